@@ -1,0 +1,60 @@
+#include "L10n.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using pinora::l10n::fill;
+
+namespace {
+
+struct FillCase {
+    const char* pattern;
+    QVariantList args;
+    const char* expected;
+};
+
+TEST(L10nFill, FillsPlaceholdersInOnePass)
+{
+    const FillCase cases[] = {
+        {"Hello %@", {QStringLiteral("Ann")}, "Hello Ann"},
+        {"%lld cards", {qlonglong(42)}, "42 cards"},
+        {"%d of %d", {3, 7}, "3 of 7"},
+        {"%2$@ before %1$@", {QStringLiteral("a"), QStringLiteral("b")}, "b before a"},
+        {"%1$lld and %1$lld", {qlonglong(5)}, "5 and 5"},
+        {"100%% sure", {}, "100% sure"},
+        {"%.1f s", {2.24}, "2.2 s"},
+        // A substituted value that looks like a placeholder stays as it is.
+        {"%@ and %@", {QStringLiteral("%@"), QStringLiteral("x")}, "%@ and x"},
+        {"%@ is %lld", {QStringLiteral("%lld"), qlonglong(1)}, "%lld is 1"},
+        // Missing arguments and unknown conversions stay visible.
+        {"%@ and %@", {QStringLiteral("one")}, "one and %@"},
+        {"50%x", {1}, "50%x"},
+        {"ends with %", {}, "ends with %"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fill(QString::fromUtf8(c.pattern), c.args), QString::fromUtf8(c.expected))
+            << c.pattern;
+    }
+}
+
+TEST(L10nTable, ShippedTableIsFoundBesideTheExecutable)
+{
+    EXPECT_EQ(pinora::l10n::text(QStringLiteral("common.cancel")), QStringLiteral("Cancel"));
+}
+
+TEST(L10nTable, MissingKeyShowsTheKey)
+{
+    pinora::l10n::setTable({{QStringLiteral("toast.saved"), QStringLiteral("Saved %@")}});
+    EXPECT_EQ(pinora::l10n::tr(QStringLiteral("toast.saved"), QStringLiteral("3 cards")),
+              QStringLiteral("Saved 3 cards"));
+    EXPECT_EQ(pinora::l10n::text(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+    EXPECT_EQ(pinora::l10n::text(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+    pinora::l10n::setTable(*pinora::l10n::readTable(pinora::l10n::defaultTablePath()));
+}
+
+TEST(L10nTable, UnreadableTableIsAbsent)
+{
+    EXPECT_FALSE(pinora::l10n::readTable(QStringLiteral("/nonexistent/en.json")).has_value());
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs one test program in a private environment:
+#   test-env.sh [--x11] [--dbus] -- program [args...]
+# Private HOME and XDG directories, no inherited display or session bus, Qt offscreen;
+# --x11 starts an Xvfb server of its own, --dbus a session bus of its own.
+set -euo pipefail
+
+x11=0
+dbus=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --x11) x11=1 ;;
+    --dbus) dbus=1 ;;
+    --) shift; break ;;
+    *) echo "test-env.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/pinora-test.XXXXXX")
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+mkdir -p "$root"/home "$root"/config "$root"/data "$root"/cache "$root"/state "$root"/runtime
+chmod 700 "$root"/runtime
+export HOME="$root/home"
+export XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache"
+export XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime"
+export PINORA_TEST_ROOT="$root"
+unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
+
+if [ "$x11" = 1 ]; then
+  # -displayfd lets the server pick a free display itself, so parallel tests never race for one.
+  exec 3>"$root/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$root/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 1 100); do
+    [ -s "$root/display" ] && break
+    sleep 0.05
+  done
+  if [ ! -s "$root/display" ]; then
+    echo "test-env.sh: Xvfb did not start" >&2
+    cat "$root/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(tr -d '[:space:]' <"$root/display")"
+  export QT_QPA_PLATFORM=xcb
+else
+  export QT_QPA_PLATFORM=offscreen
+fi
+
+if [ "$dbus" = 1 ]; then
+  dbus-run-session -- "$@"
+else
+  "$@"
+fi

@@ -1,0 +1,23 @@
+#include "TestSupport.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace pinora::testing {
+int runRegisteredChild(const QString& role, const QStringList& args);
+}
+
+// Every test program starts a Qt application (offscreen or on the test's own Xvfb),
+// and doubles as the second process of cross-process tests when called with
+// "--pinora-child <role> [args...]".
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--pinora-child"))
+        return pinora::testing::runRegisteredChild(arguments.at(2), arguments.mid(3));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,68 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
+#include <QTemporaryDir>
+
+namespace pinora::testing {
+namespace {
+QHash<QString, ChildMain>& roles()
+{
+    static QHash<QString, ChildMain> r;
+    return r;
+}
+} // namespace
+
+QString testRoot()
+{
+    const QString root = qEnvironmentVariable("PINORA_TEST_ROOT");
+    return root.isEmpty() ? QDir::tempPath() : root;
+}
+
+QString makeTempDir(const QString& prefix)
+{
+    QTemporaryDir dir(testRoot() + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX"));
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+bool registerChildRole(const char* role, ChildMain fn)
+{
+    roles().insert(QString::fromLatin1(role), fn);
+    return true;
+}
+
+int runRegisteredChild(const QString& role, const QStringList& args)
+{
+    const auto it = roles().constFind(role);
+    if (it == roles().constEnd())
+        return 127;
+    return (*it)(args);
+}
+
+QProcess* startChild(const QString& role, const QStringList& args)
+{
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QCoreApplication::applicationFilePath(),
+                   QStringList{QStringLiteral("--pinora-child"), role} + args);
+    process->waitForStarted();
+    return process;
+}
+
+ChildResult runChild(const QString& role, const QStringList& args, int timeoutMs)
+{
+    QProcess* process = startChild(role, args);
+    ChildResult result;
+    if (process->waitForFinished(timeoutMs) && process->exitStatus() == QProcess::NormalExit)
+        result.exitCode = process->exitCode();
+    else
+        process->kill();
+    process->waitForFinished(1000);
+    result.output = process->readAll();
+    delete process;
+    return result;
+}
+
+} // namespace pinora::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace pinora::testing {
+
+// The private directory test-env.sh made for this test run (HOME, XDG_* live in it).
+QString testRoot();
+
+// A fresh directory under the test root, removed with it.
+QString makeTempDir(const QString& prefix = QStringLiteral("case"));
+
+// Runs this very test program as a second process in "child" mode: the child runs
+// the function registered under `role` with `args`, then exits with its result.
+// Cross-process tests (locks, signals, shared files) use real processes this way.
+struct ChildResult {
+    int exitCode = -1;
+    QByteArray output;
+};
+ChildResult runChild(const QString& role, const QStringList& args = {}, int timeoutMs = 30000);
+QProcess* startChild(const QString& role, const QStringList& args = {});
+
+using ChildMain = int (*)(const QStringList& args);
+// Registers a child role; use PINORA_CHILD_ROLE at namespace scope.
+bool registerChildRole(const char* role, ChildMain fn);
+
+} // namespace pinora::testing
+
+#define PINORA_CHILD_ROLE(role, fn)                                                                \
+    static const bool pinora_child_role_##fn = ::pinora::testing::registerChildRole(role, fn)
+
+#include <QByteArray>
+#include <ostream>
+
+// Readable QString and QByteArray values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os)
+{
+    *os << "bytes(" << b.size() << ") \"" << b.left(200).toStdString() << '"';
+}

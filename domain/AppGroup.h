@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The one place the main program, the widget and extensions share: a private directory
+// under the user's data directory, named after the group.
+namespace pinora::AppGroup {
+
+inline const QString identifier = QStringLiteral("group.com.brackwell.Pinora");
+
+// `$XDG_DATA_HOME/group.com.brackwell.Pinora`, made with mode 0700 when missing.
+// Looked up on every call; nothing when the directory cannot be had.
+std::optional<QString> containerPath();
+
+// The same directory as a file URL.
+std::optional<QUrl> containerURL();
+
+} // namespace pinora::AppGroup

@@ -1,5 +1,7 @@
 #include "AppGroup.h"
 
+#include "DefaultsSuites.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -34,6 +36,11 @@ std::optional<QUrl> containerURL()
         return std::nullopt;
     }
     return QUrl::fromLocalFile(*path);
+}
+
+DefaultsSuite& defaults()
+{
+    return DefaultsSuites::appGroup();
 }
 
 } // namespace pinora::AppGroup

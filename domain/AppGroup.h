@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace pinora {
+class DefaultsSuite;
+}
+
 // The one place the main program, the widget and extensions share: a private directory
 // under the user's data directory, named after the group.
 namespace pinora::AppGroup {
@@ -17,5 +21,9 @@ std::optional<QString> containerPath();
 
 // The same directory as a file URL.
 std::optional<QUrl> containerURL();
+
+// The preferences every process of the group shares, kept inside the container.
+// Made once per process on first use.
+DefaultsSuite& defaults();
 
 } // namespace pinora::AppGroup

@@ -1,4 +1,5 @@
 #include "AppGroup.h"
+#include "DefaultsSuite.h"
 
 #include "TestSupport.h"
 
@@ -61,4 +62,14 @@ TEST_F(AppGroupTest, ContainerIsAbsentWhenAFileBlocksIt)
     blocker.close();
     EXPECT_FALSE(AppGroup::containerPath());
     EXPECT_FALSE(AppGroup::containerURL());
+}
+
+TEST(AppGroup, DefaultsAreOneSuiteInsideTheContainer)
+{
+    pinora::DefaultsSuite& suite = pinora::AppGroup::defaults();
+    EXPECT_EQ(&suite, &pinora::AppGroup::defaults());
+    suite.setString(QStringLiteral("lastFolderID"), QStringLiteral("A"));
+    const std::optional<QString> container = pinora::AppGroup::containerPath();
+    ASSERT_TRUE(container.has_value());
+    EXPECT_TRUE(QFileInfo::exists(*container + QStringLiteral("/group.com.brackwell.Pinora.json")));
 }

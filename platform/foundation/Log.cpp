@@ -34,6 +34,8 @@ PINORA_LOG_AREA(maintenance, "maintenance")
 PINORA_LOG_AREA(l10n, "l10n")
 PINORA_LOG_AREA(backend, "backend")
 PINORA_LOG_AREA(pasteboard, "pasteboard")
+PINORA_LOG_AREA(defaults, "defaults")
+PINORA_LOG_AREA(signalling, "signals")
 
 #undef PINORA_LOG_AREA
 

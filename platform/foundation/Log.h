@@ -20,6 +20,9 @@ const QLoggingCategory& maintenance();
 const QLoggingCategory& l10n();
 const QLoggingCategory& backend();
 const QLoggingCategory& pasteboard();
+const QLoggingCategory& defaults();
+// Cross-process signals ("signals" itself is a Qt keyword).
+const QLoggingCategory& signalling();
 // The widget program logs under its own subsystem.
 const QLoggingCategory& widgetLibrary();
 

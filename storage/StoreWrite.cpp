@@ -1,0 +1,59 @@
+#include "StoreWrite.h"
+
+#include <QSet>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace pinora::StoreWrite {
+namespace {
+
+constexpr auto patience = std::chrono::seconds(1);
+constexpr auto pollStep = std::chrono::milliseconds(5);
+
+// The stores whose "write" lease this thread holds. Per thread: a write that another
+// thread starts during ours must wait for the lease like any other writer.
+QSet<QString>& heldStores()
+{
+    thread_local QSet<QString> held;
+    return held;
+}
+
+} // namespace
+
+namespace detail {
+
+Hold::~Hold()
+{
+    if (!m_url.isEmpty())
+        heldStores().remove(m_url);
+}
+
+Result<Hold> enter(const ModelConfiguration& configuration)
+{
+    if (configuration.isStoredInMemoryOnly || heldStores().contains(configuration.url))
+        return Hold();
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        auto acquired = StoreLease::acquire(configuration, StoreLease::writePurpose);
+        if (!acquired)
+            return acquired.error();
+        if (acquired->has_value()) {
+            heldStores().insert(configuration.url);
+            return Hold(configuration.url, std::move(**acquired));
+        }
+        std::this_thread::sleep_for(pollStep);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return posixError(EBUSY);
+    }
+}
+
+} // namespace detail
+
+bool isHeld(const ModelConfiguration& configuration)
+{
+    return heldStores().contains(configuration.url);
+}
+
+} // namespace pinora::StoreWrite

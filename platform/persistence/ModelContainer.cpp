@@ -1,0 +1,171 @@
+#include "ModelContainer.h"
+
+#include "PersistenceError.h"
+#include "SqliteConnection.h"
+#include "StoreFiles.h"
+
+#include <sqlite3.h>
+
+namespace pinora {
+
+namespace {
+const char* const createSchema = R"sql(
+CREATE TABLE Folder (
+  pk INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL,
+  name TEXT NOT NULL DEFAULT '',
+  sortOrder INTEGER NOT NULL DEFAULT 0,
+  createdAt INTEGER NOT NULL,
+  updatedAt INTEGER NOT NULL,
+  deletedAt INTEGER,
+  needsSync INTEGER NOT NULL DEFAULT 1,
+  serverKnown INTEGER NOT NULL DEFAULT 1,
+  pushAttempted INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE ClipCard (
+  pk INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL,
+  title TEXT NOT NULL DEFAULT '',
+  content TEXT NOT NULL DEFAULT '',
+  previewText TEXT NOT NULL DEFAULT '',
+  typeRawValue TEXT NOT NULL DEFAULT 'text',
+  canonicalMime TEXT NOT NULL DEFAULT 'text/plain',
+  canonicalUTI TEXT NOT NULL DEFAULT '',
+  representationsData BLOB,
+  folderID TEXT,
+  sortKey TEXT NOT NULL DEFAULT '',
+  blobID TEXT,
+  byteSize INTEGER NOT NULL DEFAULT 0,
+  createdAt INTEGER NOT NULL,
+  updatedAt INTEGER NOT NULL,
+  deletedAt INTEGER,
+  lastUsedAt INTEGER,
+  needsSync INTEGER NOT NULL DEFAULT 1,
+  serverKnown INTEGER NOT NULL DEFAULT 1,
+  extensionUploadPending INTEGER NOT NULL DEFAULT 0,
+  pushAttempted INTEGER NOT NULL DEFAULT 0,
+  folder INTEGER
+);
+CREATE INDEX ClipCard_folderID_deletedAt_sortKey_id ON ClipCard (folderID, deletedAt, sortKey, id);
+CREATE INDEX ClipCard_typeRawValue_deletedAt_createdAt_id ON ClipCard (typeRawValue, deletedAt, createdAt, id);
+CREATE INDEX ClipCard_deletedAt_createdAt_id ON ClipCard (deletedAt, createdAt, id);
+CREATE INDEX ClipCard_deletedAt_lastUsedAt_id ON ClipCard (deletedAt, lastUsedAt, id);
+CREATE INDEX ClipCard_id ON ClipCard (id);
+CREATE INDEX ClipCard_folder ON ClipCard (folder);
+CREATE INDEX Folder_id ON Folder (id);
+)sql";
+
+Result<qint64> singleInt(SqliteConnection& connection, const QString& sql)
+{
+    auto statement = connection.prepare(sql);
+    if (!statement)
+        return statement.error();
+    SqliteQuery query(connection, *statement);
+    auto row = query.next();
+    if (!row)
+        return row.error();
+    return *row ? query.columnInt(0) : qint64(0);
+}
+
+Status createTables(SqliteConnection& connection, const Schema& schema)
+{
+    if (auto status = connection.exec(QString::fromLatin1(createSchema)); !status)
+        return status;
+    return connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema.storedVersion()));
+}
+
+// Creates the schema in a fresh store, once, also when two processes open it together.
+Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool mayWrite)
+{
+    auto version = singleInt(connection, QStringLiteral("PRAGMA user_version"));
+    if (!version)
+        return version.error();
+    if (*version == schema.storedVersion())
+        return {};
+    if (*version != 0)
+        return PersistenceError::make(PersistenceError::incompatibleSchema,
+                                      QStringLiteral("store schema version %1").arg(*version));
+    if (!mayWrite)
+        return PersistenceError::make(PersistenceError::missingSchema,
+                                      QStringLiteral("store has no schema"));
+    if (auto status = connection.exec(QStringLiteral("BEGIN IMMEDIATE")); !status)
+        return status;
+    auto status = [&]() -> Status {
+        auto again = singleInt(connection, QStringLiteral("PRAGMA user_version"));
+        if (!again)
+            return again.error();
+        if (*again == schema.storedVersion())
+            return {};
+        auto tables = singleInt(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        if (!tables)
+            return tables.error();
+        if (*again != 0 || *tables != 0)
+            return PersistenceError::make(PersistenceError::incompatibleSchema,
+                                          QStringLiteral("store holds other data"));
+        return createTables(connection, schema);
+    }();
+    if (!status) {
+        connection.exec(QStringLiteral("ROLLBACK"));
+        return status;
+    }
+    return connection.exec(QStringLiteral("COMMIT"));
+}
+
+Status configure(SqliteConnection& connection, const ModelConfiguration& configuration)
+{
+    QStringList pragmas{QStringLiteral("PRAGMA busy_timeout = 5000")};
+    if (!configuration.isStoredInMemoryOnly && configuration.allowsSave)
+        pragmas << QStringLiteral("PRAGMA journal_mode = WAL");
+    pragmas << QStringLiteral("PRAGMA synchronous = FULL");
+    for (const QString& pragma : pragmas) {
+        if (auto status = connection.exec(pragma); !status)
+            return status;
+    }
+    return {};
+}
+} // namespace
+
+Result<std::shared_ptr<ModelContainer>>
+ModelContainer::open(const Schema& schema, const ModelConfiguration& configuration)
+{
+    const bool inMemory = configuration.isStoredInMemoryOnly;
+    if (!inMemory && configuration.url.isEmpty())
+        return PersistenceError::make(PersistenceError::invalidConfiguration,
+                                      QStringLiteral("configuration names no store file"));
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (inMemory || configuration.allowsSave)
+        flags |= SQLITE_OPEN_CREATE;
+    auto connection =
+        SqliteConnection::open(inMemory ? QStringLiteral(":memory:") : configuration.url, flags);
+    if (!connection)
+        return connection.error();
+    const bool mayWrite = inMemory || configuration.allowsSave;
+    if (auto status = configure(**connection, configuration); !status)
+        return status.error();
+    if (auto status = prepareSchema(**connection, schema, mayWrite); !status)
+        return status.error();
+    if (!mayWrite) {
+        if (auto status = (*connection)->exec(QStringLiteral("PRAGMA query_only = 1")); !status)
+            return status.error();
+    }
+    return std::shared_ptr<ModelContainer>(
+        new ModelContainer(schema, configuration, std::move(*connection)));
+}
+
+ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration,
+                               std::unique_ptr<SqliteConnection> connection)
+    : m_schema(std::move(schema)), m_configuration(std::move(configuration)),
+      m_connection(std::move(connection))
+{
+    if (!m_configuration.isStoredInMemoryOnly)
+        StoreFiles::retain(m_configuration.url);
+}
+
+ModelContainer::~ModelContainer()
+{
+    m_connection.reset();
+    if (!m_configuration.isStoredInMemoryOnly)
+        StoreFiles::release(m_configuration.url);
+}
+
+} // namespace pinora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ModelConfiguration.h"
+#include "Result.h"
+#include "Schema.h"
+
+#include <memory>
+
+namespace pinora {
+
+class SqliteConnection;
+
+// One open store: a SQLite connection to the store file of a configuration, or to a
+// store of its own in memory. Contexts made on the container share its connection and
+// must be used on the thread that opened it.
+//
+// The file is kept in WAL mode (its "-wal" and "-shm" companions lie beside it), waits
+// up to five seconds for other processes' writes, and commits with synchronous=FULL: a
+// save that returned survives a killed process and a power loss alike.
+//
+// A configuration that does not allow saving opens the existing file read-write with
+// PRAGMA query_only: a read-only open cannot create a missing "-shm" and then fails. Such
+// a container never creates the file, nor its schema.
+class ModelContainer {
+public:
+    static Result<std::shared_ptr<ModelContainer>> open(const Schema& schema,
+                                                        const ModelConfiguration& configuration);
+    ~ModelContainer();
+    ModelContainer(const ModelContainer&) = delete;
+    ModelContainer& operator=(const ModelContainer&) = delete;
+
+    const ModelConfiguration& configuration() const { return m_configuration; }
+    const Schema& schema() const { return m_schema; }
+    SqliteConnection& connection() const { return *m_connection; }
+
+private:
+    ModelContainer(Schema schema, ModelConfiguration configuration,
+                   std::unique_ptr<SqliteConnection> connection);
+
+    Schema m_schema;
+    ModelConfiguration m_configuration;
+    std::unique_ptr<SqliteConnection> m_connection;
+};
+
+} // namespace pinora

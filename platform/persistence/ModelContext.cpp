@@ -1,0 +1,602 @@
+#include "ModelContext.h"
+
+#include "Log.h"
+#include "PersistenceError.h"
+#include "SaveNotifications.h"
+#include "SqliteConnection.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace pinora {
+
+namespace {
+int slot(Entity entity)
+{
+    return entity == Entity::folder ? 0 : 1;
+}
+
+const char* tableOf(Entity entity)
+{
+    return entity == Entity::folder ? RowFields<FolderRow>::table : RowFields<CardRow>::table;
+}
+
+const char* const* columnsOf(Entity entity)
+{
+    return entity == Entity::folder ? RowFields<FolderRow>::columns.data()
+                                    : RowFields<CardRow>::columns.data();
+}
+
+int columnCountOf(Entity entity)
+{
+    return entity == Entity::folder ? int(RowFields<FolderRow>::columns.size())
+                                    : int(RowFields<CardRow>::columns.size());
+}
+
+QString columnList(Entity entity, quint32 columns)
+{
+    QString out;
+    for (int i = 0; i < columnCountOf(entity); ++i) {
+        if (columns & (quint32(1) << i))
+            out += QStringLiteral(", ") + QLatin1String(columnsOf(entity)[i]);
+    }
+    return out;
+}
+
+QString jsonRows(const QList<qint64>& rows)
+{
+    std::vector<SqlValue> values(rows.begin(), rows.end());
+    return sqlJsonArray(values);
+}
+
+// Runs one statement with its parameters and hands each row to `onRow`.
+template <typename OnRow>
+Status query(SqliteConnection& connection, const QString& sql, const std::vector<SqlValue>& params,
+             OnRow&& onRow)
+{
+    auto statement = connection.prepare(sql);
+    if (!statement)
+        return statement.error();
+    SqliteQuery q(connection, *statement);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (auto status = q.bind(int(i) + 1, params[i]); !status)
+            return status;
+    }
+    for (;;) {
+        auto row = q.next();
+        if (!row)
+            return row.error();
+        if (!*row)
+            return {};
+        onRow(q);
+    }
+}
+
+Status execute(SqliteConnection& connection, const QString& sql,
+               const std::vector<SqlValue>& params)
+{
+    return query(connection, sql, params, [](const SqliteQuery&) {});
+}
+} // namespace
+
+ModelContext::ModelContext(std::shared_ptr<ModelContainer> container, QObject* parent)
+    : QObject(parent), m_container(std::move(container))
+{
+}
+
+ModelContext::~ModelContext()
+{
+    for (auto& registered : m_registered) {
+        for (const auto& weak : std::as_const(registered)) {
+            if (auto object = weak.lock())
+                object->m_context = nullptr;
+        }
+    }
+    for (const auto* list : {&m_inserted, &m_changed, &m_deleted}) {
+        for (const auto& object : *list)
+            object->m_context = nullptr;
+    }
+}
+
+// ---- registration -----------------------------------------------------------------------
+
+void ModelContext::insert(const std::shared_ptr<ModelObject>& object)
+{
+    if (!object)
+        return;
+    if (object->m_context == this) {
+        if (object->m_deleted && !object->m_inserted) {
+            object->m_deleted = false;
+            m_deleted.removeOne(object);
+        }
+        return;
+    }
+    if (object->m_context) {
+        qCWarning(log::store) << "object of another context not inserted";
+        return;
+    }
+    // A record deleted and saved before comes back as a new record.
+    object->m_loaded = object->allProperties();
+    if (object->m_row > 0)
+        object->m_row = ModelObject::temporaryRow();
+    object->m_context = this;
+    object->m_deleted = false;
+    object->m_inserted = true;
+    m_inserted.append(object);
+    if (object->entity() == Entity::card) {
+        const auto& link = static_cast<const StoredCard&>(*object).rawValues().folder;
+        if (link.object && !link.object->m_context)
+            insert(link.object);
+    }
+}
+
+void ModelContext::remove(const std::shared_ptr<ModelObject>& object)
+{
+    if (!object || object->m_context != this || object->m_deleted)
+        return;
+    object->m_deleted = true;
+    if (object->m_inserted) {
+        object->m_inserted = false;
+        object->m_context = nullptr;
+        m_inserted.removeOne(object);
+    } else {
+        m_deleted.append(object);
+    }
+    if (object->entity() == Entity::folder)
+        cascade(static_cast<const StoredFolder&>(*object));
+}
+
+void ModelContext::cascade(const StoredFolder& folder)
+{
+    // Hold the cards found so that they stay registered while we look at them.
+    const QList<std::shared_ptr<StoredCard>> cards = cardsIn(folder);
+    for (const auto& card : cards)
+        remove(card);
+}
+
+void ModelContext::forget(ModelObject* object)
+{
+    auto& registered = m_registered[slot(object->entity())];
+    auto it = registered.find(object->m_row);
+    if (it != registered.end() && it->expired())
+        registered.erase(it);
+}
+
+void ModelContext::noteChanged(ModelObject& object)
+{
+    if (object.m_inserted || object.m_listedAsChanged)
+        return;
+    object.m_listedAsChanged = true;
+    m_changed.append(object.shared_from_this());
+}
+
+void ModelContext::detach(ModelObject& object)
+{
+    m_registered[slot(object.entity())].remove(object.m_row);
+    object.m_context = nullptr;
+}
+
+bool ModelContext::hasChanges() const
+{
+    if (!m_inserted.isEmpty() || !m_deleted.isEmpty())
+        return true;
+    return std::any_of(m_changed.begin(), m_changed.end(),
+                       [](const auto& object) { return object->hasChanges(); });
+}
+
+QList<std::shared_ptr<ModelObject>> ModelContext::changedModels() const
+{
+    QList<std::shared_ptr<ModelObject>> out;
+    for (const auto& object : m_changed) {
+        if (object->hasChanges() && !object->m_deleted)
+            out.append(object);
+    }
+    return out;
+}
+
+std::shared_ptr<ModelObject> ModelContext::registeredModel(const PersistentIdentifier& id) const
+{
+    if (id.isTemporary()) {
+        for (const auto& object : m_inserted) {
+            if (object->persistentModelID() == id)
+                return object;
+        }
+        return nullptr;
+    }
+    return lookup(id.entity, id.row);
+}
+
+std::shared_ptr<ModelObject> ModelContext::lookup(Entity entity, qint64 row) const
+{
+    return m_registered[slot(entity)].value(row).lock();
+}
+
+std::shared_ptr<ModelObject> ModelContext::materialize(Entity entity, qint64 row)
+{
+    if (auto existing = lookup(entity, row))
+        return existing;
+    const Schema& schema = m_container->schema();
+    std::shared_ptr<ModelObject> object;
+    if (entity == Entity::folder)
+        object = schema.makeFolder ? schema.makeFolder() : std::make_shared<StoredFolder>();
+    else
+        object = schema.makeCard ? schema.makeCard() : std::make_shared<StoredCard>();
+    object->m_row = row;
+    object->m_loaded = 0;
+    object->m_context = this;
+    m_registered[slot(entity)].insert(row, object);
+    return object;
+}
+
+void ModelContext::adoptRow(ModelObject& object, const SqliteQuery& q, quint32 columns,
+                            int firstColumn) const
+{
+    int column = firstColumn;
+    for (int i = 0; i < object.m_propertyCount; ++i) {
+        const quint32 b = quint32(1) << i;
+        if ((columns & b) == 0)
+            continue;
+        // Values the context already holds (loaded or changed) win over the store's.
+        if ((object.m_loaded & b) == 0) {
+            object.adoptStoredValue(i, q.column(column));
+            object.m_loaded |= b;
+        }
+        ++column;
+    }
+}
+
+// ---- objects asking for data -------------------------------------------------------------
+
+void ModelContext::faultIn(ModelObject& object)
+{
+    const quint32 missing = object.allProperties() & ~object.m_loaded;
+    const QString sql = QStringLiteral("SELECT pk") + columnList(object.entity(), missing) +
+                        QStringLiteral(" FROM ") + QLatin1String(tableOf(object.entity())) +
+                        QStringLiteral(" WHERE pk = ?");
+    const auto status = query(m_container->connection(), sql, {SqlValue(object.m_row)},
+                              [&](const SqliteQuery& q) { adoptRow(object, q, missing, 1); });
+    if (!status)
+        qCWarning(log::store) << "could not load record:" << status.error().message;
+}
+
+std::shared_ptr<StoredFolder> ModelContext::resolveFolder(qint64 row)
+{
+    if (auto known = lookup(Entity::folder, row))
+        return std::static_pointer_cast<StoredFolder>(known);
+    const quint32 all = (quint32(1) << columnCountOf(Entity::folder)) - 1;
+    const QString sql = QStringLiteral("SELECT pk") + columnList(Entity::folder, all) +
+                        QStringLiteral(" FROM Folder WHERE pk = ?");
+    std::shared_ptr<ModelObject> folder;
+    const auto status =
+        query(m_container->connection(), sql, {SqlValue(row)}, [&](const SqliteQuery& q) {
+            folder = materialize(Entity::folder, row);
+            adoptRow(*folder, q, all, 1);
+        });
+    if (!status)
+        qCWarning(log::store) << "could not load folder:" << status.error().message;
+    return std::static_pointer_cast<StoredFolder>(folder);
+}
+
+QList<std::shared_ptr<StoredCard>> ModelContext::cardsIn(const StoredFolder& folder)
+{
+    QList<std::shared_ptr<ModelObject>> held;
+    if (folder.m_row > 0) {
+        const quint32 linkColumn = quint32(1) << CardKey::folder.index;
+        const auto status =
+            query(m_container->connection(),
+                  QStringLiteral("SELECT pk, folder FROM ClipCard WHERE folder = ?"),
+                  {SqlValue(folder.m_row)}, [&](const SqliteQuery& q) {
+                      auto card = materialize(Entity::card, q.columnInt(0));
+                      adoptRow(*card, q, linkColumn, 1);
+                      held.append(card);
+                  });
+        if (!status)
+            qCWarning(log::store) << "could not list folder cards:" << status.error().message;
+    }
+    QList<std::shared_ptr<StoredCard>> out;
+    QSet<const ModelObject*> seen;
+    const auto consider = [&](const std::shared_ptr<ModelObject>& object) {
+        if (!object || object->m_deleted || seen.contains(object.get()))
+            return;
+        auto card = std::static_pointer_cast<StoredCard>(object);
+        if (card->isLinkedTo(folder)) {
+            seen.insert(object.get());
+            out.append(card);
+        }
+    };
+    for (const auto& weak : std::as_const(m_registered[slot(Entity::card)]))
+        consider(weak.lock());
+    for (const auto& object : std::as_const(m_inserted)) {
+        if (object->entity() == Entity::card)
+            consider(object);
+    }
+    return out;
+}
+
+// ---- fetching ---------------------------------------------------------------------------
+
+bool ModelContext::needsMerge(const FetchPlan& plan) const
+{
+    const auto ofEntity = [&](const QList<std::shared_ptr<ModelObject>>& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const auto& o) { return o->entity() == plan.entity; });
+    };
+    if (ofEntity(m_deleted))
+        return true;
+    return plan.includePendingChanges && (ofEntity(m_inserted) || ofEntity(changedModels()));
+}
+
+QString ModelContext::selectSql(const FetchPlan& plan, bool merge) const
+{
+    QString sql = QStringLiteral("SELECT pk") + columnList(plan.entity, plan.load) +
+                  QStringLiteral(" FROM ") + QLatin1String(plan.table);
+    if (!plan.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + plan.where;
+    if (!plan.sort.isEmpty()) {
+        sql += QStringLiteral(" ORDER BY ");
+        for (int i = 0; i < plan.sort.size(); ++i) {
+            if (i > 0)
+                sql += QStringLiteral(", ");
+            sql += QLatin1String(plan.columns[plan.sort[i].first]) +
+                   (plan.sort[i].second ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        }
+    }
+    if (merge) {
+        // Objects of the context may drop out of the stored window; read enough rows to
+        // fill it anyway and cut the window in memory.
+        if (plan.limit) {
+            const qint64 spare = m_inserted.size() + m_changed.size() + m_deleted.size();
+            sql += QStringLiteral(" LIMIT %1").arg(plan.offset + *plan.limit + spare);
+        }
+    } else if (plan.limit) {
+        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(*plan.limit).arg(plan.offset);
+    } else if (plan.offset > 0) {
+        sql += QStringLiteral(" LIMIT -1 OFFSET %1").arg(plan.offset);
+    }
+    return sql;
+}
+
+Result<QList<std::shared_ptr<ModelObject>>> ModelContext::run(const FetchPlan& plan)
+{
+    QList<std::shared_ptr<ModelObject>> objects;
+    if (plan.limit && *plan.limit <= 0)
+        return objects;
+    const bool merge = needsMerge(plan);
+    const auto status = query(m_container->connection(), selectSql(plan, merge), plan.params,
+                              [&](const SqliteQuery& q) {
+                                  auto object = materialize(plan.entity, q.columnInt(0));
+                                  adoptRow(*object, q, plan.load, 1);
+                                  objects.append(std::move(object));
+                              });
+    if (!status)
+        return status.error();
+    if (merge)
+        mergePending(plan, objects);
+    return objects;
+}
+
+void ModelContext::mergePending(const FetchPlan& plan,
+                                QList<std::shared_ptr<ModelObject>>& objects) const
+{
+    const bool pending = plan.includePendingChanges;
+    const auto stillMatches = [&](const ModelObject& o) {
+        return !pending || !o.hasChanges() || !plan.matches || plan.matches(o);
+    };
+    QSet<const ModelObject*> present;
+    objects.removeIf([&](const std::shared_ptr<ModelObject>& o) {
+        const bool drop = o->m_deleted || !stillMatches(*o);
+        if (!drop)
+            present.insert(o.get());
+        return drop;
+    });
+    if (pending) {
+        for (const auto* list : {&m_inserted, &m_changed}) {
+            for (const auto& o : *list) {
+                if (o->entity() != plan.entity || o->m_deleted || present.contains(o.get()) ||
+                    (list == &m_changed && !o->hasChanges()))
+                    continue;
+                if (!plan.matches || plan.matches(*o)) {
+                    present.insert(o.get());
+                    objects.append(o);
+                }
+            }
+        }
+        if (!plan.sort.isEmpty()) {
+            std::stable_sort(objects.begin(), objects.end(), [&](const auto& a, const auto& b) {
+                for (const auto& [index, ascending] : plan.sort) {
+                    a->ensureLoaded(index);
+                    b->ensureLoaded(index);
+                    const int c = compareSqlValues(a->storedValue(index), b->storedValue(index));
+                    if (c != 0)
+                        return ascending ? c < 0 : c > 0;
+                }
+                return false;
+            });
+        }
+    }
+    const qint64 from = std::min<qint64>(plan.offset, objects.size());
+    const qint64 count =
+        plan.limit ? std::min<qint64>(*plan.limit, objects.size() - from) : objects.size() - from;
+    objects = objects.mid(from, count);
+}
+
+Result<qint64> ModelContext::count(const FetchPlan& plan)
+{
+    if (plan.limit && *plan.limit <= 0)
+        return qint64(0);
+    if (needsMerge(plan)) {
+        auto objects = run(plan);
+        if (!objects)
+            return objects.error();
+        return qint64(objects->size());
+    }
+    qint64 total = 0;
+    const QString sql =
+        QStringLiteral("SELECT count(*) FROM (") + selectSql(plan, false) + QLatin1Char(')');
+    const auto status = query(m_container->connection(), sql, plan.params,
+                              [&](const SqliteQuery& q) { total = q.columnInt(0); });
+    if (!status)
+        return status.error();
+    return total;
+}
+
+// ---- saving ------------------------------------------------------------------------------
+
+Status ModelContext::writeChanges(QList<qint64>& cascadedCards)
+{
+    SqliteConnection& connection = m_container->connection();
+    // Folders first, so that cards inserted with them can name their rows.
+    for (Entity entity : {Entity::folder, Entity::card}) {
+        const int columns = columnCountOf(entity);
+        QString names, marks;
+        for (int i = 0; i < columns; ++i) {
+            names += (i ? QStringLiteral(", ") : QString()) + QLatin1String(columnsOf(entity)[i]);
+            marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        }
+        const QString sql = QStringLiteral("INSERT INTO ") + QLatin1String(tableOf(entity)) +
+                            QStringLiteral(" (") + names + QStringLiteral(") VALUES (") + marks +
+                            QStringLiteral(") RETURNING pk");
+        for (const auto& object : std::as_const(m_inserted)) {
+            if (object->entity() != entity)
+                continue;
+            std::vector<SqlValue> values;
+            values.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                values.push_back(object->storedValue(i));
+            qint64 row = 0;
+            if (auto status = query(connection, sql, values,
+                                    [&](const SqliteQuery& q) { row = q.columnInt(0); });
+                !status)
+                return status;
+            object->m_row = row;
+        }
+    }
+    for (const auto& object : std::as_const(m_changed)) {
+        if (object->m_deleted || !object->hasChanges())
+            continue;
+        QString assignments;
+        std::vector<SqlValue> values;
+        for (int i = 0; i < object->m_propertyCount; ++i) {
+            if (!object->hasChanged(i))
+                continue;
+            assignments += (values.empty() ? QString() : QStringLiteral(", ")) +
+                           QLatin1String(columnsOf(object->entity())[i]) + QStringLiteral(" = ?");
+            values.push_back(object->storedValue(i));
+        }
+        values.push_back(object->m_row);
+        const QString sql = QStringLiteral("UPDATE ") + QLatin1String(tableOf(object->entity())) +
+                            QStringLiteral(" SET ") + assignments + QStringLiteral(" WHERE pk = ?");
+        if (auto status = execute(connection, sql, values); !status)
+            return status;
+    }
+    QList<qint64> cards, folders;
+    for (const auto& object : std::as_const(m_deleted))
+        (object->entity() == Entity::card ? cards : folders).append(object->m_row);
+    if (!cards.isEmpty()) {
+        if (auto status = execute(
+                connection,
+                QStringLiteral("DELETE FROM ClipCard WHERE pk IN (SELECT value FROM json_each(?))"),
+                {SqlValue(jsonRows(cards))});
+            !status)
+            return status;
+    }
+    if (!folders.isEmpty()) {
+        const SqlValue rows(jsonRows(folders));
+        if (auto status =
+                query(connection,
+                      QStringLiteral("DELETE FROM ClipCard WHERE folder IN (SELECT value "
+                                     "FROM json_each(?)) RETURNING pk"),
+                      {rows}, [&](const SqliteQuery& q) { cascadedCards.append(q.columnInt(0)); });
+            !status)
+            return status;
+        if (auto status = execute(
+                connection,
+                QStringLiteral("DELETE FROM Folder WHERE pk IN (SELECT value FROM json_each(?))"),
+                {rows});
+            !status)
+            return status;
+    }
+    return {};
+}
+
+Status ModelContext::save()
+{
+    if (!hasChanges())
+        return {};
+    if (!configuration().allowsSave)
+        return PersistenceError::make(PersistenceError::saveNotAllowed,
+                                      QStringLiteral("this store is open for reading only"));
+    SqliteConnection& connection = m_container->connection();
+    if (auto status = connection.exec(QStringLiteral("BEGIN IMMEDIATE")); !status)
+        return status;
+
+    std::vector<std::pair<ModelObject*, qint64>> temporaryRows;
+    for (const auto& object : std::as_const(m_inserted))
+        temporaryRows.emplace_back(object.get(), object->m_row);
+    QList<qint64> cascadedCards;
+    Status status = writeChanges(cascadedCards);
+    if (status)
+        status = connection.exec(QStringLiteral("COMMIT"));
+    if (!status) {
+        connection.exec(QStringLiteral("ROLLBACK"));
+        for (const auto& [object, row] : temporaryRows)
+            object->m_row = row;
+        return status;
+    }
+
+    SavedChanges changes;
+    for (const auto& object : std::as_const(m_inserted)) {
+        object->m_inserted = false;
+        object->commitChanges();
+        m_registered[slot(object->entity())].insert(object->m_row, object);
+        changes.inserted.append(object->persistentModelID());
+    }
+    for (const auto& object : std::as_const(m_changed)) {
+        if (!object->m_deleted && object->hasChanges())
+            changes.updated.append(object->persistentModelID());
+        object->commitChanges();
+    }
+    QSet<qint64> deletedCards;
+    for (const auto& object : std::as_const(m_deleted)) {
+        changes.deleted.append(object->persistentModelID());
+        if (object->entity() == Entity::card)
+            deletedCards.insert(object->m_row);
+        detach(*object);
+    }
+    for (qint64 row : std::as_const(cascadedCards)) {
+        if (deletedCards.contains(row))
+            continue;
+        changes.deleted.append({Entity::card, row});
+        if (auto object = lookup(Entity::card, row)) {
+            object->m_deleted = true;
+            detach(*object);
+        }
+    }
+    m_inserted.clear();
+    m_changed.clear();
+    m_deleted.clear();
+    if (!changes.isUnknown()) {
+        emit didSave(changes);
+        emit SaveNotifications::instance().didSave(this, changes);
+    }
+    return {};
+}
+
+void ModelContext::rollback()
+{
+    const auto inserted = std::exchange(m_inserted, {});
+    const auto changed = std::exchange(m_changed, {});
+    const auto deleted = std::exchange(m_deleted, {});
+    for (const auto& object : inserted) {
+        object->m_inserted = false;
+        object->m_context = nullptr;
+        object->commitChanges();
+    }
+    for (const auto& object : deleted)
+        object->m_deleted = false;
+    for (const auto& object : changed)
+        object->rollbackChanges();
+}
+
+} // namespace pinora

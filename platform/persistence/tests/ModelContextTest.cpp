@@ -1,0 +1,607 @@
+#include "ModelContext.h"
+#include "ModelContainer.h"
+#include "PersistenceError.h"
+#include "SaveNotifications.h"
+#include "SqliteConnection.h"
+#include "StoreFiles.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+
+namespace {
+
+ModelConfiguration fileStore(const QString& name = QStringLiteral("store"))
+{
+    ModelConfiguration c;
+    c.url = pinora::testing::makeTempDir(name) + QStringLiteral("/default.store");
+    return c;
+}
+
+ModelConfiguration memoryStore()
+{
+    ModelConfiguration c;
+    c.isStoredInMemoryOnly = true;
+    return c;
+}
+
+ModelConfiguration readerOf(ModelConfiguration c)
+{
+    c.allowsSave = false;
+    return c;
+}
+
+std::shared_ptr<ModelContainer> open(const ModelConfiguration& c)
+{
+    auto container = ModelContainer::open(Schema{}, c);
+    EXPECT_TRUE(container.ok()) << (container ? "" : container.error().message.toStdString());
+    return container ? *container : nullptr;
+}
+
+std::shared_ptr<StoredCard> newCard(const QString& title,
+                                    const std::shared_ptr<StoredFolder>& folder = nullptr)
+{
+    auto card = std::make_shared<StoredCard>(StoredCard::NewRecord{});
+    card->setTitle(title);
+    if (folder) {
+        card->setStoredFolder(folder);
+        card->setFolderID(folder->id());
+    }
+    return card;
+}
+
+std::shared_ptr<StoredFolder> newFolder(const QString& name)
+{
+    auto folder = std::make_shared<StoredFolder>(StoredFolder::NewRecord{});
+    folder->setName(name);
+    return folder;
+}
+
+void saveOrFail(ModelContext& context)
+{
+    const Status status = context.save();
+    ASSERT_TRUE(status.ok()) << status.error().message.toStdString();
+}
+
+QList<std::shared_ptr<StoredCard>> fetchCards(ModelContext& context,
+                                              FetchDescriptor<StoredCard> descriptor = {})
+{
+    auto cards = context.fetch(descriptor);
+    EXPECT_TRUE(cards.ok()) << (cards ? "" : cards.error().message.toStdString());
+    return cards ? *cards : QList<std::shared_ptr<StoredCard>>{};
+}
+
+std::shared_ptr<StoredCard> cardWithId(ModelContext& context, const QUuid& id)
+{
+    FetchDescriptor<StoredCard> d;
+    d.predicate = CardKey::id == id;
+    const auto cards = fetchCards(context, d);
+    return cards.isEmpty() ? nullptr : cards.first();
+}
+
+QStringList titles(const QList<std::shared_ptr<StoredCard>>& cards)
+{
+    QStringList out;
+    for (const auto& card : cards)
+        out << card->title();
+    return out;
+}
+
+} // namespace
+
+TEST(ModelContext, KeepsOneObjectPerRecord)
+{
+    ModelContext context(open(memoryStore()));
+    auto card = newCard(QStringLiteral("a"));
+    context.insert(card);
+    saveOrFail(context);
+
+    const auto first = cardWithId(context, card->id());
+    const auto second = fetchCards(context).value(0);
+    EXPECT_EQ(first.get(), card.get());
+    EXPECT_EQ(second.get(), card.get());
+    EXPECT_EQ(context.registeredModel(card->persistentModelID()).get(), card.get());
+    EXPECT_FALSE(card->persistentModelID().isTemporary());
+}
+
+TEST(ModelContext, FetchKeepsUnsavedValuesOfRegisteredObjects)
+{
+    ModelContext context(open(memoryStore()));
+    auto card = newCard(QStringLiteral("saved"));
+    context.insert(card);
+    saveOrFail(context);
+
+    card->setTitle(QStringLiteral("edited"));
+    EXPECT_EQ(fetchCards(context).value(0)->title(), QStringLiteral("edited"));
+}
+
+TEST(ModelContext, TracksChangesPerProperty)
+{
+    ModelContext context(open(memoryStore()));
+    auto card = newCard(QStringLiteral("a"));
+    context.insert(card);
+    saveOrFail(context);
+    EXPECT_FALSE(context.hasChanges());
+
+    card->setTitle(card->title()); // an equal value still counts as a write
+    EXPECT_TRUE(card->hasChanged(CardKey::title.index));
+    EXPECT_FALSE(card->hasChanged(CardKey::content.index));
+    ASSERT_EQ(context.changedModels().size(), 1);
+    EXPECT_EQ(context.changedModels().first().get(), card.get());
+    EXPECT_TRUE(context.insertedModels().isEmpty());
+}
+
+// Two processes each change a different property of one card: a save writes only what its
+// context changed, so neither overwrites the other's change with a stale value.
+TEST(ModelContext, SaveWritesOnlyChangedProperties)
+{
+    const auto configuration = fileStore();
+    ModelContext first(open(configuration));
+    auto card = newCard(QStringLiteral("title"));
+    card->setContent(QStringLiteral("content"));
+    first.insert(card);
+    saveOrFail(first);
+
+    ModelContext second(open(configuration));
+    auto other = cardWithId(second, card->id());
+    ASSERT_TRUE(other);
+    (void)other->content();
+
+    card->setTitle(QStringLiteral("new title"));
+    saveOrFail(first);
+    other->setContent(QStringLiteral("new content"));
+    saveOrFail(second);
+
+    ModelContext check(open(configuration));
+    auto stored = cardWithId(check, card->id());
+    EXPECT_EQ(stored->title(), QStringLiteral("new title"));
+    EXPECT_EQ(stored->content(), QStringLiteral("new content"));
+}
+
+TEST(ModelContext, RollbackForgetsEveryUnsavedChange)
+{
+    ModelContext context(open(memoryStore()));
+    auto kept = newCard(QStringLiteral("kept"));
+    auto doomed = newCard(QStringLiteral("doomed"));
+    context.insert(kept);
+    context.insert(doomed);
+    saveOrFail(context);
+
+    kept->setTitle(QStringLiteral("changed"));
+    context.remove(doomed);
+    auto added = newCard(QStringLiteral("added"));
+    context.insert(added);
+    context.rollback();
+
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(kept->title(), QStringLiteral("kept"));
+    EXPECT_FALSE(doomed->isDeleted());
+    EXPECT_EQ(added->modelContext(), nullptr);
+    EXPECT_EQ(titles(fetchCards(context)).size(), 2);
+}
+
+TEST(ModelContext, DidSaveNamesInsertedUpdatedAndDeletedRecords)
+{
+    ModelContext context(open(memoryStore()));
+    auto folder = newFolder(QStringLiteral("f"));
+    auto card = newCard(QStringLiteral("a"), folder);
+    auto other = newCard(QStringLiteral("b"));
+    context.insert(card);
+    context.insert(other);
+    saveOrFail(context);
+
+    QList<SavedChanges> seen, seenByAll;
+    QObject::connect(&context, &ModelContext::didSave,
+                     [&](const SavedChanges& changes) { seen.append(changes); });
+    auto connection = QObject::connect(&SaveNotifications::instance(), &SaveNotifications::didSave,
+                                       [&](ModelContext* sender, const SavedChanges& changes) {
+                                           if (sender == &context)
+                                               seenByAll.append(changes);
+                                       });
+    card->setTitle(QStringLiteral("changed"));
+    context.remove(other);
+    saveOrFail(context);
+    saveOrFail(context); // nothing left to write: no signal
+    QObject::disconnect(connection);
+
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first().updated, QList<PersistentIdentifier>{card->persistentModelID()});
+    EXPECT_EQ(seen.first().deleted, QList<PersistentIdentifier>{other->persistentModelID()});
+    EXPECT_TRUE(seen.first().touches(Entity::card));
+    EXPECT_FALSE(seen.first().touches(Entity::folder));
+    EXPECT_EQ(seenByAll.size(), 1);
+}
+
+// A save that fails half-way must leave the store as it was and the context with all of
+// its changes, so that the caller can mend the cause and save again, or roll back.
+TEST(ModelContext, FailedSaveLeavesStoreAndContextAsTheyWere)
+{
+    const auto configuration = fileStore();
+    auto container = open(configuration);
+    ModelContext context(container);
+    auto folder = newFolder(QStringLiteral("folder"));
+    auto doomed = newCard(QStringLiteral("doomed"), folder);
+    context.insert(doomed);
+    saveOrFail(context);
+    ASSERT_TRUE(container->connection()
+                    .exec(QStringLiteral(
+                        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON ClipCard "
+                        "WHEN NEW.title = 'boom' BEGIN SELECT RAISE(ABORT, 'refused'); END"))
+                    .ok());
+
+    folder->setName(QStringLiteral("renamed"));
+    context.remove(doomed);
+    auto fine = newCard(QStringLiteral("fine"), folder);
+    auto boom = newCard(QStringLiteral("boom"), folder);
+    context.insert(fine);
+    context.insert(boom);
+    const auto fineID = fine->persistentModelID();
+    QList<SavedChanges> seen;
+    QObject::connect(&context, &ModelContext::didSave,
+                     [&](const SavedChanges& changes) { seen.append(changes); });
+
+    EXPECT_FALSE(context.save().ok());
+
+    ModelContext reader(open(readerOf(configuration)));
+    EXPECT_EQ(titles(fetchCards(reader)), QStringList{QStringLiteral("doomed")});
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(folder->name(), QStringLiteral("renamed"));
+    EXPECT_EQ(context.insertedModels().size(), 2);
+    EXPECT_EQ(fine->persistentModelID(), fineID);
+    EXPECT_TRUE(doomed->isDeleted());
+    EXPECT_EQ(context.deletedModels().size(), 1);
+
+    ASSERT_TRUE(container->connection().exec(QStringLiteral("DROP TRIGGER refuse")).ok());
+    saveOrFail(context);
+    EXPECT_EQ(titles(fetchCards(reader)).size(), 2);
+    EXPECT_EQ(seen.size(), 1);
+}
+
+TEST(ModelContext, DeletingAFolderDeletesItsCards)
+{
+    const auto configuration = fileStore();
+    ModelContext context(open(configuration));
+    auto folder = newFolder(QStringLiteral("f"));
+    auto elsewhere = newFolder(QStringLiteral("g"));
+    auto saved = newCard(QStringLiteral("saved"), folder);
+    auto moved = newCard(QStringLiteral("moved away"), folder);
+    auto outside = newCard(QStringLiteral("outside"), elsewhere);
+    for (const auto& card : {saved, moved, outside})
+        context.insert(card);
+    saveOrFail(context);
+
+    // Another process adds a card to the folder after we read it.
+    ModelContext otherProcess(open(configuration));
+    FetchDescriptor<StoredFolder> byId;
+    byId.predicate = FolderKey::id == folder->id();
+    auto theirFolder = otherProcess.fetch(byId)->value(0);
+    ASSERT_TRUE(theirFolder);
+    otherProcess.insert(newCard(QStringLiteral("theirs"), theirFolder));
+    saveOrFail(otherProcess);
+
+    moved->setStoredFolder(elsewhere);
+    auto unsaved = newCard(QStringLiteral("unsaved"), folder);
+    context.insert(unsaved);
+    context.remove(folder);
+    EXPECT_TRUE(saved->isDeleted());
+    EXPECT_FALSE(moved->isDeleted());
+    EXPECT_EQ(unsaved->modelContext(), nullptr);
+
+    SavedChanges changes;
+    QObject::connect(&context, &ModelContext::didSave, [&](const SavedChanges& c) { changes = c; });
+    saveOrFail(context);
+
+    ModelContext reader(open(readerOf(configuration)));
+    auto left = titles(fetchCards(reader));
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("moved away"), QStringLiteral("outside")}));
+    EXPECT_EQ(changes.deleted.size(), 3); // the folder, its saved card and theirs
+}
+
+TEST(ModelContext, FolderCardsFollowTheRelationship)
+{
+    ModelContext context(open(memoryStore()));
+    auto a = newFolder(QStringLiteral("a"));
+    auto b = newFolder(QStringLiteral("b"));
+    auto card = newCard(QStringLiteral("card"), a);
+    EXPECT_EQ(a->storedCards().size(), 1); // before any context
+    context.insert(card);
+    EXPECT_EQ(a->modelContext(), &context); // the folder came along
+    saveOrFail(context);
+
+    card->setStoredFolder(b);
+    EXPECT_TRUE(a->storedCards().isEmpty());
+    ASSERT_EQ(b->storedCards().size(), 1);
+    context.remove(card);
+    EXPECT_TRUE(b->storedCards().isEmpty());
+}
+
+TEST(ModelContext, FetchesApplyPredicateOrderAndWindow)
+{
+    ModelContext context(open(memoryStore()));
+    for (const char* key : {"3", "1", "2", "5", "4"}) {
+        auto card = newCard(QString::fromLatin1(key));
+        card->setSortKey(QString::fromLatin1(key));
+        context.insert(card);
+    }
+    saveOrFail(context);
+
+    FetchDescriptor<StoredCard> d;
+    d.predicate = CardKey::sortKey != QStringLiteral("3");
+    d.sortBy = {CardKey::sortKey.descending()};
+    d.limit = 2;
+    d.offset = 1;
+    EXPECT_EQ(titles(fetchCards(context, d)),
+              (QStringList{QStringLiteral("4"), QStringLiteral("2")}));
+    EXPECT_EQ(*context.fetchCount(d), 2);
+    d.limit.reset();
+    EXPECT_EQ(*context.fetchCount(d), 3);
+}
+
+// NULL is a value for equality and inequality, as a reader of the predicate expects: a
+// card without folder differs from every folder id.
+TEST(ModelContext, AbsentValuesInPredicates)
+{
+    ModelContext context(open(memoryStore()));
+    auto folder = newFolder(QStringLiteral("f"));
+    context.insert(newCard(QStringLiteral("in folder"), folder));
+    context.insert(newCard(QStringLiteral("loose")));
+    saveOrFail(context);
+
+    FetchDescriptor<StoredCard> d;
+    d.predicate = CardKey::folderID != folder->id();
+    EXPECT_EQ(titles(fetchCards(context, d)), QStringList{QStringLiteral("loose")});
+    d.predicate = CardKey::folderID == std::nullopt;
+    EXPECT_EQ(titles(fetchCards(context, d)), QStringList{QStringLiteral("loose")});
+    d.predicate = CardKey::deletedAt < QDateTime::currentDateTimeUtc();
+    EXPECT_TRUE(fetchCards(context, d).isEmpty());
+}
+
+TEST(ModelContext, PendingChangesAreSeenOnlyWhenAskedFor)
+{
+    ModelContext context(open(memoryStore()));
+    auto a = newCard(QStringLiteral("a"));
+    auto b = newCard(QStringLiteral("b"));
+    auto c = newCard(QStringLiteral("c"));
+    a->setSortKey(QStringLiteral("1"));
+    b->setSortKey(QStringLiteral("2"));
+    c->setSortKey(QStringLiteral("3"));
+    for (const auto& card : {a, b, c})
+        context.insert(card);
+    saveOrFail(context);
+
+    context.remove(a);
+    b->setSortKey(QStringLiteral("9")); // now fails the predicate below
+    auto d = newCard(QStringLiteral("d"));
+    d->setSortKey(QStringLiteral("0"));
+    context.insert(d);
+
+    FetchDescriptor<StoredCard> stored;
+    stored.predicate = CardKey::sortKey < QStringLiteral("5");
+    stored.sortBy = {CardKey::sortKey.ascending()};
+    EXPECT_EQ(titles(fetchCards(context, stored)),
+              (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+
+    auto pending = stored;
+    pending.includePendingChanges = true;
+    pending.limit = 2;
+    EXPECT_EQ(titles(fetchCards(context, pending)),
+              (QStringList{QStringLiteral("d"), QStringLiteral("c")}));
+    EXPECT_EQ(*context.fetchCount(pending), 2);
+}
+
+TEST(ModelContext, PropertiesLeftOutLoadOnFirstRead)
+{
+    const auto configuration = fileStore();
+    QUuid id;
+    {
+        ModelContext writer(open(configuration));
+        auto card = newCard(QStringLiteral("title"));
+        card->setContent(QStringLiteral("body"));
+        writer.insert(card);
+        saveOrFail(writer);
+        id = card->id();
+    }
+    ModelContext context(open(configuration));
+    FetchDescriptor<StoredCard> d;
+    d.fetchOnly(CardKey::id);
+    auto card = fetchCards(context, d).value(0);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->id(), id);
+    EXPECT_EQ(card->content(), QStringLiteral("body"));
+    EXPECT_FALSE(context.hasChanges());
+}
+
+TEST(ModelContext, LongIdListsTravelAsOneParameter)
+{
+    ModelContext context(open(memoryStore()));
+    QList<QUuid> ids;
+    for (int i = 0; i < 3; ++i) {
+        auto card = newCard(QString::number(i));
+        context.insert(card);
+        ids.append(card->id());
+    }
+    saveOrFail(context);
+    QList<QUuid> many;
+    many.reserve(100'000);
+    for (int i = 0; i < 100'000 - 3; ++i)
+        many.append(QUuid::createUuid());
+    many.append(ids);
+
+    FetchDescriptor<StoredCard> d;
+    d.predicate = CardKey::id.in(many);
+    EXPECT_EQ(fetchCards(context, d).size(), 3);
+    d.includePendingChanges = true;
+    EXPECT_EQ(*context.fetchCount(d), 3);
+}
+
+TEST(ModelContext, ManyDeletionsSaveInOneStatement)
+{
+    ModelContext context(open(memoryStore()));
+    QList<std::shared_ptr<StoredCard>> cards;
+    for (int i = 0; i < 40'000; ++i) {
+        cards.append(newCard(QString()));
+        context.insert(cards.last());
+    }
+    saveOrFail(context);
+    for (const auto& card : cards)
+        context.remove(card);
+    saveOrFail(context);
+    EXPECT_EQ(*context.fetchCount(FetchDescriptor<StoredCard>{}), 0);
+}
+
+TEST(ModelContext, ValuesRoundTripExactly)
+{
+    const auto configuration = fileStore();
+    const QString withNul = QStringLiteral("before") + QChar(0) + QStringLiteral("after 😀");
+    const QByteArray bytes("\0\1\2\0", 4);
+    const QList<QDateTime> times = {
+        QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC),
+        QDateTime::fromMSecsSinceEpoch(-86'400'001, Qt::UTC),
+        QDateTime::fromMSecsSinceEpoch(253'402'300'799'999, Qt::UTC),
+        QDateTime::currentDateTime(), // local time: the same instant comes back
+    };
+    QList<QUuid> ids;
+    {
+        ModelContext writer(open(configuration));
+        for (const QDateTime& time : times) {
+            auto card = newCard(withNul);
+            card->setContent(withNul);
+            card->setRepresentationsData(bytes);
+            card->setCreatedAt(time);
+            card->setLastUsedAt(time);
+            card->setRepresentationsData(bytes);
+            card->setBlobID(QString());
+            writer.insert(card);
+            ids.append(card->id());
+        }
+        saveOrFail(writer);
+    }
+    ModelContext reader(open(readerOf(configuration)));
+    for (int i = 0; i < times.size(); ++i) {
+        auto card = cardWithId(reader, ids[i]);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->title(), withNul);
+        EXPECT_EQ(card->content(), withNul);
+        EXPECT_EQ(card->representationsData(), std::optional<QByteArray>(bytes));
+        EXPECT_EQ(card->createdAt(), times[i]);
+        EXPECT_EQ(card->lastUsedAt(), std::optional<QDateTime>(times[i]));
+        EXPECT_EQ(card->blobID(), std::optional<QString>(QString())); // empty, not absent
+    }
+    FetchDescriptor<StoredCard> d;
+    d.predicate = CardKey::title == withNul;
+    EXPECT_EQ(fetchCards(reader, d).size(), times.size());
+    d.predicate = CardKey::title == QStringLiteral("before");
+    EXPECT_TRUE(fetchCards(reader, d).isEmpty());
+}
+
+TEST(ModelContext, UuidsAreStoredUpperCase)
+{
+    const auto configuration = fileStore();
+    auto container = open(configuration);
+    ModelContext context(container);
+    auto card = newCard(QStringLiteral("a"));
+    context.insert(card);
+    saveOrFail(context);
+
+    auto statement = container->connection().prepare(QStringLiteral("SELECT id FROM ClipCard"));
+    ASSERT_TRUE(statement.ok());
+    SqliteQuery query(container->connection(), *statement);
+    ASSERT_TRUE(*query.next());
+    EXPECT_EQ(std::get<QString>(query.column(0)),
+              card->id().toString(QUuid::WithoutBraces).toUpper());
+}
+
+TEST(ModelContainer, ReaderSeesCommittedDataAndCannotWrite)
+{
+    const auto configuration = fileStore();
+    ModelContext writer(open(configuration));
+    auto reader = open(readerOf(configuration));
+    ModelContext reading(reader);
+    EXPECT_TRUE(fetchCards(reading).isEmpty());
+
+    writer.insert(newCard(QStringLiteral("a")));
+    saveOrFail(writer);
+    EXPECT_EQ(titles(fetchCards(reading)), QStringList{QStringLiteral("a")});
+
+    reading.insert(newCard(QStringLiteral("b")));
+    const Status refused = reading.save();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, PersistenceError::saveNotAllowed);
+    EXPECT_FALSE(reader->connection().exec(QStringLiteral("DELETE FROM ClipCard")).ok());
+}
+
+// A reader opened read-only could not create the missing "-shm" of a WAL store and would
+// fail; the reader opens read-write with query_only instead.
+TEST(ModelContainer, ReaderOpensWhenSharedMemoryFileIsMissing)
+{
+    const auto configuration = fileStore();
+    {
+        ModelContext writer(open(configuration));
+        writer.insert(newCard(QStringLiteral("a")));
+        saveOrFail(writer);
+    }
+    QFile::remove(configuration.url + QStringLiteral("-shm"));
+    ASSERT_FALSE(QFileInfo::exists(configuration.url + QStringLiteral("-shm")));
+
+    ModelContext reading(open(readerOf(configuration)));
+    EXPECT_EQ(titles(fetchCards(reading)), QStringList{QStringLiteral("a")});
+}
+
+TEST(ModelContainer, ReaderNeverCreatesAStore)
+{
+    const auto configuration = fileStore();
+    EXPECT_FALSE(ModelContainer::open(Schema{}, readerOf(configuration)).ok());
+    EXPECT_FALSE(QFileInfo::exists(configuration.url));
+}
+
+TEST(ModelContainer, RefusesAStoreOfAnotherSchema)
+{
+    const auto configuration = fileStore();
+    {
+        auto container = open(configuration);
+        ASSERT_TRUE(
+            container->connection().exec(QStringLiteral("PRAGMA user_version = 20000")).ok());
+    }
+    auto reopened = ModelContainer::open(Schema{}, configuration);
+    ASSERT_FALSE(reopened.ok());
+    EXPECT_EQ(reopened.error().code, PersistenceError::incompatibleSchema);
+}
+
+TEST(ModelContainer, CreatesTheListIndexes)
+{
+    auto container = open(memoryStore());
+    auto statement = container->connection().prepare(
+        QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema "
+                       "WHERE type = 'index' AND tbl_name = 'ClipCard' ORDER BY name)"));
+    ASSERT_TRUE(statement.ok());
+    SqliteQuery query(container->connection(), *statement);
+    ASSERT_TRUE(*query.next());
+    const QString names = std::get<QString>(query.column(0));
+    for (const char* index :
+         {"ClipCard_folderID_deletedAt_sortKey_id", "ClipCard_typeRawValue_deletedAt_createdAt_id",
+          "ClipCard_deletedAt_createdAt_id", "ClipCard_deletedAt_lastUsedAt_id"})
+        EXPECT_TRUE(names.contains(QLatin1String(index))) << index;
+}
+
+TEST(StoreFiles, RemovalWaitsUntilEveryContainerIsClosed)
+{
+    const auto configuration = fileStore();
+    auto container = open(configuration);
+    auto second = open(configuration);
+    const Status refused = StoreFiles::remove(configuration.url);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, PersistenceError::storeStillOpen);
+    EXPECT_TRUE(QFileInfo::exists(configuration.url));
+
+    container.reset();
+    EXPECT_FALSE(StoreFiles::remove(configuration.url).ok());
+    second.reset();
+    ASSERT_TRUE(StoreFiles::remove(configuration.url).ok());
+    for (const QString& file : StoreFiles::files(configuration.url))
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+}

@@ -1,0 +1,121 @@
+#include "ClipStore.h"
+
+#include "ClipCard.h"
+#include "Folder.h"
+#include "StoreFiles.h"
+#include "StoreWrite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace pinora::ClipStore {
+
+namespace {
+const QString storeFileName = QStringLiteral("default.store");
+
+ModelConfiguration readOnlyConfiguration(const ModelConfiguration& configuration)
+{
+    ModelConfiguration readOnly;
+    readOnly.name = configuration.name;
+    readOnly.url = configuration.url;
+    readOnly.allowsSave = false;
+    return readOnly;
+}
+
+Result<std::unique_ptr<ModelContext>> openReader(const ModelConfiguration& configuration)
+{
+    auto container = ModelContainer::open(schema(), configuration);
+    if (!container)
+        return container.error();
+    return std::make_unique<ModelContext>(std::move(*container));
+}
+
+// The group container is private to the user: made 0700, and never widened if it exists.
+Status makeContainerDirectory(const QString& storePath)
+{
+    const QString dir = QFileInfo(storePath).absolutePath();
+    if (QFileInfo::exists(dir))
+        return {};
+    if (!QDir().mkpath(QFileInfo(dir).absolutePath()))
+        return posixError(errno, QStringLiteral("cannot create the data directory"));
+    if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST)
+        return posixError(errno, QStringLiteral("cannot create the group container"));
+    return {};
+}
+} // namespace
+
+Schema schema()
+{
+    Schema s;
+    s.makeFolder = [] { return std::make_shared<Folder>(); };
+    s.makeCard = [] { return std::make_shared<ClipCard>(); };
+    return s;
+}
+
+ModelConfiguration configuration(const QString& appGroupID)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ModelConfiguration c;
+    c.url = data + QLatin1Char('/') + appGroupID + QLatin1Char('/') + storeFileName;
+    return c;
+}
+
+Result<std::shared_ptr<ModelContainer>> makeContainer(const ModelConfiguration& configuration)
+{
+    if (!configuration.isStoredInMemoryOnly && configuration.allowsSave) {
+        if (auto status = makeContainerDirectory(configuration.url); !status)
+            return status.error();
+    }
+    return ModelContainer::open(schema(), configuration);
+}
+
+Result<std::unique_ptr<ModelContext>> makeReadingContext(const ModelConfiguration& configuration)
+{
+    const ModelConfiguration readOnly = readOnlyConfiguration(configuration);
+    auto first = openReader(readOnly);
+    if (first)
+        return first;
+    if (configuration.isStoredInMemoryOnly || !QFileInfo::exists(configuration.url))
+        return first.error();
+    {
+        auto writable = makeContainer(configuration);
+        if (!writable)
+            return writable.error();
+    }
+    return openReader(readOnly);
+}
+
+std::unique_ptr<ModelContext> makeReadingContext(const QString& appGroupID)
+{
+    auto context = makeReadingContext(configuration(appGroupID));
+    return context ? std::move(*context) : nullptr;
+}
+
+Status deleteStoreFiles(const ModelConfiguration& configuration)
+{
+    if (configuration.isStoredInMemoryOnly)
+        return {};
+    const QStringList files = StoreFiles::files(configuration.url);
+    if (std::none_of(files.begin(), files.end(),
+                     [](const QString& file) { return QFileInfo::exists(file); }))
+        return {};
+    return StoreWrite::withLock(configuration,
+                                [&] { return StoreFiles::remove(configuration.url); });
+}
+
+void warmUp(const ModelConfiguration& configuration)
+{
+    auto container = ModelContainer::open(schema(), readOnlyConfiguration(configuration));
+    if (!container)
+        return;
+    ModelContext context(std::move(*container));
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.limit = 1;
+    descriptor.fetchOnly(CardKey::id);
+    (void)context.fetch(descriptor);
+}
+
+} // namespace pinora::ClipStore

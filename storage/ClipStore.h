@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ModelConfiguration.h"
+#include "ModelContainer.h"
+#include "ModelContext.h"
+#include "Result.h"
+#include "Schema.h"
+
+#include <QString>
+
+#include <memory>
+
+// How the one store of cards and folders is described and opened. Every process builds
+// its configuration the same way, so all of them open the same file:
+// "<container>/default.store", the container being "$XDG_DATA_HOME/<app group id>".
+namespace pinora::ClipStore {
+
+// Folder and ClipCard at version 1.0.0; records materialise as Folder and ClipCard.
+Schema schema();
+
+// The shared store in the group's container: on disk, saving allowed.
+ModelConfiguration configuration(const QString& appGroupID);
+
+// Opens the store, creating the container (mode 0700), the file and its schema when
+// missing. Open failures (a damaged file, another schema) come back unchanged.
+Result<std::shared_ptr<ModelContainer>> makeContainer(const ModelConfiguration& configuration);
+
+// A context on a container of its own that reads what is on disk now and may not save.
+// It never creates the store: on a missing file it fails. A file the reader cannot use
+// yet (one without schema) is opened once for writing and the reader tried again.
+Result<std::unique_ptr<ModelContext>> makeReadingContext(const ModelConfiguration& configuration);
+std::unique_ptr<ModelContext> makeReadingContext(const QString& appGroupID);
+
+// Removes the store file and its "-wal" and "-shm" companions under the "write" lease.
+// Nothing to do for a store in memory, or when none of the files exists (no lease is
+// taken then). Every container of this process on the store must be closed first,
+// otherwise PersistenceError::storeStillOpen and nothing is removed.
+Status deleteStoreFiles(const ModelConfiguration& configuration);
+
+// Reads one card id through a reader, ignoring every error.
+void warmUp(const ModelConfiguration& configuration);
+
+} // namespace pinora::ClipStore

@@ -1,0 +1,352 @@
+#include "X11AutoPaste.h"
+
+#include "Log.h"
+
+#include <QList>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace pinora {
+namespace {
+
+template <typename T> struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
+
+struct KeymapDeleter {
+    void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
+    void operator()(xkb_state* state) const { xkb_state_unref(state); }
+    void operator()(xkb_context* context) const { xkb_context_unref(context); }
+};
+
+// The modifier keys pressed around a key, left-hand keys as a keyboard would send them.
+const std::pair<Qt::KeyboardModifier, xkb_keysym_t> modifierKeys[] = {
+    {Qt::ControlModifier, XKB_KEY_Control_L},
+    {Qt::ShiftModifier, XKB_KEY_Shift_L},
+    {Qt::AltModifier, XKB_KEY_Alt_L},
+    {Qt::MetaModifier, XKB_KEY_Super_L},
+};
+
+} // namespace
+
+struct X11AutoPaste::State {
+    AutoPasteConsentStore consent;
+    bool memoryConsent = false;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_NONE;
+
+    ~State()
+    {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    bool connect()
+    {
+        if (connection)
+            return !xcb_connection_has_error(connection);
+        int screenNumber = 0;
+        xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        connection = c;
+        root = screens.data->root;
+        return true;
+    }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, std::strlen(name), name), nullptr));
+        return reply ? reply->atom : XCB_NONE;
+    }
+
+    // The 32-bit values of a property, or none.
+    QList<quint32> property(xcb_window_t window, const char* name, xcb_atom_t type) const
+    {
+        const xcb_atom_t property = atom(name);
+        if (property == XCB_NONE)
+            return {};
+        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
+        if (!reply || reply->format != 32)
+            return {};
+        QList<quint32> values(xcb_get_property_value_length(reply.get()) / 4);
+        std::memcpy(values.data(), xcb_get_property_value(reply.get()), values.size() * 4);
+        return values;
+    }
+
+    void sync() const
+    {
+        XcbReply<xcb_get_input_focus_reply_t>(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
+    bool fakeKey(xcb_keycode_t keyCode, bool down) const
+    {
+        const xcb_void_cookie_t cookie =
+            xcb_test_fake_input_checked(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keyCode,
+                                        XCB_CURRENT_TIME, root, 0, 0, 0);
+        XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
+        return !error;
+    }
+
+    // The current keymap and the layout in use, read fresh: the user may switch layouts.
+    struct Keymap {
+        std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
+        std::unique_ptr<xkb_state, KeymapDeleter> state;
+    };
+    std::optional<Keymap> keymap() const
+    {
+        if (!xkb_x11_setup_xkb_extension(
+                connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+            return std::nullopt;
+        const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+        if (device < 0)
+            return std::nullopt;
+        std::unique_ptr<xkb_context, KeymapDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+        if (!context)
+            return std::nullopt;
+        Keymap result;
+        result.keymap.reset(xkb_x11_keymap_new_from_device(context.get(), connection, device,
+                                                           XKB_KEYMAP_COMPILE_NO_FLAGS));
+        if (!result.keymap)
+            return std::nullopt;
+        result.state.reset(xkb_x11_state_new_from_device(result.keymap.get(), connection, device));
+        if (!result.state)
+            return std::nullopt;
+        return result;
+    }
+
+    // The keys whose first level in `layout` produces a keysym accepted by `matches`.
+    template <typename Matches>
+    static QList<quint32> keysOfLayout(xkb_keymap* keymap, xkb_layout_index_t layout,
+                                       Matches matches)
+    {
+        QList<quint32> keys;
+        const xkb_keycode_t first = xkb_keymap_min_keycode(keymap);
+        const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
+        for (xkb_keycode_t key = first; key <= last; ++key) {
+            if (layout >= xkb_keymap_num_layouts_for_key(keymap, key))
+                continue;
+            const xkb_keysym_t* syms = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, key, layout, 0, &syms);
+            for (int i = 0; i < count; ++i) {
+                if (matches(syms[i])) {
+                    keys.append(key);
+                    break;
+                }
+            }
+        }
+        return keys;
+    }
+
+    // Layouts in the order they are searched: the active one, then the others.
+    static QList<xkb_layout_index_t> layoutOrder(xkb_keymap* keymap, xkb_state* state)
+    {
+        const xkb_layout_index_t count = xkb_keymap_num_layouts(keymap);
+        const xkb_layout_index_t active =
+            xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
+        QList<xkb_layout_index_t> order;
+        if (active < count)
+            order.append(active);
+        for (xkb_layout_index_t layout = 0; layout < count; ++layout) {
+            if (layout != active)
+                order.append(layout);
+        }
+        return order;
+    }
+
+    std::optional<quint32> keyForKeysym(xkb_keysym_t wanted) const
+    {
+        const auto map = keymap();
+        if (!map)
+            return std::nullopt;
+        for (const xkb_layout_index_t layout : layoutOrder(map->keymap.get(), map->state.get())) {
+            const QList<quint32> keys = keysOfLayout(
+                map->keymap.get(), layout, [&](xkb_keysym_t sym) { return sym == wanted; });
+            if (!keys.isEmpty())
+                return keys.first();
+        }
+        return std::nullopt;
+    }
+
+    bool postModifiers(Qt::KeyboardModifiers modifiers, bool down) const
+    {
+        bool ok = true;
+        for (const auto& [modifier, keysym] : modifierKeys) {
+            if (!modifiers.testFlag(modifier))
+                continue;
+            const auto key = keyForKeysym(keysym);
+            ok = key && fakeKey(xcb_keycode_t(*key), down) && ok;
+        }
+        return ok;
+    }
+};
+
+X11AutoPaste::X11AutoPaste(AutoPasteConsentStore consent) : d(std::make_unique<State>())
+{
+    d->consent = std::move(consent);
+}
+
+X11AutoPaste::~X11AutoPaste() = default;
+
+bool X11AutoPaste::hasConsent() const
+{
+    return d->consent.read ? d->consent.read() : d->memoryConsent;
+}
+
+void X11AutoPaste::setConsent(bool granted)
+{
+    if (d->consent.write)
+        d->consent.write(granted);
+    else
+        d->memoryConsent = granted;
+}
+
+bool X11AutoPaste::canPostEvents()
+{
+    if (!d->connect())
+        return false;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(d->connection, &xcb_test_id);
+    return xtest && xtest->present;
+}
+
+bool X11AutoPaste::isSecureInputActive()
+{
+    if (!d->connect())
+        return false;
+    // Trying to grab the keyboard ourselves is the only way to learn whether another
+    // client holds it; when we get it, it goes back at once.
+    XcbReply<xcb_grab_keyboard_reply_t> reply(
+        xcb_grab_keyboard_reply(d->connection,
+                                xcb_grab_keyboard(d->connection, 0, d->root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
+    if (!reply)
+        return false;
+    if (reply->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(d->connection, XCB_CURRENT_TIME);
+        xcb_flush(d->connection);
+        return false;
+    }
+    return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED ||
+           reply->status == XCB_GRAB_STATUS_FROZEN;
+}
+
+std::optional<quint32> X11AutoPaste::keyCodeFor(const QString& character,
+                                                std::optional<quint32> preferred)
+{
+    if (character.isEmpty() || !d->connect())
+        return std::nullopt;
+    const auto map = d->keymap();
+    if (!map)
+        return std::nullopt;
+    const QString wanted = character.toLower();
+    const auto matches = [&](xkb_keysym_t sym) {
+        const char32_t codePoint = xkb_keysym_to_utf32(sym);
+        return codePoint != 0 && QString::fromUcs4(&codePoint, 1).toLower() == wanted;
+    };
+    for (const xkb_layout_index_t layout :
+         State::layoutOrder(map->keymap.get(), map->state.get())) {
+        const QList<quint32> keys = State::keysOfLayout(map->keymap.get(), layout, matches);
+        if (keys.isEmpty())
+            continue;
+        if (preferred && keys.contains(*preferred))
+            return preferred;
+        return keys.first();
+    }
+    return std::nullopt;
+}
+
+ActiveWindow X11AutoPaste::activeWindow()
+{
+    if (!d->connect())
+        return {};
+    ActiveWindow active;
+    const QList<quint32> net = d->property(d->root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    if (!net.isEmpty() && net.first() != XCB_NONE) {
+        active.window = net.first();
+    } else {
+        // Without a window manager that says, the input focus is the active window.
+        XcbReply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(d->connection, xcb_get_input_focus(d->connection), nullptr));
+        if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT &&
+            focus->focus != d->root)
+            active.window = focus->focus;
+    }
+    if (active.isValid()) {
+        const QList<quint32> pid = d->property(active.window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        if (!pid.isEmpty())
+            active.pid = pid.first();
+    }
+    return active;
+}
+
+bool X11AutoPaste::activate(const ActiveWindow& window)
+{
+    if (!window.isValid() || !d->connect())
+        return false;
+    const xcb_atom_t netActive = d->atom("_NET_ACTIVE_WINDOW");
+    const QList<quint32> supported = d->property(d->root, "_NET_SUPPORTED", XCB_ATOM_ATOM);
+    xcb_void_cookie_t cookie;
+    if (netActive != XCB_NONE && supported.contains(netActive)) {
+        // Asking the window manager, as a pager would (source indication 2).
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window.window;
+        message.type = netActive;
+        message.data.data32[0] = 2;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        cookie = xcb_send_event_checked(d->connection, 0, d->root,
+                                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                        reinterpret_cast<const char*>(&message));
+    } else {
+        cookie = xcb_set_input_focus_checked(d->connection, XCB_INPUT_FOCUS_PARENT, window.window,
+                                             XCB_CURRENT_TIME);
+    }
+    XcbReply<xcb_generic_error_t> error(xcb_request_check(d->connection, cookie));
+    return !error;
+}
+
+bool X11AutoPaste::postKeyDown(quint32 keyCode, Qt::KeyboardModifiers modifiers)
+{
+    if (!isPermitted()) {
+        qCInfo(log::autopaste) << "key event refused: no consent or no XTest";
+        return false;
+    }
+    const bool ok = d->postModifiers(modifiers, true) && d->fakeKey(xcb_keycode_t(keyCode), true);
+    d->sync();
+    return ok;
+}
+
+bool X11AutoPaste::postKeyUp(quint32 keyCode, Qt::KeyboardModifiers modifiers)
+{
+    if (!isPermitted()) {
+        qCInfo(log::autopaste) << "key event refused: no consent or no XTest";
+        return false;
+    }
+    // Released even if an earlier step failed, so no key is left held down.
+    const bool key = d->fakeKey(xcb_keycode_t(keyCode), false);
+    const bool mods = d->postModifiers(modifiers, false);
+    d->sync();
+    return key && mods;
+}
+
+} // namespace pinora

@@ -1,0 +1,228 @@
+#include "X11AutoPaste.h"
+
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace pinora;
+
+namespace {
+
+template <typename T> std::unique_ptr<T, decltype(&std::free)> owned(T* p)
+{
+    return {p, &std::free};
+}
+
+// A client of our own: a small window that records the keys it receives.
+class TestClient {
+public:
+    TestClient()
+    {
+        int screenNumber = 0;
+        c = xcb_connect(nullptr, &screenNumber);
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&screens);
+        root = screens.data->root;
+    }
+    ~TestClient() { xcb_disconnect(c); }
+
+    xcb_window_t openWindow()
+    {
+        const xcb_window_t window = xcb_generate_id(c);
+        const uint32_t mask =
+            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 10, 10, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &mask);
+        xcb_map_window(c, window);
+        xcb_flush(c);
+        while (auto event = owned(xcb_wait_for_event(c))) {
+            if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY)
+                break;
+        }
+        return window;
+    }
+
+    void focus(xcb_window_t window)
+    {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        sync();
+    }
+
+    xcb_window_t focused()
+    {
+        auto reply = owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return reply ? reply->focus : XCB_NONE;
+    }
+
+    void setCardinal(xcb_window_t window, const char* name, quint32 value)
+    {
+        auto atom = owned(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr));
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
+        sync();
+    }
+
+    // Grabs the keyboard on the root window, as a password prompt would.
+    bool grabKeyboard()
+    {
+        auto reply = owned(
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    }
+
+    void sync() { owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+    struct Key {
+        bool press;
+        quint32 keyCode;
+        bool control;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    QList<Key> keys()
+    {
+        sync();
+        QList<Key> received;
+        while (auto event = owned(xcb_poll_for_event(c))) {
+            const int type = event->response_type & ~0x80;
+            if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+                continue;
+            const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event.get());
+            received.append(
+                Key{type == XCB_KEY_PRESS, key->detail, (key->state & XCB_MOD_MASK_CONTROL) != 0});
+        }
+        return received;
+    }
+
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = XCB_NONE;
+};
+
+void PrintTo(const TestClient::Key& key, std::ostream* os)
+{
+    *os << (key.press ? "press " : "release ") << key.keyCode << (key.control ? " +ctrl" : "");
+}
+
+// The evdev and xfree86 keymaps of Xvfb put V at 55 and Left Control at 37; 9 is Escape.
+constexpr quint32 vKey = 55;
+constexpr quint32 controlKey = 37;
+
+TEST(X11AutoPaste, FindsTheKeyThatTypesACharacterInTheLayout)
+{
+    X11AutoPaste autoPaste;
+    EXPECT_EQ(autoPaste.keyCodeFor("v", std::nullopt), vKey);
+    EXPECT_EQ(autoPaste.keyCodeFor("V", std::nullopt), vKey);
+    EXPECT_EQ(autoPaste.keyCodeFor("v", 9), vKey); // a preferred key that types something else
+    EXPECT_EQ(autoPaste.keyCodeFor("ж", std::nullopt), std::nullopt);
+    EXPECT_EQ(autoPaste.keyCodeFor("", std::nullopt), std::nullopt);
+}
+
+TEST(X11AutoPaste, ConsentIsOffByDefaultAndKeptThroughTheStore)
+{
+    EXPECT_FALSE(X11AutoPaste().hasConsent());
+    EXPECT_FALSE(X11AutoPaste().isPermitted());
+
+    std::optional<bool> stored;
+    X11AutoPaste autoPaste(AutoPasteConsentStore{[&] { return stored.value_or(false); },
+                                                 [&](bool granted) { stored = granted; }});
+    EXPECT_FALSE(autoPaste.hasConsent());
+    autoPaste.setConsent(true);
+    EXPECT_EQ(stored, true);
+    EXPECT_TRUE(autoPaste.canPostEvents());
+    EXPECT_TRUE(autoPaste.isPermitted());
+}
+
+TEST(X11AutoPaste, CtrlVLandsInTheFocusedWindowOnlyWithConsent)
+{
+    TestClient client;
+    const xcb_window_t window = client.openWindow();
+    client.focus(window);
+    client.setCardinal(window, "_NET_WM_PID", 4242);
+
+    X11AutoPaste autoPaste;
+    const ActiveWindow active = autoPaste.activeWindow();
+    EXPECT_EQ(active.window, window);
+    EXPECT_EQ(active.pid, 4242);
+
+    const auto key = autoPaste.keyCodeFor("v", std::nullopt);
+    ASSERT_TRUE(key.has_value());
+
+    EXPECT_FALSE(autoPaste.postKeyDown(*key, Qt::ControlModifier));
+    EXPECT_FALSE(autoPaste.postKeyUp(*key, Qt::ControlModifier));
+    EXPECT_TRUE(client.keys().isEmpty());
+
+    autoPaste.setConsent(true);
+    ASSERT_TRUE(autoPaste.postKeyDown(*key, Qt::ControlModifier));
+    ASSERT_TRUE(autoPaste.postKeyUp(*key, Qt::ControlModifier));
+    EXPECT_EQ(client.keys(), (QList<TestClient::Key>{{true, controlKey, false},
+                                                     {true, vKey, true},
+                                                     {false, vKey, true},
+                                                     {false, controlKey, true}}));
+}
+
+TEST(X11AutoPaste, GivesTheFocusBackToTheKeptWindow)
+{
+    TestClient client;
+    const xcb_window_t first = client.openWindow();
+    const xcb_window_t second = client.openWindow();
+    client.focus(first);
+
+    X11AutoPaste autoPaste;
+    const ActiveWindow kept = autoPaste.activeWindow();
+    client.focus(second);
+    ASSERT_TRUE(autoPaste.activate(kept));
+    EXPECT_EQ(client.focused(), first);
+    EXPECT_FALSE(autoPaste.activate(ActiveWindow{}));
+}
+
+int holdKeyboardGrab(const QStringList&)
+{
+    TestClient client;
+    if (!client.grabKeyboard())
+        return 1;
+    std::fputs("grabbed\n", stdout);
+    std::fflush(stdout);
+    // Hold the grab until the test ends this process.
+    for (;;)
+        QThread::sleep(1);
+}
+PINORA_CHILD_ROLE("hold-keyboard-grab", holdKeyboardGrab);
+
+TEST(X11AutoPaste, AKeyboardGrabByAnotherClientIsSecureInput)
+{
+    X11AutoPaste autoPaste;
+    EXPECT_FALSE(autoPaste.isSecureInputActive());
+
+    std::unique_ptr<QProcess> holder(pinora::testing::startChild("hold-keyboard-grab"));
+    QByteArray output;
+    while (!output.contains("grabbed") && holder->waitForReadyRead(10000))
+        output += holder->readAll();
+    ASSERT_TRUE(output.contains("grabbed")) << output.toStdString();
+
+    EXPECT_TRUE(autoPaste.isSecureInputActive());
+    EXPECT_TRUE(autoPaste.isSecureInputActive());
+
+    holder->kill();
+    holder->waitForFinished();
+    TestClient().sync();
+    EXPECT_FALSE(autoPaste.isSecureInputActive());
+
+    // The test grab leaves nothing behind: another client can take the keyboard.
+    EXPECT_TRUE(TestClient().grabKeyboard());
+}
+
+} // namespace

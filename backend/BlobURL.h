@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// Pre-signed blob addresses come from the server and are fetched without our token;
+// they are still kept to what a storage service hands out, so a bad answer cannot
+// point the client at local files or other schemes.
+namespace pinora::BlobURL {
+
+// The URL of an https address, or of an http address on a loopback host (the fake
+// backend of the tests); nothing for any other text.
+std::optional<QUrl> checked(const QString& text);
+
+// PUT, POST or GET.
+bool isAllowedMethod(const QString& method);
+
+} // namespace pinora::BlobURL

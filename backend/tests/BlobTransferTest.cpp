@@ -1,0 +1,118 @@
+#include "BackendFixture.h"
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+class BlobTransfer : public BackendFixture {
+protected:
+    BlobCreateResponseDTO create(const QByteArray& bytes)
+    {
+        const QString sha = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        auto answer = run(client().createBlob(sha, bytes.size()));
+        EXPECT_TRUE(answer && *answer);
+        return (answer && *answer) ? **answer : BlobCreateResponseDTO{};
+    }
+};
+
+} // namespace
+
+TEST_F(BlobTransfer, UploadSendsExactlyTheTicketsHeadersAndRoundTrips)
+{
+    const QByteArray bytes(70'000, 'z');
+    backend.setUploadTicket("PUT", {{QStringLiteral("x-amz-meta-kind"), QStringLiteral("orig")}});
+    const BlobCreateResponseDTO ticket = create(bytes);
+    ASSERT_FALSE(ticket.alreadyUploaded);
+    ASSERT_TRUE(ticket.upload);
+    backend.clearRequests();
+
+    auto uploaded =
+        run(client().uploadBytes(bytes, ticket.upload->url, ticket.upload->method,
+                                 ticket.upload->headers.value_or(QMap<QString, QString>())));
+    ASSERT_TRUE(uploaded && *uploaded);
+    const RecordedRequest& request = backend.requests().first();
+    EXPECT_EQ(request.header("x-amz-meta-kind"), QByteArray("orig"));
+    for (const QByteArray name : {"Authorization", "X-Device-Id", "Content-Type"})
+        EXPECT_FALSE(request.hasHeader(name)) << name.constData();
+    EXPECT_EQ(request.body, bytes);
+
+    auto url = run(client().blobDownloadURL(ticket.blobId));
+    ASSERT_TRUE(url && *url);
+    backend.clearRequests();
+    auto downloaded = run(client().downloadBytes(**url));
+    ASSERT_TRUE(downloaded && *downloaded);
+    EXPECT_EQ(**downloaded, bytes);
+    EXPECT_FALSE(backend.requests().first().hasHeader("Authorization"));
+
+    EXPECT_TRUE(create(bytes).alreadyUploaded);
+}
+
+TEST_F(BlobTransfer, AddressesAndMethodsOutsideTheAllowedSetAreBadBlobURLs)
+{
+    const QString loopback = backend.baseURL().toString() + QStringLiteral("/upload/x");
+    struct Case {
+        QString url;
+        QString method;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("PUT")},
+        {QStringLiteral("not a url at all"), QStringLiteral("PUT")},
+        {QStringLiteral("http://example.com/upload"), QStringLiteral("PUT")},
+        {QStringLiteral("ftp://127.0.0.1/upload"), QStringLiteral("PUT")},
+        {QStringLiteral("file:///etc/passwd"), QStringLiteral("GET")},
+        {loopback, QStringLiteral("DELETE")},
+        {loopback, QStringLiteral("PATCH")},
+    };
+    for (const auto& c : cases) {
+        auto result = run(client().uploadBytes("x", c.url, c.method, {}));
+        ASSERT_TRUE(result);
+        ASSERT_FALSE(*result);
+        ASSERT_TRUE(result->error().api());
+        EXPECT_EQ(result->error().api()->code, QStringLiteral("bad_blob_url"))
+            << c.url.toStdString();
+        EXPECT_EQ(result->error().api()->httpStatus, -1);
+    }
+    for (const QString& url : {QString(), QStringLiteral("http://example.com/x"),
+                               QStringLiteral("file:///etc/passwd")}) {
+        auto result = run(client().downloadBytes(url));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->error().apiCode(), QStringLiteral("bad_blob_url")) << url.toStdString();
+    }
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(BlobTransfer, FailedTransfersCarryTheStatusNeverTheEnvelopeCode)
+{
+    const QString base = backend.baseURL().toString();
+    backend.injectFault(Fault::answer("GET", QStringLiteral("/download/"), 403,
+                                      errorEnvelope(QStringLiteral("forbidden"))));
+    auto download = run(client().downloadBytes(base + QStringLiteral("/download/b1")));
+    ASSERT_TRUE(download);
+    ASSERT_TRUE(download->error().api());
+    EXPECT_EQ(download->error().api()->code, QStringLiteral("blob_download_failed"));
+    EXPECT_EQ(download->error().api()->httpStatus, 403);
+
+    auto upload = run(client().uploadBytes("x", base + QStringLiteral("/upload/nope?signature=0"),
+                                           QStringLiteral("PUT"), {}));
+    ASSERT_TRUE(upload);
+    ASSERT_TRUE(upload->error().api());
+    EXPECT_EQ(upload->error().api()->code, QStringLiteral("blob_upload_failed"));
+    EXPECT_EQ(upload->error().api()->httpStatus, 403);
+}
+
+TEST_F(BlobTransfer, ADownloadLargerThanTheBlobLimitIsRefused)
+{
+    backend.injectFault(Fault::answer("GET", QStringLiteral("/download/"), 200,
+                                      QByteArray(http::maxBlobBodyBytes + 1, 'x'),
+                                      "application/octet-stream"));
+    auto result = run(client().downloadBytes(backend.baseURL().toString() + "/download/b"));
+    ASSERT_TRUE(result);
+    ASSERT_FALSE(*result);
+    ASSERT_TRUE(result->error().other());
+    EXPECT_EQ(result->error().other()->code, http::errors::bodyTooLarge);
+}

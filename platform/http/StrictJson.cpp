@@ -1,0 +1,218 @@
+#include "StrictJson.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <cmath>
+
+namespace pinora::json {
+
+const QString DecodeError::domain = QStringLiteral("json");
+
+QString DecodeError::description() const
+{
+    static const char* names[] = {"keyNotFound", "valueNotFound", "typeMismatch", "dataCorrupted"};
+    const QString where = path.isEmpty() ? QStringLiteral("<root>") : path;
+    return QStringLiteral("%1 at %2: %3")
+        .arg(QLatin1String(names[static_cast<int>(kind)]), where, message);
+}
+
+Error DecodeError::toError() const
+{
+    return Error{domain, static_cast<qint64>(kind), description()};
+}
+
+void fail(DecodeError::Kind kind, const QString& path, const QString& message)
+{
+    throw DecodeError{kind, path, message};
+}
+
+QString childPath(const QString& path, const QString& key)
+{
+    return path.isEmpty() ? key : path + QLatin1Char('.') + key;
+}
+
+QString childPath(const QString& path, qsizetype index)
+{
+    return path + QStringLiteral("[%1]").arg(index);
+}
+
+QJsonValue parse(const QByteArray& bytes)
+{
+    // Qt parses only arrays and objects at the top; wrapping lets any JSON text
+    // through and still rejects anything after the first value.
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray("[") + bytes + QByteArray("\n]"), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() ||
+        document.array().size() != 1)
+        fail(DecodeError::Kind::dataCorrupted, {}, QStringLiteral("the data is not valid JSON"));
+    return document.array().at(0);
+}
+
+namespace {
+
+QString typeName(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
+[[noreturn]] void mismatch(const QJsonValue& value, const QString& path, const char* expected)
+{
+    if (value.isNull())
+        fail(DecodeError::Kind::valueNotFound, path,
+             QStringLiteral("expected %1 but found null").arg(QLatin1String(expected)));
+    fail(DecodeError::Kind::typeMismatch, path,
+         QStringLiteral("expected %1 but found %2").arg(QLatin1String(expected), typeName(value)));
+}
+
+} // namespace
+
+QString asString(const QJsonValue& value, const QString& path)
+{
+    if (!value.isString())
+        mismatch(value, path, "a string");
+    return value.toString();
+}
+
+qint64 asInteger(const QJsonValue& value, const QString& path)
+{
+    if (!value.isDouble())
+        mismatch(value, path, "an integer");
+    // Qt keeps integers that fit 64 bits exactly; anything else is a fraction or
+    // out of range.
+    constexpr qint64 notAnInteger = std::numeric_limits<qint64>::min();
+    const qint64 integer = value.toInteger(notAnInteger);
+    if (integer == notAnInteger && value.toDouble() != -9223372036854775808.0)
+        fail(DecodeError::Kind::dataCorrupted, path,
+             QStringLiteral("number %1 does not fit a 64-bit integer").arg(value.toDouble()));
+    return integer;
+}
+
+bool asBool(const QJsonValue& value, const QString& path)
+{
+    if (!value.isBool())
+        mismatch(value, path, "a boolean");
+    return value.toBool();
+}
+
+QJsonArray asArray(const QJsonValue& value, const QString& path)
+{
+    if (!value.isArray())
+        mismatch(value, path, "an array");
+    return value.toArray();
+}
+
+Object::Object(const QJsonValue& value, QString path) : m_path(std::move(path))
+{
+    if (!value.isObject())
+        mismatch(value, m_path, "an object");
+    m_object = value.toObject();
+}
+
+bool Object::contains(const QString& key) const
+{
+    return m_object.contains(key);
+}
+
+QJsonValue Object::required(const QString& key) const
+{
+    if (!m_object.contains(key))
+        fail(DecodeError::Kind::keyNotFound, path(key), QStringLiteral("no value for key"));
+    const QJsonValue value = m_object.value(key);
+    if (value.isNull())
+        fail(DecodeError::Kind::valueNotFound, path(key), QStringLiteral("found null"));
+    return value;
+}
+
+std::optional<QJsonValue> Object::optional(const QString& key) const
+{
+    const QJsonValue value = m_object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return value;
+}
+
+QString Object::string(const QString& key) const
+{
+    return asString(required(key), path(key));
+}
+
+std::optional<QString> Object::optionalString(const QString& key) const
+{
+    if (auto value = optional(key))
+        return asString(*value, path(key));
+    return std::nullopt;
+}
+
+qint64 Object::integer(const QString& key) const
+{
+    return asInteger(required(key), path(key));
+}
+
+std::optional<qint64> Object::optionalInteger(const QString& key) const
+{
+    if (auto value = optional(key))
+        return asInteger(*value, path(key));
+    return std::nullopt;
+}
+
+bool Object::boolean(const QString& key) const
+{
+    return asBool(required(key), path(key));
+}
+
+QJsonArray Object::array(const QString& key) const
+{
+    return asArray(required(key), path(key));
+}
+
+Object Object::object(const QString& key) const
+{
+    return Object(required(key), path(key));
+}
+
+QByteArray serialize(const QJsonValue& value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+ObjectWriter& ObjectWriter::add(const QString& key, const QJsonValue& value)
+{
+    return addRaw(key, serialize(value));
+}
+
+ObjectWriter& ObjectWriter::addRaw(const QString& key, const QByteArray& json)
+{
+    if (!m_body.isEmpty())
+        m_body += ',';
+    m_body += serialize(key);
+    m_body += ':';
+    m_body += json;
+    return *this;
+}
+
+QByteArray ObjectWriter::bytes() const
+{
+    return '{' + m_body + '}';
+}
+
+} // namespace pinora::json

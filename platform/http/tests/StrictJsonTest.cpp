@@ -1,0 +1,76 @@
+#include "StrictJson.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using Kind = json::DecodeError::Kind;
+
+namespace {
+
+// Reads {"a": ...} through the reader for one field type and reports the outcome.
+std::optional<Kind> failureOf(const char* body,
+                              const std::function<void(const json::Object&)>& read)
+{
+    auto result = json::decode([&] {
+        read(json::Object(json::parse(body), {}));
+        return 0;
+    });
+    if (result)
+        return std::nullopt;
+    return result.error().kind;
+}
+
+} // namespace
+
+TEST(StrictJson, FieldReadsFailWithTheKindOfTheFault)
+{
+    const auto integer = [](const json::Object& o) { o.integer("a"); };
+    const auto string = [](const json::Object& o) { o.string("a"); };
+    const auto optionalString = [](const json::Object& o) { o.optionalString("a"); };
+    const auto boolean = [](const json::Object& o) { o.boolean("a"); };
+    struct Case {
+        const char* body;
+        std::function<void(const json::Object&)> read;
+        std::optional<Kind> expected;
+    };
+    const Case cases[] = {
+        {R"({"a": 9007199254740993})", integer, std::nullopt},
+        {R"({"a": -9223372036854775808})", integer, std::nullopt},
+        {R"({"a": 1.5})", integer, Kind::dataCorrupted},
+        {R"({"a": 1e30})", integer, Kind::dataCorrupted},
+        {R"({"a": "7"})", integer, Kind::typeMismatch},
+        {R"({"a": null})", integer, Kind::valueNotFound},
+        {R"({})", integer, Kind::keyNotFound},
+        {R"({"a": 1})", string, Kind::typeMismatch},
+        {R"({"a": null})", optionalString, std::nullopt},
+        {R"({})", optionalString, std::nullopt},
+        {R"({"a": 3})", optionalString, Kind::typeMismatch},
+        {R"({"a": 0})", boolean, Kind::typeMismatch},
+        {R"([1])", string, Kind::typeMismatch},
+        {R"({"a": "x"} trailing)", string, Kind::dataCorrupted},
+        {R"(<html></html>)", string, Kind::dataCorrupted},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf(c.body, c.read), c.expected) << c.body;
+}
+
+TEST(StrictJson, ErrorsNameThePathOfTheValue)
+{
+    auto result = json::decode([] {
+        const json::Object root(json::parse(R"({"list": [{"k": 1}, {"k": null}]})"), {});
+        const QJsonArray list = root.array("list");
+        for (qsizetype i = 0; i < list.size(); ++i)
+            json::Object(list.at(i), json::childPath(root.path("list"), i)).integer("k");
+        return 0;
+    });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().path, QStringLiteral("list[1].k"));
+}
+
+TEST(StrictJson, WriterKeepsKeyOrderAndExactIntegers)
+{
+    json::ObjectWriter writer;
+    writer.add("z", 9007199254740993LL).add("a", QStringLiteral("é/\"")).addRaw("m", "[]");
+    EXPECT_EQ(writer.bytes(), QByteArray(R"({"z":9007199254740993,"a":"é/\"","m":[]})"));
+}

@@ -38,6 +38,16 @@ public:
             const auto types = pinora::testing::await(board.itemTypes());
             return board.changeCount() != before && types.ok() && !types->isEmpty();
         });
+        // The loss of an earlier owner can still be on its way; a read that races it
+        // fails as "changed", so let the count settle first.
+        for (int round = 0; round < 20; ++round) {
+            const qint64 seen = board.changeCount();
+            QDeadlineTimer quiet(150);
+            while (!quiet.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (board.changeCount() == seen)
+                break;
+        }
     }
     ~XclipOwner()
     {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// File chores the shared-container types have in common: the program's own files are
+// replaced in one step and read whole; removals never follow a symbolic link.
+namespace pinora::LocalFiles {
+
+// Writes `bytes` to a temporary file beside `path` and renames it over `path`, so readers
+// see the complete old file or the complete new one. Does not create the directory.
+Status writeAtomically(const QString& path, const QByteArray& bytes);
+
+// The whole content of the file at `path`; nothing when there is no such file. Any other
+// failure is a posix error with the failing call's errno.
+Result<std::optional<QByteArray>> readWhole(const QString& path);
+
+// The names directly inside `directory`, hidden ones included, in the order the file
+// system gives them; nothing when the directory cannot be listed.
+std::optional<QStringList> entryNames(const QString& directory);
+
+// Removes the item at `path`, a directory with everything in it. A symbolic link is
+// removed as a link: its target, and anything reached through a link inside the tree, is
+// never touched. True when nothing is left at `path`, also when nothing was there.
+bool removeTree(const QString& path);
+
+// Whether anything, a dangling link included, exists at `path`.
+bool itemExists(const QString& path);
+
+} // namespace pinora::LocalFiles

@@ -1,0 +1,315 @@
+// The store under a library of realistic size: 100,000 cards in 50 folders, texts of
+// 200 B to 20 KB (log-uniform, so most are short) and one image card in twenty. The
+// library is built once into the temp directory and reused while its layout version
+// matches; delete the directory to rebuild it.
+//
+// The one-card save inserts a card and saves it (one fsync); the card is deleted again
+// outside the timed part, so the library keeps its size across runs.
+
+#include "ClipCard.h"
+#include "ClipQueries.h"
+#include "ClipStore.h"
+#include "Folder.h"
+#include "ModelContext.h"
+#include "SortKeys.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace pinora;
+
+namespace {
+
+constexpr int libraryVersion = 1;
+constexpr int cardCount = 100'000;
+constexpr int folderCount = 50;
+constexpr int pageSize = 50;
+
+QUuid namedUuid(const QString& name)
+{
+    static const QUuid space(QStringLiteral("4c2f0a52-8d1e-4b6a-9a57-1f0f3c1d2e71"));
+    return QUuid::createUuidV5(space, name);
+}
+
+QUuid folderId(int n)
+{
+    return namedUuid(QStringLiteral("folder-%1").arg(n));
+}
+
+QString libraryDir()
+{
+    return QDir::tempPath() + QStringLiteral("/pinora-bench-store-v%1").arg(libraryVersion);
+}
+
+ModelConfiguration configurationIn(const QString& dir)
+{
+    ModelConfiguration configuration;
+    configuration.name = QStringLiteral("bench");
+    configuration.url = dir + QStringLiteral("/default.store");
+    return configuration;
+}
+
+[[noreturn]] void fail(const char* what, const Error& error)
+{
+    std::fprintf(stderr, "%s: %s\n", what, qPrintable(error.message));
+    std::exit(1);
+}
+
+void buildLibrary(const QString& dir)
+{
+    std::fprintf(stderr, "building the benchmark library in %s …\n", qPrintable(dir));
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    auto container = ClipStore::makeContainer(configurationIn(dir));
+    if (!container)
+        fail("open", container.error());
+    ModelContext context(*container);
+
+    std::mt19937 random(20240501);
+    std::uniform_real_distribution<double> logSize(std::log(200.0), std::log(20'000.0));
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz     \n.,0123456789");
+    std::uniform_int_distribution<int> letter(0, int(alphabet.size()) - 1);
+    // One pool of text; each card takes a slice of it, so building stays quick.
+    QString pool;
+    pool.reserve(40'000);
+    while (pool.size() < 40'000)
+        pool.append(alphabet[letter(random)]);
+
+    std::vector<std::shared_ptr<Folder>> folders;
+    for (int f = 0; f < folderCount; ++f) {
+        auto folder = Folder::make(QStringLiteral("Folder %1").arg(f), f);
+        folder->setId(folderId(f));
+        context.insert(folder);
+        folders.push_back(folder);
+    }
+    std::vector<int> placed(folderCount, 0);
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
+    std::uniform_int_distribution<int> offset(0, 20'000);
+    for (int i = 0; i < cardCount; ++i) {
+        const int f = i % folderCount;
+        const bool image = i % 20 == 7;
+        const int size = int(std::exp(logSize(random)));
+        const QString content = image ? QString() : pool.mid(offset(random), size);
+        auto card =
+            ClipCard::make({}, content, image ? ClipType::image : ClipType::text, folders[f]);
+        if (image)
+            card->setBlobID(card->id().toString(QUuid::WithoutBraces).toUpper());
+        card->setByteSize(image ? 150'000 : content.size());
+        card->setCreatedAt(start.addSecs(i * 300));
+        card->setUpdatedAt(card->createdAt());
+        if (i % 3 == 0)
+            card->setLastUsedAt(card->createdAt().addSecs(3600));
+        if (i % 97 == 0)
+            card->setDeletedAt(card->createdAt().addSecs(60));
+        card->setSortKey(SortKeys::pad(SortKeys::base + qint64(placed[f]++) * SortKeys::step));
+        card->setNeedsSync(false);
+        context.insert(card);
+        if (i % 5000 == 4999) {
+            if (auto saved = context.save(); !saved)
+                fail("save", saved.error());
+        }
+    }
+    if (auto saved = context.save(); !saved)
+        fail("save", saved.error());
+}
+
+// The library's configuration, built on first use in this process when missing.
+const ModelConfiguration& library()
+{
+    static const ModelConfiguration configuration = [] {
+        const QString dir = libraryDir();
+        if (!QFileInfo::exists(dir + QStringLiteral("/complete"))) {
+            const QString building = dir + QStringLiteral(".building");
+            buildLibrary(building);
+            QDir(dir).removeRecursively();
+            QDir().rename(building, dir);
+            QFile marker(dir + QStringLiteral("/complete"));
+            marker.open(QIODevice::WriteOnly);
+        }
+        return configurationIn(dir);
+    }();
+    return configuration;
+}
+
+std::shared_ptr<ModelContainer> openLibrary()
+{
+    auto container = ClipStore::makeContainer(library());
+    if (!container)
+        fail("open", container.error());
+    return *container;
+}
+
+// The fetch the card grid runs for the first page of a folder.
+FetchDescriptor<ClipCard> gridPage(const QUuid& folder)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::folderID == folder && CardKey::deletedAt.isNull();
+    descriptor.sortBy = ClipCard::folderSort();
+    descriptor.limit = pageSize;
+    descriptor.propertiesToFetch = ClipQueries::listProperties();
+    return descriptor;
+}
+
+void checkPage(benchmark::State& state, Result<QList<std::shared_ptr<ClipCard>>> page)
+{
+    if (!page || page->size() != pageSize)
+        state.SkipWithError("first page missing");
+    benchmark::DoNotOptimize(page);
+}
+
+void BM_OpenAndFirstPage(benchmark::State& state)
+{
+    library();
+    for (auto _ : state) {
+        auto container = openLibrary();
+        ModelContext context(container);
+        checkPage(state, ClipQueries::cards(context, folderId(3), pageSize));
+    }
+}
+BENCHMARK(BM_OpenAndFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_FirstPageQueries(benchmark::State& state)
+{
+    ModelContext context(openLibrary());
+    for (auto _ : state) {
+        checkPage(state, ClipQueries::cards(context, folderId(3), pageSize));
+    }
+}
+BENCHMARK(BM_FirstPageQueries)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstPageGridFetch(benchmark::State& state)
+{
+    ModelContext context(openLibrary());
+    const auto descriptor = gridPage(folderId(3));
+    for (auto _ : state) {
+        checkPage(state, context.fetch(descriptor));
+    }
+}
+BENCHMARK(BM_FirstPageGridFetch)->Unit(benchmark::kMicrosecond);
+
+// The same page read with the SQLite C API: the statement the layer runs, its columns
+// read into plain structs.
+struct RawCard {
+    sqlite3_int64 pk = 0;
+    std::string id, title, previewText, typeRawValue, canonicalMime, canonicalUTI, blobID, sortKey;
+    sqlite3_int64 createdAt = 0, lastUsedAt = 0;
+    bool hasBlob = false, hasLastUse = false;
+};
+
+void BM_FirstPageRawSqlite(benchmark::State& state)
+{
+    const auto descriptor = gridPage(folderId(3));
+    QString sql = QStringLiteral("SELECT pk");
+    for (int index : ClipQueries::listProperties())
+        sql += QStringLiteral(", ") + QLatin1String(RowFields<CardRow>::columns[index]);
+    sql += QStringLiteral(" FROM ClipCard WHERE ") + descriptor.predicate->sql +
+           QStringLiteral(" ORDER BY sortKey ASC, id ASC LIMIT 50 OFFSET 0");
+    const QByteArray folderText = folderId(3).toString(QUuid::WithoutBraces).toUpper().toUtf8();
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(library().url).constData(), &db, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sqlText = sql.toUtf8();
+    if (sqlite3_prepare_v3(db, sqlText.constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    const auto text = [statement](int column) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return p ? std::string(p, std::size_t(sqlite3_column_bytes(statement, column)))
+                 : std::string();
+    };
+    for (auto _ : state) {
+        std::vector<RawCard> page;
+        page.reserve(pageSize);
+        sqlite3_bind_text(statement, 1, folderText.constData(), int(folderText.size()),
+                          SQLITE_STATIC);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            RawCard card;
+            card.pk = sqlite3_column_int64(statement, 0);
+            card.id = text(1);
+            card.title = text(2);
+            card.previewText = text(3);
+            card.typeRawValue = text(4);
+            card.canonicalMime = text(5);
+            card.canonicalUTI = text(6);
+            card.hasBlob = sqlite3_column_type(statement, 7) != SQLITE_NULL;
+            card.blobID = text(7);
+            card.createdAt = sqlite3_column_int64(statement, 8);
+            card.hasLastUse = sqlite3_column_type(statement, 9) != SQLITE_NULL;
+            card.lastUsedAt = sqlite3_column_int64(statement, 9);
+            card.sortKey = text(10);
+            page.push_back(std::move(card));
+        }
+        sqlite3_reset(statement);
+        if (page.size() != pageSize)
+            state.SkipWithError("first page missing");
+        benchmark::DoNotOptimize(page);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_FirstPageRawSqlite)->Unit(benchmark::kMicrosecond);
+
+void BM_CountFolder(benchmark::State& state)
+{
+    ModelContext context(openLibrary());
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::folderID == folderId(3) && CardKey::deletedAt.isNull();
+    for (auto _ : state) {
+        auto count = context.fetchCount(descriptor);
+        if (!count || *count < 1900)
+            state.SkipWithError("count wrong");
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_CountFolder)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveOneCard(benchmark::State& state)
+{
+    ModelContext context(openLibrary());
+    FetchDescriptor<Folder> byId;
+    byId.predicate = FolderKey::id == folderId(3);
+    auto folders = context.fetch(byId);
+    if (!folders || folders->isEmpty()) {
+        state.SkipWithError("folder missing");
+        return;
+    }
+    const auto folder = folders->first();
+    const QString body(2'000, QLatin1Char('x'));
+    for (auto _ : state) {
+        auto card = ClipCard::make({}, body, ClipType::text, folder);
+        card->setSortKey(SortKeys::pad(1));
+        context.insert(card);
+        if (!context.save())
+            state.SkipWithError("save failed");
+        state.PauseTiming();
+        context.remove(card);
+        if (!context.save())
+            state.SkipWithError("delete failed");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveOneCard)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

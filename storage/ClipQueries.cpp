@@ -1,0 +1,256 @@
+#include "ClipQueries.h"
+
+#include "ClipPreview.h"
+#include "ClipType.h"
+#include "Folder.h"
+#include "ModelContext.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace pinora {
+
+size_t qHash(const FolderSummary& summary, size_t seed)
+{
+    return qHashMulti(seed, summary.id, summary.storedName);
+}
+
+namespace ClipQueries {
+
+namespace {
+
+const QString imageType = QStringLiteral("image");
+
+FetchDescriptor<ClipCard> listFetch(ModelPredicate<CardRow> predicate, int limit)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = std::move(predicate);
+    descriptor.limit = limit;
+    descriptor.propertiesToFetch = listProperties();
+    return descriptor;
+}
+
+// Newest effective use first (a pending use counts when not earlier than the card's own
+// recency), ties by id text; at most the recents limit.
+QList<std::shared_ptr<ClipCard>> orderedRecents(QList<std::shared_ptr<ClipCard>> cards,
+                                                const QHash<QUuid, QDateTime>& pendingUsage)
+{
+    struct Entry {
+        std::shared_ptr<ClipCard> card;
+        QDateTime effective;
+        QString idText;
+    };
+    QList<Entry> entries;
+    entries.reserve(cards.size());
+    for (auto& card : cards) {
+        QDateTime effective = card->recencyDate();
+        const auto pending = pendingUsage.constFind(card->id());
+        if (pending != pendingUsage.cend() && *pending >= effective)
+            effective = *pending;
+        const QString idText = card->id().toString(QUuid::WithoutBraces).toUpper();
+        entries.append({std::move(card), effective, idText});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.effective != b.effective)
+            return a.effective > b.effective;
+        return a.idText < b.idText;
+    });
+    const int limit = cardLimit(SmartFolder::recents).value_or(maximumCardLimit);
+    QList<std::shared_ptr<ClipCard>> out;
+    for (qsizetype i = 0; i < entries.size() && i < limit; ++i)
+        out.append(std::move(entries[i].card));
+    return out;
+}
+
+Result<QList<std::shared_ptr<ClipCard>>> recents(ModelContext& context, int limit,
+                                                 const QHash<QUuid, QDateTime>& pendingUsage)
+{
+    QHash<QUuid, std::shared_ptr<ClipCard>> found;
+    const auto collect = [&found](const QList<std::shared_ptr<ClipCard>>& cards) {
+        for (const auto& card : cards)
+            found.insert(card->id(), card);
+    };
+
+    auto newest = listFetch(displayableCards(), limit);
+    newest.sortBy = {CardKey::createdAt.descending(), CardKey::id.ascending()};
+    auto created = context.fetch(newest);
+    if (!created)
+        return created.error();
+    auto lastUsed = listFetch(displayableCards() && CardKey::lastUsedAt.isNotNull(), limit);
+    lastUsed.sortBy = {CardKey::lastUsedAt.descending(), CardKey::id.ascending()};
+    auto used = context.fetch(lastUsed);
+    if (!used)
+        return used.error();
+    collect(*created);
+    collect(*used);
+
+    struct Pending {
+        QUuid id;
+        QDateTime at;
+        QString idText;
+    };
+    QList<Pending> pending;
+    pending.reserve(pendingUsage.size());
+    for (auto it = pendingUsage.cbegin(); it != pendingUsage.cend(); ++it)
+        pending.append({it.key(), it.value(), it.key().toString(QUuid::WithoutBraces).toUpper()});
+    std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+        if (a.at != b.at)
+            return a.at > b.at;
+        return a.idText < b.idText;
+    });
+    qsizetype returned = 0;
+    for (qsizetype start = 0; start < pending.size() && returned < limit; start += limit) {
+        QList<QUuid> chunk;
+        for (qsizetype i = start; i < pending.size() && i < start + limit; ++i)
+            chunk.append(pending[i].id);
+        auto fetched = context.fetch(listFetch(displayableCards() && CardKey::id.in(chunk), limit));
+        if (!fetched)
+            return fetched.error();
+        returned += fetched->size();
+        collect(*fetched);
+    }
+
+    QList<std::shared_ptr<ClipCard>> ordered = orderedRecents(found.values(), pendingUsage);
+    if (ordered.size() > limit)
+        ordered.resize(limit);
+    return ordered;
+}
+
+} // namespace
+
+ModelPredicate<CardRow> displayableCards()
+{
+    return CardKey::deletedAt.isNull() &&
+           (CardKey::previewText != QString() || CardKey::content != QString() ||
+            CardKey::typeRawValue == imageType ||
+            CardKey::typeRawValue == QStringLiteral("other") || CardKey::blobID.isNotNull());
+}
+
+const QList<int>& listProperties()
+{
+    static const QList<int> properties = {
+        CardKey::id.index,           CardKey::title.index,         CardKey::previewText.index,
+        CardKey::typeRawValue.index, CardKey::canonicalMime.index, CardKey::canonicalUTI.index,
+        CardKey::blobID.index,       CardKey::createdAt.index,     CardKey::lastUsedAt.index,
+        CardKey::sortKey.index};
+    return properties;
+}
+
+Result<QList<FolderSummary>> folders(ModelContext& context)
+{
+    FetchDescriptor<Folder> descriptor;
+    descriptor.predicate = FolderKey::deletedAt.isNull();
+    descriptor.sortBy = Folder::displayOrder();
+    descriptor.fetchOnly(FolderKey::id, FolderKey::name, FolderKey::sortOrder);
+    auto fetched = context.fetch(descriptor);
+    if (!fetched)
+        return fetched.error();
+    QList<FolderSummary> out;
+    out.reserve(fetched->size());
+    for (const auto& folder : std::as_const(*fetched))
+        out.append({folder->id(), folder->name()});
+    return out;
+}
+
+Result<QList<std::shared_ptr<ClipCard>>> cards(ModelContext& context, const QUuid& folderID,
+                                               int limit,
+                                               const QHash<QUuid, QDateTime>& pendingUsage)
+{
+    if (limit < 1)
+        return QList<std::shared_ptr<ClipCard>>{};
+    const int effective = std::min(limit, maximumCardLimit);
+    const std::optional<SmartFolder> smart = smartFolderFromId(folderID);
+    if (smart == SmartFolder::recents)
+        return recents(context, effective, pendingUsage);
+    if (smart == SmartFolder::images) {
+        auto images =
+            listFetch(CardKey::deletedAt.isNull() && CardKey::typeRawValue == imageType, effective);
+        images.sortBy = {CardKey::createdAt.descending(), CardKey::id.ascending()};
+        return context.fetch(images);
+    }
+    auto inFolder = listFetch(displayableCards() && CardKey::folderID == folderID, effective);
+    inFolder.sortBy = ClipCard::folderSort();
+    return context.fetch(inFolder);
+}
+
+Result<std::shared_ptr<ClipCard>> card(ModelContext& context, const QUuid& id)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = displayableCards() && CardKey::id == id;
+    descriptor.limit = 1;
+    descriptor.fetchOnly(CardKey::id, CardKey::content, CardKey::typeRawValue, CardKey::blobID);
+    auto fetched = context.fetch(descriptor);
+    if (!fetched)
+        return fetched.error();
+    return fetched->isEmpty() ? std::shared_ptr<ClipCard>() : fetched->first();
+}
+
+Result<bool> hasCards(ModelContext& context)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = displayableCards();
+    descriptor.limit = 1;
+    descriptor.fetchOnly(CardKey::id);
+    auto fetched = context.fetch(descriptor);
+    if (!fetched)
+        return fetched.error();
+    return !fetched->isEmpty();
+}
+
+Result<QHash<QUuid, QString>> legacyPreviews(const QList<std::shared_ptr<ClipCard>>& cards,
+                                             ModelContext& context)
+{
+    static const QSet<QString> textLike = {QStringLiteral("text"), QStringLiteral("link"),
+                                           QStringLiteral("richText"), QStringLiteral("color")};
+    QList<std::shared_ptr<ClipCard>> candidates;
+    QList<QUuid> withBlob;
+    for (const auto& card : cards) {
+        if (!card->previewText().isEmpty() || !textLike.contains(card->typeRawValue()))
+            continue;
+        candidates.append(card);
+        if (card->blobID())
+            withBlob.append(card->id());
+    }
+
+    // A card with a blob and no body yet is still waiting for its content: nothing to show.
+    QSet<QUuid> skip;
+    if (!withBlob.isEmpty()) {
+        FetchDescriptor<ClipCard> emptyBodies;
+        emptyBodies.predicate = CardKey::id.in(withBlob) && CardKey::content == QString();
+        emptyBodies.fetchOnly(CardKey::id);
+        auto fetched = context.fetch(emptyBodies);
+        if (!fetched)
+            return fetched.error();
+        for (const auto& card : std::as_const(*fetched))
+            skip.insert(card->id());
+    }
+
+    QHash<QUuid, QString> previews;
+    int processed = 0;
+    for (const auto& candidate : std::as_const(candidates)) {
+        if (processed >= legacyPreviewLimit)
+            break;
+        const QUuid id = candidate->id();
+        if (skip.contains(id))
+            continue;
+        ++processed;
+        // A context of its own, dropped at once, so the body leaves memory with it.
+        ModelContext bodies(context.container());
+        FetchDescriptor<ClipCard> body;
+        body.predicate = CardKey::id == id;
+        body.limit = 1;
+        body.fetchOnly(CardKey::id, CardKey::content, CardKey::typeRawValue);
+        auto fetched = bodies.fetch(body);
+        if (!fetched)
+            return fetched.error();
+        if (fetched->isEmpty())
+            continue;
+        const ClipCard& stored = *fetched->first();
+        previews.insert(id, ClipPreview::text(stored.content(), stored.type()));
+    }
+    return previews;
+}
+
+} // namespace ClipQueries
+} // namespace pinora

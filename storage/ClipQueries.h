@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ClipCard.h"
+#include "Result.h"
+#include "SmartFolder.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace pinora {
+
+class ModelContext;
+
+// A folder or smart folder as the lists outside the main window show it. The display
+// name comes from the UI; a smart folder has no stored name.
+struct FolderSummary {
+    QUuid id;
+    QString storedName;
+
+    FolderSummary() = default;
+    FolderSummary(const QUuid& id, const QString& storedName) : id(id), storedName(storedName) {}
+    explicit FolderSummary(SmartFolder folder) : id(smartFolderId(folder)) {}
+
+    std::optional<SmartFolder> smartFolder() const { return smartFolderFromId(id); }
+
+    friend bool operator==(const FolderSummary&, const FolderSummary&) = default;
+};
+
+size_t qHash(const FolderSummary& summary, size_t seed = 0);
+
+// Read-only questions that the widget and the extensions ask of the store. Nothing here
+// inserts, changes or saves; fetch errors come back unchanged, with no partial result.
+namespace ClipQueries {
+
+inline constexpr int maximumCardLimit = 50;
+inline constexpr int legacyPreviewLimit = 50;
+
+// A card worth listing: live, and with something to show (a preview, a body, a blob, or
+// a type that is shown without text).
+ModelPredicate<CardRow> displayableCards();
+
+// What list fetches load: everything a list row shows, never a card's body or
+// representations.
+const QList<int>& listProperties();
+
+// The live folders in display order.
+Result<QList<FolderSummary>> folders(ModelContext& context);
+
+// The cards a folder or smart folder shows, at most min(limit, 50). Recents weigh in
+// `pendingUsage`, uses recorded but not yet folded into the cards.
+Result<QList<std::shared_ptr<ClipCard>>> cards(ModelContext& context, const QUuid& folderID,
+                                               int limit,
+                                               const QHash<QUuid, QDateTime>& pendingUsage = {});
+
+// The displayable card with that id, with its body loaded.
+Result<std::shared_ptr<ClipCard>> card(ModelContext& context, const QUuid& id);
+
+Result<bool> hasCards(ModelContext& context);
+
+// Previews for listed text-like cards stored without one, made from their bodies. The
+// bodies are read one at a time through throwaway contexts, so neither the caller's
+// context nor memory keeps them; at most 50 per call.
+Result<QHash<QUuid, QString>> legacyPreviews(const QList<std::shared_ptr<ClipCard>>& cards,
+                                             ModelContext& context);
+
+} // namespace ClipQueries
+} // namespace pinora

@@ -3,6 +3,9 @@
 #include "HttpStream.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 using namespace pinora;
 using namespace pinora::testing;
 
@@ -132,7 +135,11 @@ TEST_F(Events, DroppingTheStreamClosesTheConnection)
         ASSERT_TRUE(stream);
         EXPECT_EQ(backend.openEventStreams(), 1);
     }
-    for (int i = 0; i < 100 && backend.openEventStreams() > 0; ++i)
+    // The server learns of the close only when the socket's end reaches it.
+    QDeadlineTimer deadline(5000);
+    while (backend.openEventStreams() > 0 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     EXPECT_EQ(backend.openEventStreams(), 0);
 }

@@ -38,9 +38,11 @@ Status apply(const UsageDates& pending, ModelContext& context)
     const Result<QList<std::shared_ptr<ClipCard>>> cards = context.fetch(descriptor);
     if (!cards)
         return cards.error();
-    // TODO: bring the fetched cards up to date from the store (card refresh through a
-    // reading context) once it exists; until then a card this context already held keeps
-    // the lastUsedAt it had, and a later one saved by another process could be lowered.
+    // Another process may have saved a later use of these cards since this context
+    // fetched them; folding against stale values could lower it.
+    const Status refreshed = ClipCard::refreshFromStore(cards.value(), context);
+    if (!refreshed)
+        return refreshed.error();
 
     QList<std::pair<std::shared_ptr<ClipCard>, std::optional<QDateTime>>> raised;
     for (const std::shared_ptr<ClipCard>& card : cards.value()) {

@@ -201,3 +201,27 @@ TEST_F(UsageLedgerIngestTest, FailedSaveRestoresEveryRaisedDateAndKeepsTheLedger
     EXPECT_EQ(usedBefore->lastUsedAt(), ledgerTime(50));
     EXPECT_EQ(fileBytes(ledger.path()), ledgerBefore);
 }
+
+// Another process saved a later use after this context fetched the card: folding an
+// earlier ledger date must not lower it.
+TEST_F(UsageLedgerIngestTest, NeverLowersAUseSavedElsewhereMeanwhile)
+{
+    auto card = addCard(ledgerTime(50));
+    ASSERT_TRUE(context->save());
+
+    auto otherStore = ClipStore::makeContainer(store->configuration());
+    ASSERT_TRUE(otherStore.ok());
+    ModelContext other(otherStore.value());
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::id == card->id();
+    auto theirs = other.fetch(descriptor);
+    ASSERT_TRUE(theirs.ok() && theirs->size() == 1);
+    theirs->first()->setLastUsedAt(ledgerTime(500));
+    theirs->first()->setUpdatedAt(QDateTime::currentDateTimeUtc().addSecs(60));
+    ASSERT_TRUE(other.save());
+
+    ASSERT_TRUE(ledger.record(card->id(), ledgerTime(300)));
+    ASSERT_TRUE(UsageLedgerIngest::run(*context));
+
+    EXPECT_EQ(storedCard(card->id())->lastUsedAt(), ledgerTime(500));
+}

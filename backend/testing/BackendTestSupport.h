@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AuthProviding.h"
+#include "NextSignal.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -53,6 +54,16 @@ template <typename T> std::optional<T> run(QCoro::Task<T> task, int limitMs = 30
     if (!out)
         loop.exec();
     return out;
+}
+
+// Suspends the calling coroutine for `ms` on the event loop.
+inline QCoro::Task<bool> sleep(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await http::NextSignal(&timer, &QTimer::timeout);
+    co_return true;
 }
 
 } // namespace pinora::testing

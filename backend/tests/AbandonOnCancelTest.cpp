@@ -11,15 +11,6 @@ using namespace pinora::testing;
 
 namespace {
 
-QCoro::Task<bool> sleep(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await http::NextSignal(&timer, &QTimer::timeout);
-    co_return true;
-}
-
 // Work that sleeps, notes whether it was asked to cancel, then answers `value`.
 struct SlowWork {
     int sleepMs = 0;

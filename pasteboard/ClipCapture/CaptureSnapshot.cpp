@@ -1,0 +1,14 @@
+#include "CaptureSnapshot.h"
+
+namespace pinora::ClipboardCapture {
+
+QCoro::Task<Result<Snapshot, ReadError>> readPasteboard(Pasteboard& pasteboard)
+{
+    auto reading = CapturedPasteboardItem::readGeneralPasteboard(pasteboard);
+    Result<QList<CapturedPasteboardItem>, ReadError> items = co_await std::move(reading);
+    if (!items)
+        co_return items.error();
+    co_return Snapshot{std::move(items.value())};
+}
+
+} // namespace pinora::ClipboardCapture

@@ -4,6 +4,7 @@
 #include "ClipType.h"
 #include "Folder.h"
 #include "ModelContext.h"
+#include "SmartFolderOrdering.h"
 
 #include <QSet>
 
@@ -29,38 +30,6 @@ FetchDescriptor<ClipCard> listFetch(ModelPredicate<CardRow> predicate, int limit
     descriptor.limit = limit;
     descriptor.propertiesToFetch = listProperties();
     return descriptor;
-}
-
-// Newest effective use first (a pending use counts when not earlier than the card's own
-// recency), ties by id text; at most the recents limit.
-QList<std::shared_ptr<ClipCard>> orderedRecents(QList<std::shared_ptr<ClipCard>> cards,
-                                                const QHash<QUuid, QDateTime>& pendingUsage)
-{
-    struct Entry {
-        std::shared_ptr<ClipCard> card;
-        QDateTime effective;
-        QString idText;
-    };
-    QList<Entry> entries;
-    entries.reserve(cards.size());
-    for (auto& card : cards) {
-        QDateTime effective = card->recencyDate();
-        const auto pending = pendingUsage.constFind(card->id());
-        if (pending != pendingUsage.cend() && *pending >= effective)
-            effective = *pending;
-        const QString idText = card->id().toString(QUuid::WithoutBraces).toUpper();
-        entries.append({std::move(card), effective, idText});
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.effective != b.effective)
-            return a.effective > b.effective;
-        return a.idText < b.idText;
-    });
-    const int limit = cardLimit(SmartFolder::recents).value_or(maximumCardLimit);
-    QList<std::shared_ptr<ClipCard>> out;
-    for (qsizetype i = 0; i < entries.size() && i < limit; ++i)
-        out.append(std::move(entries[i].card));
-    return out;
 }
 
 Result<QList<std::shared_ptr<ClipCard>>> recents(ModelContext& context, int limit,
@@ -111,7 +80,8 @@ Result<QList<std::shared_ptr<ClipCard>>> recents(ModelContext& context, int limi
         collect(*fetched);
     }
 
-    QList<std::shared_ptr<ClipCard>> ordered = orderedRecents(found.values(), pendingUsage);
+    QList<std::shared_ptr<ClipCard>> ordered =
+        SmartFolderOrdering::ordered(SmartFolder::recents, found.values(), pendingUsage);
     if (ordered.size() > limit)
         ordered.resize(limit);
     return ordered;

@@ -1,0 +1,163 @@
+#include "ClipCreation.h"
+
+#include "CardOrderSnapshot.h"
+#include "ClipCard.h"
+#include "ClipStore.h"
+#include "ContentLimits.h"
+#include "Folder.h"
+#include "ModelContext.h"
+#include "SortKeyRenumbering.h"
+#include "SortKeys.h"
+#include "StoreWrite.h"
+
+namespace pinora::ClipCreation {
+
+namespace {
+
+QString describe(Failure failure)
+{
+    switch (failure) {
+    case Failure::missingFolder:
+        return QStringLiteral("the card's folder is missing or deleted");
+    case Failure::contentTooLarge:
+        return QStringLiteral("the card's content is too large");
+    }
+    return {};
+}
+
+// The least numeric key among the folder's other live cards, from what the store holds
+// and what the context has not saved yet. `unreadable` is set when a key that decides the
+// front is not a number, and the folder then needs renumbering.
+struct LeastKey {
+    std::optional<qint64> value;
+    bool unreadable = false;
+
+    void consider(const QString& key)
+    {
+        const std::optional<qint64> number = SortKeys::value(key);
+        if (!number)
+            unreadable = true;
+        else if (!value || *number < *value)
+            value = number;
+    }
+};
+
+bool isOtherLiveCardOf(const ModelObject& object, const QUuid& folderID, const QUuid& cardID)
+{
+    if (object.entity() != Entity::card)
+        return false;
+    const auto& card = static_cast<const ClipCard&>(object);
+    return card.id() != cardID && card.folderID() == folderID && !card.deletedAt();
+}
+
+// Gives `card` a key in front of every other live card of the folder, renumbering the
+// folder first when there is no room. Returns what the renumbering overwrote.
+Result<QList<CardOrderSnapshot>> placeInFront(ClipCard& card, const Folder& folder,
+                                              ModelContext& context)
+{
+    const ModelConfiguration& configuration = context.configuration();
+    ModelContext* reader = &context;
+    std::unique_ptr<ModelContext> ownReader;
+    if (!configuration.isStoredInMemoryOnly && !configuration.url.isEmpty()) {
+        auto opened = ClipStore::makeReadingContext(configuration);
+        if (!opened)
+            return opened.error();
+        ownReader = std::move(*opened);
+        reader = ownReader.get();
+    }
+
+    // The store orders keys as text, so the first row holds the least key whenever all of
+    // them are numbers; an empty key sorts first and forces a renumbering.
+    FetchDescriptor<ClipCard> first;
+    first.predicate =
+        CardKey::folderID == folder.id() && CardKey::deletedAt.isNull() && CardKey::id != card.id();
+    first.sortBy = ClipCard::folderSort();
+    first.limit = 1;
+    first.fetchOnly(CardKey::id, CardKey::sortKey);
+    // When the writing context reads for itself, its own unsaved values must be judged too,
+    // or a card soft-deleted or moved away in it would still decide the front.
+    first.includePendingChanges = true;
+    auto stored = reader->fetch(first);
+    if (!stored)
+        return stored.error();
+
+    LeastKey least;
+    if (!stored->isEmpty())
+        least.consider(stored->first()->sortKey());
+    // Unsaved new cards and unsaved moves into the folder count too, or two cards could be
+    // handed the same key.
+    for (const auto& models : {context.insertedModels(), context.changedModels()}) {
+        for (const auto& object : models) {
+            if (isOtherLiveCardOf(*object, folder.id(), card.id()))
+                least.consider(static_cast<const ClipCard&>(*object).sortKey());
+        }
+    }
+
+    if (!least.unreadable && SortKeys::hasFrontRoom(least.value)) {
+        card.setSortKey(SortKeys::front(least.value));
+        return QList<CardOrderSnapshot>{};
+    }
+
+    auto cards = ClipCard::orderedForWriting(folder.id(), context, card.id(),
+                                             ownReader ? ownReader.get() : nullptr);
+    if (!cards)
+        return cards.error();
+    QList<CardOrderSnapshot> restore = CardOrderSnapshot::of(*cards);
+    SortKeys::renumber(*cards);
+    card.setSortKey(SortKeys::pad(SortKeys::base - SortKeys::step));
+    return restore;
+}
+
+} // namespace
+
+Error error(Failure failure)
+{
+    return Error{domain, qint64(failure), describe(failure)};
+}
+
+std::optional<Failure> failure(const Error& error)
+{
+    if (error.domain != domain)
+        return std::nullopt;
+    switch (Failure(error.code)) {
+    case Failure::missingFolder:
+    case Failure::contentTooLarge:
+        return Failure(error.code);
+    }
+    return std::nullopt;
+}
+
+Status saveContext(ModelContext& context)
+{
+    return context.save();
+}
+
+Status save(const std::shared_ptr<ClipCard>& card, ModelContext& context, const Persist& persist)
+{
+    if (!ContentLimits::fits(card->content()))
+        return error(Failure::contentTooLarge);
+    card->refreshPreview();
+
+    return StoreWrite::withLock(context, [&]() -> Status {
+        const std::shared_ptr<Folder> folder = card->folder();
+        if (!folder || folder->deletedAt())
+            return error(Failure::missingFolder);
+
+        auto restore = placeInFront(*card, *folder, context);
+        if (!restore)
+            return restore.error();
+        card->setFolderID(folder->id());
+        card->setUpdatedAt(card->createdAt());
+        card->setNeedsSync(true);
+        context.insert(card);
+
+        Status persisted = persist(context);
+        if (persisted)
+            return {};
+        context.remove(card);
+        CardOrderSnapshot::restore(*restore);
+        return persisted;
+    });
+}
+
+} // namespace pinora::ClipCreation

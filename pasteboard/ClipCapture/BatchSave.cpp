@@ -1,0 +1,120 @@
+#include "BatchSave.h"
+
+#include "ClipCard.h"
+#include "Folder.h"
+#include "ImageCardAssets.h"
+#include "ImageUtils.h"
+#include "ModelContext.h"
+
+namespace pinora::ClipboardCapture {
+namespace {
+
+using Kind = Outcome::Kind;
+
+bool isLive(const std::shared_ptr<Folder>& folder)
+{
+    return folder && folder->isAttached() && !folder->deletedAt();
+}
+
+void describeCard(ClipCard& card, const Pending& item)
+{
+    card.setContent(item.content);
+    card.setCanonicalUTI(item.canonicalUTI);
+    card.setRepresentations(item.representations);
+}
+
+// Saving guarantees the card left the context on failure; this only makes sure.
+void forget(const std::shared_ptr<ClipCard>& card, ModelContext& context)
+{
+    if (card->modelContext() == &context)
+        context.remove(card);
+}
+
+} // namespace
+
+Outcome outcome(ReadError error)
+{
+    switch (error) {
+    case ReadError::unsupportedFile:
+        return Kind::unsupportedFile;
+    case ReadError::fileUnreadable:
+        return Kind::fileUnreadable;
+    case ReadError::imageTooLarge:
+        return Kind::imageTooLarge;
+    case ReadError::contentTooLarge:
+        return Kind::contentTooLarge;
+    case ReadError::clipboardUnreadable:
+        break;
+    }
+    return Kind::clipboardUnreadable;
+}
+
+QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, ModelContext& context,
+                              ImageCardAssets& assets, ClipCreation::Persist persist)
+{
+    if (!isLive(folder))
+        co_return Kind::saveFailed;
+
+    if (!item.bytes) {
+        auto card = ClipCard::make(QString(), item.content, item.type, folder);
+        card->setCanonicalMime(item.canonicalMime);
+        describeCard(*card, item);
+        const Status saved = ClipCreation::save(card, context, persist);
+        if (!saved) {
+            forget(card, context);
+            co_return Kind::saveFailed;
+        }
+        co_return Outcome::captured(item.type);
+    }
+
+    if (item.bytes->size() > ImageUtils::maxImageBytes)
+        co_return Kind::imageTooLarge;
+    auto creating = assets.createImageCard(*item.bytes, item.type, item.canonicalMime, folder);
+    const std::shared_ptr<ClipCard> card = co_await std::move(creating);
+    if (!card)
+        co_return folder->isAttached() ? Kind::imageFailed : Kind::saveFailed;
+    describeCard(*card, item);
+    const Status saved = ClipCreation::save(card, context, persist);
+    if (!saved) {
+        forget(card, context);
+        auto discarding = assets.discardStoredImage(card->id());
+        co_await std::move(discarding);
+        co_return Kind::saveFailed;
+    }
+    co_return Outcome::captured(item.type);
+}
+
+QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> folder,
+                              ModelContext& context, ImageCardAssets& assets)
+{
+    BatchResult result;
+    for (Pending& item : items) {
+        auto saving = saveItem(std::move(item), folder, context, assets, ClipCreation::saveContext);
+        const Outcome outcome = co_await std::move(saving);
+        if (outcome.kind() == Kind::captured) {
+            ++result.added;
+            result.singleType = result.added == 1 ? outcome.capturedType() : std::nullopt;
+            continue;
+        }
+        result.problem = outcome;
+        if (outcome.kind() == Kind::saveFailed)
+            break;
+    }
+    co_return result;
+}
+
+QCoro::Task<Outcome> saveImage(QByteArray bytes, std::shared_ptr<Folder> folder,
+                               ModelContext& context, ImageCardAssets& assets)
+{
+    Pending item;
+    item.type = ClipType::image;
+    item.canonicalMime = ImageUtils::mimeType(bytes);
+    item.canonicalUTI = ImageUtils::typeIdentifier(bytes);
+    item.bytes = std::move(bytes);
+    auto saving =
+        saveItem(std::move(item), std::move(folder), context, assets, ClipCreation::saveContext);
+    const Outcome outcome = co_await std::move(saving);
+    co_return outcome;
+}
+
+} // namespace pinora::ClipboardCapture

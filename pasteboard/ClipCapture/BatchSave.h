@@ -1,0 +1,96 @@
+#pragma once
+
+#include "CaptureReadError.h"
+#include "ClipCreation.h"
+#include "ClipType.h"
+#include "PendingContent.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace pinora {
+class Folder;
+class ImageCardAssets;
+class ModelContext;
+} // namespace pinora
+
+namespace pinora::ClipboardCapture {
+
+// What became of one item, or the reason shown to the user.
+class Outcome {
+public:
+    enum class Kind {
+        captured,
+        empty,
+        imageTooLarge,
+        contentTooLarge,
+        imageFailed,
+        saveFailed,
+        unsupportedFile,
+        fileUnreadable,
+        clipboardUnreadable,
+    };
+
+    // Any kind but captured, which carries the type of the stored card.
+    Outcome(Kind kind) : m_kind(kind) {}
+    static Outcome captured(ClipType type)
+    {
+        Outcome outcome(Kind::captured);
+        outcome.m_type = type;
+        return outcome;
+    }
+
+    Kind kind() const { return m_kind; }
+    // The type of the stored card; nothing for every other kind.
+    std::optional<ClipType> capturedType() const
+    {
+        return m_kind == Kind::captured ? std::optional<ClipType>(m_type) : std::nullopt;
+    }
+
+    friend bool operator==(const Outcome& a, const Outcome& b)
+    {
+        return a.m_kind == b.m_kind && a.capturedType() == b.capturedType();
+    }
+
+private:
+    Kind m_kind;
+    ClipType m_type = ClipType::text;
+};
+
+// A rejected read, as the outcome of the same name.
+Outcome outcome(ReadError error);
+
+struct BatchResult {
+    int added = 0;
+    // The type of the stored card when exactly one was stored.
+    std::optional<ClipType> singleType;
+    // The last failure met.
+    std::optional<Outcome> problem;
+
+    static BatchResult failed(Outcome problem) { return {0, std::nullopt, problem}; }
+
+    friend bool operator==(const BatchResult&, const BatchResult&) = default;
+};
+
+// Stores one item as a new card in front of `folder`. A card that cannot be saved is
+// taken out of the context again, and its blob files removed, so a failure leaves
+// nothing behind. Gives captured, imageTooLarge, imageFailed or saveFailed. `context`
+// and `assets` must outlive the call.
+QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, ModelContext& context,
+                              ImageCardAssets& assets, ClipCreation::Persist persist);
+
+// Stores the items one after another. A saveFailed (the folder is gone, the store
+// refuses) stops the batch; any other failure is noted and the rest are still stored.
+QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> folder,
+                              ModelContext& context, ImageCardAssets& assets);
+
+// Stores one image without a duplicate check, typed by its first bytes.
+QCoro::Task<Outcome> saveImage(QByteArray bytes, std::shared_ptr<Folder> folder,
+                               ModelContext& context, ImageCardAssets& assets);
+
+} // namespace pinora::ClipboardCapture

@@ -1,0 +1,171 @@
+#include "BatchSave.h"
+#include "DuplicateCheck.h"
+
+#include "ClipCard.h"
+#include "Folder.h"
+#include "ImageCardAssets.h"
+#include "ImageUtils.h"
+#include "TestSupport.h"
+#include "UniformType.h"
+#include "support/CaptureFixtures.h"
+
+#include "../../platform/pasteboard/tests/AwaitTask.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+using namespace pinora::ClipboardCapture;
+
+namespace {
+
+Pending textItem(const QString& text, ClipType type = ClipType::text)
+{
+    return {type, text, std::nullopt, canonicalMime(type), TypeId::utf8PlainText, {}};
+}
+
+Pending dataItem(QByteArray bytes, ClipType type = ClipType::other, QString mime = "image/png")
+{
+    return {type, {}, std::move(bytes), std::move(mime), TypeId::png, {}};
+}
+
+class CaptureSave : public ::testing::Test {
+protected:
+    std::shared_ptr<Folder> addFolder(const QString& name)
+    {
+        auto folder = Folder::make(name, 0);
+        context->insert(folder);
+        EXPECT_TRUE(context->save().ok());
+        return folder;
+    }
+    QList<std::shared_ptr<ClipCard>> liveCards()
+    {
+        FetchDescriptor<ClipCard> all;
+        all.predicate = CardKey::deletedAt.isNull();
+        return context->fetch(all).value();
+    }
+    int blobFiles() { return int(QDir(assets.store().dir()).entryList(QDir::Files).size()); }
+    Check checkOf(QList<Pending> items, DuplicateScope scope = DuplicateScope::everywhere())
+    {
+        return await(check(std::move(items), scope, *context, assets));
+    }
+    BatchResult saveAll(QList<Pending> items, std::shared_ptr<Folder> into)
+    {
+        return await(save(std::move(items), std::move(into), *context, assets));
+    }
+
+    std::unique_ptr<ModelContext> context = memoryContext();
+    LocalImageCardAssets assets{ImageStore(makeTempDir())};
+    std::shared_ptr<Folder> inbox = addFolder("Inbox");
+};
+
+TEST_F(CaptureSave, CheckFindsStoredTextInScopeOnly)
+{
+    auto other = addFolder("Other");
+    ASSERT_EQ(saveAll({textItem("hello", ClipType::link)}, other).added, 1);
+
+    EXPECT_EQ(checkOf({}).kind, Check::Kind::empty);
+    const Check twice = checkOf({textItem("hello"), textItem("hello"), textItem("new")});
+    EXPECT_EQ(twice.kind, Check::Kind::duplicate);
+    EXPECT_EQ(twice.duplicateCount, 2);
+    EXPECT_EQ(twice.existingFolderID, other->id());
+    EXPECT_EQ(twice.items.size(), 3);
+
+    EXPECT_EQ(checkOf({textItem("hello")}, DuplicateScope::folder(inbox->id())).kind,
+              Check::Kind::unique);
+
+    liveCards().first()->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(checkOf({textItem("hello")}).kind, Check::Kind::unique);
+}
+
+TEST_F(CaptureSave, DataTwinIsTheNewestEqualBlobElseTheNewestUnreadable)
+{
+    const QByteArray bytes = "0123456789";
+    ASSERT_EQ(saveAll({dataItem(bytes), dataItem("abcdefghij")}, inbox).added, 2);
+    const auto cards = liveCards();
+    std::shared_ptr<ClipCard> equal, newest;
+    for (const auto& card : cards)
+        (assets.store().data(card->id(), BlobKind::original) == bytes ? equal : newest) = card;
+    newest->setCreatedAt(equal->createdAt().addSecs(60));
+    ASSERT_TRUE(context->save().ok());
+
+    const BlobLoader loader = [this](const QUuid& id) {
+        return assets.store().data(id, BlobKind::original);
+    };
+    auto found = [&](const QByteArray& b, const QString& mime) {
+        return await(existingDataCard(b, mime, DuplicateScope::everywhere(), *context, loader));
+    };
+    EXPECT_EQ(found(bytes, "image/png"), equal);
+    EXPECT_EQ(found(bytes, "image/gif"), nullptr);
+
+    // With the newest card's blob gone, it is still the twin of bytes nobody else holds.
+    assets.store().deleteFiles(newest->id());
+    EXPECT_EQ(found(bytes, "image/png"), equal);
+    EXPECT_EQ(found("zzzzzzzzzz", "image/png"), newest);
+}
+
+TEST_F(CaptureSave, BatchGoesOnPastATooLargeItemAtTheExactLimit)
+{
+    const BatchResult result =
+        saveAll({textItem("one"), dataItem(QByteArray(ImageUtils::maxImageBytes + 1, 'x')),
+                 dataItem(QByteArray(ImageUtils::maxImageBytes, 'y'))},
+                inbox);
+    EXPECT_EQ(result, (BatchResult{2, std::nullopt, Outcome(Outcome::Kind::imageTooLarge)}));
+    EXPECT_EQ(liveCards().size(), 2);
+    EXPECT_EQ(blobFiles(), 1);
+
+    EXPECT_EQ(saveAll({textItem("two")}, inbox), (BatchResult{1, ClipType::text, std::nullopt}));
+    EXPECT_EQ(saveAll({}, inbox), BatchResult{});
+}
+
+TEST_F(CaptureSave, DeletedFolderStopsTheBatchAndKeepsWhatWasStored)
+{
+    ASSERT_EQ(saveAll({textItem("kept")}, inbox).added, 1);
+    auto gone = addFolder("Gone");
+    gone->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(saveAll({textItem("a"), textItem("b")}, gone),
+              BatchResult::failed(Outcome::Kind::saveFailed));
+    EXPECT_EQ(liveCards().size(), 1);
+}
+
+TEST_F(CaptureSave, FailingSaveLeavesNeitherCardNorBlob)
+{
+    const auto refuse = [](ModelContext&) -> Status { return Error{"test", 1, "disk full"}; };
+    const Outcome outcome =
+        await(saveItem(dataItem(pngBytes(), ClipType::image), inbox, *context, assets, refuse));
+    EXPECT_EQ(outcome, Outcome(Outcome::Kind::saveFailed));
+    EXPECT_TRUE(liveCards().isEmpty());
+    EXPECT_EQ(blobFiles(), 0);
+}
+
+TEST_F(CaptureSave, SaveImageTypesByContentAndRefusesUndecodableBytes)
+{
+    EXPECT_EQ(await(saveImage(pngBytes(), inbox, *context, assets)),
+              Outcome::captured(ClipType::image));
+    const auto cards = liveCards();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards.first()->canonicalMime(), "image/png");
+    EXPECT_EQ(cards.first()->byteSize(), pngBytes().size());
+    EXPECT_EQ(blobFiles(), 2);
+
+    EXPECT_EQ(await(saveImage("not an image", inbox, *context, assets)),
+              Outcome(Outcome::Kind::imageFailed));
+    EXPECT_EQ(liveCards().size(), 1);
+    EXPECT_EQ(blobFiles(), 2);
+}
+
+TEST(CaptureOutcome, ReadErrorsMapToOutcomesOfTheSameName)
+{
+    EXPECT_EQ(outcome(ReadError::unsupportedFile), Outcome(Outcome::Kind::unsupportedFile));
+    EXPECT_EQ(outcome(ReadError::fileUnreadable), Outcome(Outcome::Kind::fileUnreadable));
+    EXPECT_EQ(outcome(ReadError::imageTooLarge), Outcome(Outcome::Kind::imageTooLarge));
+    EXPECT_EQ(outcome(ReadError::contentTooLarge), Outcome(Outcome::Kind::contentTooLarge));
+    EXPECT_EQ(outcome(ReadError::clipboardUnreadable), Outcome(Outcome::Kind::clipboardUnreadable));
+    EXPECT_NE(Outcome::captured(ClipType::text), Outcome::captured(ClipType::link));
+}
+
+} // namespace

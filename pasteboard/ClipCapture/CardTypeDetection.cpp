@@ -22,24 +22,6 @@ bool isHexLetter(QChar c)
 
 } // namespace
 
-QString defaultUTI(ClipType type)
-{
-    switch (type) {
-    case ClipType::text:
-    case ClipType::color:
-        return TypeId::utf8PlainText;
-    case ClipType::link:
-        return TypeId::url;
-    case ClipType::richText:
-        return TypeId::html;
-    case ClipType::image:
-        return TypeId::png;
-    case ClipType::other:
-        break;
-    }
-    return TypeId::data;
-}
-
 bool isColorCode(const QString& text)
 {
     if (!ColorCode::components(text))

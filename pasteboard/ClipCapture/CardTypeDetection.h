@@ -1,13 +1,12 @@
 #pragma once
 
 #include "ClipType.h"
+#include "ClipboardService.h"
 
 #include <QString>
 
-// How a text is typed when it becomes a card, and the pasteboard type of each card type.
+// How a text is typed when it becomes a card.
 namespace pinora::ClipboardService {
-
-QString defaultUTI(ClipType type);
 
 // Colour codes are colours, http(s) addresses with a host are links, everything else
 // (and any text over 64 KiB of UTF-8) is text.

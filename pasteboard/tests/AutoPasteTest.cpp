@@ -1,0 +1,141 @@
+#include "AutoPaste.h"
+
+#include "MemoryAutoPaste.h"
+#include "MemoryDefaultsSuite.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+using namespace pinora;
+using Status = AutoPaste::PermissionStatus;
+using Key = MemoryAutoPaste::KeyEvent;
+
+namespace {
+
+class AutoPasteTest : public ::testing::Test {
+protected:
+    AutoPaste make()
+    {
+        return AutoPaste(desktop, defaults,
+                         {[this] { ++consentPrompts; }, [this] { ++settingsOpened; }});
+    }
+
+    void perform(AutoPaste& autoPaste) { QCoro::waitFor(autoPaste.perform()); }
+
+    MemoryAutoPaste desktop;
+    MemoryDefaultsSuite defaults;
+    int consentPrompts = 0;
+    int settingsOpened = 0;
+};
+
+TEST_F(AutoPasteTest, GrantedOnlyWithConsentAndAnX11SessionThatTakesEvents)
+{
+    struct Case {
+        bool consent;
+        bool eventsPossible;
+        Status expected;
+    };
+    const Case cases[] = {
+        {true, true, Status::granted},
+        {true, false, Status::needsReview},
+        {false, true, Status::notGranted},
+        {false, false, Status::notGranted},
+    };
+    AutoPaste autoPaste = make();
+    for (const Case& c : cases) {
+        desktop.consent = c.consent;
+        desktop.eventsPossible = c.eventsPossible;
+        EXPECT_EQ(autoPaste.permissionStatus(), c.expected) << c.consent << c.eventsPossible;
+        EXPECT_EQ(autoPaste.hasAnyPermission(), c.expected != Status::notGranted);
+        EXPECT_EQ(AutoPaste::needsAction(c.expected), c.expected != Status::granted);
+    }
+}
+
+TEST_F(AutoPasteTest, IsOffUntilTheUserSwitchesItOn)
+{
+    desktop.consent = true;
+    AutoPaste autoPaste = make();
+    EXPECT_FALSE(autoPaste.isEnabled());
+    EXPECT_FALSE(defaults.value(AutoPaste::defaultsKey).isValid());
+
+    defaults.setString(AutoPaste::defaultsKey, "true");
+    EXPECT_FALSE(autoPaste.isEnabled());
+    autoPaste.setEnabled(true);
+    EXPECT_EQ(defaults.boolValue("menuBar.autoPaste"), true);
+    EXPECT_TRUE(autoPaste.isEnabled());
+}
+
+TEST_F(AutoPasteTest, AsksForConsentOncePerRunThenPointsToTheSettings)
+{
+    AutoPaste autoPaste = make();
+    autoPaste.requestPermission();
+    autoPaste.requestPermission();
+    EXPECT_EQ(consentPrompts, 1);
+    EXPECT_EQ(settingsOpened, 1);
+
+    desktop.consent = true;
+    AutoPaste consented = make();
+    consented.requestPermission();
+    EXPECT_EQ(consentPrompts, 1);
+    EXPECT_EQ(settingsOpened, 2);
+    // Asking never stands in for the user's answer.
+    EXPECT_TRUE(desktop.hasConsent());
+}
+
+TEST_F(AutoPasteTest, TypesCtrlVWithTheLayoutsKeyForV)
+{
+    desktop.consent = true;
+    desktop.layout = {{"v", {44}}};
+    AutoPaste autoPaste = make();
+    autoPaste.setEnabled(true);
+    perform(autoPaste);
+    EXPECT_EQ(desktop.posted,
+              (QList<Key>{{44, Qt::ControlModifier, true}, {44, Qt::ControlModifier, false}}));
+}
+
+TEST_F(AutoPasteTest, TypesNothingWhenAnythingIsMissing)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool consent;
+        bool eventsPossible;
+        bool secureInput;
+        bool layoutHasV;
+    };
+    const Case cases[] = {
+        {"switched off", false, true, true, false, true},
+        {"no consent", true, false, true, false, true},
+        {"no XTest", true, true, false, false, true},
+        {"secure input", true, true, true, true, true},
+        {"no key types v", true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        MemoryAutoPaste desk;
+        MemoryDefaultsSuite prefs;
+        desk.consent = c.consent;
+        desk.eventsPossible = c.eventsPossible;
+        desk.secureInput = c.secureInput;
+        if (!c.layoutHasV)
+            desk.layout = {{"x", {53}}};
+        AutoPaste autoPaste(desk, prefs);
+        autoPaste.setEnabled(c.enabled);
+        QCoro::waitFor(autoPaste.perform());
+        EXPECT_TRUE(desk.posted.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(AutoPasteTest, WithoutConsentPerformAsksOnceAndNeverOpensTheSettingsByItself)
+{
+    AutoPaste autoPaste = make();
+    autoPaste.setEnabled(true);
+    perform(autoPaste);
+    perform(autoPaste);
+    EXPECT_EQ(consentPrompts, 1);
+    EXPECT_EQ(settingsOpened, 0);
+    EXPECT_TRUE(desktop.posted.isEmpty());
+}
+
+} // namespace

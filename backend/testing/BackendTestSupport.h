@@ -1,10 +1,10 @@
 #pragma once
 
 #include "AuthProviding.h"
+#include "AwaitTask.h"
 #include "NextSignal.h"
 
 #include <QCoroTask>
-#include <QEventLoop>
 #include <QList>
 #include <QTimer>
 
@@ -32,29 +32,6 @@ public:
         co_return QString(forceRefresh ? refreshedToken : cachedToken);
     }
 };
-
-namespace detail {
-template <typename T>
-QCoro::Task<void> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop)
-{
-    out.emplace(co_await std::move(task));
-    loop.quit();
-}
-} // namespace detail
-
-// Runs a task to its end on a nested event loop (the fake backend answers from the
-// same loop). A task still running after `limitMs` gives nothing, so a hung request
-// fails its test instead of hanging the run.
-template <typename T> std::optional<T> run(QCoro::Task<T> task, int limitMs = 30'000)
-{
-    std::optional<T> out;
-    QEventLoop loop;
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    auto runner = detail::collect(std::move(task), out, loop);
-    if (!out)
-        loop.exec();
-    return out;
-}
 
 // Suspends the calling coroutine for `ms` on the event loop.
 inline QCoro::Task<bool> sleep(int ms)

@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 #include "UniformType.h"
 
-#include "../../platform/pasteboard/tests/AwaitTask.h"
+#include "AwaitTask.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,6 @@
 #include "TestSupport.h"
 #include "UniformType.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -33,17 +32,6 @@ std::shared_ptr<ClipCard> card(ClipType type, const QString& content,
 ClipRepresentation rep(const QString& mime, const QString& uti, const QByteArray& data)
 {
     return ClipRepresentation{mime, uti, data, false};
-}
-
-QByteArray jpegBytes()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
 }
 
 // (type identifier, bytes) of each representation, in order.
@@ -134,7 +122,7 @@ TEST(CardCopyOut, ColourCodesWithAlphaKeepIt)
 
 TEST(CardCopyOut, PrimaryTypeFollowsTheCardAndItsBytes)
 {
-    const QByteArray jpeg = jpegBytes();
+    const QByteArray jpeg = pinora::testing::imageBytes("JPEG");
     auto file = card(ClipType::other, QString());
     file->setCanonicalMime("application/pdf");
     auto unknownFile = card(ClipType::other, QString());
@@ -163,7 +151,7 @@ TEST(CardCopyOut, PrimaryTypeFollowsTheCardAndItsBytes)
 
 TEST(CardCopyOut, AnImageOffersItsBytesItsStoredFormsAndTiffOnDemand)
 {
-    const QByteArray jpeg = jpegBytes();
+    const QByteArray jpeg = pinora::testing::imageBytes("JPEG");
     const QByteArray png = pinora::testing::pngBytes();
     const auto image =
         card(ClipType::image, QString(), QString(), {rep("image/png", TypeId::png, png)});

@@ -7,7 +7,7 @@
 #include "UniformType.h"
 #include "support/CaptureFixtures.h"
 
-#include "../../platform/pasteboard/tests/AwaitTask.h"
+#include "AwaitTask.h"
 
 #include <QDir>
 

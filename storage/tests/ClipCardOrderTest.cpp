@@ -3,6 +3,7 @@
 #include "Folder.h"
 #include "SortKeyRenumbering.h"
 #include "TestSupport.h"
+#include "support/IdOrder.h"
 #include "support/MemoryStore.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +66,8 @@ TEST(ClipCardOrder, FetchOrderAndMemoryOrderAgree)
 {
     auto context = memoryContext();
     auto folder = Folder::make(QStringLiteral("F"), 0);
-    // Equal keys are broken by id; ids chosen so that their text order differs from the
-    // order of insertion, and a lower-case hex digit would sort them differently.
-    const QStringList ids = {QStringLiteral("f0000000-0000-0000-0000-000000000000"),
-                             QStringLiteral("0a000000-0000-0000-0000-000000000000"),
-                             QStringLiteral("a0000000-0000-0000-0000-000000000000"),
-                             QStringLiteral("09000000-0000-0000-0000-000000000000")};
+    // Equal keys are broken by id.
+    const QStringList ids = pinora::testing::idsOutOfTextOrder();
     QList<std::shared_ptr<ClipCard>> cards;
     for (const QString& id : ids) {
         auto card = cardIn(*context, folder, QStringLiteral("100000000000000000"));

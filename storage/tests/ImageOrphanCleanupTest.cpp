@@ -1,12 +1,12 @@
 #include "ImageOrphanCleanup.h"
 
+#include "AwaitTask.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
 #include "StoreLease.h"
 #include "TestSupport.h"
 #include "UuidText.h"
-#include "support/EventWaits.h"
 #include "support/MemoryStore.h"
 
 #include <gtest/gtest.h>
@@ -27,17 +27,11 @@ QDateTime minutesAgo(int minutes)
     return now.addSecs(-60 * minutes);
 }
 
-QCoro::Task<> keep(QCoro::Task<Result<qint64>> task, std::optional<Result<qint64>>* out)
-{
-    out->emplace(co_await std::move(task));
-}
-
 // Runs the event loop until the run has finished.
 Result<qint64> finish(QCoro::Task<Result<qint64>> task)
 {
-    std::optional<Result<qint64>> out;
-    QCoro::Task<> kept = keep(std::move(task), &out);
-    if (!testing::waitUntil([&] { return out.has_value(); }, 60000))
+    std::optional<Result<qint64>> out = testing::run(std::move(task), 60000);
+    if (!out)
         return posixError(ETIMEDOUT, QStringLiteral("run did not finish"));
     return std::move(*out);
 }

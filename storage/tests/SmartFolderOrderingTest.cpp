@@ -4,6 +4,7 @@
 #include "ModelContext.h"
 #include "SqliteConnection.h"
 #include "TestSupport.h"
+#include "support/IdOrder.h"
 #include "support/MemoryStore.h"
 
 #include <gtest/gtest.h>
@@ -52,18 +53,14 @@ TEST(SmartFolderOrdering, RecentsByEffectiveUse)
 
 TEST(SmartFolderOrdering, EqualDatesGoByIdText)
 {
-    // Text order of upper-case ids, which differs from the order these are given in.
-    const QStringList ids = {QStringLiteral("f0000000-0000-0000-0000-000000000000"),
-                             QStringLiteral("0a000000-0000-0000-0000-000000000000"),
-                             QStringLiteral("a0000000-0000-0000-0000-000000000000"),
-                             QStringLiteral("09000000-0000-0000-0000-000000000000")};
+    const QStringList ids = pinora::testing::idsOutOfTextOrder();
     QList<std::shared_ptr<ClipCard>> cards;
     for (const QString& id : ids) {
         auto each = card(id, t0, std::nullopt, ClipType::image);
         each->setId(QUuid::fromString(id));
         cards.append(each);
     }
-    const QStringList expected = {ids[3], ids[1], ids[2], ids[0]};
+    const QStringList expected = pinora::testing::idsInTextOrder();
     for (SmartFolder folder : allSmartFolders())
         EXPECT_EQ(titles(SmartFolderOrdering::ordered(folder, cards)), expected);
 }

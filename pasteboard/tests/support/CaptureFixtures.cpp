@@ -1,6 +1,5 @@
 #include "support/CaptureFixtures.h"
 
-#include "ClipStore.h"
 #include "PasteboardTypes.h"
 #include "TestSupport.h"
 
@@ -13,15 +12,20 @@
 
 namespace pinora::testing {
 
-QByteArray pngBytes()
+QByteArray imageBytes(const char* format, QColor color)
 {
     QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
+    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray pngBytes()
+{
+    return imageBytes("PNG");
 }
 
 ClipRepresentation rep(const QString& uti, const QByteArray& data)
@@ -44,16 +48,6 @@ QUrl fileOfSize(const QString& name, qint64 size)
     QByteArray bytes = pngBytes();
     bytes.resize(size, '\0');
     return fileWith(name, bytes);
-}
-
-std::unique_ptr<ModelContext> memoryContext()
-{
-    ModelConfiguration configuration;
-    configuration.isStoredInMemoryOnly = true;
-    auto container = ClipStore::makeContainer(configuration);
-    if (!container)
-        std::abort(); // an in-memory store that cannot open leaves nothing to test
-    return std::make_unique<ModelContext>(*container);
 }
 
 } // namespace pinora::testing

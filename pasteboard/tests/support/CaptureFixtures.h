@@ -1,16 +1,17 @@
 #pragma once
 
 #include "ClipRepresentation.h"
-#include "ModelContext.h"
+#include "support/MemoryStore.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 #include <QUrl>
 
-#include <memory>
-
 namespace pinora::testing {
 
+// A small decodable image, 4 by 3 and of one colour, in `format` as Qt names it.
+QByteArray imageBytes(const char* format, QColor color = Qt::red);
 // A small decodable PNG.
 QByteArray pngBytes();
 // A representation of that type, with its MIME type from the type table.
@@ -19,7 +20,5 @@ ClipRepresentation rep(const QString& uti, const QByteArray& data);
 QUrl fileWith(const QString& name, const QByteArray& bytes);
 // A file of exactly `size` bytes that starts as a PNG (and so is named like one).
 QUrl fileOfSize(const QString& name, qint64 size);
-// A context on a fresh store of the clip schema kept in memory only.
-std::unique_ptr<ModelContext> memoryContext();
 
 } // namespace pinora::testing

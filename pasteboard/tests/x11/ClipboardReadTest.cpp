@@ -1,75 +1,20 @@
 #include "CaptureSnapshot.h"
 
+#include "support/CaptureFixtures.h"
+
+#include "AwaitTask.h"
 #include "ImageUtils.h"
 #include "TestSupport.h"
 #include "UniformType.h"
 #include "X11Pasteboard.h"
-
-#include "../../../platform/pasteboard/tests/AwaitTask.h"
-
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QImage>
-#include <QProcess>
+#include "XclipOwner.h"
 
 #include <gtest/gtest.h>
 
 using namespace pinora;
+using pinora::testing::XclipOwner;
 
 namespace {
-
-template <typename Condition> void spinUntil(Condition condition)
-{
-    QDeadlineTimer deadline(20000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Another program, xclip, owning the clipboard with one target; the reading waits until
-// the pasteboard has seen it take over and the change count has settled.
-class XclipOwner {
-public:
-    XclipOwner(X11Pasteboard& board, const QString& target, const QByteArray& bytes)
-    {
-        const qint64 before = board.changeCount();
-        m_process.start("xclip", {"-selection", "clipboard", "-quiet", "-t", target, "-i"});
-        m_process.waitForStarted();
-        m_process.write(bytes);
-        m_process.closeWriteChannel();
-        spinUntil([&] {
-            const auto types = pinora::testing::await(board.itemTypes());
-            return board.changeCount() != before && types.ok() && !types->isEmpty();
-        });
-        for (int round = 0; round < 20; ++round) {
-            const qint64 seen = board.changeCount();
-            QDeadlineTimer quiet(150);
-            while (!quiet.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (board.changeCount() == seen)
-                break;
-        }
-    }
-    ~XclipOwner()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-private:
-    QProcess m_process;
-};
-
-QByteArray pngBytes()
-{
-    QImage image(6, 4, QImage::Format_ARGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class ClipboardReadTest : public ::testing::Test {
 protected:
@@ -99,7 +44,7 @@ TEST_F(ClipboardReadTest, ReadsWhatXclipPutsOnTheClipboard)
     EXPECT_EQ(html[0].representations[0].uti, TypeId::html);
     EXPECT_TRUE(html[0].representations[0].data.contains("<b>bold</b> words"));
 
-    const QByteArray png = pngBytes();
+    const QByteArray png = pinora::testing::pngBytes();
     const auto image = readWhileOwned("image/png", png);
     ASSERT_EQ(image.size(), 1);
     ASSERT_EQ(image[0].representations.size(), 1);

@@ -9,11 +9,10 @@
 #include "TestSupport.h"
 #include "X11AutoPaste.h"
 #include "X11Pasteboard.h"
+#include "XclipOwner.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QRasterWindow>
 
 #include <gtest/gtest.h>
@@ -21,25 +20,10 @@
 #include <qcoro/qcorotask.h>
 
 using namespace pinora;
+using pinora::testing::spinUntil;
+using pinora::testing::xclipRead;
 
 namespace {
-
-template <typename Condition> bool spinUntil(Condition condition, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
-// What another program reads: xclip asks for one target while we keep serving it.
-QByteArray xclipRead(const QString& target)
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-o", "-selection", "clipboard", "-t", target});
-    spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
-    return xclip.readAllStandardOutput();
-}
 
 std::shared_ptr<ClipCard> card(ClipType type, const QString& content)
 {

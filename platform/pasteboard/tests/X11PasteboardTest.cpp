@@ -2,72 +2,15 @@
 
 #include "AwaitTask.h"
 #include "TestSupport.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QProcess>
+#include "XclipOwner.h"
 
 #include <gtest/gtest.h>
 
 using namespace pinora;
+using pinora::testing::XclipOwner;
+using pinora::testing::xclipRead;
 
 namespace {
-
-// Waits (serving our own clipboard meanwhile) until the condition holds or a generous
-// deadline passes; the test then checks the condition itself.
-template <typename Condition> void spinUntil(Condition condition)
-{
-    QDeadlineTimer deadline(20000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// xclip as another program owning the clipboard with one target.
-class XclipOwner {
-public:
-    XclipOwner(X11Pasteboard& board, const QString& target, const QByteArray& bytes)
-    {
-        const qint64 before = board.changeCount();
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start("xclip", {"-selection", "clipboard", "-quiet", "-t", target, "-i"});
-        m_process.waitForStarted();
-        m_process.write(bytes);
-        m_process.closeWriteChannel();
-        // Owned once xclip lists its target and our count has seen the change.
-        spinUntil([&] {
-            const auto types = pinora::testing::await(board.itemTypes());
-            return board.changeCount() != before && types.ok() && !types->isEmpty();
-        });
-        // The loss of an earlier owner can still be on its way; a read that races it
-        // fails as "changed", so let the count settle first.
-        for (int round = 0; round < 20; ++round) {
-            const qint64 seen = board.changeCount();
-            QDeadlineTimer quiet(150);
-            while (!quiet.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (board.changeCount() == seen)
-                break;
-        }
-    }
-    ~XclipOwner()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-private:
-    QProcess m_process;
-};
-
-// What xclip reads from our clipboard for one target (we serve while it reads).
-QByteArray xclipRead(const QString& target)
-{
-    QProcess process;
-    process.start("xclip", {"-o", "-selection", "clipboard", "-t", target});
-    process.waitForStarted();
-    spinUntil([&] { return process.state() == QProcess::NotRunning; });
-    return process.readAllStandardOutput();
-}
 
 class X11PasteboardTest : public ::testing::Test {
 protected:

@@ -128,6 +128,28 @@ TEST_F(Events, CancellingTheCallerEndsAWaitingRead)
     EXPECT_TRUE(line->error().isCancellation());
 }
 
+static QCoro::Task<void> readOneLine(EventStream& stream, bool& resumed)
+{
+    auto line = stream.next();
+    co_await std::move(line);
+    resumed = true;
+}
+
+TEST_F(Events, DroppingTheStreamDuringAReadNeverResumesTheRead)
+{
+    auto stream = open();
+    ASSERT_TRUE(stream);
+    bool resumed = false;
+    auto reading = readOneLine(*stream, resumed);
+    stream.reset();
+    QDeadlineTimer deadline(300);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_FALSE(resumed);
+}
+
 TEST_F(Events, DroppingTheStreamClosesTheConnection)
 {
     {

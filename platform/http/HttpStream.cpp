@@ -32,6 +32,9 @@ Stream::Stream(QNetworkReply* reply, CancellationToken cancel)
 Stream::~Stream()
 {
     m_registration = {};
+    // The abort below announces the reply's end; a read waiting on the watcher would then
+    // be resumed into this destroyed stream. Without the watcher it stays where it is.
+    delete m_watcher;
     if (m_reply) {
         if (!m_reply->isFinished())
             m_reply->abort();
@@ -71,7 +74,7 @@ QCoro::Task<Status> Stream::waitForHead()
             readHead();
             co_return Status{};
         }
-        co_await NextSignal(m_watcher, &ReplyWatcher::activity);
+        co_await NextSignal(m_watcher.data(), &ReplyWatcher::activity);
     }
 }
 
@@ -140,7 +143,7 @@ QCoro::Task<Result<std::optional<QByteArray>>> Stream::nextLine()
             QByteArray rest = std::exchange(m_buffer, {});
             co_return std::optional<QByteArray>(std::move(rest));
         }
-        co_await NextSignal(m_watcher, &ReplyWatcher::activity);
+        co_await NextSignal(m_watcher.data(), &ReplyWatcher::activity);
     }
 }
 
@@ -156,7 +159,7 @@ QCoro::Task<Result<QByteArray>> Stream::readUpTo(qint64 limit)
                 co_return failure();
             co_return std::exchange(m_buffer, {});
         }
-        co_await NextSignal(m_watcher, &ReplyWatcher::activity);
+        co_await NextSignal(m_watcher.data(), &ReplyWatcher::activity);
     }
 }
 

@@ -32,6 +32,7 @@ public:
     static constexpr qint64 maxLineBytes = 64 * 1024;
 
     Stream(QNetworkReply* reply, CancellationToken cancel);
+    // Destroying the stream stops reading; a read still waiting on it is never resumed.
     ~Stream();
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -60,7 +61,7 @@ private:
     void readHead();
 
     QPointer<QNetworkReply> m_reply;
-    ReplyWatcher* m_watcher = nullptr;
+    QPointer<ReplyWatcher> m_watcher;
     CancellationToken m_cancel;
     CancellationToken::Registration m_registration;
     QByteArray m_buffer;

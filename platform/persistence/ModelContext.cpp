@@ -327,7 +327,8 @@ bool ModelContext::needsMerge(const FetchPlan& plan) const
     return plan.includePendingChanges && (ofEntity(m_inserted) || ofEntity(changedModels()));
 }
 
-QString ModelContext::selectSql(const FetchPlan& plan, bool merge) const
+QString ModelContext::selectSql(const FetchPlan& plan, bool merge,
+                                std::vector<SqlValue>& params) const
 {
     QString sql = QStringLiteral("SELECT pk") + columnList(plan.entity, plan.load) +
                   QStringLiteral(" FROM ") + QLatin1String(plan.table);
@@ -342,17 +343,20 @@ QString ModelContext::selectSql(const FetchPlan& plan, bool merge) const
                    (plan.sort[i].second ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
         }
     }
+    // The window is bound, not written into the text: the connection keeps every distinct
+    // statement for its whole life, and paging would add one per page.
     if (merge) {
         // Objects of the context may drop out of the stored window; read enough rows to
         // fill it anyway and cut the window in memory.
         if (plan.limit) {
             const qint64 spare = m_inserted.size() + m_changed.size() + m_deleted.size();
-            sql += QStringLiteral(" LIMIT %1").arg(plan.offset + *plan.limit + spare);
+            sql += QStringLiteral(" LIMIT ?");
+            params.push_back(plan.offset + *plan.limit + spare);
         }
-    } else if (plan.limit) {
-        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(*plan.limit).arg(plan.offset);
-    } else if (plan.offset > 0) {
-        sql += QStringLiteral(" LIMIT -1 OFFSET %1").arg(plan.offset);
+    } else if (plan.limit || plan.offset > 0) {
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        params.push_back(plan.limit ? *plan.limit : qint64(-1));
+        params.push_back(plan.offset);
     }
     return sql;
 }
@@ -363,12 +367,13 @@ Result<QList<std::shared_ptr<ModelObject>>> ModelContext::run(const FetchPlan& p
     if (plan.limit && *plan.limit <= 0)
         return objects;
     const bool merge = needsMerge(plan);
-    const auto status = query(m_container->connection(), selectSql(plan, merge), plan.params,
-                              [&](const SqliteQuery& q) {
-                                  auto object = materialize(plan.entity, q.columnInt(0));
-                                  adoptRow(*object, q, plan.load, 1);
-                                  objects.append(std::move(object));
-                              });
+    std::vector<SqlValue> params = plan.params;
+    const QString sql = selectSql(plan, merge, params);
+    const auto status = query(m_container->connection(), sql, params, [&](const SqliteQuery& q) {
+        auto object = materialize(plan.entity, q.columnInt(0));
+        adoptRow(*object, q, plan.load, 1);
+        objects.append(std::move(object));
+    });
     if (!status)
         return status.error();
     if (merge)
@@ -432,9 +437,10 @@ Result<qint64> ModelContext::count(const FetchPlan& plan)
         return qint64(objects->size());
     }
     qint64 total = 0;
-    const QString sql =
-        QStringLiteral("SELECT count(*) FROM (") + selectSql(plan, false) + QLatin1Char(')');
-    const auto status = query(m_container->connection(), sql, plan.params,
+    std::vector<SqlValue> params = plan.params;
+    const QString sql = QStringLiteral("SELECT count(*) FROM (") + selectSql(plan, false, params) +
+                        QLatin1Char(')');
+    const auto status = query(m_container->connection(), sql, params,
                               [&](const SqliteQuery& q) { total = q.columnInt(0); });
     if (!status)
         return status.error();

@@ -140,7 +140,8 @@ private:
     Result<QList<std::shared_ptr<ModelObject>>> run(const FetchPlan& plan);
     Result<qint64> count(const FetchPlan& plan);
     bool needsMerge(const FetchPlan& plan) const;
-    QString selectSql(const FetchPlan& plan, bool merge) const;
+    // Appends the values of the window's placeholders to `params`.
+    QString selectSql(const FetchPlan& plan, bool merge, std::vector<SqlValue>& params) const;
     void mergePending(const FetchPlan& plan, QList<std::shared_ptr<ModelObject>>& objects) const;
 
     std::shared_ptr<ModelObject> lookup(Entity entity, qint64 row) const;

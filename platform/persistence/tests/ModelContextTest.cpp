@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -340,6 +342,38 @@ TEST(ModelContext, FetchesApplyPredicateOrderAndWindow)
     EXPECT_EQ(*context.fetchCount(d), 2);
     d.limit.reset();
     EXPECT_EQ(*context.fetchCount(d), 3);
+}
+
+// Paging through a list must not leave a prepared statement behind for every page: the
+// connection lives as long as the app.
+TEST(ModelContext, PagingKeepsStatementCountBounded)
+{
+    auto container = open(memoryStore());
+    ModelContext context(container);
+    for (int i = 0; i < 40; ++i)
+        context.insert(newCard(QString::number(i)));
+    saveOrFail(context);
+
+    const auto statements = [&] {
+        int n = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(container->connection().handle(), nullptr); s;
+             s = sqlite3_next_stmt(container->connection().handle(), s))
+            ++n;
+        return n;
+    };
+    FetchDescriptor<StoredCard> page;
+    page.sortBy = {CardKey::title.ascending()};
+    page.limit = 1;
+    page.offset = 0;
+    fetchCards(context, page);
+    EXPECT_EQ(*context.fetchCount(page), 1);
+    const int afterFirstPage = statements();
+    for (qint64 offset = 1; offset < 40; ++offset) {
+        page.offset = offset;
+        ASSERT_EQ(fetchCards(context, page).size(), 1);
+        EXPECT_EQ(*context.fetchCount(page), 1);
+    }
+    EXPECT_EQ(statements(), afterFirstPage);
 }
 
 // NULL is a value for equality and inequality, as a reader of the predicate expects: a

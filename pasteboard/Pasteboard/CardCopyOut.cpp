@@ -245,9 +245,13 @@ bool copy(const ClipCard& card, const ImageBytes& imageBytes, Pasteboard& board)
 
 bool copyCards(const CardList& cards, const QHash<QUuid, QByteArray>& imageBytes, Pasteboard& board)
 {
+    // A card whose bytes are not at hand is left out, as a single copy refuses it: its
+    // text would otherwise go out under its image type.
     CardList ready;
-    std::copy_if(cards.cbegin(), cards.cend(), std::back_inserter(ready),
-                 [](const auto& card) { return !card->isAwaitingContent(); });
+    std::copy_if(cards.cbegin(), cards.cend(), std::back_inserter(ready), [&](const auto& card) {
+        return !card->isAwaitingContent() &&
+               (!card->hasBinaryContent() || imageBytes.contains(card->id()));
+    });
     if (ready.isEmpty())
         return false;
     return PasteboardWriter::write(items(ready, imageBytes), board);

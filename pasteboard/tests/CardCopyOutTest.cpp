@@ -181,6 +181,7 @@ TEST(CardCopyOut, CopyRefusesCardsWhoseContentIsNotAtHand)
     EXPECT_FALSE(ClipboardService::copy(*card(ClipType::image, QString()), std::nullopt, board));
     EXPECT_FALSE(ClipboardService::copy(*awaiting, std::nullopt, board));
     EXPECT_FALSE(ClipboardService::copyCards({awaiting}, {}, board));
+    EXPECT_FALSE(ClipboardService::copyCards({card(ClipType::image, QString())}, {}, board));
     EXPECT_EQ(board.changeCount(), 0);
 
     EXPECT_TRUE(ClipboardService::copy(*card(ClipType::text, "hi"), std::nullopt, board));
@@ -211,8 +212,11 @@ TEST(CardCopyOut, SeveralCardsShareOneTextItemBesideTheirImages)
               "</body></html>");
     EXPECT_EQ(board.items()[1].data(TypeId::png), png);
 
+    // An image whose bytes are not at hand is left out rather than written as text.
     ASSERT_TRUE(ClipboardService::copyCards(
-        {card(ClipType::text, "one"), card(ClipType::color, "#fff")}, {}, board));
+        {card(ClipType::text, "one"), card(ClipType::image, "not png"),
+         card(ClipType::color, "#fff")},
+        {}, board));
     ASSERT_EQ(board.items().size(), 1);
     EXPECT_EQ(written(board.items()[0]), (Written{{plain, "one\n#fff"}}));
 

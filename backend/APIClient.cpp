@@ -306,16 +306,10 @@ QCoro::Task<BackendResult<void>> APIClient::uploadBytes(QByteArray bytes, QStrin
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.headers.append({it.key().toUtf8(), it.value().toUtf8()});
     request.body = std::move(bytes);
-    const auto session = m_session;
-    auto call = session->send(std::move(request), cancel);
-    auto response = co_await std::move(call);
-    if (!response)
-        co_return BackendError(response.error());
-    if (!response->isSuccess()) {
-        qCInfo(log::backend()) << "blob upload answered" << response->status;
-        co_return BackendError(APIError{QStringLiteral("blob_upload_failed"),
-                                        response->isHttp ? response->status : -1, std::nullopt});
-    }
+    auto call = sendBlobRequest(std::move(request), QStringLiteral("blob_upload_failed"), cancel);
+    auto answer = co_await std::move(call);
+    if (!answer)
+        co_return BackendError(answer.error());
     co_return BackendResult<void>{};
 }
 
@@ -330,15 +324,25 @@ QCoro::Task<BackendResult<QByteArray>> APIClient::downloadBytes(QString url,
     request.timeoutMs = milliseconds(defaultTimeout);
     request.redirects = http::Redirects::noDowngrade;
     request.maxBodyBytes = http::maxBlobBodyBytes;
+    auto call = sendBlobRequest(std::move(request), QStringLiteral("blob_download_failed"), cancel);
+    auto answer = co_await std::move(call);
+    co_return answer;
+}
+
+QCoro::Task<BackendResult<QByteArray>> APIClient::sendBlobRequest(http::Request request,
+                                                                  QString failureCode,
+                                                                  CancellationToken cancel) const
+{
     const auto session = m_session;
     auto call = session->send(std::move(request), cancel);
     auto response = co_await std::move(call);
     if (!response)
         co_return BackendError(response.error());
     if (!response->isSuccess()) {
-        qCInfo(log::backend()) << "blob download answered" << response->status;
-        co_return BackendError(APIError{QStringLiteral("blob_download_failed"),
-                                        response->isHttp ? response->status : -1, std::nullopt});
+        // The address is pre-signed: log the answer, never the request.
+        qCInfo(log::backend()) << failureCode << "answered" << response->status;
+        co_return BackendError(APIError{failureCode, response->isHttp ? response->status : -1,
+                                        std::nullopt});
     }
     co_return std::move(response->body);
 }

@@ -107,6 +107,10 @@ private:
                                                     CancellationToken cancel) const;
     QCoro::Task<BackendResult<void>> deleteRecord(QString path, QDateTime updatedAt,
                                                   CancellationToken cancel) const;
+    // Sends a request to a pre-signed blob address; a non-2xx answer is `failureCode`.
+    QCoro::Task<BackendResult<QByteArray>> sendBlobRequest(http::Request request,
+                                                           QString failureCode,
+                                                           CancellationToken cancel) const;
     http::Request authorizedRequest(const QUrl& url, const QByteArray& method, const QString& token,
                                     int timeoutMs) const;
 

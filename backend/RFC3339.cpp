@@ -36,7 +36,12 @@ std::optional<QDateTime> date(QStringView text)
     const QDateTime local(day, time, Qt::OffsetFromUTC, offsetSeconds);
     if (!local.isValid())
         return std::nullopt;
-    return local.toUTC();
+    // An offset can carry a date at the year limits past them; its UTC form, the one
+    // written back, must stay readable.
+    const QDateTime utc = local.toUTC();
+    if (utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
+    return utc;
 }
 
 QDateTime atWirePrecision(const QDateTime& value)

@@ -10,8 +10,20 @@ bool isAlphabet(char16_t c)
            c == u'+' || c == u'/';
 }
 
+int sextet(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    return c == '+' ? 62 : 63;
+}
+
 // Padded standard Base64: a multiple of four characters from the alphabet, with at
-// most two "=" and only at the very end.
+// most two "=" and only at the very end. The bits of the last character that no byte
+// uses must be zero, so every byte string has exactly one text ("AB==" is not "AA==").
 bool isStrictBase64(QByteArrayView text)
 {
     const qsizetype size = text.size();
@@ -27,7 +39,11 @@ bool isStrictBase64(QByteArrayView text)
             return false;
         }
     }
-    return true;
+    if (padding == 0) {
+        return true;
+    }
+    const int unusedBits = padding == 2 ? 0x0f : 0x03;
+    return (sextet(text[size - 1 - padding]) & unusedBits) == 0;
 }
 
 std::optional<QByteArray> decodeValidated(const QByteArray& ascii)

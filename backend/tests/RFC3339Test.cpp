@@ -33,6 +33,14 @@ TEST(RFC3339, ReadsWithAndWithoutFraction)
         {"2025-01-01T00:00:00.123456Z", utc(2025, 1, 1, 0, 0, 0, 123)},
         {"2025-01-01T02:00:00+02:00", utc(2025, 1, 1)},
         {"2024-12-31T19:00:00.000-05:00", utc(2025, 1, 1)},
+        {"9999-12-31T23:59:59Z", utc(9999, 12, 31, 23, 59, 59)},
+        {"9999-12-31T23:59:59+00:01", utc(9999, 12, 31, 23, 58, 59)},
+        {"0001-01-01T00:00:00Z", utc(1, 1, 1)},
+        {"0001-01-01T00:01:00+00:01", utc(1, 1, 1)},
+        // Readable as written, but their UTC form leaves the years the writer can spell.
+        {"9999-12-31T23:59:59-00:01", std::nullopt},
+        {"0001-01-01T00:00:00+00:01", std::nullopt},
+        {"0000-12-31T23:00:00-02:00", std::nullopt},
         {"2025-01-01", std::nullopt},
         {"2025-01-01T00:00:00", std::nullopt},
         {"2025-01-01 00:00:00Z", std::nullopt},
@@ -56,6 +64,16 @@ TEST(RFC3339, ReaderNamesTheBadText)
     auto number = json::decode([] { return RFC3339::read(QJsonValue(5), "createdAt"); });
     ASSERT_FALSE(number);
     EXPECT_EQ(number.error().kind, json::DecodeError::Kind::typeMismatch);
+}
+
+TEST(RFC3339, EveryDateReadIsWrittenInAFormTheReaderTakes)
+{
+    for (const char* text : {"9999-12-31T23:59:59.999+14:00", "0001-01-01T00:00:00-14:00",
+                             "2025-06-01T12:30:05.007+05:45"}) {
+        const auto date = RFC3339::date(QString::fromLatin1(text));
+        ASSERT_TRUE(date) << text;
+        EXPECT_EQ(RFC3339::date(RFC3339::string(*date)), date) << text;
+    }
 }
 
 TEST(RFC3339, WirePrecisionIsStable)

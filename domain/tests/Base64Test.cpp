@@ -38,6 +38,10 @@ TEST(Base64, RejectsWhatQtWouldLetThrough)
         "aGk_",     // URL-safe alphabet
         "-_-_",     // URL-safe alphabet
         "aGk!",     // outside every alphabet
+        "AB==",     // unused bits set: "AA==" is the one text of a zero byte
+        "AP==",     // unused bits set
+        "aGl=",     // unused bits set: "aGk=" is the one text of "hi"
+        "aGn=",     // unused bits set
     };
     for (const char* text : cases) {
         EXPECT_FALSE(Base64::decode(QByteArrayView(text))) << text;

@@ -296,15 +296,15 @@ QCoro::Task<BackendResult<void>> APIClient::uploadBytes(QByteArray bytes, QStrin
                                                         CancellationToken cancel) const
 {
     const auto target = BlobURL::checked(url);
-    if (!target || !BlobURL::isAllowedMethod(method))
+    auto fields = BlobURL::uploadHeaders(headers);
+    if (!target || !BlobURL::isAllowedMethod(method) || !fields)
         co_return BackendError(APIError{QStringLiteral("bad_blob_url"), -1, std::nullopt});
     http::Request request;
     request.url = *target;
     request.method = method.toUtf8();
     request.timeoutMs = milliseconds(defaultTimeout);
     request.redirects = http::Redirects::noDowngrade;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        request.headers.append({it.key().toUtf8(), it.value().toUtf8()});
+    request.headers = std::move(*fields);
     request.body = std::move(bytes);
     auto call = sendBlobRequest(std::move(request), QStringLiteral("blob_upload_failed"), cancel);
     auto answer = co_await std::move(call);
@@ -334,6 +334,9 @@ QCoro::Task<BackendResult<QByteArray>> APIClient::sendBlobRequest(http::Request 
                                                                   CancellationToken cancel) const
 {
     const auto session = m_session;
+    // Blob bytes travel as stored, so their length is the Content-Length the answer
+    // declares and no packed body is unpacked on the way.
+    request.identityEncoding = true;
     auto call = session->send(std::move(request), cancel);
     auto response = co_await std::move(call);
     if (!response)
@@ -341,8 +344,8 @@ QCoro::Task<BackendResult<QByteArray>> APIClient::sendBlobRequest(http::Request 
     if (!response->isSuccess()) {
         // The address is pre-signed: log the answer, never the request.
         qCInfo(log::backend()) << failureCode << "answered" << response->status;
-        co_return BackendError(APIError{failureCode, response->isHttp ? response->status : -1,
-                                        std::nullopt});
+        co_return BackendError(
+            APIError{failureCode, response->isHttp ? response->status : -1, std::nullopt});
     }
     co_return std::move(response->body);
 }

@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace pinora::BlobURL {
 
 namespace {
@@ -12,6 +14,26 @@ bool isLoopbackHost(const QString& host)
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+bool isTokenCharacter(QChar c)
+{
+    static const QLatin1String separators("()<>@,;:\\\"/[]?={}");
+    return c.unicode() > 0x20 && c.unicode() < 0x7f && !separators.contains(c);
+}
+
+bool isFieldValueCharacter(QChar c)
+{
+    return c == QLatin1Char('\t') || (c.unicode() >= 0x20 && c.unicode() != 0x7f);
+}
+
+bool isRequestsOwnField(const QString& name)
+{
+    for (const char* own : {"Host", "Content-Length", "Authorization"}) {
+        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -33,6 +55,21 @@ bool isAllowedMethod(const QString& method)
 {
     return method == QLatin1String("PUT") || method == QLatin1String("POST") ||
            method == QLatin1String("GET");
+}
+
+std::optional<http::HeaderList> uploadHeaders(const QMap<QString, QString>& fields)
+{
+    http::HeaderList out;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        const QString& name = it.key();
+        const QString& value = it.value();
+        if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isTokenCharacter) ||
+            !std::all_of(value.begin(), value.end(), isFieldValueCharacter))
+            return std::nullopt;
+        if (!isRequestsOwnField(name))
+            out.append({name.toUtf8(), value.toUtf8()});
+    }
+    return out;
 }
 
 } // namespace pinora::BlobURL

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "HttpTypes.h"
+
+#include <QMap>
 #include <QString>
 #include <QUrl>
 
@@ -16,5 +19,11 @@ std::optional<QUrl> checked(const QString& text);
 
 // PUT, POST or GET.
 bool isAllowedMethod(const QString& method);
+
+// The upload ticket's header fields as they may be sent. Nothing when a name is not a
+// plain token or a value holds a control character, either of which could split the
+// request. "Host", "Content-Length" and "Authorization" are never the ticket's to set:
+// they are left out, and the request's own are sent.
+std::optional<http::HeaderList> uploadHeaders(const QMap<QString, QString>& fields);
 
 } // namespace pinora::BlobURL

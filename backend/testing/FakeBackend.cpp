@@ -134,6 +134,31 @@ Fault Fault::dropConnection(QByteArray method, QString pathPrefix)
     return fault;
 }
 
+Fault Fault::cutBody(QByteArray method, QString pathPrefix, QByteArray body, qint64 sentBytes,
+                     int bodyDelayMs)
+{
+    Fault fault = answer(std::move(method), std::move(pathPrefix), 200, std::move(body),
+                         "application/octet-stream");
+    fault.truncateBodyAt = sentBytes;
+    fault.bodyDelayMs = bodyDelayMs;
+    return fault;
+}
+
+Fault Fault::encodedBody(QByteArray method, QString pathPrefix, QByteArray encoding,
+                         QByteArray encodedBody)
+{
+    Fault fault = answer(std::move(method), std::move(pathPrefix), 200, std::move(encodedBody),
+                         "application/octet-stream");
+    fault.headers.append({"Content-Encoding", std::move(encoding)});
+    return fault;
+}
+
+QByteArray deflated(const QByteArray& bytes)
+{
+    // qCompress puts the unpacked length in front of the zlib stream.
+    return qCompress(bytes, 9).mid(4);
+}
+
 QByteArray RecordedRequest::header(const QByteArray& name) const
 {
     for (const auto& [key, value] : headers) {
@@ -324,6 +349,7 @@ void FakeBackend::handle(QTcpSocket* socket, RecordedRequest request)
         if (fault && fault->status != 0) {
             Answer injected(fault->status, fault->body, fault->contentType);
             injected.truncateBodyAt = fault->truncateBodyAt;
+            injected.bodyDelayMs = fault->bodyDelayMs;
             injected.headers = fault->headers;
             answer(socket, injected);
             return;
@@ -370,8 +396,17 @@ void FakeBackend::answer(QTcpSocket* socket, const Answer& answer)
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     if (answer.truncateBodyAt) {
         head += "Connection: close\r\n\r\n";
-        socket->write(head + answer.body.left(*answer.truncateBodyAt));
-        socket->disconnectFromHost();
+        const QByteArray sent = answer.body.left(*answer.truncateBodyAt);
+        if (answer.bodyDelayMs <= 0) {
+            socket->write(head + sent);
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(head);
+        QTimer::singleShot(answer.bodyDelayMs, socket, [socket, sent] {
+            socket->write(sent);
+            socket->disconnectFromHost();
+        });
         return;
     }
     head += "Connection: keep-alive\r\n\r\n";

@@ -50,6 +50,13 @@ struct Fault {
     static Fault delay(QByteArray method, QString pathPrefix, int delayMs);
     // The connection closed without an answer.
     static Fault dropConnection(QByteArray method, QString pathPrefix);
+    // An answer whose body the client cannot take whole: one that ends before its
+    // Content-Length, or a compressed one (`encoding` "gzip" or "deflate") that does
+    // not unpack.
+    static Fault cutBody(QByteArray method, QString pathPrefix, QByteArray body, qint64 sentBytes,
+                         int bodyDelayMs = 0);
+    static Fault encodedBody(QByteArray method, QString pathPrefix, QByteArray encoding,
+                             QByteArray encodedBody);
 
     QByteArray method;  // empty: any method
     QString pathPrefix; // empty: any path
@@ -61,6 +68,8 @@ struct Fault {
     bool drop = false;
     // Send the head and this many bytes of the body, then close.
     std::optional<qint64> truncateBodyAt;
+    // With truncateBodyAt: the head at once, the bytes of the body this much later.
+    int bodyDelayMs = 0;
     int times = 1; // -1: every matching request
     // Further header fields of the answer, such as "Location".
     RawHeaders headers;
@@ -129,6 +138,7 @@ private:
         QByteArray body;
         QByteArray contentType = "application/json";
         std::optional<qint64> truncateBodyAt;
+        int bodyDelayMs = 0;
         RawHeaders headers;
         bool eventStream = false;
     };
@@ -185,5 +195,8 @@ private:
 
 // An error envelope body: {"error":{"code":…,"details":{"estimatedEndAt":…}}}.
 QByteArray errorEnvelope(const QString& code, std::optional<QString> estimatedEndAt = {});
+
+// `bytes` as the body of "Content-Encoding: deflate" (a zlib stream).
+QByteArray deflated(const QByteArray& bytes);
 
 } // namespace pinora::testing

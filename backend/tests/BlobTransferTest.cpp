@@ -18,6 +18,24 @@ protected:
         EXPECT_TRUE(answer && *answer);
         return (answer && *answer) ? **answer : BlobCreateResponseDTO{};
     }
+
+    // Sends `bytes` with the ticket the backend gives for them; the request as it arrived.
+    std::optional<RecordedRequest> uploadWithTicket(const QByteArray& bytes)
+    {
+        const BlobCreateResponseDTO ticket = create(bytes);
+        EXPECT_FALSE(ticket.alreadyUploaded);
+        if (!ticket.upload)
+            return std::nullopt;
+        backend.clearRequests();
+        auto uploaded =
+            run(client().uploadBytes(bytes, ticket.upload->url, ticket.upload->method,
+                                     ticket.upload->headers.value_or(QMap<QString, QString>())));
+        EXPECT_TRUE(uploaded && *uploaded);
+        EXPECT_EQ(backend.blobBytes(ticket.blobId), bytes);
+        if (backend.requests().isEmpty())
+            return std::nullopt;
+        return backend.requests().first();
+    }
 };
 
 } // namespace
@@ -26,22 +44,15 @@ TEST_F(BlobTransfer, UploadSendsExactlyTheTicketsHeadersAndRoundTrips)
 {
     const QByteArray bytes(70'000, 'z');
     backend.setUploadTicket("PUT", {{QStringLiteral("x-amz-meta-kind"), QStringLiteral("orig")}});
-    const BlobCreateResponseDTO ticket = create(bytes);
-    ASSERT_FALSE(ticket.alreadyUploaded);
-    ASSERT_TRUE(ticket.upload);
-    backend.clearRequests();
-
-    auto uploaded =
-        run(client().uploadBytes(bytes, ticket.upload->url, ticket.upload->method,
-                                 ticket.upload->headers.value_or(QMap<QString, QString>())));
-    ASSERT_TRUE(uploaded && *uploaded);
-    const RecordedRequest& request = backend.requests().first();
-    EXPECT_EQ(request.header("x-amz-meta-kind"), QByteArray("orig"));
+    const auto request = uploadWithTicket(bytes);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->header("x-amz-meta-kind"), QByteArray("orig"));
     for (const QByteArray name : {"Authorization", "X-Device-Id", "Content-Type"})
-        EXPECT_FALSE(request.hasHeader(name)) << name.constData();
-    EXPECT_EQ(request.body, bytes);
+        EXPECT_FALSE(request->hasHeader(name)) << name.constData();
+    EXPECT_EQ(request->body, bytes);
 
-    auto url = run(client().blobDownloadURL(ticket.blobId));
+    const QString blobID = create(bytes).blobId;
+    auto url = run(client().blobDownloadURL(blobID));
     ASSERT_TRUE(url && *url);
     backend.clearRequests();
     auto downloaded = run(client().downloadBytes(**url));
@@ -115,4 +126,69 @@ TEST_F(BlobTransfer, ADownloadLargerThanTheBlobLimitIsRefused)
     ASSERT_FALSE(*result);
     ASSERT_TRUE(result->error().other());
     EXPECT_EQ(result->error().other()->code, http::errors::bodyTooLarge);
+}
+
+TEST_F(BlobTransfer, TicketHeadersThatCouldSplitTheRequestAreRefusedUnsent)
+{
+    using Fields = QMap<QString, QString>;
+    const Fields cases[] = {
+        {{QStringLiteral("x-amz-meta-kind"), QStringLiteral("orig\r\nX-Injected: 1")}},
+        {{QStringLiteral("x-amz-meta-kind"), QStringLiteral("orig\nX-Injected: 1")}},
+        {{QStringLiteral("x-amz-meta-kind"), QStringLiteral("orig\r")}},
+        {{QStringLiteral("x-amz-meta-kind"), QString(QChar(0))}},
+        {{QStringLiteral("X-Injected: 1\r\nx-amz-meta-kind"), QStringLiteral("orig")}},
+        {{QStringLiteral("x amz"), QStringLiteral("orig")}},
+        {{QStringLiteral("x-amz:kind"), QStringLiteral("orig")}},
+        {{QString(), QStringLiteral("orig")}},
+    };
+    const QString url = backend.baseURL().toString() + QStringLiteral("/upload/b1?signature=0");
+    for (const Fields& fields : cases) {
+        auto result = run(client().uploadBytes("x", url, QStringLiteral("PUT"), fields));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->error().apiCode(), QStringLiteral("bad_blob_url"))
+            << fields.firstKey().toStdString();
+    }
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(BlobTransfer, TicketCannotSetTheRequestsOwnHeaders)
+{
+    const QByteArray bytes(100, 'q');
+    backend.setUploadTicket("PUT", {{QStringLiteral("Host"), QStringLiteral("elsewhere.example")},
+                                    {QStringLiteral("content-length"), QStringLiteral("1")},
+                                    {QStringLiteral("Authorization"), QStringLiteral("Bearer x")},
+                                    {QStringLiteral("x-amz-meta-kind"), QStringLiteral("a\tb")}});
+    const auto request = uploadWithTicket(bytes);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->header("Host"), backend.baseURL().authority().toUtf8());
+    EXPECT_EQ(request->header("Content-Length"), QByteArray("100"));
+    EXPECT_FALSE(request->hasHeader("Authorization"));
+    EXPECT_EQ(request->header("x-amz-meta-kind"), QByteArray("a\tb"));
+}
+
+TEST_F(BlobTransfer, ADownloadWhoseBodyFailedInTransportFails)
+{
+    const QByteArray blob(50'000, 'b');
+    const QString download = QStringLiteral("/download/");
+    struct Case {
+        const char* name;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"cut short", Fault::cutBody("GET", download, blob, 20'000)},
+        {"cut before any byte", Fault::cutBody("GET", download, blob, 0)},
+        {"cut short after the head", Fault::cutBody("GET", download, blob, 20'000, 100)},
+        {"corrupt gzip", Fault::encodedBody("GET", download, "gzip", "not a gzip stream")},
+        {"deflate not asked for", Fault::encodedBody("GET", download, "deflate", deflated(blob))},
+    };
+    for (const auto& c : cases) {
+        backend.clearRequests();
+        backend.injectFault(c.fault);
+        auto result = run(client().downloadBytes(backend.baseURL().toString() + "/download/b"));
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_FALSE(*result) << c.name << ": " << (*result ? (*result)->size() : -1) << " bytes";
+        ASSERT_EQ(backend.requests().size(), 1) << c.name;
+        EXPECT_EQ(backend.requests().first().header("Accept-Encoding"), QByteArray("identity"))
+            << c.name;
+    }
 }

@@ -108,6 +108,29 @@ TEST_F(Endpoints, OnlyTheDecodingVariantCaresAboutTheAnswerBody)
     EXPECT_TRUE(decoded->error().decoding());
 }
 
+TEST_F(Endpoints, AnAnswerWhoseBodyFailedInTransportIsNoSuccess)
+{
+    const QString clips = QStringLiteral("/v1/clips/");
+    const QByteArray body = "OK, stored. ";
+    struct Case {
+        const char* name;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"corrupt gzip", Fault::encodedBody("PUT", clips, "gzip", "not a gzip stream")},
+        {"corrupt deflate", Fault::encodedBody("PUT", clips, "deflate", "\x78\x9c garbage")},
+        {"deflate bomb",
+         Fault::encodedBody("PUT", clips, "deflate", deflated(QByteArray(64 * 1024 * 1024, ' ')))},
+        {"cut short after the head", Fault::cutBody("PUT", clips, body, 4, 100)},
+    };
+    for (const auto& c : cases) {
+        backend.injectFault(c.fault);
+        auto quiet = run(client().putClipWithoutResponse(clipID, sampleClip(deviceID)));
+        ASSERT_TRUE(quiet) << c.name;
+        EXPECT_FALSE(*quiet) << c.name;
+    }
+}
+
 TEST_F(Endpoints, SyncPagesFollowTheCursor)
 {
     pushFolder();

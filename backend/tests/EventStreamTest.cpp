@@ -115,6 +115,39 @@ TEST_F(Events, AnEndlessLineFailsTheStreamInsteadOfGrowingWithoutBound)
     EXPECT_EQ(line->error().other()->code, http::errors::lineTooLong);
 }
 
+TEST_F(Events, AStreamWhoseBodyFailedInTransportEndsInAnError)
+{
+    const QString path = QStringLiteral("/v1/sync/events");
+    const QByteArray lines = "data: one\ndata: two\n";
+    struct Case {
+        const char* name;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"cut short", Fault::cutBody("GET", path, lines, 13)},
+        {"cut short after the head", Fault::cutBody("GET", path, lines, 13, 100)},
+        {"corrupt gzip", Fault::encodedBody("GET", path, "gzip", "not a gzip stream")},
+        {"deflate bomb",
+         Fault::encodedBody("GET", path, "deflate", deflated(QByteArray(64 * 1024 * 1024, '\n')))},
+    };
+    for (const auto& c : cases) {
+        backend.injectFault(c.fault);
+        auto opened = run(client().events());
+        ASSERT_TRUE(opened) << c.name;
+        // A failure may already show when the head is read; it must never pass as an end.
+        if (!*opened)
+            continue;
+        std::unique_ptr<EventStream> stream = std::move(*opened).value();
+        for (;;) {
+            auto line = run(stream->next(), 20'000);
+            ASSERT_TRUE(line) << c.name;
+            if (!*line)
+                break;
+            ASSERT_TRUE(**line) << c.name << ": the stream ended as if whole";
+        }
+    }
+}
+
 TEST_F(Events, CancellingTheCallerEndsAWaitingRead)
 {
     CancellationSource source;

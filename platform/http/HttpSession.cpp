@@ -39,6 +39,9 @@ QNetworkRequest makeNetworkRequest(const Request& request)
     out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     for (const auto& [name, value] : request.headers)
         out.setRawHeader(name, value);
+    // Set by us, it also keeps Qt from unpacking the body on its own.
+    if (request.identityEncoding)
+        out.setRawHeader("Accept-Encoding", "identity");
     return out;
 }
 
@@ -60,24 +63,61 @@ HeaderList headersOf(QNetworkReply* reply)
     return out;
 }
 
-std::optional<Error> loadingFailure(QNetworkReply* reply, bool cancelledByUs, bool tooLarge)
+namespace {
+
+bool isIdentity(const QByteArray& contentEncoding)
+{
+    const QByteArray encoding = contentEncoding.trimmed().toLower();
+    return encoding.isEmpty() || encoding == "identity";
+}
+
+// The error Qt reports for the status of an answer that arrived whole: what it sets
+// for 4xx and 5xx statuses. Anything else (a body that failed to unpack, a connection
+// that broke mid-body) is a failure of the transfer.
+bool isStatusError(QNetworkReply::NetworkError code, int status)
+{
+    if (status < 400)
+        return false;
+    return (code >= QNetworkReply::ContentAccessDenied &&
+            code <= QNetworkReply::UnknownContentError) ||
+           (code >= QNetworkReply::InternalServerError &&
+            code <= QNetworkReply::UnknownServerError) ||
+           code == QNetworkReply::ProtocolInvalidOperationError ||
+           code == QNetworkReply::ProtocolUnknownError;
+}
+
+} // namespace
+
+std::optional<Error> loadingFailure(QNetworkReply* reply, bool cancelledByUs, bool tooLarge,
+                                    std::optional<qint64> receivedBytes)
 {
     if (cancelledByUs)
         return errors::make(errors::cancelled, QStringLiteral("cancelled"));
     if (tooLarge)
         return errors::make(errors::bodyTooLarge, QStringLiteral("answer body over the limit"));
     const auto code = reply->error();
-    if (code == QNetworkReply::NoError)
+    const auto status = statusOf(reply);
+    if (code != QNetworkReply::NoError && !(status && isStatusError(code, *status))) {
+        // An abort that was not ours is the transfer time-out firing.
+        if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError)
+            return errors::make(errors::timedOut, QStringLiteral("the request timed out"));
+        return errors::make(code, reply->errorString());
+    }
+    // The declared length counts the bytes as sent; an unpacked body has its own.
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (receivedBytes && declared.isValid() && isIdentity(reply->rawHeader("Content-Encoding")) &&
+        *receivedBytes < declared.toLongLong())
+        return errors::make(errors::bodyIncomplete,
+                            QStringLiteral("the answer body ended before its declared length"));
+    return std::nullopt;
+}
+
+std::optional<Error> encodingFailure(QNetworkReply* reply, bool identityEncoding)
+{
+    if (!identityEncoding || isIdentity(reply->rawHeader("Content-Encoding")))
         return std::nullopt;
-    // Status errors (content and server classes) still brought an answer; what
-    // failed below HTTP, or left no status, is a loading failure.
-    const bool belowHttp = code < QNetworkReply::ContentAccessDenied;
-    if (!belowHttp && statusOf(reply))
-        return std::nullopt;
-    // An abort that was not ours is the transfer time-out firing.
-    if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError)
-        return errors::make(errors::timedOut, QStringLiteral("the request timed out"));
-    return errors::make(code, reply->errorString());
+    return errors::make(errors::unaskedEncoding,
+                        QStringLiteral("the answer body came in an encoding not asked for"));
 }
 
 Session::Session() : m_manager(std::make_unique<QNetworkAccessManager>())
@@ -127,7 +167,9 @@ QCoro::Task<Result<Response>> Session::send(Request request, CancellationToken c
     if (body.size() > cap)
         tooLarge = true;
 
-    if (auto failure = loadingFailure(raw, cancelled, tooLarge))
+    if (auto failure = loadingFailure(raw, cancelled, tooLarge, body.size()))
+        co_return *failure;
+    if (auto failure = encodingFailure(raw, request.identityEncoding))
         co_return *failure;
     Response response;
     const auto status = statusOf(raw);

@@ -82,51 +82,31 @@ Error Stream::failure() const
 {
     if (!m_reply)
         return errors::make(errors::cancelled, QStringLiteral("cancelled"));
-    if (auto error = loadingFailure(m_reply, m_cancel.isCancelled(), false))
+    if (auto error = loadingFailure(m_reply, m_cancel.isCancelled(), false, m_receivedBytes))
         return *error;
     return errors::make(QNetworkReply::UnknownNetworkError, QStringLiteral("reading failed"));
 }
 
 bool Stream::pullAvailable(qint64 limit)
 {
-    const qint64 room = limit - m_buffer.size();
+    const qint64 room = limit - m_lines.pending().size();
     if (!m_reply || room <= 0 || m_reply->bytesAvailable() <= 0)
         return false;
     const QByteArray chunk = m_reply->read(room);
-    m_buffer += chunk;
+    m_lines.append(chunk);
+    m_receivedBytes += chunk.size();
     return !chunk.isEmpty();
-}
-
-std::optional<QByteArray> Stream::takeLine()
-{
-    if (m_pendingCR && !m_buffer.isEmpty()) {
-        if (m_buffer.startsWith('\n'))
-            m_buffer.remove(0, 1);
-        m_pendingCR = false;
-    }
-    for (qsizetype i = 0; i < m_buffer.size(); ++i) {
-        const char c = m_buffer.at(i);
-        if (c != '\n' && c != '\r')
-            continue;
-        QByteArray line = m_buffer.left(i);
-        m_pendingCR = c == '\r';
-        m_buffer.remove(0, i + 1);
-        return line;
-    }
-    if (m_buffer.size() > maxLineBytes)
-        m_lineTooLong = true;
-    return std::nullopt;
 }
 
 QCoro::Task<Result<std::optional<QByteArray>>> Stream::nextLine()
 {
     for (;;) {
-        if (auto line = takeLine()) {
+        if (auto line = m_lines.take()) {
             if (line->isEmpty())
                 continue;
             co_return std::optional<QByteArray>(std::move(*line));
         }
-        if (m_lineTooLong) {
+        if (m_lines.pending().size() > maxLineBytes) {
             abort();
             co_return errors::make(errors::lineTooLong,
                                    QStringLiteral("event-stream line too long"));
@@ -134,14 +114,11 @@ QCoro::Task<Result<std::optional<QByteArray>>> Stream::nextLine()
         if (pullAvailable(maxLineBytes + 1))
             continue;
         if (!m_reply || m_reply->isFinished()) {
-            if (!m_reply || loadingFailure(m_reply, m_cancel.isCancelled(), false))
+            if (!m_reply || loadingFailure(m_reply, m_cancel.isCancelled(), false, m_receivedBytes))
                 co_return failure();
-            if (m_reply->bytesAvailable() > 0)
-                continue;
-            if (m_buffer.isEmpty())
+            if (m_lines.pending().isEmpty())
                 co_return std::optional<QByteArray>();
-            QByteArray rest = std::exchange(m_buffer, {});
-            co_return std::optional<QByteArray>(std::move(rest));
+            co_return std::optional<QByteArray>(m_lines.takeRest());
         }
         co_await NextSignal(m_watcher.data(), &ReplyWatcher::activity);
     }
@@ -152,12 +129,12 @@ QCoro::Task<Result<QByteArray>> Stream::readUpTo(qint64 limit)
     for (;;) {
         while (pullAvailable(limit)) {
         }
-        if (m_buffer.size() >= limit)
-            co_return m_buffer.left(limit);
+        if (m_lines.pending().size() >= limit)
+            co_return m_lines.pending().first(limit).toByteArray();
         if (!m_reply || m_reply->isFinished()) {
-            if (!m_reply || loadingFailure(m_reply, m_cancel.isCancelled(), false))
+            if (!m_reply || loadingFailure(m_reply, m_cancel.isCancelled(), false, m_receivedBytes))
                 co_return failure();
-            co_return std::exchange(m_buffer, {});
+            co_return m_lines.takeRest();
         }
         co_await NextSignal(m_watcher.data(), &ReplyWatcher::activity);
     }

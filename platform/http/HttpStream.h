@@ -2,6 +2,7 @@
 
 #include "CancellationToken.h"
 #include "HttpTypes.h"
+#include "LineSplitter.h"
 #include "Result.h"
 
 #include <QCoroTask>
@@ -56,7 +57,6 @@ public:
 
 private:
     bool pullAvailable(qint64 limit);
-    std::optional<QByteArray> takeLine();
     Error failure() const;
     void readHead();
 
@@ -64,12 +64,11 @@ private:
     QPointer<ReplyWatcher> m_watcher;
     CancellationToken m_cancel;
     CancellationToken::Registration m_registration;
-    QByteArray m_buffer;
-    bool m_pendingCR = false;
+    LineSplitter m_lines;
+    qint64 m_receivedBytes = 0;
     bool m_isHttp = false;
     int m_status = -1;
     bool m_headIn = false;
-    bool m_lineTooLong = false;
 };
 
 } // namespace pinora::http

@@ -33,6 +33,9 @@ struct Request {
     // Skip any cached answer even where the protocol would allow one.
     bool reloadIgnoringCache = false;
     qint64 maxBodyBytes = maxJsonBodyBytes;
+    // Ask for the body as stored ("Accept-Encoding: identity") and refuse one sent in
+    // any other encoding.
+    bool identityEncoding = false;
 };
 
 struct Response {
@@ -55,6 +58,8 @@ inline constexpr qint64 cancelled = 5; // QNetworkReply::OperationCanceledError
 inline constexpr qint64 bodyTooLarge = 1001;
 inline constexpr qint64 lineTooLong = 1002;
 inline constexpr qint64 unsupportedURL = 1003;
+inline constexpr qint64 bodyIncomplete = 1004;
+inline constexpr qint64 unaskedEncoding = 1005;
 
 Error make(qint64 code, const QString& message);
 bool isCancellation(const Error& error);

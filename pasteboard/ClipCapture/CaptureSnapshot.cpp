@@ -2,9 +2,10 @@
 
 namespace pinora::ClipboardCapture {
 
-QCoro::Task<Result<Snapshot, ReadError>> readPasteboard(Pasteboard& pasteboard)
+QCoro::Task<Result<Snapshot, ReadError>> readPasteboard(Pasteboard& pasteboard,
+                                                        CancellationToken cancel)
 {
-    auto reading = CapturedPasteboardItem::readGeneralPasteboard(pasteboard);
+    auto reading = CapturedPasteboardItem::readGeneralPasteboard(pasteboard, std::move(cancel));
     Result<QList<CapturedPasteboardItem>, ReadError> items = co_await std::move(reading);
     if (!items)
         co_return items.error();

@@ -7,6 +7,8 @@
 #include "TextHelpers.h"
 #include "UniformType.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace pinora {
@@ -23,28 +25,50 @@ bool isPreferredImage(const QString& uti)
     return preferred.contains(uti);
 }
 
-// How one read went: bytes (possibly none), nothing offered, or a reason to stop.
+// How one read went: bytes, nothing offered, over its limit, or a reason to stop.
 struct ReadOutcome {
     std::optional<QByteArray> bytes;
-    std::optional<ReadError> failure;
+    bool overLimit = false;
+    bool unreadable = false;
 };
 
-ReadOutcome outcomeOf(const Result<QByteArray>& read, const QString& uti)
+ReadOutcome outcomeOf(const Result<QByteArray>& read)
 {
     if (read.ok())
-        return {read.value(), std::nullopt};
+        return {read.value()};
     switch (read.error().code) {
     case PasteboardError::noData:
     case PasteboardError::timedOut:
         return {};
     case PasteboardError::tooLarge:
-        return {std::nullopt, PasteboardTypes::kind(uti) == Kind::image
-                                  ? ReadError::imageTooLarge
-                                  : ReadError::contentTooLarge};
+        return {std::nullopt, true};
     default:
-        // The clipboard changed or went away: what was read so far would mix two offers.
-        return {std::nullopt, ReadError::clipboardUnreadable};
+        // The clipboard changed or went away, or the caller gave up: what was read so far
+        // would mix two offers, or is not wanted.
+        return {std::nullopt, false, true};
     }
+}
+
+// The most telling types first, so that a budget running out leaves out what matters
+// least; the source's order within each kind.
+QStringList inReadingOrder(QStringList utis)
+{
+    std::stable_sort(utis.begin(), utis.end(), [](const QString& a, const QString& b) {
+        return PasteboardTypes::kind(a) < PasteboardTypes::kind(b);
+    });
+    return utis;
+}
+
+// Whether leaving out the types over their limits changes what the card would be: they
+// include a kind more telling than all that was read, or nothing was read at all.
+std::optional<ReadError> overLimitFailure(const QStringList& overLimit, const QStringList& read)
+{
+    if (overLimit.isEmpty())
+        return std::nullopt;
+    const Kind missed = PasteboardTypes::primaryKind(overLimit);
+    if (!read.isEmpty() && PasteboardTypes::primaryKind(read) <= missed)
+        return std::nullopt;
+    return missed == Kind::image ? ReadError::imageTooLarge : ReadError::contentTooLarge;
 }
 
 bool offersUrl(const QStringList& utis)
@@ -155,7 +179,7 @@ CapturedPasteboardItem::representedURL(const QList<ClipRepresentation>& represen
 }
 
 QCoro::Task<Result<QList<CapturedPasteboardItem>, ReadError>>
-CapturedPasteboardItem::capture(Source source)
+CapturedPasteboardItem::capture(Source source, CancellationToken cancel)
 {
     QList<CapturedPasteboardItem> records;
     if (source.count < 1)
@@ -163,26 +187,57 @@ CapturedPasteboardItem::capture(Source source)
     const int count = std::min(source.count, maxItems);
     bool dataArrived = false;
     bool typeSkipped = false;
+    qint64 captureLeft = captureReadBudget;
 
     for (int i = 0; i < count; ++i) {
         const QStringList offered = source.types(i);
         const Partition partition = partitionTypes(offered);
-        QList<ClipRepresentation> read;
-        for (const QString& uti : partition.toRead) {
-            auto pending = source.data(i, uti);
+        QHash<QString, QByteArray> arrived;
+        QStringList overLimit;
+        qint64 itemLeft = itemReadBudget;
+        for (const QString& uti : inReadingOrder(partition.toRead)) {
+            if (cancel.isCancelled())
+                co_return ReadError::clipboardUnreadable;
+            const qint64 limit = std::min({Pasteboard::representationLimit, itemLeft, captureLeft});
+            if (limit <= 0) {
+                // The budget is spent: the rest is not even asked for.
+                overLimit.append(uti);
+                continue;
+            }
+            auto pending = source.data(i, uti, limit);
             const Result<QByteArray> answer = co_await std::move(pending);
-            const ReadOutcome outcome = outcomeOf(answer, uti);
-            if (outcome.failure)
-                co_return *outcome.failure;
+            const ReadOutcome outcome = outcomeOf(answer);
+            if (outcome.unreadable || cancel.isCancelled())
+                co_return ReadError::clipboardUnreadable;
+            if (outcome.overLimit) {
+                overLimit.append(uti);
+                // What is left of a budget was too little for this type: the budget
+                // counts as spent, and the rest of the types are not asked for.
+                if (limit < Pasteboard::representationLimit)
+                    (itemLeft <= captureLeft ? itemLeft : captureLeft) = 0;
+            }
             if (!outcome.bytes)
                 continue;
             dataArrived = true;
-            if (outcome.bytes->isEmpty())
+            itemLeft -= outcome.bytes->size();
+            captureLeft -= outcome.bytes->size();
+            if (!outcome.bytes->isEmpty())
+                arrived.insert(uti, *outcome.bytes);
+        }
+        QList<ClipRepresentation> read;
+        for (const QString& uti : partition.toRead) {
+            const auto bytes = arrived.constFind(uti);
+            if (bytes == arrived.constEnd())
                 continue;
             const QString mime = PasteboardTypes::mimeType(uti);
-            read.append(ClipRepresentation{mime, uti, *outcome.bytes,
-                                           PasteboardTypes::isPlatformOnly(mime)});
+            read.append(
+                ClipRepresentation{mime, uti, *bytes, PasteboardTypes::isPlatformOnly(mime)});
         }
+        QStringList readUTIs;
+        for (const ClipRepresentation& representation : read)
+            readUTIs.append(representation.uti);
+        if (const auto failure = overLimitFailure(overLimit, readUTIs + partition.skipped))
+            co_return *failure;
         if (!partition.skipped.isEmpty())
             typeSkipped = true;
         if (read.isEmpty() && partition.skipped.isEmpty())
@@ -204,9 +259,9 @@ CapturedPasteboardItem::capture(Source source)
 }
 
 QCoro::Task<Result<QList<CapturedPasteboardItem>, ReadError>>
-CapturedPasteboardItem::readGeneralPasteboard(Pasteboard& pasteboard)
+CapturedPasteboardItem::readGeneralPasteboard(Pasteboard& pasteboard, CancellationToken cancel)
 {
-    auto listing = pasteboard.itemTypes();
+    auto listing = pasteboard.itemTypes(cancel);
     const Result<QList<QStringList>> types = co_await std::move(listing);
     if (!types)
         co_return ReadError::clipboardUnreadable;
@@ -214,10 +269,10 @@ CapturedPasteboardItem::readGeneralPasteboard(Pasteboard& pasteboard)
     Source source;
     source.count = int(types->size());
     source.types = [types = types.value()](int item) { return types.value(item); };
-    source.data = [&pasteboard](int item, const QString& uti) {
-        return pasteboard.data(item, uti, Pasteboard::representationLimit);
+    source.data = [&pasteboard, cancel](int item, const QString& uti, qint64 limit) {
+        return pasteboard.data(item, uti, limit, cancel);
     };
-    auto capturing = capture(std::move(source));
+    auto capturing = capture(std::move(source), cancel);
     Result<QList<CapturedPasteboardItem>, ReadError> records = co_await std::move(capturing);
     co_return records;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CancellationToken.h"
 #include "CaptureReadError.h"
 #include "ClipRepresentation.h"
 #include "Result.h"
@@ -34,6 +35,12 @@ struct CapturedPasteboardItem {
 
     // Items beyond this many are not looked at.
     static constexpr int maxItems = 50;
+    // Each type is read up to the pasteboard's representation limit (the largest card);
+    // over all the types of one item, and of one capture, reading stops at these totals,
+    // well above what a card keeps, so an owner offering many large types cannot fill
+    // memory.
+    static constexpr qint64 itemReadBudget = 67'108'864;
+    static constexpr qint64 captureReadBudget = 134'217'728;
 
     CapturedPasteboardItem() = default;
     // A record of these representations; `sourceURL` is where a drop came from.
@@ -58,22 +65,27 @@ struct CapturedPasteboardItem {
     static std::optional<QUrl> representedURL(const QList<ClipRepresentation>& representations);
 
     // What capture reads: a number of items and, per item, its types, the data of one
-    // type (as the pasteboard answers it) and where it came from.
+    // type up to a number of bytes (as the pasteboard answers it: more is tooLarge) and
+    // where it came from.
     struct Source {
         int count = 0;
         std::function<QStringList(int item)> types;
-        std::function<QCoro::Task<Result<QByteArray>>(int item, const QString& uti)> data;
+        std::function<QCoro::Task<Result<QByteArray>>(int item, const QString& uti, qint64 limit)>
+            data;
         std::function<std::optional<QUrl>(int item)> url;
     };
 
     // The records of at most `maxItems` items. Fails with clipboardUnreadable when
-    // nothing at all could be read, and with imageTooLarge or contentTooLarge when an
-    // offer exceeds the read limit (it is refused, not read whole).
+    // nothing at all could be read, or when `cancel` fires. A type over its read limit
+    // (its own, or what is left of the item's or the capture's budget) is left out
+    // unread; only when such a type would have decided the card (nothing of its kind or
+    // a more telling one was read) does the capture fail, with imageTooLarge or
+    // contentTooLarge.
     static QCoro::Task<Result<QList<CapturedPasteboardItem>, ClipboardCapture::ReadError>>
-    capture(Source source);
+    capture(Source source, CancellationToken cancel = {});
 
     static QCoro::Task<Result<QList<CapturedPasteboardItem>, ClipboardCapture::ReadError>>
-    readGeneralPasteboard(Pasteboard& pasteboard);
+    readGeneralPasteboard(Pasteboard& pasteboard, CancellationToken cancel = {});
 };
 
 } // namespace pinora

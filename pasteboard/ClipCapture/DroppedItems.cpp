@@ -44,11 +44,13 @@ CapturedPasteboardItem::Source sourceOver(const QList<Loaded>& loaded)
     CapturedPasteboardItem::Source source;
     source.count = int(loaded.size());
     source.types = [&loaded](int item) { return loaded.at(item).types; };
-    source.data = [&loaded](int item, const QString& uti) {
+    source.data = [&loaded](int item, const QString& uti, qint64 limit) {
         const auto& data = loaded.at(item).data;
         const auto found = data.constFind(uti);
         if (found == data.constEnd())
             return answered(PasteboardError::make(PasteboardError::noData, uti));
+        if (found->size() > limit)
+            return answered(PasteboardError::make(PasteboardError::tooLarge, uti));
         return answered(*found);
     };
     source.url = [&loaded](int item) { return loaded.at(item).url; };

@@ -238,10 +238,15 @@ ExtractedStyles extractStyleBlocks(const QString& html)
         return {{}, html};
     ExtractedStyles result;
     qsizetype position = 0;
-    for (;;) {
-        const QRegularExpressionMatch open = pattern.match(html, position);
-        if (!open.hasMatch())
-            break;
+    // One global match over the text: a fresh match() per block would check the whole
+    // text's UTF-16 again each time, which is quadratic in the number of blocks. Opening
+    // tags inside a block already taken (before `position`) are passed over; none can
+    // straddle `position`, which always follows a ">".
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(html);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch open = matches.next();
+        if (open.capturedStart() < position)
+            continue;
         const qsizetype cssStart = open.capturedEnd();
         const qsizetype close =
             html.indexOf(QLatin1String("</style"), cssStart, Qt::CaseInsensitive);
@@ -274,10 +279,9 @@ QString prefixClassAttributes(const QString& body, const QSet<QString>& prefixed
             ++group;
         if (group > 4)
             continue;
-        const QStringList names = match.captured(group).split(
-            QRegularExpression(QStringLiteral("\\s+"),
-                               QRegularExpression::UseUnicodePropertiesOption),
-            Qt::SkipEmptyParts);
+        static const QRegularExpression whitespace(QStringLiteral("\\s+"),
+                                                   QRegularExpression::UseUnicodePropertiesOption);
+        const QStringList names = match.captured(group).split(whitespace, Qt::SkipEmptyParts);
         if (std::none_of(names.cbegin(), names.cend(),
                          [&](const QString& name) { return prefixed.contains(name); }))
             continue;

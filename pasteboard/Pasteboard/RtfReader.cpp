@@ -98,6 +98,10 @@ QString colorCss(const QColor& color)
     return color.name(QColor::HexRgb).toUpper();
 }
 
+// Real documents nest a few dozen groups at most. Deeper input is not read as RTF, so a
+// run of braces cannot make the group stack grow with the input.
+constexpr std::size_t maxGroupDepth = 256;
+
 class Reader {
 public:
     explicit Reader(QByteArrayView rtf) : m_in(rtf) { setCodePage(1252); }
@@ -110,17 +114,21 @@ public:
         if (!m_in.sliced(start).startsWith("{\\rtf"))
             return std::nullopt;
         m_pos = start;
-        parse();
+        if (!parse())
+            return std::nullopt;
         endParagraph();
         return render();
     }
 
 private:
-    void parse()
+    // False when the groups nest too deep to be a document.
+    bool parse()
     {
         while (m_pos < m_in.size()) {
             const char c = m_in[m_pos++];
             if (c == '{') {
+                if (m_stack.size() >= maxGroupDepth)
+                    return false;
                 flushBytes();
                 m_stack.push_back(m_stack.empty() ? GroupState{} : m_stack.back());
                 m_skipCount = 0;
@@ -129,7 +137,7 @@ private:
                 m_stack.pop_back();
                 m_skipCount = 0;
                 if (m_stack.empty())
-                    return; // the document's own group has closed; anything after is not RTF
+                    return true; // the document's own group has closed; anything after is not RTF
             } else if (c == '\\') {
                 controlSequence();
             } else if (c == '\r' || c == '\n') {
@@ -141,6 +149,7 @@ private:
                     textByte(c);
             }
         }
+        return true;
     }
 
     void controlSequence()

@@ -11,8 +11,8 @@
 // sheets, pictures, fields' instructions and every optional destination are skipped.
 namespace pinora::RtfReader {
 
-// The document as HTML paragraphs; nothing when the bytes are not an RTF document or
-// hold no text.
+// The document as HTML paragraphs; nothing when the bytes are not an RTF document, nest
+// their groups deeper than documents do (more than 256), or hold no text.
 std::optional<QString> toHtml(QByteArrayView rtf);
 
 // The RTF document inside an RTFD package (its TXT.rtf), flat or serialized; nothing

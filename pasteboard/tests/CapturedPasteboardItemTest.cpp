@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 using namespace pinora;
 using ClipboardCapture::ReadError;
 
@@ -47,7 +49,7 @@ class ScriptedSource {
 public:
     explicit ScriptedSource(QList<ScriptedItem> items) : m_items(std::move(items)) {}
 
-    Records capture()
+    Records capture(CancellationToken cancel = {})
     {
         CapturedPasteboardItem::Source source;
         source.count = int(m_items.size());
@@ -57,19 +59,30 @@ public:
                 types.append(answer.first);
             return types;
         };
-        source.data = [this](int i, const QString& uti) {
+        source.data = [this](int i, const QString& uti, qint64 limit) {
             requested.append(uti);
+            if (onRequest)
+                onRequest();
             for (const auto& answer : m_items.at(i).answers) {
-                if (answer.first == uti)
-                    return answerWith(answer.second.result);
+                if (answer.first != uti)
+                    continue;
+                // As a pasteboard does: more than the limit is refused, not handed over.
+                if (answer.second.result.ok() && answer.second.result->size() > limit)
+                    return answerWith(fails(PasteboardError::tooLarge));
+                if (answer.second.result.ok())
+                    handedOver += answer.second.result->size();
+                return answerWith(answer.second.result);
             }
             return answerWith(fails(PasteboardError::noData));
         };
         source.url = [this](int i) { return m_items.at(i).url; };
-        return pinora::testing::await(CapturedPasteboardItem::capture(std::move(source)));
+        return pinora::testing::await(
+            CapturedPasteboardItem::capture(std::move(source), std::move(cancel)));
     }
 
     QStringList requested;
+    qint64 handedOver = 0;
+    std::function<void()> onRequest;
 
 private:
     QList<ScriptedItem> m_items;
@@ -305,6 +318,92 @@ TEST(CapturedPasteboardItemTest, CaptureMarksPlatformOnlyColourArchives)
     ASSERT_TRUE(records.ok());
     EXPECT_EQ(records->first().representations.first().mime, PasteboardTypes::colorArchive);
     EXPECT_TRUE(records->first().representations.first().platformOnly);
+}
+
+TEST(CapturedPasteboardItemTest, ATypeOverTheLimitFailsTheCaptureOnlyWhenItDecidesTheCard)
+{
+    const qsizetype limit = Pasteboard::representationLimit;
+    const QByteArray over(limit + 1, 'o');
+    const QString bmp = QStringLiteral("com.microsoft.bmp");
+    const QString privateType = QStringLiteral("org.example.private-state");
+    const struct {
+        const char* name;
+        QList<std::pair<QString, Answer>> offered;
+        std::variant<QStringList, ReadError> expected;
+    } cases[] = {
+        {"a PNG beside a BMP too large to read",
+         {{TypeId::png, "png"}, {bmp, over}},
+         QStringList{TypeId::png}},
+        {"a JPEG beside a PNG too large to read",
+         {{TypeId::png, over}, {TypeId::jpeg, "jpg"}},
+         QStringList{TypeId::jpeg}},
+        {"a text beside a large private type",
+         {{TypeId::utf8PlainText, "t"}, {privateType, over}},
+         QStringList{TypeId::utf8PlainText}},
+        {"HTML beside RTF too large to read",
+         {{TypeId::rtf, over}, {TypeId::html, "<p>h</p>"}},
+         QStringList{TypeId::html}},
+        {"an image too large beside its name",
+         {{TypeId::png, over}, {TypeId::utf8PlainText, "n"}},
+         ReadError::imageTooLarge},
+        {"HTML too large beside its plain text",
+         {{TypeId::html, over}, {TypeId::utf8PlainText, "p"}},
+         ReadError::contentTooLarge},
+        {"only a large private type", {{privateType, over}}, ReadError::contentTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Records records = captureOf({{c.offered, {}}});
+        if (const auto* error = std::get_if<ReadError>(&c.expected)) {
+            ASSERT_FALSE(records.ok());
+            EXPECT_EQ(records.error(), *error);
+            continue;
+        }
+        ASSERT_TRUE(records.ok()) << int(records.error());
+        ASSERT_EQ(records->size(), 1);
+        EXPECT_EQ(records->first().representationUTIs(), std::get<QStringList>(c.expected));
+    }
+}
+
+TEST(CapturedPasteboardItemTest, ReadingStopsAtTheItemAndCaptureBudgets)
+{
+    const QByteArray block(4 << 20, 'b');
+    const auto itemWith = [&](int privateTypes) {
+        ScriptedItem item;
+        for (int i = 0; i < privateTypes; ++i)
+            item.answers.append({QStringLiteral("org.example.private-%1").arg(i), block});
+        // Last in the offer, but what the card is made of: read before the rest.
+        item.answers.append({TypeId::utf8PlainText, "the text"});
+        return item;
+    };
+
+    ScriptedSource one({itemWith(60)});
+    const Records item = one.capture();
+    ASSERT_TRUE(item.ok());
+    EXPECT_LE(one.handedOver, CapturedPasteboardItem::itemReadBudget);
+    EXPECT_LT(one.requested.size(), 61);
+    EXPECT_EQ(one.requested.first(), TypeId::utf8PlainText);
+    EXPECT_EQ(item->first().representations.last(), rep(TypeId::utf8PlainText, "the text"));
+
+    ScriptedSource three({itemWith(15), itemWith(15), itemWith(15)});
+    const Records items = three.capture();
+    ASSERT_TRUE(items.ok());
+    EXPECT_LE(three.handedOver, CapturedPasteboardItem::captureReadBudget);
+    ASSERT_EQ(items->size(), 3);
+    for (const CapturedPasteboardItem& record : items.value())
+        EXPECT_TRUE(record.representationUTIs().contains(TypeId::utf8PlainText));
+}
+
+TEST(CapturedPasteboardItemTest, ACancelledCaptureStopsReading)
+{
+    ScriptedSource source({{{{TypeId::utf8PlainText, "a"}, {TypeId::html, "<b>a</b>"}}, {}},
+                           {{{TypeId::utf8PlainText, "b"}}, {}}});
+    CancellationSource cancel;
+    source.onRequest = [&] { cancel.cancel(); };
+    const Records records = source.capture(cancel.token());
+    ASSERT_FALSE(records.ok());
+    EXPECT_EQ(records.error(), ReadError::clipboardUnreadable);
+    EXPECT_EQ(source.requested.size(), 1);
 }
 
 // The pasteboard itself: its items, and offers right at and over the read limit.

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -106,6 +108,74 @@ TEST(MergedHTML, AnUnclosedStyleBlockStaysInTheTextWithEverythingAfterIt)
 
     // <styles> is not a style element.
     EXPECT_TRUE(MergedHTML::extractStyleBlocks("<styles>.a{}</style>").blocks.isEmpty());
+}
+
+// Style blocks found with a fresh match from each search position: the plain reading
+// of the rules, kept here to show the single-pass extraction gives the same results.
+MergedHTML::ExtractedStyles extractedByFreshMatches(const QString& html)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"re(<style(?=[\s/>])[^<>]*>)re"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::UseUnicodePropertiesOption);
+    MergedHTML::ExtractedStyles result;
+    qsizetype position = 0;
+    for (;;) {
+        const QRegularExpressionMatch open = pattern.match(html, position);
+        if (!open.hasMatch())
+            break;
+        const qsizetype close = html.indexOf("</style", open.capturedEnd(), Qt::CaseInsensitive);
+        if (close < 0)
+            break;
+        result.blocks.append(
+            {open.captured(), html.mid(open.capturedEnd(), close - open.capturedEnd())});
+        result.remaining += html.mid(position, open.capturedStart() - position);
+        const qsizetype end = html.indexOf('>', close + 7);
+        position = end < 0 ? html.size() : end + 1;
+    }
+    result.remaining += html.mid(position);
+    return result;
+}
+
+TEST(MergedHTML, StyleExtractionMatchesAFreshSearchFromEachPosition)
+{
+    const QString inputs[] = {
+        "<style>.note{color:red}</style><body><p class=\"note big\">x</p></body>",
+        "<style>.a{}</style>x<style>.b{}<p class=b>y</p>",
+        "a<STYLE media=x>.b{}</style b",
+        "<styles>.a{}</style>",
+        // Opening tags inside a block that is already taken.
+        "<style>a::after{content:\"<style>\"}</style>z<style>.c{}</style>",
+        "<style><style><style>.d{}</style>t</style>u",
+        "<style type=\"text/css\">.e{}</style  >v<style/>.f{}</StYlE>w",
+        "<style>.g{}</style><style>.h{}</style><style>",
+        // Text that is not valid UTF-16 is left as it is, by both.
+        QString("<style>.i{}</style>") + QChar(0xD800) + "<style>.j{}</style>",
+        "",
+    };
+    for (const QString& html : inputs) {
+        const auto expected = extractedByFreshMatches(html);
+        const auto extracted = MergedHTML::extractStyleBlocks(html);
+        EXPECT_EQ(extracted.blocks, expected.blocks) << html.toStdString();
+        EXPECT_EQ(extracted.remaining, expected.remaining) << html.toStdString();
+    }
+}
+
+TEST(MergedHTML, TensOfThousandsOfStyleBlocksAreAllMerged)
+{
+    QString html = "<body>";
+    constexpr int blocks = 40'000;
+    for (int i = 0; i < blocks; ++i)
+        html += QStringLiteral("<style>.k%1{}</style><p class=k%1>%1</p>").arg(i);
+    html += "</body>";
+
+    const auto extracted = MergedHTML::extractStyleBlocks(html);
+    ASSERT_EQ(extracted.blocks.size(), blocks);
+    EXPECT_EQ(extracted.blocks.last().css, QStringLiteral(".k%1{}").arg(blocks - 1));
+    EXPECT_FALSE(extracted.remaining.contains("<style"));
+
+    const QString merged = MergedHTML::merge({html});
+    EXPECT_EQ(merged.count("</style>\n"), blocks);
+    EXPECT_TRUE(merged.contains(QStringLiteral("<p class=c1-k%1>").arg(blocks - 1)));
 }
 
 } // namespace

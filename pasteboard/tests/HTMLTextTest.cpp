@@ -93,4 +93,18 @@ TEST(HTMLTextTest, RtfReaderRefusesWhatIsNotADocument)
     EXPECT_EQ(RtfReader::toHtml(R"({\rtf1 a}} trailing)"), "<p>a</p>\n");
 }
 
+TEST(HTMLTextTest, RtfNestedDeeperThanDocumentsIsNotRead)
+{
+    const auto nested = [](int depth, const QByteArray& inner) {
+        return QByteArray("{\\rtf1 ") + QByteArray(depth, '{') + inner + QByteArray(depth, '}') +
+               "}";
+    };
+    // The document's own group counts: 255 more groups are the deepest still read.
+    EXPECT_EQ(RtfReader::toHtml(nested(255, "\\b deep")), "<p><b>deep</b></p>\n");
+    EXPECT_EQ(RtfReader::toHtml(nested(256, "\\b deep")), std::nullopt);
+    // A flood of braces is given up on at the limit instead of being stacked whole.
+    EXPECT_EQ(RtfReader::toHtml(QByteArray("{\\rtf1 x") + QByteArray(20 << 20, '{') + "y"),
+              std::nullopt);
+}
+
 } // namespace

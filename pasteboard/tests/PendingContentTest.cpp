@@ -127,6 +127,13 @@ QList<Case> cases()
                           TypeId::html,
                           {TypeId::rtf},
                           noBytes}}},
+        {"RtfNestedTooDeepFallsBackToThePlainText",
+         [] {
+             const QByteArray deep =
+                 "{\\rtf1 " + QByteArray(300, '{') + "words" + QByteArray(300, '}') + "}";
+             return QList<Record>{recordOf({rep(TypeId::rtf, deep), rep(utf8, "words")})};
+         },
+         QList<Expected>{{ClipType::text, "words", "text/plain", utf8, {TypeId::rtf}, noBytes}}},
         {"PngItemIsImage",
          [png] {
              return QList<Record>{recordOf({rep(TypeId::png, png), rep(utf8, "name")})};

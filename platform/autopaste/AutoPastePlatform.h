@@ -59,7 +59,9 @@ public:
     virtual bool activate(const ActiveWindow& window) = 0;
 
     // Presses the modifiers and then the key, or releases the key and then the
-    // modifiers. Refused (false, nothing posted) without permission.
+    // modifiers. A press is refused (false, nothing posted) without permission, and a
+    // press that fails part-way releases what went down before it. A release is never
+    // refused while a key we pressed is still down.
     virtual bool postKeyDown(quint32 keyCode, Qt::KeyboardModifiers modifiers) = 0;
     virtual bool postKeyUp(quint32 keyCode, Qt::KeyboardModifiers modifiers) = 0;
 };

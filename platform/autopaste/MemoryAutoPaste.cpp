@@ -35,7 +35,9 @@ bool MemoryAutoPaste::postKeyUp(quint32 keyCode, Qt::KeyboardModifiers modifiers
 
 bool MemoryAutoPaste::post(quint32 keyCode, Qt::KeyboardModifiers modifiers, bool down)
 {
-    if (!isPermitted())
+    // A key we pressed is always let go, as on the desktop.
+    const bool keyDown = !posted.isEmpty() && posted.last().down;
+    if (!isPermitted() && (down || !keyDown))
         return false;
     posted.append(KeyEvent{keyCode, modifiers, down});
     return true;

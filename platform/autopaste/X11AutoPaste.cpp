@@ -42,11 +42,16 @@ struct X11AutoPaste::State {
     bool memoryConsent = false;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
+    // Keys we pressed and have not released yet, in the order they went down.
+    QList<xcb_keycode_t> held;
 
     ~State()
     {
-        if (connection)
-            xcb_disconnect(connection);
+        if (!connection)
+            return;
+        releaseHeld();
+        sync();
+        xcb_disconnect(connection);
     }
 
     bool connect()
@@ -185,16 +190,41 @@ struct X11AutoPaste::State {
         return std::nullopt;
     }
 
-    bool postModifiers(Qt::KeyboardModifiers modifiers, bool down) const
+    bool press(xcb_keycode_t keyCode)
+    {
+        if (!fakeKey(keyCode, true))
+            return false;
+        held.append(keyCode);
+        return true;
+    }
+
+    // Releases what we pressed, last first, whatever has changed since (consent, the
+    // layout): a key left down would act on every key the user types afterwards.
+    bool releaseHeld()
     {
         bool ok = true;
+        while (!held.isEmpty())
+            ok = fakeKey(held.takeLast(), false) && ok;
+        return ok;
+    }
+
+    // The modifiers, then the key; on any failure whatever went down comes up again.
+    bool pressAll(quint32 keyCode, Qt::KeyboardModifiers modifiers)
+    {
         for (const auto& [modifier, keysym] : modifierKeys) {
             if (!modifiers.testFlag(modifier))
                 continue;
             const auto key = keyForKeysym(keysym);
-            ok = key && fakeKey(xcb_keycode_t(*key), down) && ok;
+            if (!key || !press(xcb_keycode_t(*key))) {
+                releaseHeld();
+                return false;
+            }
         }
-        return ok;
+        if (!press(xcb_keycode_t(keyCode))) {
+            releaseHeld();
+            return false;
+        }
+        return true;
     }
 };
 
@@ -331,22 +361,24 @@ bool X11AutoPaste::postKeyDown(quint32 keyCode, Qt::KeyboardModifiers modifiers)
         qCInfo(log::autopaste) << "key event refused: no consent or no XTest";
         return false;
     }
-    const bool ok = d->postModifiers(modifiers, true) && d->fakeKey(xcb_keycode_t(keyCode), true);
+    const bool ok = d->pressAll(keyCode, modifiers);
     d->sync();
     return ok;
 }
 
-bool X11AutoPaste::postKeyUp(quint32 keyCode, Qt::KeyboardModifiers modifiers)
+bool X11AutoPaste::postKeyUp(quint32, Qt::KeyboardModifiers)
 {
-    if (!isPermitted()) {
-        qCInfo(log::autopaste) << "key event refused: no consent or no XTest";
-        return false;
+    // Releasing needs no permission: consent withdrawn while a key is down must not
+    // leave it down.
+    if (d->held.isEmpty()) {
+        const bool permitted = isPermitted();
+        if (!permitted)
+            qCInfo(log::autopaste) << "key event refused: no consent or no XTest";
+        return permitted;
     }
-    // Released even if an earlier step failed, so no key is left held down.
-    const bool key = d->fakeKey(xcb_keycode_t(keyCode), false);
-    const bool mods = d->postModifiers(modifiers, false);
+    const bool ok = d->releaseHeld();
     d->sync();
-    return key && mods;
+    return ok;
 }
 
 } // namespace pinora

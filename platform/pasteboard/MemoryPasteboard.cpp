@@ -23,16 +23,21 @@ MemoryPasteboard::~MemoryPasteboard()
     finishProviders(m_items);
 }
 
-QCoro::Task<Result<QList<QStringList>>> MemoryPasteboard::itemTypes()
+QCoro::Task<Result<QList<QStringList>>> MemoryPasteboard::itemTypes(CancellationToken cancel)
 {
+    if (cancel.isCancelled())
+        co_return PasteboardError::make(PasteboardError::cancelled, QStringLiteral("cancelled"));
     QList<QStringList> types;
     for (const PasteboardItem& item : m_items)
         types.append(item.types());
     co_return types;
 }
 
-QCoro::Task<Result<QByteArray>> MemoryPasteboard::data(int item, QString type, qint64 limit)
+QCoro::Task<Result<QByteArray>> MemoryPasteboard::data(int item, QString type, qint64 limit,
+                                                       CancellationToken cancel)
 {
+    if (cancel.isCancelled())
+        co_return PasteboardError::make(PasteboardError::cancelled, QStringLiteral("cancelled"));
     if (item < 0 || item >= m_items.size())
         co_return PasteboardError::make(PasteboardError::noData, QStringLiteral("no such item"));
     const auto bytes = m_items.at(item).data(type);

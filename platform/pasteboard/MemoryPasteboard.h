@@ -15,9 +15,9 @@ public:
     ~MemoryPasteboard() override;
 
     qint64 changeCount() const override { return m_changeCount; }
-    QCoro::Task<Result<QList<QStringList>>> itemTypes() override;
-    QCoro::Task<Result<QByteArray>> data(int item, QString type,
-                                         qint64 limit = representationLimit) override;
+    QCoro::Task<Result<QList<QStringList>>> itemTypes(CancellationToken cancel = {}) override;
+    QCoro::Task<Result<QByteArray>> data(int item, QString type, qint64 limit = representationLimit,
+                                         CancellationToken cancel = {}) override;
     qint64 clearContents() override;
     bool writeItems(const QList<PasteboardItem>& items) override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CancellationToken.h"
 #include "PasteboardItem.h"
 #include "Result.h"
 
@@ -24,6 +25,8 @@ enum Code : qint64 {
     unavailable = 4,
     // The clipboard changed since its types were listed.
     changed = 5,
+    // The caller gave up on the read.
+    cancelled = 6,
 };
 Error make(Code code, const QString& message);
 } // namespace PasteboardError
@@ -33,7 +36,7 @@ Error make(Code code, const QString& message);
 //
 // The change count is Pinora's own: clearing bumps it at once, and so does every change
 // made by another program. Reads are asynchronous, so a slow owner never holds up the
-// caller's thread, and bounded per representation.
+// caller's thread, bounded per representation, and stop early when their token fires.
 class Pasteboard : public QObject {
     Q_OBJECT
 public:
@@ -45,12 +48,13 @@ public:
     virtual qint64 changeCount() const = 0;
 
     // The types of every item, in the order the items and their types are offered.
-    virtual QCoro::Task<Result<QList<QStringList>>> itemTypes() = 0;
+    virtual QCoro::Task<Result<QList<QStringList>>> itemTypes(CancellationToken cancel = {}) = 0;
 
     // The bytes of `type` of item `item` (as listed by the last `itemTypes`). More than
     // `limit` bytes: tooLarge, without holding the whole offer in memory.
     virtual QCoro::Task<Result<QByteArray>> data(int item, QString type,
-                                                 qint64 limit = representationLimit) = 0;
+                                                 qint64 limit = representationLimit,
+                                                 CancellationToken cancel = {}) = 0;
 
     // Empties the pasteboard and takes it over; returns the change count after clearing.
     virtual qint64 clearContents() = 0;

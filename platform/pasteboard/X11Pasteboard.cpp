@@ -104,9 +104,9 @@ QList<QStringList> typesOf(const QList<SelectionLayout::ItemSlots>& items)
 }
 
 // Lists the owner's targets and, when it offers a uri-list, its entries.
-Result<X11Pasteboard::Plan> readPlan(int timeoutMs)
+Result<X11Pasteboard::Plan> readPlan(X11SelectionReader::Timing timing, CancellationToken cancel)
 {
-    X11SelectionReader reader(timeoutMs);
+    X11SelectionReader reader(timing, std::move(cancel));
     auto targets = reader.targets();
     if (!targets) {
         // An empty clipboard has no owner to answer: that is no items, not a failure.
@@ -121,6 +121,8 @@ Result<X11Pasteboard::Plan> readPlan(int timeoutMs)
         const auto list = reader.convert(uriTarget, Pasteboard::representationLimit);
         if (list)
             uris = SelectionLayout::parseUriList(list->data);
+        else if (list.error().code == PasteboardError::cancelled)
+            return list.error();
         else
             qCWarning(log::pasteboard) << "uri-list not read:" << list.error().message;
     }
@@ -227,7 +229,7 @@ bool X11Pasteboard::writeItems(const QList<PasteboardItem>& items)
     return ownsContents();
 }
 
-QCoro::Task<Result<QList<QStringList>>> X11Pasteboard::itemTypes()
+QCoro::Task<Result<QList<QStringList>>> X11Pasteboard::itemTypes(CancellationToken cancel)
 {
     if (ownsContents()) {
         QList<QStringList> types;
@@ -237,8 +239,8 @@ QCoro::Task<Result<QList<QStringList>>> X11Pasteboard::itemTypes()
     }
     const qint64 listedAt = m_changeCount;
     QPointer<X11Pasteboard> self(this);
-    const int timeout = m_ownerTimeoutMs;
-    auto [done, planSlot] = offThread([timeout] { return readPlan(timeout); });
+    const X11SelectionReader::Timing timing = m_timing;
+    auto [done, planSlot] = offThread([timing, cancel] { return readPlan(timing, cancel); });
     co_await done;
     if (!self)
         co_return changedError();
@@ -250,7 +252,8 @@ QCoro::Task<Result<QList<QStringList>>> X11Pasteboard::itemTypes()
     co_return typesOf(m_plan->items);
 }
 
-QCoro::Task<Result<QByteArray>> X11Pasteboard::data(int item, QString type, qint64 limit)
+QCoro::Task<Result<QByteArray>> X11Pasteboard::data(int item, QString type, qint64 limit,
+                                                    CancellationToken cancel)
 {
     const auto tooLarge = [] {
         return PasteboardError::make(
@@ -289,10 +292,10 @@ QCoro::Task<Result<QByteArray>> X11Pasteboard::data(int item, QString type, qint
 
     const qint64 askedAt = m_changeCount;
     const QString target = slot->target;
-    const int timeout = m_ownerTimeoutMs;
+    const X11SelectionReader::Timing timing = m_timing;
     QPointer<X11Pasteboard> self(this);
-    auto [done, replySlot] = offThread([target, limit, timeout] {
-        X11SelectionReader reader(timeout);
+    auto [done, replySlot] = offThread([target, limit, timing, cancel] {
+        X11SelectionReader reader(timing, cancel);
         return reader.convert(target, limit);
     });
     co_await done;

@@ -2,6 +2,7 @@
 
 #include "Pasteboard.h"
 #include "SelectionLayout.h"
+#include "X11SelectionReader.h"
 
 #include <QPointer>
 
@@ -24,14 +25,16 @@ public:
     ~X11Pasteboard() override;
 
     qint64 changeCount() const override { return m_changeCount; }
-    QCoro::Task<Result<QList<QStringList>>> itemTypes() override;
-    QCoro::Task<Result<QByteArray>> data(int item, QString type,
-                                         qint64 limit = representationLimit) override;
+    QCoro::Task<Result<QList<QStringList>>> itemTypes(CancellationToken cancel = {}) override;
+    QCoro::Task<Result<QByteArray>> data(int item, QString type, qint64 limit = representationLimit,
+                                         CancellationToken cancel = {}) override;
     qint64 clearContents() override;
     bool writeItems(const QList<PasteboardItem>& items) override;
 
-    // How long each wait for another program's answer may last.
-    void setOwnerTimeout(int milliseconds) { m_ownerTimeoutMs = milliseconds; }
+    // How long another program may stay silent while we read from it.
+    void setOwnerTimeout(int milliseconds) { m_timing.silenceMs = milliseconds; }
+    // How long one read from another program may last, however often it answers.
+    void setReadDeadline(int milliseconds) { m_timing.readMs = milliseconds; }
 
     struct Plan;
 
@@ -43,7 +46,7 @@ private:
 
     QClipboard* m_clipboard = nullptr;
     qint64 m_changeCount = 0;
-    int m_ownerTimeoutMs = 3000;
+    X11SelectionReader::Timing m_timing;
     bool m_changingClipboard = false;
 
     // What we put on the clipboard since the last clear, and the offer made of it.

@@ -7,6 +7,8 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,33 @@ template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 constexpr qint64 targetsLimit = 1 << 20;
 
+// Wakes a reader blocked on the owner when its caller gives up. Shared with the
+// cancellation handler, which may run on another thread after the reader is gone.
+class Wakeup {
+public:
+    Wakeup() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~Wakeup()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Wakeup(const Wakeup&) = delete;
+    Wakeup& operator=(const Wakeup&) = delete;
+
+    int fd() const { return m_fd; }
+    void ring() const
+    {
+        if (m_fd < 0)
+            return;
+        const quint64 one = 1;
+        // A failed write only costs time: the reader checks the token before each wait.
+        [[maybe_unused]] const ssize_t written = write(m_fd, &one, sizeof one);
+    }
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 struct X11SelectionReader::State {
@@ -30,7 +59,10 @@ struct X11SelectionReader::State {
     xcb_atom_t property = XCB_NONE;
     xcb_atom_t incr = XCB_NONE;
     xcb_atom_t targets = XCB_NONE;
-    int timeoutMs = 3000;
+    Timing timing;
+    CancellationToken cancel;
+    std::shared_ptr<Wakeup> wakeup = std::make_shared<Wakeup>();
+    CancellationToken::Registration cancelRegistration;
 
     xcb_atom_t intern(const QByteArray& name) const
     {
@@ -49,24 +81,30 @@ struct X11SelectionReader::State {
                                    xcb_get_atom_name_name_length(reply.get()));
     }
 
-    // The next event the predicate accepts, or nothing when the owner stays silent.
-    template <typename Predicate> XcbReply<xcb_generic_event_t> waitFor(Predicate accept) const
+    // The next event the predicate accepts; otherwise why the wait ended: the owner went
+    // silent, the read's deadline passed, or the caller gave up.
+    template <typename Predicate>
+    Result<XcbReply<xcb_generic_event_t>> waitFor(const QDeadlineTimer& readDeadline,
+                                                  Predicate accept) const
     {
-        QDeadlineTimer deadline(timeoutMs);
+        const QDeadlineTimer silence(timing.silenceMs);
         const int fd = xcb_get_file_descriptor(connection);
         for (;;) {
+            if (cancel.isCancelled())
+                return cancelled();
             while (xcb_generic_event_t* raw = xcb_poll_for_event(connection)) {
                 XcbReply<xcb_generic_event_t> event(raw);
                 if (accept(event.get()))
                     return event;
             }
             if (xcb_connection_has_error(connection))
-                return nullptr;
-            const qint64 remaining = deadline.remainingTime();
+                return timedOut();
+            const qint64 remaining =
+                std::min(silence.remainingTime(), readDeadline.remainingTime());
             if (remaining <= 0)
-                return nullptr;
-            pollfd pfd{fd, POLLIN, 0};
-            poll(&pfd, 1, int(remaining));
+                return timedOut();
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeup->fd(), POLLIN, 0}};
+            poll(fds, wakeup->fd() >= 0 ? 2 : 1, int(remaining));
         }
     }
 
@@ -79,7 +117,8 @@ struct X11SelectionReader::State {
                                    nullptr));
     }
 
-    Result<Reply> readIncrementally(qint64 announced, qint64 limit) const
+    Result<Reply> readIncrementally(qint64 announced, qint64 limit,
+                                    const QDeadlineTimer& deadline) const
     {
         if (announced > limit)
             return tooLarge();
@@ -88,7 +127,7 @@ struct X11SelectionReader::State {
         xcb_flush(connection);
         QByteArray data;
         for (;;) {
-            const auto event = waitFor([this](xcb_generic_event_t* e) {
+            const auto event = waitFor(deadline, [this](xcb_generic_event_t* e) {
                 if ((e->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
                     return false;
                 const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(e);
@@ -96,7 +135,7 @@ struct X11SelectionReader::State {
                        notify->state == XCB_PROPERTY_NEW_VALUE;
             });
             if (!event)
-                return timedOut();
+                return event.error();
             const auto peek = getProperty(false, 0);
             if (!peek)
                 return noData();
@@ -130,6 +169,11 @@ struct X11SelectionReader::State {
         return PasteboardError::make(PasteboardError::timedOut,
                                      QStringLiteral("the clipboard owner did not answer in time"));
     }
+    static Error cancelled()
+    {
+        return PasteboardError::make(PasteboardError::cancelled,
+                                     QStringLiteral("the clipboard read was cancelled"));
+    }
     static Error noData()
     {
         return PasteboardError::make(PasteboardError::noData,
@@ -137,9 +181,12 @@ struct X11SelectionReader::State {
     }
 };
 
-X11SelectionReader::X11SelectionReader(int timeoutMs) : d(std::make_unique<State>())
+X11SelectionReader::X11SelectionReader(Timing timing, CancellationToken cancel)
+    : d(std::make_unique<State>())
 {
-    d->timeoutMs = timeoutMs;
+    d->timing = timing;
+    d->cancel = cancel;
+    d->cancelRegistration = cancel.onCancel([wakeup = d->wakeup] { wakeup->ring(); });
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
@@ -204,21 +251,24 @@ Result<X11SelectionReader::Reply> X11SelectionReader::convert(const QString& tar
     if (!d->connection)
         return PasteboardError::make(PasteboardError::unavailable,
                                      QStringLiteral("no connection to the X server"));
+    if (d->cancel.isCancelled())
+        return State::cancelled();
+    const QDeadlineTimer deadline(d->timing.readMs);
     const xcb_atom_t targetAtom = d->intern(target.toLatin1());
     xcb_delete_property(d->connection, d->window, d->property);
     xcb_convert_selection(d->connection, d->window, d->clipboard, targetAtom, d->property,
                           XCB_CURRENT_TIME);
     xcb_flush(d->connection);
 
-    const auto event = d->waitFor([this](xcb_generic_event_t* e) {
+    const auto event = d->waitFor(deadline, [this](xcb_generic_event_t* e) {
         if ((e->response_type & ~0x80) != XCB_SELECTION_NOTIFY)
             return false;
         const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(e);
         return notify->requestor == d->window && notify->selection == d->clipboard;
     });
     if (!event)
-        return State::timedOut();
-    if (reinterpret_cast<xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
+        return event.error();
+    if (reinterpret_cast<xcb_selection_notify_event_t*>(event->get())->property == XCB_NONE)
         return State::noData();
 
     const auto head = d->getProperty(false, 0);
@@ -233,7 +283,7 @@ Result<X11SelectionReader::Reply> X11SelectionReader::convert(const QString& tar
             std::memcpy(&value, xcb_get_property_value(announcement.get()), sizeof value);
             announced = value;
         }
-        return d->readIncrementally(announced, limit);
+        return d->readIncrementally(announced, limit, deadline);
     }
     const qint64 size = head->bytes_after;
     if (size > limit) {

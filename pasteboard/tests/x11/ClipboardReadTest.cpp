@@ -3,6 +3,7 @@
 #include "support/CaptureFixtures.h"
 
 #include "AwaitTask.h"
+#include "HostileOwner.h"
 #include "ImageUtils.h"
 #include "TestSupport.h"
 #include "UniformType.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace pinora;
+using pinora::testing::HostileOwner;
 using pinora::testing::XclipOwner;
 
 namespace {
@@ -28,6 +30,24 @@ protected:
 
     X11Pasteboard board;
 };
+
+TEST_F(ClipboardReadTest, AnOwnerOfferingManyLargeTypesIsReadOnlyUpToTheItemBudget)
+{
+    const QByteArray block(4 << 20, 'p');
+    QList<HostileOwner::Target> targets;
+    for (int i = 0; i < 60; ++i)
+        targets.append(
+            {.name = "application/x-private-state-" + QByteArray::number(i), .bytes = block});
+    targets.append(HostileOwner::Target{.name = "UTF8_STRING", .bytes = "what was copied"});
+    HostileOwner owner(board, targets);
+
+    const auto snapshot = pinora::testing::await(ClipboardCapture::readPasteboard(board));
+    ASSERT_TRUE(snapshot.ok()) << int(snapshot.error());
+    ASSERT_EQ(snapshot->items.size(), 1);
+    EXPECT_EQ(snapshot->items[0].representations.last().data, "what was copied");
+    // The last type asked for may be refused by its size after the owner sent it.
+    EXPECT_LE(owner.bytesSent(), CapturedPasteboardItem::itemReadBudget + block.size() + 100);
+}
 
 TEST_F(ClipboardReadTest, ReadsWhatXclipPutsOnTheClipboard)
 {

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace pinora;
@@ -86,6 +88,27 @@ public:
     }
 
     void sync() { owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+    // The keys the server holds down now, for any client.
+    QList<quint32> keysDown()
+    {
+        auto reply = owned(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        QList<quint32> down;
+        for (quint32 key = 0; reply && key < 256; ++key) {
+            if (reply->keys[key / 8] & (1 << (key % 8)))
+                down.append(key);
+        }
+        return down;
+    }
+
+    // Lets go of every key, so that one failed case does not spill into the next.
+    void releaseAll()
+    {
+        for (const quint32 key : keysDown())
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, xcb_keycode_t(key), XCB_CURRENT_TIME, root, 0,
+                                0, 0);
+        sync();
+    }
 
     struct Key {
         bool press;
@@ -172,6 +195,47 @@ TEST(X11AutoPaste, CtrlVLandsInTheFocusedWindowOnlyWithConsent)
                                                      {true, vKey, true},
                                                      {false, vKey, true},
                                                      {false, controlKey, true}}));
+}
+
+TEST(X11AutoPaste, EveryKeyPressedIsReleasedOnEveryPath)
+{
+    TestClient client;
+    // Below the keymap's first key code: the server refuses to press it.
+    constexpr quint32 invalidKey = 3;
+    const struct {
+        const char* name;
+        std::function<void(std::unique_ptr<X11AutoPaste>&)> run;
+    } cases[] = {
+        {"the key press fails after Ctrl went down",
+         [](auto& autoPaste) {
+             EXPECT_FALSE(autoPaste->postKeyDown(invalidKey, Qt::ControlModifier));
+         }},
+        {"the key press fails after Ctrl and Shift went down",
+         [](auto& autoPaste) {
+             EXPECT_FALSE(
+                 autoPaste->postKeyDown(invalidKey, Qt::ControlModifier | Qt::ShiftModifier));
+         }},
+        {"consent is withdrawn between press and release",
+         [](auto& autoPaste) {
+             ASSERT_TRUE(autoPaste->postKeyDown(vKey, Qt::ControlModifier));
+             autoPaste->setConsent(false);
+             EXPECT_TRUE(autoPaste->postKeyUp(vKey, Qt::ControlModifier));
+         }},
+        {"auto-paste goes away between press and release",
+         [](auto& autoPaste) {
+             ASSERT_TRUE(autoPaste->postKeyDown(vKey, Qt::ControlModifier));
+             autoPaste.reset();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto autoPaste = std::make_unique<X11AutoPaste>();
+        autoPaste->setConsent(true);
+        ASSERT_TRUE(client.keysDown().isEmpty());
+        c.run(autoPaste);
+        EXPECT_EQ(client.keysDown(), QList<quint32>{});
+        client.releaseAll();
+    }
 }
 
 TEST(X11AutoPaste, GivesTheFocusBackToTheKeptWindow)

@@ -1,12 +1,14 @@
 #include "X11Pasteboard.h"
 
 #include "AwaitTask.h"
+#include "HostileOwner.h"
 #include "TestSupport.h"
 #include "XclipOwner.h"
 
 #include <gtest/gtest.h>
 
 using namespace pinora;
+using pinora::testing::HostileOwner;
 using pinora::testing::XclipOwner;
 using pinora::testing::xclipRead;
 
@@ -86,6 +88,68 @@ TEST_F(X11PasteboardTest, OffersOverTheLimitAreRefusedUnread)
         ASSERT_FALSE(data.ok());
         EXPECT_EQ(data.error().code, PasteboardError::tooLarge);
     }
+}
+
+TEST_F(X11PasteboardTest, AnOwnerThatDoesNotPlayFairCannotHoldOrFloodARead)
+{
+    board.setOwnerTimeout(1000);
+    board.setReadDeadline(2500);
+    const QByteArray bytes(8 << 20, 'h');
+    const qint64 limit = 1 << 20;
+    const struct {
+        const char* name;
+        HostileOwner::Target target;
+        PasteboardError::Code error;
+        // At most this many bytes go out before the read gives up.
+        qint64 mostSent;
+    } cases[] = {
+        {"a byte every 100 ms, each well within the silence allowed",
+         {.name = "image/png", .bytes = bytes.left(1000), .chunk = 1, .chunkDelayMs = 100},
+         PasteboardError::timedOut,
+         100},
+        {"stops half-way",
+         {.name = "image/png", .bytes = bytes.left(4000), .chunk = 1000, .stopAfter = 2000},
+         PasteboardError::timedOut,
+         2000},
+        {"announces little and sends more than the limit",
+         {.name = "image/png", .bytes = bytes, .chunk = 64 << 10, .announced = 10},
+         PasteboardError::tooLarge,
+         limit + (64 << 10)},
+        {"announces more than the limit",
+         {.name = "image/png", .bytes = bytes, .chunk = 64 << 10},
+         PasteboardError::tooLarge,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileOwner owner(board, {c.target});
+        const auto data = pinora::testing::run(board.data(0, "public.png", limit), 20'000);
+        ASSERT_TRUE(data.has_value()) << "the read did not end";
+        ASSERT_FALSE(data->ok());
+        EXPECT_EQ(data->error().code, c.error) << data->error().message.toStdString();
+        EXPECT_LE(owner.bytesSent(), c.mostSent);
+    }
+}
+
+TEST_F(X11PasteboardTest, AReadFromASlowOwnerStopsWhenCancelled)
+{
+    // Far longer than the test waits: only cancelling can end this read in time.
+    board.setReadDeadline(600'000);
+    HostileOwner owner(
+        board,
+        {{.name = "image/png", .bytes = QByteArray(100'000, 's'), .chunk = 1, .chunkDelayMs = 50}});
+    CancellationSource cancel;
+    auto reading = board.data(0, "public.png", Pasteboard::representationLimit, cancel.token());
+    ASSERT_TRUE(pinora::testing::spinUntil([&] { return owner.bytesSent() >= 3; }));
+    cancel.cancel();
+    const auto data = pinora::testing::run(std::move(reading), 10'000);
+    ASSERT_TRUE(data.has_value()) << "the read did not end";
+    ASSERT_FALSE(data->ok());
+    EXPECT_EQ(data->error().code, PasteboardError::cancelled);
+
+    // A token that has already fired stops the listing as well.
+    EXPECT_EQ(pinora::testing::await(board.itemTypes(cancel.token())).error().code,
+              PasteboardError::cancelled);
 }
 
 TEST_F(X11PasteboardTest, AnEmptyClipboardHasNoItems)

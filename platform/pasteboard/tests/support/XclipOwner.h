@@ -21,6 +21,27 @@ template <typename Condition> bool spinUntil(Condition condition, int ms = 20000
     return condition();
 }
 
+// Waits until `board` sees another owner (its count moved past `before` and it lists
+// items), then until the count has settled.
+inline void waitForOwner(Pasteboard& board, qint64 before)
+{
+    spinUntil([&] {
+        auto listing = board.itemTypes();
+        const auto types = await(std::move(listing));
+        return board.changeCount() != before && types.ok() && !types->isEmpty();
+    });
+    // The loss of an earlier owner can still be on its way; a read that races it
+    // fails as "changed", so let the count settle first.
+    for (int round = 0; round < 20; ++round) {
+        const qint64 seen = board.changeCount();
+        QDeadlineTimer quiet(150);
+        while (!quiet.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (board.changeCount() == seen)
+            break;
+    }
+}
+
 // xclip as another program owning the clipboard with one target, for as long as the
 // object lives.
 class XclipOwner {
@@ -33,22 +54,7 @@ public:
         m_process.waitForStarted();
         m_process.write(bytes);
         m_process.closeWriteChannel();
-        // Owned once xclip lists its target and our count has seen the change.
-        spinUntil([&] {
-            auto listing = board.itemTypes();
-            const auto types = await(std::move(listing));
-            return board.changeCount() != before && types.ok() && !types->isEmpty();
-        });
-        // The loss of an earlier owner can still be on its way; a read that races it
-        // fails as "changed", so let the count settle first.
-        for (int round = 0; round < 20; ++round) {
-            const qint64 seen = board.changeCount();
-            QDeadlineTimer quiet(150);
-            while (!quiet.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (board.changeCount() == seen)
-                break;
-        }
+        waitForOwner(board, before);
     }
     ~XclipOwner()
     {

@@ -200,6 +200,8 @@ struct HostileOwner::State {
 
 HostileOwner::HostileOwner(Pasteboard& board, QList<Target> targets) : d(std::make_unique<State>())
 {
+    // The change that counts is ours, not an earlier owner's going away.
+    settle(board);
     const qint64 before = board.changeCount();
     d->targets = std::move(targets);
     d->thread = std::thread([state = d.get()] { state->run(); });

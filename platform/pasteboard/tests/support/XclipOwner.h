@@ -21,6 +21,20 @@ template <typename Condition> bool spinUntil(Condition condition, int ms = 20000
     return condition();
 }
 
+// Serves events until `board`'s change count has stopped moving: the loss of an earlier
+// owner can still be on its way, and a read that races it fails as "changed".
+inline void settle(Pasteboard& board)
+{
+    for (int round = 0; round < 20; ++round) {
+        const qint64 seen = board.changeCount();
+        QDeadlineTimer quiet(150);
+        while (!quiet.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (board.changeCount() == seen)
+            break;
+    }
+}
+
 // Waits until `board` sees another owner (its count moved past `before` and it lists
 // items), then until the count has settled.
 inline void waitForOwner(Pasteboard& board, qint64 before)
@@ -30,16 +44,7 @@ inline void waitForOwner(Pasteboard& board, qint64 before)
         const auto types = await(std::move(listing));
         return board.changeCount() != before && types.ok() && !types->isEmpty();
     });
-    // The loss of an earlier owner can still be on its way; a read that races it
-    // fails as "changed", so let the count settle first.
-    for (int round = 0; round < 20; ++round) {
-        const qint64 seen = board.changeCount();
-        QDeadlineTimer quiet(150);
-        while (!quiet.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (board.changeCount() == seen)
-            break;
-    }
+    settle(board);
 }
 
 // xclip as another program owning the clipboard with one target, for as long as the

@@ -38,26 +38,32 @@ bool AppWindows::load()
         qCCritical(log::app(), "the main window could not be made");
         return false;
     }
-    connect(m_mainWindow, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (visible)
-            m_scenes.retryStoreOpen();
-    });
     installTray();
-    showMainWindow();
+    // The store was just tried at launch: no retry for the first showing.
+    present();
     return true;
 }
 
 void AppWindows::showMainWindow()
 {
+    present();
+    m_scenes.retryStoreOpen();
+}
+
+void AppWindows::present()
+{
     if (!m_mainWindow)
         return;
+    // Taken off the screen behind Qt's back (another workspace, hidden by the desktop): Qt
+    // still counts it visible, so show() alone would do nothing.
+    if (m_mainWindow->isVisible() && !m_mainWindow->isExposed())
+        m_mainWindow->hide();
     if (m_mainWindow->windowStates() & Qt::WindowMinimized)
         m_mainWindow->showNormal();
     else
         m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
-    m_scenes.retryStoreOpen();
 }
 
 void AppWindows::installTray()

@@ -17,8 +17,7 @@ class AppScenes;
 
 // The program's windows and tray icon over the scene graph: the main window "main" with
 // the root content or the store-unavailable screen, and the tray icon that opens it. The
-// program keeps running in the tray when the window is closed. Showing the window, by
-// the tray, a second start or a link, also retries a store that did not open.
+// program keeps running in the tray when the window is closed.
 class AppWindows final : public QObject {
     Q_OBJECT
 public:
@@ -28,10 +27,12 @@ public:
     // False when the main window could not be made (a QML error, logged).
     bool load();
 
-    // Shows the main window, un-minimised and in front.
+    // Shows the main window, un-minimised and in front, and retries a store that did not
+    // open: the tray, a second start and a link all come this way.
     void showMainWindow();
 
 private:
+    void present();
     void installTray();
 
     AppScenes& m_scenes;

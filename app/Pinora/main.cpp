@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QQmlEngineExtensionPlugin>
+#include <QQuickStyle>
 
+Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
 
 using namespace pinora;
@@ -35,6 +38,8 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("com.brackwell.Pinora"));
     // Pinora lives in the tray when its windows are closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // One control style on every desktop, coloured by the theme's palette.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Pinora keeps what you copy as cards."));

@@ -52,8 +52,9 @@ AppScenes::AppScenes(Options options, QObject* parent)
         step("shareExports");
     }
 
-    // The action bus, the shortcut store and the updater wrapper are made here, in that order.
+    m_actions = std::make_unique<AppActions>();
     step("actions");
+    // The shortcut store and the updater wrapper are made here, in that order.
     step("shortcuts");
     step("updater");
 
@@ -101,7 +102,7 @@ StoreLaunch::Services AppScenes::makeServices(std::shared_ptr<ModelContainer> co
     dependencies.isTestHost = m_testHost;
     dependencies.identityConfigured = m_identityConfigured;
     dependencies.authStore = m_authStore;
-    dependencies.actions = m_actions;
+    dependencies.actions = m_actions.get();
     dependencies.shortcuts = m_shortcuts;
     dependencies.updater = m_updater;
     dependencies.maintenanceTiming = m_maintenanceTiming;

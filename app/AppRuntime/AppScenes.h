@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppActions.h"
 #include "AppServices.h"
 #include "IncomingLinks.h"
 #include "StoreLaunch.h"
@@ -25,6 +26,7 @@ class AppScenes final : public QObject {
     Q_OBJECT
     Q_PROPERTY(pinora::StoreLaunch* launch READ launch CONSTANT)
     Q_PROPERTY(bool isTestHost READ testHost CONSTANT)
+    Q_PROPERTY(pinora::AppActions* actions READ actions CONSTANT)
 public:
     static inline const char* testHostVariable = "PINORA_TEST_HOST";
     // Read once per process.
@@ -45,6 +47,7 @@ public:
     ~AppScenes() override;
 
     StoreLaunch* launch() const { return m_launch.get(); }
+    AppActions* actions() const { return m_actions.get(); }
     bool testHost() const { return m_testHost; }
     // The service graph while the store is open.
     AppServices* services() const;
@@ -68,9 +71,9 @@ private:
     const LaunchMaintenance::Timing m_maintenanceTiming;
     bool m_identityConfigured = false;
     // Made by later parts of the program and handed to the services and windows:
-    // the account store, the action bus, the shortcut store, the updater wrapper.
+    // the account store, the shortcut store, the updater wrapper.
     QObject* m_authStore = nullptr;
-    QObject* m_actions = nullptr;
+    std::unique_ptr<AppActions> m_actions;
     QObject* m_shortcuts = nullptr;
     QObject* m_updater = nullptr;
     // The sign-in flow's and the deep-link router's share of incoming links.

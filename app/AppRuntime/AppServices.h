@@ -12,6 +12,7 @@
 
 namespace pinora {
 
+class AppActions;
 class ModelContext;
 class WidgetReloadScheduler;
 
@@ -50,7 +51,7 @@ public:
         // The account store (AuthStore) joins here with sign-in.
         QObject* authStore = nullptr;
         // The action bus, passed on to the menu-bar controller.
-        QObject* actions = nullptr;
+        AppActions* actions = nullptr;
         // The shortcut store (ShortcutStore) and the updater wrapper join with the menu bar.
         QObject* shortcuts = nullptr;
         QObject* updater = nullptr;

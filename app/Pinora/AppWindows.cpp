@@ -38,7 +38,9 @@ bool AppWindows::load()
         qCCritical(log::app(), "the main window could not be made");
         return false;
     }
-    installTray();
+    // A test host has no menu-bar item.
+    if (!m_scenes.testHost())
+        installTray();
     // The store was just tried at launch: no retry for the first showing.
     present();
     return true;

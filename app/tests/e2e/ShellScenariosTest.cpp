@@ -88,6 +88,22 @@ TEST(Shell, WithoutASessionBusItRunsAloneAndSaysSoOnce)
     EXPECT_EQ(app.count("running as the only instance"), 1);
 }
 
+// A test host still opens its store but has no URL handler and reaches nothing outside.
+TEST(Shell, ATestHostOpensItsStoreButHandlesNoLinks)
+{
+    Session user;
+    user.environment().insert(QStringLiteral("PINORA_TEST_HOST"), QString());
+    auto& app = user.start();
+    ASSERT_FALSE(user.waitForWindow().isEmpty());
+    EXPECT_TRUE(Session::waitUntil([&] { return QFileInfo(user.storePath()).isFile(); }, 15000));
+
+    const Session::Finished second = user.runToEnd({cardLink});
+    EXPECT_EQ(second.exitCode, 0);
+    // The handover is answered; give the primary a turn to show it did nothing with it.
+    user.runToEnd({});
+    EXPECT_EQ(app.count("incoming link"), 0) << app.log().join('\n').toStdString();
+}
+
 // Not a check: pictures of the store-unavailable screen in light and dark, for a person to
 // look at. Run with --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
 TEST(Shell, DISABLED_Screenshots)

@@ -1,16 +1,19 @@
 # make test   install what is missing, build, run every test
 # make build  install what is missing and build
 # make bench  build and run the benchmarks
+# make run    install what is missing, build, and start Pinora on the current X11 display
+# make install  build and install into PREFIX (default ~/.local)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
 
-.PHONY: deps configure build test bench clean
+.PHONY: deps configure build test bench run install clean
 
 deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake --preset default -S . >/dev/null
+	@cmake --preset default -S . -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -20,6 +23,19 @@ test: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# Global keys and automatic pasting need X11; under Wayland Pinora runs on XWayland.
+run: build
+	@if [ -z "$$DISPLAY" ]; then echo "make run: no X11 display (DISPLAY is not set)" >&2; exit 1; fi
+	@QT_QPA_PLATFORM=xcb $(BUILD_DIR)/bin/pinora
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	@if command -v update-desktop-database >/dev/null; then \
+	  update-desktop-database -q "$(PREFIX)/share/applications" || true; fi
+	@if command -v xdg-mime >/dev/null; then \
+	  xdg-mime default com.brackwell.Pinora.desktop x-scheme-handler/pinora || true; fi
+	@echo "installed Pinora in $(PREFIX): run $(PREFIX)/bin/pinora"
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,134 @@
+#include "AppScenes.h"
+
+#include "AppGroup.h"
+#include "ClipStore.h"
+#include "CrashReporting.h"
+#include "LaunchQueue.h"
+#include "ShareExports.h"
+#include "SmartFolderVisibility.h"
+
+#include <QGuiApplication>
+#include <QtConcurrent>
+
+namespace pinora {
+
+bool AppScenes::isTestHost()
+{
+    static const bool hosted = qEnvironmentVariableIsSet(testHostVariable);
+    return hosted;
+}
+
+AppScenes::AppScenes(QObject* parent) : AppScenes(Options{}, parent) {}
+
+AppScenes::AppScenes(Options options, QObject* parent)
+    : QObject(parent), m_testHost(options.testHost.value_or(isTestHost())),
+      m_maintenanceTiming(options.maintenanceTiming)
+{
+    // The app configuration store and the deep-link router are made on first use.
+    step("testHost");
+
+    AppKitLaunch::registerObserver();
+    step("launchQueue");
+
+    SmartFolderVisibility::applyDefaults();
+    step("hiddenSmartFolders");
+
+    // The identity service is configured from its options file here once sign-in exists;
+    // until then, and always under a test host, it is not.
+    m_identityConfigured = false;
+    step("identity");
+
+    CrashReporting::configure(m_identityConfigured);
+    AnalyticsService::configure(m_identityConfigured);
+    step("telemetry");
+
+    // With a configured identity service: the signed-in user moves to the shared keychain
+    // group, and the account store starts its sign-in-state listener.
+    step("authStore");
+
+    if (!m_testHost) {
+        // Removing a directory tree waits on the disk: not on the GUI thread.
+        (void)QtConcurrent::run([] { (void)ShareExports::removeAll(ShareExports::root()); });
+        step("shareExports");
+    }
+
+    m_actions = std::make_unique<AppActions>();
+    step("actions");
+    // The shortcut store and the updater wrapper are made here, in that order.
+    step("shortcuts");
+    step("updater");
+
+    const ModelConfiguration configuration =
+        options.configuration.value_or(ClipStore::configuration(AppGroup::identifier));
+    const ImageStore images = options.images.value_or(ImageStore::shared());
+    m_launch = std::make_unique<StoreLaunch>(
+        configuration, images,
+        [this](std::shared_ptr<ModelContainer> container) {
+            return makeServices(std::move(container));
+        },
+        [](const Error& error, const char* context) { CrashReporting::record(error, context); },
+        std::move(options.operations));
+    step("storeLaunch");
+
+    m_launch->open(StoreLaunch::Reason::launch);
+    step("storeOpen");
+
+    if (!m_testHost) {
+        // The updater starts here once it exists, after the menu-bar installation that the
+        // service graph queued.
+        AppKitLaunch::perform([] {});
+        step("updaterStart");
+    }
+
+    observeActivation();
+    step("activationObserver");
+}
+
+AppScenes::~AppScenes() = default;
+
+AppServices* AppScenes::services() const
+{
+    return qobject_cast<AppServices*>(m_launch->services());
+}
+
+void AppScenes::step(const char* name)
+{
+    m_stepsRun << QString::fromLatin1(name);
+}
+
+StoreLaunch::Services AppScenes::makeServices(std::shared_ptr<ModelContainer> container) const
+{
+    AppServices::Dependencies dependencies;
+    dependencies.isTestHost = m_testHost;
+    dependencies.identityConfigured = m_identityConfigured;
+    dependencies.authStore = m_authStore;
+    dependencies.actions = m_actions.get();
+    dependencies.shortcuts = m_shortcuts;
+    dependencies.updater = m_updater;
+    dependencies.maintenanceTiming = m_maintenanceTiming;
+    return std::make_unique<AppServices>(std::move(container), dependencies);
+}
+
+void AppScenes::observeActivation()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    connect(app, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    retryStoreOpen();
+            });
+}
+
+void AppScenes::retryStoreOpen()
+{
+    m_launch->open(StoreLaunch::Reason::automatic);
+}
+
+IncomingLinks::Outcome AppScenes::handleIncomingURL(const QString& url)
+{
+    return IncomingLinks::handle(url, m_linkHandlers);
+}
+
+} // namespace pinora

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "AppActions.h"
+#include "AppServices.h"
+#include "IncomingLinks.h"
+#include "StoreLaunch.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace pinora {
+
+// The start-up sequence of the program and the state its windows show. Built once, on the
+// GUI thread, before the event loop runs: every long-lived object is made here in a fixed
+// order and the store is opened before the first window appears. The windows read
+// `launch` and switch by themselves between the root content and the store-unavailable
+// screen.
+//
+// A process started with PINORA_TEST_HOST in its environment (whatever the value) is
+// hosted by a test runner: it skips the identity configuration and what depends on it,
+// the share-export clean-up and the updater start, shows a blank main window, and builds
+// its service graph without observers or maintenance.
+class AppScenes final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(pinora::StoreLaunch* launch READ launch CONSTANT)
+    Q_PROPERTY(bool isTestHost READ testHost CONSTANT)
+    Q_PROPERTY(pinora::AppActions* actions READ actions CONSTANT)
+public:
+    static inline const char* testHostVariable = "PINORA_TEST_HOST";
+    // Read once per process.
+    static bool isTestHost();
+
+    struct Options {
+        // Overrides the environment (tests).
+        std::optional<bool> testHost;
+        // The store and images; the app group's when not given.
+        std::optional<ModelConfiguration> configuration;
+        std::optional<ImageStore> images;
+        StoreLaunch::Operations operations = StoreLaunch::Operations::standard();
+        LaunchMaintenance::Timing maintenanceTiming{};
+    };
+
+    explicit AppScenes(QObject* parent = nullptr);
+    explicit AppScenes(Options options, QObject* parent = nullptr);
+    ~AppScenes() override;
+
+    StoreLaunch* launch() const { return m_launch.get(); }
+    AppActions* actions() const { return m_actions.get(); }
+    bool testHost() const { return m_testHost; }
+    // The service graph while the store is open.
+    AppServices* services() const;
+    // The start-up steps that ran, in order.
+    const QStringList& stepsRun() const { return m_stepsRun; }
+
+    // A URL opened in the program (a second start's link, a widget click).
+    IncomingLinks::Outcome handleIncomingURL(const QString& url);
+
+    // A silent retry of the store open: on application activation, and whenever the main
+    // window or the tray panel is shown, since with only a tray icon activation alone is
+    // rare on Linux.
+    Q_INVOKABLE void retryStoreOpen();
+
+private:
+    void step(const char* name);
+    StoreLaunch::Services makeServices(std::shared_ptr<ModelContainer> container) const;
+    void observeActivation();
+
+    const bool m_testHost;
+    const LaunchMaintenance::Timing m_maintenanceTiming;
+    bool m_identityConfigured = false;
+    // Made by later parts of the program and handed to the services and windows:
+    // the account store, the shortcut store, the updater wrapper.
+    QObject* m_authStore = nullptr;
+    std::unique_ptr<AppActions> m_actions;
+    QObject* m_shortcuts = nullptr;
+    QObject* m_updater = nullptr;
+    // The sign-in flow's and the deep-link router's share of incoming links.
+    IncomingLinks::Handlers m_linkHandlers;
+    std::unique_ptr<StoreLaunch> m_launch;
+    QStringList m_stepsRun;
+};
+
+} // namespace pinora

@@ -1,0 +1,51 @@
+#include "LaunchQueue.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace pinora {
+
+void LaunchQueue::perform(Work work)
+{
+    if (m_pending) {
+        m_pending->append(std::move(work));
+        return;
+    }
+    work();
+}
+
+void LaunchQueue::runPending()
+{
+    QList<Work> taken = m_pending ? std::move(*m_pending) : QList<Work>{};
+    m_pending.reset();
+    for (Work& work : taken)
+        work();
+}
+
+LaunchQueue& AppKitLaunch::queue()
+{
+    static LaunchQueue shared;
+    return shared;
+}
+
+void AppKitLaunch::registerObserver()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    // A zero timer fires on the first turn of the event loop: the application is up.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { queue().runPending(); });
+}
+
+void AppKitLaunch::perform(LaunchQueue::Work work)
+{
+    queue().perform(std::move(work));
+}
+
+void AppKitLaunch::runPending()
+{
+    queue().runPending();
+}
+
+} // namespace pinora

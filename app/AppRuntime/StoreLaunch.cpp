@@ -1,0 +1,188 @@
+#include "StoreLaunch.h"
+
+#include "BackgroundWork.h"
+#include "ClipStore.h"
+#include "DefaultsSuite.h"
+#include "DefaultsSuites.h"
+#include "LibraryChanges.h"
+#include "Log.h"
+#include "LogFormat.h"
+#include "StoreAside.h"
+
+#include <QPointer>
+
+namespace pinora {
+
+namespace {
+// The sync engine's progress keys in the standard suite; without them the first sync
+// after a reset pulls everything again.
+const QString syncCursorKey = QStringLiteral("sync.cursor");
+const QString syncLastSuccessKey = QStringLiteral("sync.lastSuccessfulAt");
+} // namespace
+
+const char* StoreLaunch::word(Reason reason)
+{
+    switch (reason) {
+    case Reason::launch:
+        return "launch";
+    case Reason::automatic:
+        return "automatic";
+    case Reason::user:
+        return "user";
+    }
+    return "launch";
+}
+
+StoreLaunch::Operations StoreLaunch::Operations::standard()
+{
+    Operations o;
+    o.openStore = [](const ModelConfiguration& c) { return ClipStore::makeContainer(c); };
+    o.moveStoreAside = StoreAside::moveStoreFiles;
+    o.moveImagesAside = [](const ImageStore& images, const QString& stamp) {
+        return StoreAside::moveDirectory(images.dir(), stamp);
+    };
+    o.clearSyncProgress = [] {
+        DefaultsSuite& standard = DefaultsSuites::standard();
+        standard.remove(syncCursorKey);
+        standard.remove(syncLastSuccessKey);
+    };
+    o.announceReset = [] { LibraryChanges::post(); };
+    o.now = [] { return QDateTime::currentDateTimeUtc(); };
+    return o;
+}
+
+StoreLaunch::StoreLaunch(ModelConfiguration configuration, ImageStore images,
+                         ServicesFactory makeServices, RecordFailure recordFailure,
+                         Operations operations, QObject* parent)
+    : QObject(parent), m_configuration(std::move(configuration)), m_images(std::move(images)),
+      m_makeServices(std::move(makeServices)), m_recordFailure(std::move(recordFailure)),
+      m_operations(std::move(operations))
+{
+}
+
+StoreLaunch::~StoreLaunch() = default;
+
+void StoreLaunch::open(Reason reason)
+{
+    if (m_services || m_isResetting)
+        return;
+    auto container = m_operations.openStore(m_configuration);
+    if (!container) {
+        const Error& error = container.error();
+        qCCritical(log::store(), "store open failed (%s) [%s]", word(reason),
+                   qUtf8Printable(LogFormat::errorCode(error)));
+        switch (reason) {
+        case Reason::launch:
+            m_recordFailure(error, "clip_store.open");
+            break;
+        case Reason::automatic:
+            break;
+        case Reason::user:
+            setOffersReset(true);
+            setFailedUserAttempts(m_failedUserAttempts + 1);
+            break;
+        }
+        return;
+    }
+    if (reason != Reason::launch)
+        qCInfo(log::store(), "store opened on retry (%s)", word(reason));
+    setServices(std::move(*container));
+}
+
+void StoreLaunch::startReset()
+{
+    // The task finishes on its own; the object outlives it or the task notices it is gone.
+    [](QPointer<StoreLaunch> self) -> QCoro::Task<void> {
+        if (self) {
+            auto task = self->reset();
+            co_await task;
+        }
+    }(this);
+}
+
+QCoro::Task<void> StoreLaunch::reset()
+{
+    if (m_services || m_isResetting)
+        co_return;
+    QPointer<StoreLaunch> self(this);
+    setResetting(true);
+    m_operations.clearSyncProgress();
+    const QString stamp = StoreAside::stamp(m_operations.now());
+
+    auto moveStore = ClipboardCapture::inBackground([move = m_operations.moveStoreAside,
+                                                     configuration = m_configuration,
+                                                     stamp] { return move(configuration, stamp); });
+    Result<QString> storeAside = co_await moveStore;
+    if (!self)
+        co_return;
+    if (!storeAside) {
+        reportResetFailure("files not moved aside", storeAside.error());
+        setResetting(false);
+        co_return;
+    }
+    if (!storeAside->isEmpty())
+        qCInfo(log::store(), "store reset: moved the old store to %s", qUtf8Printable(*storeAside));
+    m_operations.announceReset();
+
+    auto moveImages =
+        ClipboardCapture::inBackground([move = m_operations.moveImagesAside, images = m_images,
+                                        stamp] { return move(images, stamp); });
+    Result<QString> imagesAside = co_await moveImages;
+    if (!self)
+        co_return;
+    if (!imagesAside)
+        qCInfo(log::store(), "store reset left image files; launch maintenance removes orphans");
+    else if (!imagesAside->isEmpty())
+        qCInfo(log::store(), "store reset: moved the old images to %s",
+               qUtf8Printable(*imagesAside));
+
+    auto container = m_operations.openStore(m_configuration);
+    if (!container) {
+        reportResetFailure("new store not opened", container.error());
+        setResetting(false);
+        co_return;
+    }
+    qCInfo(log::store(), "store reset: opened an empty store");
+    setServices(std::move(*container));
+    setResetting(false);
+}
+
+void StoreLaunch::reportResetFailure(const char* step, const Error& error)
+{
+    qCCritical(log::store(), "store reset failed: %s [%s]", step,
+               qUtf8Printable(LogFormat::errorCode(error)));
+    m_recordFailure(error, "clip_store.reset");
+    setFailedUserAttempts(m_failedUserAttempts + 1);
+}
+
+void StoreLaunch::setServices(std::shared_ptr<ModelContainer> container)
+{
+    m_services = m_makeServices(std::move(container));
+    emit servicesChanged();
+}
+
+void StoreLaunch::setOffersReset(bool value)
+{
+    if (m_offersReset == value)
+        return;
+    m_offersReset = value;
+    emit offersResetChanged();
+}
+
+void StoreLaunch::setFailedUserAttempts(qint64 value)
+{
+    if (m_failedUserAttempts == value)
+        return;
+    m_failedUserAttempts = value;
+    emit failedUserAttemptsChanged();
+}
+
+void StoreLaunch::setResetting(bool value)
+{
+    if (m_isResetting == value)
+        return;
+    m_isResetting = value;
+    emit isResettingChanged();
+}
+
+} // namespace pinora

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Error.h"
+#include "ImageStore.h"
+#include "ModelConfiguration.h"
+#include "ModelContainer.h"
+#include "Result.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+namespace pinora {
+
+// Opens the local card store and, once it is open, builds the service graph, exactly once
+// per process. While the store cannot be opened there are no services and the windows show
+// the store-unavailable screen; `open` is asked again on activation ("automatic") and by
+// the screen's retry ("user"). A failed retry by the user offers the reset from then on and
+// counts; neither is ever taken back.
+//
+// The reset keeps the old library: the store files and the image directory are moved aside
+// under one dated name (see StoreAside), other processes are told through the
+// library-change signal so they reopen, and an empty store is opened. A step that fails is
+// logged, reported ("clip_store.reset") and counted, and leaves the store unavailable.
+//
+// GUI thread only. Opening runs on the GUI thread, since the main model context lives on
+// the container's thread; moving files aside, which takes the "write" lease, does not.
+class StoreLaunch : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY servicesChanged)
+    Q_PROPERTY(bool offersReset READ offersReset NOTIFY offersResetChanged)
+    Q_PROPERTY(qint64 failedUserAttempts READ failedUserAttempts NOTIFY failedUserAttemptsChanged)
+    Q_PROPERTY(bool isResetting READ isResetting NOTIFY isResettingChanged)
+public:
+    enum class Reason { launch, automatic, user };
+    // "launch", "automatic" or "user", as the log lines show it.
+    static const char* word(Reason reason);
+
+    using Services = std::unique_ptr<QObject>;
+    using ServicesFactory = std::function<Services(std::shared_ptr<ModelContainer>)>;
+    using RecordFailure = std::function<void(const Error&, const char* context)>;
+
+    // What the launch does to the disk and to other processes; tests replace single steps.
+    struct Operations {
+        std::function<Result<std::shared_ptr<ModelContainer>>(const ModelConfiguration&)> openStore;
+        // Run off the GUI thread. Give the new path of what moved (empty: nothing to move).
+        std::function<Result<QString>(const ModelConfiguration&, const QString& stamp)>
+            moveStoreAside;
+        std::function<Result<QString>(const ImageStore&, const QString& stamp)> moveImagesAside;
+        // Forgets the sync cursor and the last successful sync, so the next sync pulls all.
+        std::function<void()> clearSyncProgress;
+        // Tells other processes that the library changed under them.
+        std::function<void()> announceReset;
+        std::function<QDateTime()> now;
+
+        static Operations standard();
+    };
+
+    StoreLaunch(ModelConfiguration configuration, ImageStore images, ServicesFactory makeServices,
+                RecordFailure recordFailure, Operations operations = Operations::standard(),
+                QObject* parent = nullptr);
+    ~StoreLaunch() override;
+
+    // Opens the store unless it is open or a reset runs; the outcome shows only in the
+    // observed members. Builds the services synchronously on success.
+    void open(Reason reason);
+    // Moves the store aside and opens an empty one; does nothing while the store is open or
+    // a reset already runs.
+    QCoro::Task<void> reset();
+
+    // The screen's two actions.
+    Q_INVOKABLE void tryAgain() { open(Reason::user); }
+    Q_INVOKABLE void startReset();
+
+    bool isOpen() const { return m_services != nullptr; }
+    QObject* services() const { return m_services.get(); }
+    bool offersReset() const { return m_offersReset; }
+    qint64 failedUserAttempts() const { return m_failedUserAttempts; }
+    bool isResetting() const { return m_isResetting; }
+    const ModelConfiguration& configuration() const { return m_configuration; }
+
+signals:
+    void servicesChanged();
+    void offersResetChanged();
+    void failedUserAttemptsChanged();
+    void isResettingChanged();
+
+private:
+    void reportResetFailure(const char* step, const Error& error);
+    void setServices(std::shared_ptr<ModelContainer> container);
+    void setOffersReset(bool value);
+    void setFailedUserAttempts(qint64 value);
+    void setResetting(bool value);
+
+    Services m_services;
+    bool m_offersReset = false;
+    qint64 m_failedUserAttempts = 0;
+    bool m_isResetting = false;
+    const ModelConfiguration m_configuration;
+    const ImageStore m_images;
+    const ServicesFactory m_makeServices;
+    const RecordFailure m_recordFailure;
+    const Operations m_operations;
+};
+
+} // namespace pinora

@@ -1,0 +1,92 @@
+#include "AppWindows.h"
+
+#include "AppInstance.h"
+#include "AppScenes.h"
+#include "L10n.h"
+#include "Log.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+
+namespace pinora {
+
+AppWindows::AppWindows(AppScenes& scenes, AppInstance& instance, QObject* parent)
+    : QObject(parent), m_scenes(scenes)
+{
+    connect(&instance, &AppInstance::raiseRequested, this, &AppWindows::showMainWindow);
+    // A test host has no URL handler.
+    if (!scenes.testHost())
+        connect(&instance, &AppInstance::linkReceived, this,
+                [this](const QString& link) { m_scenes.handleIncomingURL(link); });
+}
+
+AppWindows::~AppWindows() = default;
+
+bool AppWindows::load()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->setInitialProperties({{QStringLiteral("scenes"), QVariant::fromValue(&m_scenes)}});
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Main.qml")));
+    const auto roots = m_engine->rootObjects();
+    m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!m_mainWindow) {
+        qCCritical(log::app(), "the main window could not be made");
+        return false;
+    }
+    // A test host has no menu-bar item.
+    if (!m_scenes.testHost())
+        installTray();
+    // The store was just tried at launch: no retry for the first showing.
+    present();
+    return true;
+}
+
+void AppWindows::showMainWindow()
+{
+    present();
+    m_scenes.retryStoreOpen();
+}
+
+void AppWindows::present()
+{
+    if (!m_mainWindow)
+        return;
+    // Taken off the screen behind Qt's back (another workspace, hidden by the desktop): Qt
+    // still counts it visible, so show() alone would do nothing.
+    if (m_mainWindow->isVisible() && !m_mainWindow->isExposed())
+        m_mainWindow->hide();
+    if (m_mainWindow->windowStates() & Qt::WindowMinimized)
+        m_mainWindow->showNormal();
+    else
+        m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->requestActivate();
+}
+
+void AppWindows::installTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qCInfo(log::app(), "no system tray; the main window is the way in");
+    m_trayMenu = std::make_unique<QMenu>();
+    m_trayMenu->addAction(l10n::text(QStringLiteral("tray.open")), this,
+                          &AppWindows::showMainWindow);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(l10n::text(QStringLiteral("tray.quit")), qApp, &QCoreApplication::quit);
+    m_tray = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/icons/pinora.svg")));
+    m_tray->setToolTip(QStringLiteral("Pinora"));
+    m_tray->setContextMenu(m_trayMenu.get());
+    // The menu-bar panel takes over the click once it exists; until then it opens the window.
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    showMainWindow();
+            });
+    m_tray->show();
+}
+
+} // namespace pinora

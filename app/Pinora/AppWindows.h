@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+class QSystemTrayIcon;
+class QMenu;
+
+namespace pinora {
+
+class AppInstance;
+class AppScenes;
+
+// The program's windows and tray icon over the scene graph: the main window "main" with
+// the root content or the store-unavailable screen, and the tray icon that opens it. The
+// program keeps running in the tray when the window is closed.
+class AppWindows final : public QObject {
+    Q_OBJECT
+public:
+    AppWindows(AppScenes& scenes, AppInstance& instance, QObject* parent = nullptr);
+    ~AppWindows() override;
+
+    // False when the main window could not be made (a QML error, logged).
+    bool load();
+
+    // Shows the main window, un-minimised and in front, and retries a store that did not
+    // open: the tray, a second start and a link all come this way.
+    void showMainWindow();
+
+private:
+    void present();
+    void installTray();
+
+    AppScenes& m_scenes;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_mainWindow;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<QMenu> m_trayMenu;
+};
+
+} // namespace pinora

@@ -1,0 +1,66 @@
+#include "AppScenes.h"
+#include "AppWindows.h"
+#include "DBusAppInstance.h"
+#include "LaunchQueue.h"
+#include "Log.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickStyle>
+
+Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
+
+using namespace pinora;
+
+namespace {
+
+// A second start hands over what it was started for and ends: 0 when the running
+// instance took it.
+int handOver(AppInstance& instance, const QString& link)
+{
+    const bool taken = link.isEmpty() ? instance.raisePrimary() : instance.handLink(link);
+    if (!taken) {
+        qCWarning(log::app(), "Pinora is already running but did not answer");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pinora"));
+    QApplication::setDesktopFileName(QStringLiteral("com.brackwell.Pinora"));
+    // Pinora lives in the tray when its windows are closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // One control style on every desktop, coloured by the theme's palette.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Pinora keeps what you copy as cards."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("link"),
+                                 QStringLiteral("A pinora:// link to open, such as a card link."),
+                                 QStringLiteral("[link]"));
+    parser.process(app);
+    const QString link = parser.positionalArguments().value(0);
+
+    DBusAppInstance instance;
+    if (instance.claim() == AppInstance::Role::secondary)
+        return handOver(instance, link);
+
+    AppScenes scenes;
+    AppWindows windows(scenes, instance);
+    if (!windows.load())
+        return 1;
+    if (!link.isEmpty() && !scenes.testHost()) {
+        // Handled like a link from a second start, once the program is up.
+        AppKitLaunch::perform([&scenes, link] { scenes.handleIncomingURL(link); });
+    }
+    return app.exec();
+}

@@ -1,0 +1,151 @@
+#include "AppServices.h"
+
+#include "AppGroup.h"
+#include "ClipCard.h"
+#include "ClipStore.h"
+#include "CrossProcessSignals.h"
+#include "LibraryChanges.h"
+#include "LogCapture.h"
+#include "ModelContext.h"
+#include "WidgetRefresh.h"
+#include "support/ContainerFixtures.h"
+#include "support/EventWaits.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace pinora;
+using Step = AppServices::Step;
+
+namespace {
+
+QStringList names(const QList<Step>& steps)
+{
+    QStringList out;
+    for (Step step : steps)
+        out << QString::fromLatin1(AppServices::name(step));
+    return out;
+}
+
+class AppServicesTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AppServices> build(bool isTestHost)
+    {
+        auto opened = ClipStore::makeContainer(ClipStore::configuration(AppGroup::identifier));
+        EXPECT_TRUE(opened);
+        AppServices::Dependencies dependencies;
+        dependencies.isTestHost = isTestHost;
+        dependencies.maintenanceTiming.startDelay = std::chrono::milliseconds(0);
+        dependencies.maintenanceTiming.pause = std::chrono::milliseconds(1);
+        return std::make_unique<AppServices>(*opened, dependencies);
+    }
+
+    pinora::testing::FreshContainer container;
+};
+
+// Counts widget reloads heard on the bus, from whichever process.
+struct ReloadCounter {
+    ReloadCounter()
+    {
+        CrossProcessSignals::observe(WidgetRefresh::reloadSignalName(), &context,
+                                     [this] { ++count; });
+    }
+    QObject context;
+    int count = 0;
+};
+
+} // namespace
+
+TEST(AppServicesPlan, ConstructionOrder)
+{
+    EXPECT_EQ(names(AppServices::plan(false)),
+              QStringList({"container", "syncEngine", "bindAccount", "imageAssets",
+                           "maintenanceEndedHook", "networkMonitoring", "menuBarController",
+                           "menuBarInstall", "syncKeeper", "panelShownHook", "saveObserver",
+                           "libraryChangeObserver", "launchMaintenance"}));
+}
+
+// A test host keeps the services but nothing that reaches out of the process: no account
+// binding, menu-bar installation, observers or maintenance.
+TEST(AppServicesPlan, TestHostSkipList)
+{
+    EXPECT_EQ(
+        names(AppServices::plan(true)),
+        QStringList({"container", "syncEngine", "imageAssets", "maintenanceEndedHook",
+                     "networkMonitoring", "menuBarController", "syncKeeper", "panelShownHook"}));
+}
+
+TEST_F(AppServicesTest, UnderATestHostNoObserverOrMaintenanceIsInstalled)
+{
+    auto services = build(true);
+    EXPECT_EQ(services->stepsRun(), AppServices::plan(true));
+    EXPECT_FALSE(services->hasObservers());
+    EXPECT_FALSE(services->hasLaunchMaintenance());
+    EXPECT_EQ(services->images().store().dir(), ImageStore::shared().dir());
+}
+
+TEST_F(AppServicesTest, ALibraryChangeFromAnotherProcessReloadsTheWidget)
+{
+    auto services = build(false);
+    ASSERT_TRUE(services->hasObservers());
+    ReloadCounter reloads;
+    LibraryChanges::post();
+    EXPECT_TRUE(pinora::testing::waitUntil([&] { return reloads.count == 1; }, 10000));
+}
+
+TEST_F(AppServicesTest, ASaveOfAWidgetVisibleCardReloadsTheWidget)
+{
+    auto services = build(false);
+    ReloadCounter reloads;
+    auto card =
+        ClipCard::make(QStringLiteral("Shown"), QStringLiteral("text"), ClipType::text, nullptr);
+    services->mainContext().insert(card);
+    ASSERT_TRUE(services->mainContext().save());
+    EXPECT_TRUE(pinora::testing::waitUntil([&] { return reloads.count == 1; }, 10000));
+}
+
+TEST_F(AppServicesTest, LaunchMaintenanceFillsPreviewsThenRemovesOrphanedImages)
+{
+    {
+        auto opened = ClipStore::makeContainer(ClipStore::configuration(AppGroup::identifier));
+        ASSERT_TRUE(opened);
+        ModelContext context(*opened);
+        auto card =
+            ClipCard::make(QString(), QStringLiteral("needs a preview"), ClipType::text, nullptr);
+        card->setPreviewText(QString());
+        context.insert(card);
+        ASSERT_TRUE(context.save());
+    }
+    const ImageStore& images = ImageStore::shared();
+    const QUuid orphan = QUuid::createUuid();
+    ASSERT_TRUE(images.store("old bytes", orphan, BlobKind::original));
+    {
+        QFile file(images.path(orphan, BlobKind::original));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+    }
+
+    pinora::testing::LogCapture log;
+    auto services = build(false);
+    QSignalSpy finished(services.get(), &AppServices::launchMaintenanceFinished);
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return finished.count() == 1; }, 20000));
+    EXPECT_EQ(finished.at(0).at(0).toLongLong(), 1);
+    EXPECT_EQ(finished.at(0).at(1).toLongLong(), 1);
+    EXPECT_FALSE(images.exists(orphan, BlobKind::original));
+    EXPECT_EQ(log.lines("maintenance"),
+              QStringList({"preview backfill updated 1 clips",
+                           "orphan image cleanup removed files for 1 clips"}));
+}
+
+TEST_F(AppServicesTest, MaintenanceWithNothingToDoLogsNothing)
+{
+    pinora::testing::LogCapture log;
+    auto services = build(false);
+    QSignalSpy finished(services.get(), &AppServices::launchMaintenanceFinished);
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return finished.count() == 1; }, 20000));
+    EXPECT_EQ(finished.at(0).at(0).toLongLong(), 0);
+    EXPECT_TRUE(log.lines("maintenance").isEmpty());
+}

@@ -1,0 +1,378 @@
+#include "StoreLaunch.h"
+
+#include "AppGroup.h"
+#include "AwaitTask.h"
+#include "ClipStore.h"
+#include "DefaultsSuite.h"
+#include "DefaultsSuites.h"
+#include "LogCapture.h"
+#include "StoreAside.h"
+#include "StoreFiles.h"
+#include "TestSupport.h"
+#include "support/ContainerFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace pinora;
+using Reason = StoreLaunch::Reason;
+
+namespace {
+
+// Runs a reset (or what is left of one) to its end.
+void finish(QCoro::Task<void> task)
+{
+    pinora::testing::await([](QCoro::Task<void> t) -> QCoro::Task<bool> {
+        co_await t;
+        co_return true;
+    }(std::move(task)));
+}
+
+const QDateTime resetTime = QDateTime(QDate(2026, 12, 16), QTime(11, 15, 0), Qt::UTC);
+
+// A store over a fresh app-group container, with every outside effect counted.
+class StoreLaunchTest : public ::testing::Test {
+protected:
+    StoreLaunchTest()
+        : configuration(ClipStore::configuration(AppGroup::identifier)),
+          images(container.path() + QStringLiteral("/blobs"))
+    {
+        operations.clearSyncProgress = [this] { steps << "clearSyncProgress"; };
+        operations.announceReset = [this] { steps << "announce"; };
+        operations.now = [] { return resetTime; };
+        const auto standardMove = operations.moveStoreAside;
+        operations.moveStoreAside = [this, standardMove](const ModelConfiguration& c,
+                                                         const QString& stamp) {
+            steps << "moveStore";
+            return standardMove(c, stamp);
+        };
+        const auto standardImages = operations.moveImagesAside;
+        operations.moveImagesAside = [this, standardImages](const ImageStore& i,
+                                                            const QString& stamp) {
+            steps << "moveImages";
+            return standardImages(i, stamp);
+        };
+    }
+
+    std::unique_ptr<StoreLaunch> make()
+    {
+        return std::make_unique<StoreLaunch>(
+            configuration, images,
+            [this](std::shared_ptr<ModelContainer> opened) {
+                ++builds;
+                lastContainer = opened;
+                return std::make_unique<QObject>();
+            },
+            [this](const Error& error, const char* context) {
+                reports << QString::fromLatin1(context);
+                reportedErrors << error;
+            },
+            operations);
+    }
+
+    // A directory where the store file belongs: SQLite cannot open it, root or not.
+    void breakStore() { ASSERT_TRUE(QDir().mkpath(configuration.url)); }
+    void mendStore() { ASSERT_TRUE(QDir(configuration.url).removeRecursively()); }
+
+    pinora::testing::FreshContainer container;
+    ModelConfiguration configuration;
+    ImageStore images;
+    StoreLaunch::Operations operations = StoreLaunch::Operations::standard();
+    QStringList steps;
+    QStringList reports;
+    QList<Error> reportedErrors;
+    int builds = 0;
+    std::shared_ptr<ModelContainer> lastContainer;
+};
+
+} // namespace
+
+TEST_F(StoreLaunchTest, OpenAtLaunchBuildsTheServicesOnceAndLogsNothing)
+{
+    auto launch = make();
+    pinora::testing::LogCapture log;
+    launch->open(Reason::launch);
+    EXPECT_TRUE(launch->isOpen());
+    EXPECT_EQ(builds, 1);
+    for (Reason again : {Reason::automatic, Reason::user, Reason::launch})
+        launch->open(again);
+    EXPECT_EQ(builds, 1);
+    EXPECT_TRUE(log.lines("store").isEmpty());
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+// What a failed open does, by reason: the log line, the report, the offer, the count.
+TEST_F(StoreLaunchTest, FailedOpenReasonTable)
+{
+    struct Case {
+        Reason reason;
+        const char* word;
+        QStringList reports;
+        bool offersReset;
+        qint64 attempts;
+    };
+    const Case cases[] = {
+        {Reason::launch, "launch", {"clip_store.open"}, false, 0},
+        {Reason::automatic, "automatic", {}, false, 0},
+        {Reason::user, "user", {}, true, 1},
+    };
+    breakStore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        reports.clear();
+        auto launch = make();
+        pinora::testing::LogCapture log;
+        launch->open(c.reason);
+        const QStringList lines = log.lines("store");
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().startsWith(
+            QStringLiteral("store open failed (%1) [").arg(QLatin1String(c.word))))
+            << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().endsWith(']'));
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(launch->offersReset(), c.offersReset);
+        EXPECT_EQ(launch->failedUserAttempts(), c.attempts);
+        EXPECT_FALSE(launch->isOpen());
+        EXPECT_EQ(builds, 0);
+    }
+}
+
+TEST_F(StoreLaunchTest, UserRetriesCountAndARetryThatWorksKeepsTheCount)
+{
+    breakStore();
+    auto launch = make();
+    launch->open(Reason::launch);
+    launch->open(Reason::user);
+    launch->open(Reason::user);
+    EXPECT_TRUE(launch->offersReset());
+    EXPECT_EQ(launch->failedUserAttempts(), 2);
+
+    mendStore();
+    pinora::testing::LogCapture log;
+    launch->open(Reason::user);
+    EXPECT_EQ(log.lines("store"), QStringList{"store opened on retry (user)"});
+    EXPECT_TRUE(launch->isOpen());
+    EXPECT_EQ(builds, 1);
+    EXPECT_TRUE(launch->offersReset());
+    EXPECT_EQ(launch->failedUserAttempts(), 2);
+}
+
+TEST_F(StoreLaunchTest, ObservedMembersNotifyOnlyRealChanges)
+{
+    breakStore();
+    auto launch = make();
+    int offers = 0;
+    int attempts = 0;
+    QObject::connect(launch.get(), &StoreLaunch::offersResetChanged, [&] { ++offers; });
+    QObject::connect(launch.get(), &StoreLaunch::failedUserAttemptsChanged, [&] { ++attempts; });
+    launch->open(Reason::user);
+    launch->open(Reason::user);
+    launch->open(Reason::automatic);
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(StoreLaunchTest, ResetMovesTheOldStoreAsideTellsOthersAndOpensAnEmptyStore)
+{
+    breakStore();
+    QFile marker(configuration.url + QStringLiteral("/kept"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ASSERT_TRUE(images.store("image bytes", QUuid::createUuid(), BlobKind::original));
+    auto launch = make();
+    launch->open(Reason::launch);
+
+    pinora::testing::LogCapture log;
+    finish(launch->reset());
+
+    EXPECT_EQ(steps, QStringList({"clearSyncProgress", "moveStore", "announce", "moveImages"}));
+    const QString aside = configuration.url + QStringLiteral(".reset-20261216-111500");
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/kept"))) << "the old store was lost";
+    EXPECT_EQ(
+        ImageStore(images.dir() + QStringLiteral(".reset-20261216-111500")).storedFiles().size(), 1)
+        << "the old images were lost";
+    EXPECT_TRUE(images.storedFiles().isEmpty());
+    EXPECT_TRUE(launch->isOpen());
+    EXPECT_FALSE(launch->isResetting());
+    EXPECT_EQ(builds, 1);
+    EXPECT_TRUE(reports.size() == 1 && reports.first() == "clip_store.open");
+    const QStringList lines = log.lines("store");
+    EXPECT_TRUE(lines.contains(QStringLiteral("store reset: moved the old store to ") + aside));
+    EXPECT_TRUE(lines.contains(QStringLiteral("store reset: opened an empty store")));
+}
+
+TEST_F(StoreLaunchTest, ASecondResetInTheSameSecondNeverOverwritesTheFirst)
+{
+    breakStore();
+    const QString first = configuration.url + QStringLiteral(".reset-20261216-111500");
+    ASSERT_TRUE(QDir().mkpath(first));
+    auto launch = make();
+    finish(launch->reset());
+    EXPECT_TRUE(QFileInfo(first).isDir());
+    EXPECT_TRUE(QFileInfo(first + QStringLiteral("-2")).isDir());
+    EXPECT_TRUE(launch->isOpen());
+}
+
+TEST_F(StoreLaunchTest, ResetMovesAHealthyStoreThatStillOpensAside)
+{
+    {
+        auto opened = ClipStore::makeContainer(configuration);
+        ASSERT_TRUE(opened);
+    }
+    ASSERT_TRUE(QFileInfo::exists(configuration.url));
+    auto launch = make();
+    finish(launch->reset());
+    ModelConfiguration old = configuration;
+    old.url = configuration.url + QStringLiteral(".reset-20261216-111500");
+    ASSERT_TRUE(QFileInfo(old.url).isFile());
+    EXPECT_TRUE(ClipStore::makeContainer(old)) << "the store moved aside no longer opens";
+}
+
+// The companions move with the store, so a WAL that still holds commits stays with it.
+TEST(StoreAside, CompanionsMoveUnderTheSameName)
+{
+    const QString dir = pinora::testing::makeTempDir();
+    ModelConfiguration configuration;
+    configuration.url = dir + QStringLiteral("/default.store");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        pinora::testing::writeFile(configuration.url + QLatin1String(suffix), suffix);
+    auto moved = StoreAside::moveStoreFiles(configuration, QStringLiteral("reset-x"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(*moved, configuration.url + QStringLiteral(".reset-x"));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        EXPECT_FALSE(QFileInfo::exists(configuration.url + QLatin1String(suffix)));
+        EXPECT_EQ(pinora::testing::fileBytes(*moved + QLatin1String(suffix)), QByteArray(suffix));
+    }
+
+    // Taken names are passed over, never overwritten.
+    pinora::testing::writeFile(configuration.url, "store");
+    auto again = StoreAside::moveStoreFiles(configuration, QStringLiteral("reset-x"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, configuration.url + QStringLiteral(".reset-x-2"));
+    EXPECT_EQ(pinora::testing::fileBytes(*moved), QByteArray(""));
+}
+
+TEST_F(StoreLaunchTest, ResetFailurePaths)
+{
+    struct Case {
+        const char* name;
+        bool storeMoveFails;
+        bool imagesMoveFails;
+        bool newOpenFails;
+        const char* errorLine;
+        QStringList steps;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"files not moved aside",
+         true,
+         false,
+         false,
+         "store reset failed: files not moved aside",
+         {"clearSyncProgress", "moveStore"},
+         false},
+        {"new store not opened",
+         false,
+         false,
+         true,
+         "store reset failed: new store not opened",
+         {"clearSyncProgress", "moveStore", "announce", "moveImages"},
+         false},
+        {"images left",
+         false,
+         true,
+         false,
+         nullptr,
+         {"clearSyncProgress", "moveStore", "announce", "moveImages"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.clear();
+        reports.clear();
+        builds = 0;
+        StoreLaunch::Operations saved = operations;
+        if (c.storeMoveFails)
+            operations.moveStoreAside = [this](const ModelConfiguration&, const QString&) {
+                steps << "moveStore";
+                return Result<QString>(posixError(EBUSY));
+            };
+        if (c.imagesMoveFails)
+            operations.moveImagesAside = [this](const ImageStore&, const QString&) {
+                steps << "moveImages";
+                return Result<QString>(posixError(EACCES));
+            };
+        operations.openStore = [c](const ModelConfiguration& configuration) {
+            if (c.newOpenFails)
+                return Result<std::shared_ptr<ModelContainer>>(posixError(ENOSPC));
+            return ClipStore::makeContainer(configuration);
+        };
+        auto launch = make();
+        operations = saved;
+
+        pinora::testing::LogCapture log;
+        finish(launch->reset());
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(launch->isOpen(), c.opens);
+        EXPECT_FALSE(launch->isResetting());
+        const QStringList lines = log.lines("store");
+        if (c.errorLine) {
+            EXPECT_EQ(reports, QStringList{"clip_store.reset"});
+            EXPECT_EQ(launch->failedUserAttempts(), 1);
+            EXPECT_FALSE(launch->offersReset()) << "a failed reset does not change the offer";
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+                return line.startsWith(QLatin1String(c.errorLine));
+            })) << lines.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(reports.isEmpty());
+            EXPECT_TRUE(
+                lines.contains("store reset left image files; launch maintenance removes orphans"));
+            EXPECT_EQ(builds, 1);
+        }
+        // Whatever happened, a store file of this run is aside or untouched, never removed.
+        QDir(container.path()).removeRecursively();
+        QDir().mkpath(container.path());
+    }
+}
+
+TEST_F(StoreLaunchTest, ResetDoesNothingWhileTheStoreIsOpen)
+{
+    auto launch = make();
+    launch->open(Reason::launch);
+    finish(launch->reset());
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_EQ(builds, 1);
+}
+
+TEST_F(StoreLaunchTest, OpenAndResetDuringAResetDoNothing)
+{
+    breakStore();
+    auto launch = make();
+    auto running = launch->reset();
+    ASSERT_TRUE(launch->isResetting());
+    pinora::testing::LogCapture log;
+    launch->open(Reason::automatic);
+    launch->open(Reason::user);
+    finish(launch->reset());
+    EXPECT_TRUE(log.lines("store").isEmpty());
+    EXPECT_EQ(launch->failedUserAttempts(), 0);
+    finish(std::move(running));
+    EXPECT_TRUE(launch->isOpen());
+    EXPECT_EQ(builds, 1);
+}
+
+// The standard reset step forgets the sync engine's progress in the standard suite.
+TEST(StoreLaunchOperations, ClearSyncProgressRemovesCursorAndLastSuccess)
+{
+    DefaultsSuite& standard = DefaultsSuites::standard();
+    standard.setString(QStringLiteral("sync.cursor"), QStringLiteral("c-42"));
+    standard.setDate(QStringLiteral("sync.lastSuccessfulAt"), QDateTime::currentDateTimeUtc());
+    standard.setBool(QStringLiteral("sync.autoEnabled"), true);
+    StoreLaunch::Operations::standard().clearSyncProgress();
+    EXPECT_FALSE(standard.value(QStringLiteral("sync.cursor")).isValid());
+    EXPECT_FALSE(standard.value(QStringLiteral("sync.lastSuccessfulAt")).isValid());
+    EXPECT_TRUE(standard.value(QStringLiteral("sync.autoEnabled")).isValid());
+}

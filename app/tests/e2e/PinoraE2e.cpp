@@ -1,0 +1,273 @@
+#include "PinoraE2e.h"
+
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+namespace pinora::e2e {
+
+namespace {
+
+// The settings portal, as much of it as appearance needs.
+class AppearancePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    explicit AppearancePortal(bool dark) : m_dark(dark) {}
+
+public slots:
+    Q_SCRIPTABLE QDBusVariant Read(const QString& group, const QString& key)
+    {
+        if (group == QLatin1String("org.freedesktop.appearance") &&
+            key == QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(uint(m_dark ? 1 : 2))));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant())));
+    }
+
+private:
+    bool m_dark;
+};
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+} // namespace
+
+// --- Program ---
+
+Session::Program::Program(std::unique_ptr<QProcess> process) : m_process(std::move(process)) {}
+
+Session::Program::~Program()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+}
+
+void Session::Program::drain()
+{
+    m_pending += m_process->readAllStandardError();
+    m_pending += m_process->readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        m_lines << QString::fromUtf8(m_pending.left(end));
+        m_pending.remove(0, end + 1);
+    }
+}
+
+QStringList Session::Program::log()
+{
+    drain();
+    return m_lines;
+}
+
+int Session::Program::count(const QString& text)
+{
+    const QStringList lines = log();
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const QString& line) { return line.contains(text); }));
+}
+
+bool Session::Program::waitForLog(const QString& text, int timeoutMs)
+{
+    return waitUntil([&] { return count(text) > 0; }, timeoutMs);
+}
+
+std::optional<int> Session::Program::waitForExit(int timeoutMs)
+{
+    if (!waitUntil([&] { return m_process->state() == QProcess::NotRunning; }, timeoutMs))
+        return std::nullopt;
+    drain();
+    if (m_process->exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_process->exitCode();
+}
+
+bool Session::Program::isRunning() const
+{
+    return m_process->state() != QProcess::NotRunning;
+}
+
+// --- Session ---
+
+Session::Session() : m_root(testing::makeTempDir(QStringLiteral("user")))
+{
+    for (const char* dir : {"home", "config", "data", "cache", "state", "runtime"})
+        QDir().mkpath(m_root + QLatin1Char('/') + QLatin1String(dir));
+    QFile::setPermissions(m_root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("HOME"), home());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QStringLiteral("/config"));
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_root + QStringLiteral("/cache"));
+    m_environment.insert(QStringLiteral("XDG_STATE_HOME"), m_root + QStringLiteral("/state"));
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/runtime"));
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Every line of the program's own areas, one line each, category first.
+    m_environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                         QStringLiteral("com.brackwell.Pinora.*.info=true"));
+    m_environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
+                         QStringLiteral("%{category}: %{message}"));
+    m_environment.remove(QStringLiteral("PINORA_TEST_HOST"));
+}
+
+Session::~Session()
+{
+    m_programs.clear();
+    if (m_portal) {
+        QDBusConnection::sessionBus().unregisterObject(portalPath);
+        QDBusConnection::sessionBus().unregisterService(portalService);
+    }
+}
+
+QString Session::storePath() const
+{
+    return dataHome() + QStringLiteral("/group.com.brackwell.Pinora/default.store");
+}
+
+std::unique_ptr<QProcess> Session::spawn(const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(m_environment);
+    process->setProgram(QStringLiteral(PINORA_EXECUTABLE));
+    process->setArguments(arguments);
+    process->setWorkingDirectory(home());
+    process->start();
+    return process;
+}
+
+Session::Program& Session::start(const QStringList& arguments)
+{
+    m_programs.push_back(std::make_unique<Program>(spawn(arguments)));
+    return *m_programs.back();
+}
+
+Session::Finished Session::runToEnd(const QStringList& arguments, int timeoutMs)
+{
+    Program program(spawn(arguments));
+    Finished finished;
+    finished.exitCode = program.waitForExit(timeoutMs);
+    finished.log = program.log();
+    return finished;
+}
+
+bool Session::waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+std::optional<QByteArray> Session::run(const QString& program, const QStringList& arguments,
+                                       int timeoutMs)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+QString Session::waitForWindow(int timeoutMs)
+{
+    QString found;
+    waitUntil(
+        [&] {
+            const auto out = run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), QStringLiteral("^Pinora$")});
+            if (!out)
+                return false;
+            found = QString::fromLatin1(*out).split(u'\n', Qt::SkipEmptyParts).value(0);
+            return !found.isEmpty();
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Session::waitForWindowHidden(int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            const auto out = run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), QStringLiteral("^Pinora$")});
+            return !out || out->trimmed().isEmpty();
+        },
+        timeoutMs);
+}
+
+QSize Session::windowSize(const QString& window)
+{
+    const auto out = run(QStringLiteral("xdotool"),
+                         {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    QSize size;
+    if (!out)
+        return size;
+    for (const QByteArray& line : out->split('\n')) {
+        if (line.startsWith("WIDTH="))
+            size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith("HEIGHT="))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
+QString Session::windowTitle(const QString& window)
+{
+    const auto out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
+    return out ? QString::fromUtf8(out->trimmed()) : QString();
+}
+
+void Session::hideWindow(const QString& window)
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), window});
+}
+
+void Session::typeKeys(const QString& window, const QStringList& keys)
+{
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    for (const QString& key : keys)
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+}
+
+QImage Session::screenshot() const
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage() : QImage();
+}
+
+void Session::serveAppearance(bool dark)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    m_portal = std::make_unique<AppearancePortal>(dark);
+    bus.registerObject(portalPath, m_portal.get(), QDBusConnection::ExportScriptableSlots);
+    bus.interface()->registerService(portalService);
+}
+
+} // namespace pinora::e2e
+
+#include "PinoraE2e.moc"

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pinora::e2e {
+
+// Drives the real `pinora` executable as a user would: started in a home of its own on the
+// test's Xvfb and session bus, looked at with xdotool, talked to with keys and second
+// starts, read through its log. Every wait polls a condition up to a deadline.
+//
+// A scenario makes one Session (one user), starts the program, and asks:
+//   Session user;
+//   auto& app = user.start();
+//   const QString window = user.waitForWindow();
+//   EXPECT_EQ(user.windowSize(window), QSize(896, 700));
+//   EXPECT_TRUE(app.waitForLog("store opened"));
+class Session {
+public:
+    // A running `pinora` and everything it wrote.
+    class Program {
+    public:
+        explicit Program(std::unique_ptr<QProcess> process);
+        ~Program();
+
+        // Lines written so far ("<category>: <message>").
+        QStringList log();
+        // Waits for a log line containing `text`.
+        bool waitForLog(const QString& text, int timeoutMs = 15000);
+        // How many lines contain `text` now.
+        int count(const QString& text);
+        // Waits for the program to end by itself; its exit code, or nothing.
+        std::optional<int> waitForExit(int timeoutMs = 15000);
+        bool isRunning() const;
+
+    private:
+        void drain();
+        std::unique_ptr<QProcess> m_process;
+        QByteArray m_pending;
+        QStringList m_lines;
+    };
+
+    Session();
+    ~Session();
+
+    // The user's own directories, made for this session.
+    QString home() const { return m_root + QStringLiteral("/home"); }
+    QString dataHome() const { return m_root + QStringLiteral("/data"); }
+    // Where the card store lives for this user.
+    QString storePath() const;
+
+    // The environment every start gets; change it before starting.
+    QProcessEnvironment& environment() { return m_environment; }
+
+    // Starts `pinora` with `arguments` and keeps it running until the session ends.
+    Program& start(const QStringList& arguments = {});
+    // Runs a further `pinora` to its end, as a second start does; its exit code and log.
+    struct Finished {
+        std::optional<int> exitCode;
+        QStringList log;
+    };
+    Finished runToEnd(const QStringList& arguments, int timeoutMs = 15000);
+
+    // The id of the visible main window, once one shows; empty after the deadline.
+    QString waitForWindow(int timeoutMs = 15000);
+    bool waitForWindowHidden(int timeoutMs = 15000);
+    QSize windowSize(const QString& window);
+    QString windowTitle(const QString& window);
+    // Takes the window off the screen behind the program's back, as a desktop does when
+    // the user hides it.
+    void hideWindow(const QString& window);
+    // Gives the window the keyboard and types keys in it ("Tab", "space", "ctrl+v").
+    void typeKeys(const QString& window, const QStringList& keys);
+
+    // What the screen shows now.
+    QImage screenshot() const;
+
+    // Serves the desktop settings portal on the session bus, so the program sees the
+    // desktop in dark (or light) appearance. Must be called before start().
+    void serveAppearance(bool dark);
+
+    // Runs the event loop until `done` or the deadline.
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+    // Runs a command to its end; its standard output, or nothing on failure.
+    static std::optional<QByteArray> run(const QString& program, const QStringList& arguments,
+                                         int timeoutMs = 10000);
+
+private:
+    std::unique_ptr<QProcess> spawn(const QStringList& arguments);
+
+    QString m_root;
+    QProcessEnvironment m_environment;
+    std::vector<std::unique_ptr<Program>> m_programs;
+    std::unique_ptr<QObject> m_portal;
+};
+
+} // namespace pinora::e2e

@@ -1,0 +1,133 @@
+#include "PinoraE2e.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using pinora::e2e::Session;
+
+namespace {
+const QString cardLink = QStringLiteral("pinora://copy?id=0F6E1B1C-2D3A-4B5C-8D9E-0A1B2C3D4E5F");
+} // namespace
+
+TEST(Shell, MainWindowAppearsWithItsTitleAndSize)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = user.waitForWindow();
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    EXPECT_EQ(user.windowTitle(window), "Pinora");
+    EXPECT_EQ(user.windowSize(window), QSize(896, 700));
+    EXPECT_TRUE(app.isRunning());
+    EXPECT_EQ(app.count("store open failed"), 0);
+}
+
+TEST(Shell, ASecondStartRaisesTheFirstAndEnds)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = user.waitForWindow();
+    ASSERT_FALSE(window.isEmpty());
+    user.hideWindow(window);
+    ASSERT_TRUE(user.waitForWindowHidden());
+
+    const Session::Finished second = user.runToEnd({});
+    EXPECT_EQ(second.exitCode, 0) << second.log.join('\n').toStdString();
+    EXPECT_FALSE(user.waitForWindow().isEmpty()) << "the first window did not come back";
+    EXPECT_TRUE(app.isRunning());
+}
+
+TEST(Shell, ALinkHandedToASecondStartReachesTheFirst)
+{
+    Session user;
+    auto& app = user.start();
+    ASSERT_FALSE(user.waitForWindow().isEmpty());
+
+    const Session::Finished second = user.runToEnd({cardLink});
+    EXPECT_EQ(second.exitCode, 0) << second.log.join('\n').toStdString();
+    EXPECT_TRUE(
+        app.waitForLog("incoming link skipped: no matching action (onOpenURL): pinora://copy"))
+        << app.log().join('\n').toStdString();
+    // Only scheme and host are ever logged.
+    EXPECT_FALSE(app.log().join('\n').contains("0F6E1B1C"));
+    EXPECT_FALSE(second.log.join('\n').contains("0F6E1B1C"));
+}
+
+// A directory where the store file belongs stops SQLite for root as for anyone.
+TEST(Shell, AnUnopenableStoreShowsItsScreenAndARetryOpensItOnceTheCauseIsGone)
+{
+    Session user;
+    ASSERT_TRUE(QDir().mkpath(user.storePath()));
+    auto& app = user.start();
+    const QString window = user.waitForWindow();
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(app.waitForLog("store open failed (launch)"));
+    EXPECT_TRUE(app.waitForLog("non-fatal error (clip_store.open)"));
+
+    // The retry button has the first focus.
+    user.typeKeys(window, {"Tab", "space"});
+    EXPECT_TRUE(app.waitForLog("store open failed (user)")) << app.log().join('\n').toStdString();
+
+    ASSERT_TRUE(QDir(user.storePath()).removeRecursively());
+    user.typeKeys(window, {"space"});
+    EXPECT_TRUE(app.waitForLog("store opened on retry (")) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(user.storePath()).isFile());
+}
+
+TEST(Shell, WithoutASessionBusItRunsAloneAndSaysSoOnce)
+{
+    Session user;
+    // Removing the address is not enough: with a display, the bus library would start a
+    // bus of its own for the program.
+    user.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                              QStringLiteral("disabled:"));
+    auto& app = user.start();
+    ASSERT_FALSE(user.waitForWindow().isEmpty());
+    EXPECT_TRUE(app.waitForLog("no session bus")) << app.log().join('\n').toStdString();
+    EXPECT_EQ(app.count("running as the only instance"), 1);
+}
+
+// A test host still opens its store but has no URL handler and reaches nothing outside.
+TEST(Shell, ATestHostOpensItsStoreButHandlesNoLinks)
+{
+    Session user;
+    user.environment().insert(QStringLiteral("PINORA_TEST_HOST"), QString());
+    auto& app = user.start();
+    ASSERT_FALSE(user.waitForWindow().isEmpty());
+    EXPECT_TRUE(Session::waitUntil([&] { return QFileInfo(user.storePath()).isFile(); }, 15000));
+
+    const Session::Finished second = user.runToEnd({cardLink});
+    EXPECT_EQ(second.exitCode, 0);
+    // The handover is answered; give the primary a turn to show it did nothing with it.
+    user.runToEnd({});
+    EXPECT_EQ(app.count("incoming link"), 0) << app.log().join('\n').toStdString();
+}
+
+// Not a check: pictures of the store-unavailable screen in light and dark, for a person to
+// look at. Run with --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
+TEST(Shell, DISABLED_Screenshots)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    ASSERT_FALSE(dir.isEmpty());
+    const auto settle = [] { Session::waitUntil([] { return false; }, 800); };
+    for (bool dark : {false, true}) {
+        Session user;
+        user.serveAppearance(dark);
+        ASSERT_TRUE(QDir().mkpath(user.storePath()));
+        auto& app = user.start();
+        const QString window = user.waitForWindow();
+        ASSERT_FALSE(window.isEmpty());
+        ASSERT_TRUE(app.waitForLog("store open failed (launch)"));
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/unavailable-") + look + ".png");
+        user.typeKeys(window, {"Tab", "space"});
+        ASSERT_TRUE(app.waitForLog("store open failed (user)"));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/unavailable-retried-") + look + ".png");
+        user.typeKeys(window, {"Tab", "space"});
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/unavailable-confirm-") + look + ".png");
+    }
+}

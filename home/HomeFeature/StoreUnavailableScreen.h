@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace pinora {
+
+// What the store-unavailable screen decides, apart from its layout: whether the reset
+// confirmation is up, whether its buttons work, and when a failed retry is to be shown
+// (the icon bounces and the title is announced). It only presents the store opener's
+// state; retrying, counting and resetting belong to the application shell, which the
+// screen asks through `tryAgainRequested` and `resetRequested`.
+class StoreUnavailableScreen : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool offersReset READ offersReset WRITE setOffersReset NOTIFY offersResetChanged)
+    Q_PROPERTY(bool isResetting READ isResetting WRITE setResetting NOTIFY isResettingChanged)
+    Q_PROPERTY(qint64 failedAttempts READ failedAttempts WRITE setFailedAttempts NOTIFY
+                   failedAttemptsChanged)
+    Q_PROPERTY(bool confirmingReset READ confirmingReset NOTIFY confirmingResetChanged)
+    Q_PROPERTY(bool buttonsEnabled READ buttonsEnabled NOTIFY isResettingChanged)
+public:
+    using QObject::QObject;
+
+    bool offersReset() const { return m_offersReset; }
+    bool isResetting() const { return m_isResetting; }
+    qint64 failedAttempts() const { return m_failedAttempts; }
+    bool confirmingReset() const { return m_confirmingReset; }
+    bool buttonsEnabled() const { return !m_isResetting; }
+
+    void setOffersReset(bool value);
+    void setResetting(bool value);
+    // The first value is what the screen starts with; each later change is a failed retry.
+    void setFailedAttempts(qint64 value);
+
+    Q_INVOKABLE void tryAgain();
+    // The reset button: shows the confirmation.
+    Q_INVOKABLE void askReset();
+    Q_INVOKABLE void confirmReset();
+    Q_INVOKABLE void cancelReset();
+
+signals:
+    void offersResetChanged();
+    void isResettingChanged();
+    void failedAttemptsChanged();
+    void confirmingResetChanged();
+    // A retry asked by the user failed again: bounce and announce.
+    void attemptFailed();
+    void tryAgainRequested();
+    void resetRequested();
+
+private:
+    void setConfirmingReset(bool value);
+
+    bool m_offersReset = false;
+    bool m_isResetting = false;
+    qint64 m_failedAttempts = 0;
+    bool m_failedAttemptsSet = false;
+    bool m_confirmingReset = false;
+};
+
+} // namespace pinora

@@ -1,0 +1,100 @@
+#include "QmlHarness.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
+
+using pinora::testing::QmlHarness;
+
+namespace {
+
+QQuickItem* child(QObject* root, const char* name)
+{
+    return root->findChild<QQuickItem*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(HomeViews, StoreUnavailableShowsTheResetOnlyOnceOffered)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        StoreUnavailableView { width: 640; height: 480 }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    QQuickItem* reset = child(view.get(), "storeUnavailable.reset");
+    QQuickItem* retry = child(view.get(), "storeUnavailable.retry");
+    ASSERT_TRUE(reset && retry);
+    EXPECT_FALSE(reset->isVisible());
+    EXPECT_TRUE(retry->isEnabled());
+
+    view->setProperty("offersReset", true);
+    view->setProperty("isResetting", true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reset->opacity() == 1.0; }, 2000));
+    EXPECT_FALSE(retry->isEnabled()) << "buttons work while a reset runs";
+    EXPECT_TRUE(child(view.get(), "storeUnavailable.progress")->isVisible());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST(HomeViews, StoreUnavailableScrollsInsteadOfCuttingOff)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        StoreUnavailableView { width: 480; height: 200; offersReset: true }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* flickable = view->findChild<QQuickItem*>(QString(), Qt::FindChildrenRecursively);
+    ASSERT_TRUE(flickable);
+    bool overflows = false;
+    for (QObject* object : view->findChildren<QObject*>()) {
+        const QVariant value = object->property("overflows");
+        if (value.isValid())
+            overflows = value.toBool();
+    }
+    EXPECT_TRUE(overflows);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST(HomeViews, ForcedUpdateShowsTheButtonOnceTheUpdaterStarted)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        Item {
+            width: 640; height: 480
+            property alias screen: screen
+            QtObject {
+                id: updater
+                property bool isStarted: false
+                property bool canCheckForUpdates: false
+                property int checks: 0
+                function checkForUpdates() { checks += 1 }
+            }
+            property alias updater: updater
+            ForcedUpdateView { id: screen; anchors.fill: parent; updater: updater }
+        }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    QQuickItem* button = child(view.get(), "forcedUpdate.check");
+    auto* updater = view->property("updater").value<QObject*>();
+    ASSERT_TRUE(button && updater);
+    EXPECT_FALSE(button->isVisible());
+
+    updater->setProperty("isStarted", true);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_FALSE(button->isEnabled()) << "a check is already running";
+    updater->setProperty("canCheckForUpdates", true);
+    EXPECT_TRUE(button->isEnabled());
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_EQ(updater->property("checks").toInt(), 1);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

@@ -1,0 +1,60 @@
+#include "StoreUnavailableScreen.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+
+TEST(StoreUnavailableScreen, OnlyALaterChangeOfTheCountIsAFailedAttempt)
+{
+    StoreUnavailableScreen screen;
+    QSignalSpy failed(&screen, &StoreUnavailableScreen::attemptFailed);
+    screen.setFailedAttempts(2); // the value the screen appears with
+    EXPECT_EQ(failed.count(), 0);
+    screen.setFailedAttempts(2);
+    EXPECT_EQ(failed.count(), 0);
+    screen.setFailedAttempts(3);
+    screen.setFailedAttempts(4);
+    EXPECT_EQ(failed.count(), 2);
+}
+
+TEST(StoreUnavailableScreen, ResetGoesThroughTheConfirmation)
+{
+    StoreUnavailableScreen screen;
+    QSignalSpy reset(&screen, &StoreUnavailableScreen::resetRequested);
+
+    screen.askReset();
+    EXPECT_FALSE(screen.confirmingReset()) << "no reset before one is offered";
+
+    screen.setOffersReset(true);
+    screen.askReset();
+    EXPECT_TRUE(screen.confirmingReset());
+    screen.cancelReset();
+    EXPECT_FALSE(screen.confirmingReset());
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_TRUE(screen.offersReset()) << "cancelling keeps the reset on offer";
+
+    screen.askReset();
+    screen.confirmReset();
+    EXPECT_FALSE(screen.confirmingReset());
+    EXPECT_EQ(reset.count(), 1);
+    screen.confirmReset();
+    EXPECT_EQ(reset.count(), 1) << "a confirmation resets once";
+}
+
+TEST(StoreUnavailableScreen, NothingCanBeAskedWhileAResetRuns)
+{
+    StoreUnavailableScreen screen;
+    QSignalSpy retry(&screen, &StoreUnavailableScreen::tryAgainRequested);
+    screen.setOffersReset(true);
+    screen.setResetting(true);
+    EXPECT_FALSE(screen.buttonsEnabled());
+    screen.tryAgain();
+    screen.askReset();
+    EXPECT_EQ(retry.count(), 0);
+    EXPECT_FALSE(screen.confirmingReset());
+    screen.setResetting(false);
+    screen.tryAgain();
+    EXPECT_EQ(retry.count(), 1);
+}

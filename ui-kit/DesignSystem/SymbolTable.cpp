@@ -1,0 +1,95 @@
+#include "SymbolTable.h"
+
+#include <QHash>
+
+namespace pinora {
+namespace {
+
+struct Entry {
+    const char* symbol;
+    // A file of icons/ without ".svg", or nullptr.
+    const char* svg;
+    const char* themeName;
+};
+
+// Symbols of cards, folders and feedback are drawn in our own set so they look alike on
+// every desktop; the chrome of settings and toolbars follows the desktop's icon theme.
+constexpr Entry entries[] = {
+    {"PasteIcon", "paste-icon", nullptr},
+    {"text.alignleft", "text-alignleft", "format-justify-left"},
+    {"link", "link", "insert-link"},
+    {"doc.richtext", "doc-richtext", "x-office-document"},
+    {"photo", "photo", "image-x-generic"},
+    {"photo.stack", "photo-stack", "folder-pictures"},
+    {"paintpalette", "paintpalette", "applications-graphics"},
+    {"square.dashed", "square-dashed", "unknown"},
+    {"clock", "clock", "document-open-recent"},
+    {"folder", "folder", "folder"},
+    {"folder.fill", "folder-fill", "folder"},
+    {"checkmark", "checkmark", "object-select"},
+    {"checkmark.circle.fill", "checkmark-circle-fill", "emblem-ok"},
+    {"exclamationmark.triangle.fill", "exclamationmark-triangle-fill", "dialog-warning"},
+    {"exclamationmark.circle.fill", "exclamationmark-circle-fill", "dialog-error"},
+    {"doc.on.doc", "doc-on-doc", "edit-copy"},
+    {"doc.on.clipboard", "doc-on-clipboard", "edit-paste"},
+    {"plus", "plus", "list-add"},
+    {"magnifyingglass", "magnifyingglass", "edit-find"},
+    {"arrow.triangle.2.circlepath", "arrow-2-circlepath", "view-refresh"},
+    {"info.circle", nullptr, "dialog-information"},
+    {"info.circle.fill", nullptr, "dialog-information"},
+    {"gearshape", nullptr, "preferences-system"},
+    {"chevron.forward", nullptr, "go-next"},
+    {"chevron.right", nullptr, "go-next"},
+    {"chevron.backward", nullptr, "go-previous"},
+    {"chevron.down", nullptr, "go-down"},
+    {"plus.circle.fill", nullptr, "list-add"},
+    {"lock.fill", nullptr, "changes-prevent"},
+    {"wifi", nullptr, "network-wireless"},
+    {"tray", nullptr, "mail-folder-inbox"},
+    {"keyboard", nullptr, "input-keyboard"},
+    {"envelope", nullptr, "mail-message-new"},
+    {"ellipsis", nullptr, "view-more"},
+    {"eye.slash", nullptr, "view-hidden"},
+    {"person.crop.circle", nullptr, "avatar-default"},
+    {"person.crop.circle.fill", nullptr, "avatar-default"},
+    {"arrow.uturn.backward", nullptr, "edit-undo"},
+    {"arrow.down.doc", nullptr, "document-save"},
+    {"externaldrive.badge.exclamationmark", "externaldrive-badge-exclamationmark",
+     "drive-harddisk"},
+    {"arrow.down.app", "arrow-down-app", "system-software-update"},
+    {"wrench.and.screwdriver", nullptr, "applications-engineering"},
+    {"accessibility", nullptr, "preferences-desktop-accessibility"},
+    {"command", nullptr, "input-keyboard"},
+    {"folder.badge.gearshape", nullptr, "folder"},
+    {"sparkle", nullptr, "starred"},
+};
+
+const QHash<QString, SymbolTable::Icon>& table()
+{
+    static const QHash<QString, SymbolTable::Icon> built = [] {
+        QHash<QString, SymbolTable::Icon> map;
+        for (const Entry& entry : entries) {
+            SymbolTable::Icon icon;
+            if (entry.svg)
+                icon.svgPath = QStringLiteral(":/qt/qml/Pinora/DesignSystem/icons/%1.svg")
+                                   .arg(QLatin1String(entry.svg));
+            if (entry.themeName)
+                icon.themeName = QLatin1String(entry.themeName);
+            map.insert(QLatin1String(entry.symbol), icon);
+        }
+        return map;
+    }();
+    return built;
+}
+
+} // namespace
+
+std::optional<SymbolTable::Icon> SymbolTable::icon(const QString& symbolName)
+{
+    const auto found = table().constFind(symbolName);
+    if (found == table().cend())
+        return std::nullopt;
+    return *found;
+}
+
+} // namespace pinora

@@ -1,0 +1,79 @@
+#include "QmlHarness.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
+
+namespace pinora::testing {
+namespace {
+
+QMutex warningsLock;
+QStringList collected;
+QtMessageHandler previousHandler = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        QMutexLocker lock(&warningsLock);
+        collected.append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+QmlHarness::QmlHarness()
+{
+    // The same renderer on every machine, without a GPU.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QMutexLocker lock(&warningsLock);
+    collected.clear();
+    previousHandler = qInstallMessageHandler(collect);
+}
+
+QmlHarness::~QmlHarness()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+std::unique_ptr<QObject> QmlHarness::create(const QString& qml)
+{
+    QQmlComponent component(&m_engine);
+    component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/harness/Inline.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object) {
+        QMutexLocker lock(&warningsLock);
+        for (const QQmlError& error : component.errors())
+            collected.append(error.toString());
+    }
+    return object;
+}
+
+QImage QmlHarness::render(QQuickItem* item, QSize size, QColor background)
+{
+    QQuickWindow window;
+    window.setColor(background);
+    window.resize(size);
+    item->setParentItem(window.contentItem());
+    window.show();
+    QCoreApplication::processEvents();
+    QImage image = window.grabWindow();
+    item->setParentItem(nullptr);
+    return image;
+}
+
+QStringList QmlHarness::warnings() const
+{
+    QMutexLocker lock(&warningsLock);
+    return collected;
+}
+
+} // namespace pinora::testing

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QQuickItem;
+
+namespace pinora::testing {
+
+// A QML engine that sees the kit's modules, and records every warning the engine or
+// the views print while it lives, so a binding error fails the test that caused it.
+class QmlHarness {
+public:
+    QmlHarness();
+    ~QmlHarness();
+
+    QQmlEngine& engine() { return m_engine; }
+
+    // Creates the object of an inline QML document; nothing, with the errors in
+    // warnings(), when it does not load.
+    std::unique_ptr<QObject> create(const QString& qml);
+
+    // Shows `item` alone in a window of `size` and grabs what the software renderer drew.
+    QImage render(QQuickItem* item, QSize size, QColor background = Qt::transparent);
+
+    QStringList warnings() const;
+
+private:
+    QQmlEngine m_engine;
+};
+
+} // namespace pinora::testing

@@ -20,6 +20,8 @@ const Case components[] = {
     {"AnnouncementRegion", "import Pinora.DesignSystem\nAnnouncementRegion {}"},
     {"Keycap", "import Pinora.DesignSystem\nKeycap { label: 'Ctrl' }"},
     {"SoftShadow", "import Pinora.DesignSystem\nSoftShadow { width: 40; height: 40; radius: 8 }"},
+    {"ExtensionClipSwatch",
+     "import Pinora.ClipUI\nExtensionClipSwatch { width: 44; height: 60; color: '#FF0000' }"},
     {"ToastBanner", "import Pinora.AppUI\nToastBanner { width: 400; message: 'Copied' }"},
     {"ToastSlot", "import QtQuick\nimport Pinora.AppUI\nToastSlot { width: 400; toast: ToastCenter "
                   "{ Component.onCompleted: "

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_ClipUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
 
 namespace pinora::testing {

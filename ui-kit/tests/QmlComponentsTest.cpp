@@ -20,6 +20,21 @@ const Case components[] = {
     {"AnnouncementRegion", "import Pinora.DesignSystem\nAnnouncementRegion {}"},
     {"Keycap", "import Pinora.DesignSystem\nKeycap { label: 'Ctrl' }"},
     {"SoftShadow", "import Pinora.DesignSystem\nSoftShadow { width: 40; height: 40; radius: 8 }"},
+    {"BrandImage",
+     "import Pinora.DesignSystem\nBrandImage { name: 'CatPairPeek'; width: 267; height: 196 }"},
+    {"CatArt", "import Pinora.DesignSystem\nCatArt { pose: 'hello'; width: 132; height: 120 }"},
+    {"CatEmptyIllustration", "import Pinora.DesignSystem\nCatEmptyIllustration { width: 171 }"},
+    {"SleepingCat", "import Pinora.DesignSystem\nSleepingCat { width: 100 }"},
+    {"CatSticker", "import Pinora.AppUI\nCatSticker { width: 132; height: 120 }"},
+    {"CatPaws", "import Pinora.AppUI\nCatPaws {}"},
+    {"PeekingCat", "import Pinora.AppUI\nPeekingCat {}"},
+    {"CatEmptyState",
+     "import Pinora.AppUI\nCatEmptyState { width: 400; height: 300; title: 'guide.menuBar.title'; "
+     "message: 'guide.menuBar.summary'; isAsleep: true }"},
+    {"StickerCard",
+     "import Pinora.AppUI\nStickerCard { width: 200; height: 140; isHighlighted: true }"},
+    {"CopiedOverlay", "import Pinora.AppUI\nCopiedOverlay { width: 200; height: 140; text: "
+                      "'Copied'; symbol: 'checkmark' }"},
     {"ExtensionClipSwatch",
      "import Pinora.ClipUI\nExtensionClipSwatch { width: 44; height: 60; color: '#FF0000' }"},
     {"ToastBanner", "import Pinora.AppUI\nToastBanner { width: 400; message: 'Copied' }"},
@@ -61,6 +76,48 @@ TEST(QmlComponents, PawMarkIsDrawnInItsTint)
     // The glyph covers a good part of its square, and none of it is left untinted.
     EXPECT_GT(red, 48 * 48 / 5);
     EXPECT_EQ(dark, 0);
+}
+
+TEST(QmlComponents, ReducedMotionStopsBreathingAndBlinking)
+{
+    testing::QmlHarness harness;
+    auto sleeping = harness.create(
+        QStringLiteral("import Pinora.DesignSystem\nSleepingCat { reduceMotion: false }"));
+    auto sticker =
+        harness.create(QStringLiteral("import Pinora.AppUI\nCatSticker { reduceMotion: false }"));
+    ASSERT_TRUE(sleeping && sticker);
+    EXPECT_TRUE(sleeping->property("breathing").toBool());
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+
+    sleeping->setProperty("reduceMotion", true);
+    sticker->setProperty("reduceMotion", true);
+    EXPECT_FALSE(sleeping->property("breathing").toBool());
+    EXPECT_FALSE(sticker->property("blinking").toBool());
+    EXPECT_FALSE(sticker->property("eyesClosed").toBool());
+
+    // Out of view, a sticker runs no timer either.
+    sticker->setProperty("reduceMotion", false);
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+    sticker->setProperty("isScrolledIntoView", false);
+    EXPECT_FALSE(sticker->property("blinking").toBool());
+}
+
+TEST(QmlComponents, CopiedOverlayChoosesItsMark)
+{
+    testing::QmlHarness harness;
+    auto overlay =
+        harness.create(QStringLiteral("import Pinora.AppUI\nCopiedOverlay { text: 'Copied'; "
+                                      "symbol: 'checkmark'; isInProgress: true }"));
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->property("mark").toString(), QStringLiteral("progress"));
+    overlay->setProperty("isInProgress", false);
+    EXPECT_EQ(overlay->property("mark").toString(), QStringLiteral("symbol"));
+    overlay->setProperty("symbol", QString());
+    EXPECT_EQ(overlay->property("mark").toString(), QStringLiteral("paw"));
+    auto* message = overlay->findChild<QObject*>(QStringLiteral("card.feedback"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), QStringLiteral("Copied"));
+    EXPECT_EQ(overlay->property("enabled").toBool(), false);
 }
 
 } // namespace

@@ -85,6 +85,7 @@ Flickable {
             CatSticker {
                 anchors.fill: parent
                 reduceMotion: root.reduceMotion
+                viewport: root
             }
         }
     }

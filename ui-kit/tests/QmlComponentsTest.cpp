@@ -102,6 +102,27 @@ TEST(QmlComponents, ReducedMotionStopsBreathingAndBlinking)
     EXPECT_FALSE(sticker->property("blinking").toBool());
 }
 
+TEST(QmlComponents, StickerBlinksOnlyWhileHalfOfItShowsInItsViewport)
+{
+    testing::QmlHarness harness;
+    auto view = harness.create(
+        QStringLiteral("import QtQuick\nimport Pinora.AppUI\n"
+                       "Flickable { id: view; width: 100; height: 100; contentHeight: 400\n"
+                       "  property alias sticker: cat\n"
+                       "  CatSticker { id: cat; width: 100; height: 100; reduceMotion: false; "
+                       "viewport: view } }"));
+    ASSERT_TRUE(view);
+    auto* sticker = view->property("sticker").value<QObject*>();
+    ASSERT_TRUE(sticker);
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+    view->setProperty("contentY", 60);
+    EXPECT_FALSE(sticker->property("isScrolledIntoView").toBool());
+    EXPECT_FALSE(sticker->property("blinking").toBool());
+    view->setProperty("contentY", 40);
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
+}
+
 TEST(QmlComponents, CopiedOverlayChoosesItsMark)
 {
     testing::QmlHarness harness;

@@ -1,4 +1,5 @@
 #include "QmlHarness.h"
+#include "ToastCenter.h"
 
 #include <QQuickItem>
 
@@ -121,6 +122,28 @@ TEST(QmlComponents, StickerBlinksOnlyWhileHalfOfItShowsInItsViewport)
     view->setProperty("contentY", 40);
     EXPECT_TRUE(sticker->property("blinking").toBool());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
+}
+
+TEST(QmlComponents, ToastBannerMarksAndCutsOnlyFinishedOperations)
+{
+    testing::QmlHarness harness;
+    const QString words = QStringLiteral("word ").repeated(200);
+    auto banner = harness.create(
+        QStringLiteral("import Pinora.AppUI\nToastBanner { width: 300; message: '%1' }")
+            .arg(words));
+    ASSERT_TRUE(banner);
+    auto* mark = banner->findChild<QObject*>(QStringLiteral("toast.mark"));
+    auto* message = banner->findChild<QObject*>(QStringLiteral("toast.message"));
+    ASSERT_TRUE(mark && message);
+    EXPECT_TRUE(mark->property("visible").toBool());
+    EXPECT_EQ(message->property("lineCount").toInt(), 3);
+    EXPECT_TRUE(message->property("truncated").toBool());
+
+    banner->setProperty("tone", QVariant::fromValue(ToastCenter::Tone::Problem));
+    EXPECT_FALSE(mark->property("visible").toBool());
+    EXPECT_GT(message->property("lineCount").toInt(), 3);
+    EXPECT_FALSE(message->property("truncated").toBool());
+    EXPECT_EQ(message->property("textFormat").toInt(), 0 /* Text.PlainText */);
 }
 
 TEST(QmlComponents, CopiedOverlayChoosesItsMark)

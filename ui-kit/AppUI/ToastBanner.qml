@@ -47,6 +47,7 @@ Item {
 
         PawMark {
             id: paw
+            objectName: "toast.mark"
             visible: root.isDone
             width: 17
             tint: Theme.catInk
@@ -56,6 +57,7 @@ Item {
 
         Text {
             id: label
+            objectName: "toast.message"
             x: paw.visible ? paw.width + 8 : 0
             width: content.width - x
             text: root.message

@@ -30,6 +30,9 @@ PortalAppearanceSource::PortalAppearanceSource(QObject* parent) : AppearanceSour
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The bus finds the slot by the names of its argument types, which Qt knows only once
+    // the type has been registered.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
                 this, SLOT(settingChanged(QString, QString, QDBusVariant)));
     for (const Setting& setting : followedSettings)

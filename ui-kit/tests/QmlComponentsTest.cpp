@@ -1,4 +1,5 @@
 #include "QmlHarness.h"
+#include "ToastCenter.h"
 
 #include <QQuickItem>
 
@@ -20,6 +21,23 @@ const Case components[] = {
     {"AnnouncementRegion", "import Pinora.DesignSystem\nAnnouncementRegion {}"},
     {"Keycap", "import Pinora.DesignSystem\nKeycap { label: 'Ctrl' }"},
     {"SoftShadow", "import Pinora.DesignSystem\nSoftShadow { width: 40; height: 40; radius: 8 }"},
+    {"BrandImage",
+     "import Pinora.DesignSystem\nBrandImage { name: 'CatPairPeek'; width: 267; height: 196 }"},
+    {"CatArt", "import Pinora.DesignSystem\nCatArt { pose: 'hello'; width: 132; height: 120 }"},
+    {"CatEmptyIllustration", "import Pinora.DesignSystem\nCatEmptyIllustration { width: 171 }"},
+    {"SleepingCat", "import Pinora.DesignSystem\nSleepingCat { width: 100 }"},
+    {"CatSticker", "import Pinora.AppUI\nCatSticker { width: 132; height: 120 }"},
+    {"CatPaws", "import Pinora.AppUI\nCatPaws {}"},
+    {"PeekingCat", "import Pinora.AppUI\nPeekingCat {}"},
+    {"CatEmptyState",
+     "import Pinora.AppUI\nCatEmptyState { width: 400; height: 300; title: 'guide.menuBar.title'; "
+     "message: 'guide.menuBar.summary'; isAsleep: true }"},
+    {"StickerCard",
+     "import Pinora.AppUI\nStickerCard { width: 200; height: 140; isHighlighted: true }"},
+    {"CopiedOverlay", "import Pinora.AppUI\nCopiedOverlay { width: 200; height: 140; text: "
+                      "'Copied'; symbol: 'checkmark' }"},
+    {"ExtensionClipSwatch",
+     "import Pinora.ClipUI\nExtensionClipSwatch { width: 44; height: 60; color: '#FF0000' }"},
     {"ToastBanner", "import Pinora.AppUI\nToastBanner { width: 400; message: 'Copied' }"},
     {"ToastSlot", "import QtQuick\nimport Pinora.AppUI\nToastSlot { width: 400; toast: ToastCenter "
                   "{ Component.onCompleted: "
@@ -59,6 +77,91 @@ TEST(QmlComponents, PawMarkIsDrawnInItsTint)
     // The glyph covers a good part of its square, and none of it is left untinted.
     EXPECT_GT(red, 48 * 48 / 5);
     EXPECT_EQ(dark, 0);
+}
+
+TEST(QmlComponents, ReducedMotionStopsBreathingAndBlinking)
+{
+    testing::QmlHarness harness;
+    auto sleeping = harness.create(
+        QStringLiteral("import Pinora.DesignSystem\nSleepingCat { reduceMotion: false }"));
+    auto sticker =
+        harness.create(QStringLiteral("import Pinora.AppUI\nCatSticker { reduceMotion: false }"));
+    ASSERT_TRUE(sleeping && sticker);
+    EXPECT_TRUE(sleeping->property("breathing").toBool());
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+
+    sleeping->setProperty("reduceMotion", true);
+    sticker->setProperty("reduceMotion", true);
+    EXPECT_FALSE(sleeping->property("breathing").toBool());
+    EXPECT_FALSE(sticker->property("blinking").toBool());
+    EXPECT_FALSE(sticker->property("eyesClosed").toBool());
+
+    // Out of view, a sticker runs no timer either.
+    sticker->setProperty("reduceMotion", false);
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+    sticker->setProperty("isScrolledIntoView", false);
+    EXPECT_FALSE(sticker->property("blinking").toBool());
+}
+
+TEST(QmlComponents, StickerBlinksOnlyWhileHalfOfItShowsInItsViewport)
+{
+    testing::QmlHarness harness;
+    auto view = harness.create(
+        QStringLiteral("import QtQuick\nimport Pinora.AppUI\n"
+                       "Flickable { id: view; width: 100; height: 100; contentHeight: 400\n"
+                       "  property alias sticker: cat\n"
+                       "  CatSticker { id: cat; width: 100; height: 100; reduceMotion: false; "
+                       "viewport: view } }"));
+    ASSERT_TRUE(view);
+    auto* sticker = view->property("sticker").value<QObject*>();
+    ASSERT_TRUE(sticker);
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+    view->setProperty("contentY", 60);
+    EXPECT_FALSE(sticker->property("isScrolledIntoView").toBool());
+    EXPECT_FALSE(sticker->property("blinking").toBool());
+    view->setProperty("contentY", 40);
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
+}
+
+TEST(QmlComponents, ToastBannerMarksAndCutsOnlyFinishedOperations)
+{
+    testing::QmlHarness harness;
+    const QString words = QStringLiteral("word ").repeated(200);
+    auto banner = harness.create(
+        QStringLiteral("import Pinora.AppUI\nToastBanner { width: 300; message: '%1' }")
+            .arg(words));
+    ASSERT_TRUE(banner);
+    auto* mark = banner->findChild<QObject*>(QStringLiteral("toast.mark"));
+    auto* message = banner->findChild<QObject*>(QStringLiteral("toast.message"));
+    ASSERT_TRUE(mark && message);
+    EXPECT_TRUE(mark->property("visible").toBool());
+    EXPECT_EQ(message->property("lineCount").toInt(), 3);
+    EXPECT_TRUE(message->property("truncated").toBool());
+
+    banner->setProperty("tone", QVariant::fromValue(ToastCenter::Tone::Problem));
+    EXPECT_FALSE(mark->property("visible").toBool());
+    EXPECT_GT(message->property("lineCount").toInt(), 3);
+    EXPECT_FALSE(message->property("truncated").toBool());
+    EXPECT_EQ(message->property("textFormat").toInt(), 0 /* Text.PlainText */);
+}
+
+TEST(QmlComponents, CopiedOverlayChoosesItsMark)
+{
+    testing::QmlHarness harness;
+    auto overlay =
+        harness.create(QStringLiteral("import Pinora.AppUI\nCopiedOverlay { text: 'Copied'; "
+                                      "symbol: 'checkmark'; isInProgress: true }"));
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->property("mark").toString(), QStringLiteral("progress"));
+    overlay->setProperty("isInProgress", false);
+    EXPECT_EQ(overlay->property("mark").toString(), QStringLiteral("symbol"));
+    overlay->setProperty("symbol", QString());
+    EXPECT_EQ(overlay->property("mark").toString(), QStringLiteral("paw"));
+    auto* message = overlay->findChild<QObject*>(QStringLiteral("card.feedback"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), QStringLiteral("Copied"));
+    EXPECT_EQ(overlay->property("enabled").toBool(), false);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_ClipUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
 
 namespace pinora::testing {
@@ -31,8 +32,12 @@ void collect(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 QmlHarness::QmlHarness()
 {
-    // The same renderer on every machine, without a GPU.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The same renderer on every machine, without a GPU; chosen once per process.
+    static const bool software = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(software);
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QMutexLocker lock(&warningsLock);
     collected.clear();

@@ -1,0 +1,72 @@
+import QtQuick
+import Pinora.DesignSystem
+
+// The waving mascot. It fills the frame it is given and blinks now and then: a random
+// wait of 2.4 to 5.2 s, eyes shut for 0.14 s, again. No blinking (and eyes open) while
+// reduced motion is on or while less than half of it shows in the scrolling `viewport`
+// it sits in (when it is given one).
+Item {
+    id: root
+
+    property bool reduceMotion: Theme.reduceMotion
+    property Flickable viewport: null
+    property bool isScrolledIntoView: viewport === null
+                                      || shownFraction(viewport.contentX, viewport.contentY,
+                                                       viewport.width, viewport.height) >= 0.5
+    property bool eyesClosed: false
+    readonly property bool blinking: !reduceMotion && isScrolledIntoView && visible
+
+    implicitWidth: 132
+    implicitHeight: 120
+    Accessible.ignored: true
+
+    // The share of the sticker inside the viewport; the viewport's scroll position and
+    // size are arguments so the binding above follows them.
+    function shownFraction(scrollX, scrollY, viewWidth, viewHeight) {
+        if (width <= 0 || height <= 0)
+            return 0
+        const at = mapToItem(viewport, 0, 0)
+        const shownWidth = Math.min(viewWidth, at.x + width) - Math.max(0, at.x)
+        const shownHeight = Math.min(viewHeight, at.y + height) - Math.max(0, at.y)
+        return Math.max(0, shownWidth) * Math.max(0, shownHeight) / (width * height)
+    }
+
+    function nextWait() {
+        return 2400 + Math.round(Math.random() * 2800)
+    }
+
+    // Every change of the key starts over with the eyes open and a fresh wait.
+    onBlinkingChanged: {
+        eyesClosed = false
+        blink.stop()
+        if (blinking) {
+            blink.interval = nextWait()
+            blink.start()
+        }
+    }
+    Component.onCompleted: {
+        if (blinking) {
+            blink.interval = nextWait()
+            blink.start()
+        }
+    }
+
+    Timer {
+        id: blink
+        onTriggered: {
+            if (!root.blinking) {
+                root.eyesClosed = false
+                return
+            }
+            root.eyesClosed = !root.eyesClosed
+            interval = root.eyesClosed ? 140 : root.nextWait()
+            start()
+        }
+    }
+
+    BrandImage {
+        anchors.fill: parent
+        name: root.eyesClosed ? "CatHelloBlinkBare" : "CatHelloBare"
+        keepAspect: false
+    }
+}

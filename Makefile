@@ -3,11 +3,14 @@
 # make bench  build and run the benchmarks
 # make run    install what is missing, build, and start Pinora on the current X11 display
 # make install  build and install into PREFIX (default ~/.local)
+# make fuzz   build the fuzz targets with clang and sanitizers, run each briefly
 BUILD_DIR ?= build
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps configure build test bench run install clean
+.PHONY: deps configure build test bench run install fuzz-deps fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -37,5 +40,14 @@ install: build
 	  xdg-mime default com.brackwell.Pinora.desktop x-scheme-handler/pinora || true; fi
 	@echo "installed Pinora in $(PREFIX): run $(PREFIX)/bin/pinora"
 
+fuzz-deps: deps
+	@fuzz/install-deps.sh
+
+fuzz: fuzz-deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DPINORA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) --target fuzz_targets -j $(JOBS)
+	@fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

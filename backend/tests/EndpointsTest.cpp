@@ -129,6 +129,12 @@ TEST_F(Endpoints, AnAnswerWhoseBodyFailedInTransportIsNoSuccess)
         ASSERT_TRUE(quiet) << c.name;
         EXPECT_FALSE(*quiet) << c.name;
     }
+
+    // A packed body that unpacks whole is an answer, even one shorter than it came.
+    backend.injectFault(Fault::encodedBody("PUT", clips, "deflate", deflated("OK")));
+    auto packed = run(client().putClipWithoutResponse(clipID, sampleClip(deviceID)));
+    ASSERT_TRUE(packed);
+    EXPECT_TRUE(*packed);
 }
 
 TEST_F(Endpoints, SyncPagesFollowTheCursor)

@@ -39,6 +39,9 @@ TEST(RFC3339, ReadsWithAndWithoutFraction)
         {"0001-01-01T00:01:00+00:01", utc(1, 1, 1)},
         // Readable as written, but their UTC form leaves the years the writer can spell.
         {"9999-12-31T23:59:59-00:01", std::nullopt},
+        // Digits of other scripts are not digits here.
+        {"2025-01-01T\u0660\u0660:00:00Z", std::nullopt},
+        {"\uff12\uff10\uff12\uff15-01-01T00:00:00Z", std::nullopt},
         {"0001-01-01T00:00:00+00:01", std::nullopt},
         {"0000-12-31T23:00:00-02:00", std::nullopt},
         {"2025-01-01", std::nullopt},
@@ -51,7 +54,7 @@ TEST(RFC3339, ReadsWithAndWithoutFraction)
         {"", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RFC3339::date(QString::fromLatin1(c.text)), c.expected) << c.text;
+        EXPECT_EQ(RFC3339::date(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
 TEST(RFC3339, ReaderNamesTheBadText)

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Window
+import Pinora.DesignSystem
+import Pinora.AppUI
 import Pinora.HomeFeature
 
 Window {
@@ -13,7 +15,15 @@ Window {
     height: 700
     minimumWidth: 480
     minimumHeight: 420
-    color: palette.window
+    color: Theme.windowBackground
+    // The controls follow the theme even where the desktop's palette says otherwise (a dark
+    // preference from the portal on a desktop whose widget palette stays light).
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.foreground
+    palette.base: Theme.textBackground
+    palette.text: Theme.foreground
+    palette.button: Theme.textBackground
+    palette.buttonText: Theme.foreground
 
     Loader {
         anchors.fill: parent
@@ -22,13 +32,21 @@ Window {
         sourceComponent: window.launch.isOpen ? rootContent : storeUnavailable
     }
 
-    // The root view (forced update, onboarding or home) takes this place with the home screen.
+    // The root view (forced update, onboarding or home) takes this place with the home
+    // screen; until then the open store shows the mascot board the home screen stands on.
     Component {
         id: rootContent
-        Item {
+        CatBoardBackground {
             objectName: "rootContent"
+            CatEmptyState {
+                anchors.fill: parent
+                title: "shell.waiting.title"
+                message: "shell.waiting.message"
+            }
         }
     }
+
+    AnnouncementRegion {}
 
     Component {
         id: storeUnavailable

@@ -47,7 +47,7 @@ Theme::Theme(AppearanceSource* source, QObject* parent) : QObject(parent)
 
 Theme* Theme::create(QQmlEngine*, QJSEngine*)
 {
-    auto* theme = new Theme();
+    auto* theme = new Theme(nullptr);
     theme->setSource(new PortalAppearanceSource(theme));
     return theme;
 }

@@ -52,8 +52,10 @@ public:
     enum class TextStyle { LargeTitle, Title2, Body, Callout, Subheadline };
     Q_ENUM(TextStyle)
 
-    // Follows `source` when given (not owned), else reports the palette only.
-    explicit Theme(AppearanceSource* source = nullptr, QObject* parent = nullptr);
+    // Follows `source` when given (not owned), else reports the palette only. Deliberately
+    // not default-constructible: Qt 6.4 builds a QML singleton with its default constructor
+    // when it has one and never calls `create`, which would leave the portal unread.
+    explicit Theme(AppearanceSource* source, QObject* parent = nullptr);
 
     // The QML singleton: follows the desktop's settings portal.
     static Theme* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);

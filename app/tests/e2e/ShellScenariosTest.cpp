@@ -104,7 +104,7 @@ TEST(Shell, ATestHostOpensItsStoreButHandlesNoLinks)
     EXPECT_EQ(app.count("incoming link"), 0) << app.log().join('\n').toStdString();
 }
 
-// Not a check: pictures of the store-unavailable screen in light and dark, for a person to
+// Not a check: pictures of the main window and the store-unavailable screen in light and dark, for a person to
 // look at. Run with --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
 TEST(Shell, DISABLED_Screenshots)
 {
@@ -112,6 +112,16 @@ TEST(Shell, DISABLED_Screenshots)
     ASSERT_FALSE(dir.isEmpty());
     const auto settle = [] { Session::waitUntil([] { return false; }, 800); };
     for (bool dark : {false, true}) {
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        {
+            Session user;
+            user.serveAppearance(dark);
+            user.start();
+            ASSERT_FALSE(user.waitForWindow().isEmpty());
+            settle();
+            settle();
+            user.screenshot().save(dir + QStringLiteral("/main-") + look + ".png");
+        }
         Session user;
         user.serveAppearance(dark);
         ASSERT_TRUE(QDir().mkpath(user.storePath()));
@@ -119,7 +129,6 @@ TEST(Shell, DISABLED_Screenshots)
         const QString window = user.waitForWindow();
         ASSERT_FALSE(window.isEmpty());
         ASSERT_TRUE(app.waitForLog("store open failed (launch)"));
-        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
         settle();
         user.screenshot().save(dir + QStringLiteral("/unavailable-") + look + ".png");
         user.typeKeys(window, {"Tab", "space"});

@@ -114,20 +114,28 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
 
 // What to wait for other processes' writes, and for how long.
 constexpr int busyTimeoutMs = 5000;
-// Once a commit leaves this many pages in the log (SQLite's own automatic checkpoint point),
-// the log is copied into the store and cut back to nothing.
+// Once a commit leaves this many pages in the log (SQLite's own automatic checkpoint
+// point), the log is copied into the store.
 constexpr int checkpointPages = 1000;
 // The most a log may keep on disk after a commit that restarted it, whatever a single large
 // commit made it grow to.
 constexpr qint64 journalSizeLimit = 4 * 1024 * 1024;
+// A log of more pages (of the default 4 KiB) than that holds a large commit.
+constexpr int largeLogPages = int(journalSizeLimit / 4096);
 
-int checkpointLargeLog(void*, sqlite3* db, const char* name, int pages)
+int checkpointLog(void*, sqlite3* db, const char* name, int pages)
 {
     if (pages < checkpointPages)
         return SQLITE_OK;
-    // Truncating needs every other process out of the log. Ask once and never wait: if a
-    // reader elsewhere holds on, what can be copied is copied, and journal_size_limit cuts
-    // the file at the next commit.
+    // A log of ordinary size is copied and then overwritten in place, which is cheaper for
+    // every later commit than growing a truncated file again.
+    if (pages <= largeLogPages) {
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    // Cutting a large log back needs every other process out of it. Ask once and never
+    // wait: if a reader elsewhere holds on, what can be copied is copied, and
+    // journal_size_limit cuts the file at the next commit.
     sqlite3_busy_timeout(db, 0);
     sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(db, busyTimeoutMs);
@@ -154,7 +162,7 @@ Status useWriteAheadLog(SqliteConnection& connection, const QString& path)
             mode = SqlColumn<QString>::fromSql(query.column(0));
     }
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
-        sqlite3_wal_hook(connection.handle(), checkpointLargeLog, nullptr);
+        sqlite3_wal_hook(connection.handle(), checkpointLog, nullptr);
         return {};
     }
     qCWarning(log::store).noquote()

@@ -2,6 +2,7 @@
 
 #include "ClipCard.h"
 #include "Folder.h"
+#include "PersistenceError.h"
 #include "StoreFiles.h"
 #include "StoreWrite.h"
 
@@ -78,7 +79,14 @@ Result<std::unique_ptr<ModelContext>> makeReadingContext(const ModelConfiguratio
     auto first = openReader(readOnly);
     if (first)
         return first;
-    if (configuration.isStoredInMemoryOnly || !QFileInfo::exists(configuration.url))
+    // Only a store that has no schema yet is the writer's to finish. A writable open of any
+    // other store the reader cannot use (a directory, no permission, another program's
+    // database) would change nothing for the better, could change the file, and would hide
+    // the first error behind its own.
+    const bool schemaMissing = first.error().domain == PersistenceError::domain &&
+                               first.error().code == PersistenceError::missingSchema;
+    if (configuration.isStoredInMemoryOnly || !schemaMissing ||
+        !QFileInfo::exists(configuration.url))
         return first.error();
     {
         auto writable = makeContainer(configuration);

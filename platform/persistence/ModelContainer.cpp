@@ -1,5 +1,6 @@
 #include "ModelContainer.h"
 
+#include "Log.h"
 #include "PersistenceError.h"
 #include "SqliteConnection.h"
 #include "StoreFiles.h"
@@ -111,17 +112,81 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
     return connection.exec(QStringLiteral("COMMIT"));
 }
 
+// What to wait for other processes' writes, and for how long.
+constexpr int busyTimeoutMs = 5000;
+// Once a commit leaves this many pages in the log (SQLite's own automatic checkpoint
+// point), the log is copied into the store.
+constexpr int checkpointPages = 1000;
+// The most a log may keep on disk after a commit that restarted it, whatever a single large
+// commit made it grow to.
+constexpr qint64 journalSizeLimit = 4 * 1024 * 1024;
+// A log of more pages (of the default 4 KiB) than that holds a large commit.
+constexpr int largeLogPages = int(journalSizeLimit / 4096);
+
+int checkpointLog(void*, sqlite3* db, const char* name, int pages)
+{
+    if (pages < checkpointPages)
+        return SQLITE_OK;
+    // A log of ordinary size is copied and then overwritten in place, which is cheaper for
+    // every later commit than growing a truncated file again.
+    if (pages <= largeLogPages) {
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    // Cutting a large log back needs every other process out of it. Ask once and never
+    // wait: if a reader elsewhere holds on, what can be copied is copied, and
+    // journal_size_limit cuts the file at the next commit.
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    return SQLITE_OK;
+}
+
+// SQLite answers the switch with the mode it ended up in and stays in rollback mode where
+// the file system cannot share the log's index (some network and FUSE mounts). A store in
+// rollback mode is as safe: saves stay atomic and, with synchronous=FULL, durable; only
+// readers and the writer now wait for each other, within the busy timeout. Refusing to open
+// would keep the user from every card, so the store opens and the log says why it is slower.
+Status useWriteAheadLog(SqliteConnection& connection, const QString& path)
+{
+    auto statement = connection.prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (!statement)
+        return statement.error();
+    QString mode;
+    {
+        SqliteQuery query(connection, *statement);
+        auto row = query.next();
+        if (!row)
+            return row.error();
+        if (*row)
+            mode = SqlColumn<QString>::fromSql(query.column(0));
+    }
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        sqlite3_wal_hook(connection.handle(), checkpointLog, nullptr);
+        return {};
+    }
+    qCWarning(log::store).noquote()
+        << "store" << path << "stays in journal mode" << mode
+        << "because the file system does not support WAL; readers and writers will wait for "
+           "each other";
+    return {};
+}
+
 Status configure(SqliteConnection& connection, const ModelConfiguration& configuration)
 {
-    QStringList pragmas{QStringLiteral("PRAGMA busy_timeout = 5000")};
-    if (!configuration.isStoredInMemoryOnly && configuration.allowsSave)
-        pragmas << QStringLiteral("PRAGMA journal_mode = WAL");
-    pragmas << QStringLiteral("PRAGMA synchronous = FULL");
-    for (const QString& pragma : pragmas) {
-        if (auto status = connection.exec(pragma); !status)
+    if (auto status =
+            connection.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
+        !status)
+        return status;
+    if (!configuration.isStoredInMemoryOnly && configuration.allowsSave) {
+        if (auto status = useWriteAheadLog(connection, configuration.url); !status)
+            return status;
+        if (auto status = connection.exec(
+                QStringLiteral("PRAGMA journal_size_limit = %1").arg(journalSizeLimit));
+            !status)
             return status;
     }
-    return {};
+    return connection.exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 } // namespace
 

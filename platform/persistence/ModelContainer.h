@@ -16,7 +16,11 @@ class SqliteConnection;
 //
 // The file is kept in WAL mode (its "-wal" and "-shm" companions lie beside it), waits
 // up to five seconds for other processes' writes, and commits with synchronous=FULL: a
-// save that returned survives a killed process and a power loss alike.
+// save that returned survives a killed process and a power loss alike. Where the file
+// system cannot hold a WAL store, the file stays in rollback mode, as durable but with
+// readers and writers waiting for each other, and a warning says so. After a large
+// commit the log is copied into the store and cut back, so that one large card does not
+// leave a log of its size on disk.
 //
 // A configuration that does not allow saving opens the existing file read-write with
 // PRAGMA query_only: a read-only open cannot create a missing "-shm" and then fails. Such

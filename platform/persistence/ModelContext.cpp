@@ -44,6 +44,15 @@ QString columnList(Entity entity, quint32 columns)
     return out;
 }
 
+// Values too large to read along with a record's others: they load when read themselves.
+quint32 bulkyColumns(Entity entity)
+{
+    if (entity == Entity::folder)
+        return 0;
+    return (quint32(1) << CardKey::content.index) |
+           (quint32(1) << CardKey::representationsData.index);
+}
+
 QString jsonRows(const QList<qint64>& rows)
 {
     std::vector<SqlValue> values(rows.begin(), rows.end());
@@ -101,20 +110,23 @@ ModelContext::~ModelContext()
 
 // ---- registration -----------------------------------------------------------------------
 
-void ModelContext::insert(const std::shared_ptr<ModelObject>& object)
+Status ModelContext::insert(const std::shared_ptr<ModelObject>& object)
 {
     if (!object)
-        return;
+        return {};
     if (object->m_context == this) {
         if (object->m_deleted && !object->m_inserted) {
             object->m_deleted = false;
             m_deleted.removeOne(object);
         }
-        return;
+        return {};
     }
     if (object->m_context) {
-        qCWarning(log::store) << "object of another context not inserted";
-        return;
+        const Error refused = PersistenceError::make(
+            PersistenceError::foreignObject,
+            QStringLiteral("an object of another context cannot be inserted"));
+        m_refusedInsertion = refused;
+        return refused;
     }
     // A record deleted and saved before comes back as a new record.
     object->m_loaded = object->allProperties();
@@ -127,8 +139,9 @@ void ModelContext::insert(const std::shared_ptr<ModelObject>& object)
     if (object->entity() == Entity::card) {
         const auto& link = static_cast<const StoredCard&>(*object).rawValues().folder;
         if (link.object && !link.object->m_context)
-            insert(link.object);
+            return insert(link.object);
     }
+    return {};
 }
 
 void ModelContext::remove(const std::shared_ptr<ModelObject>& object)
@@ -248,16 +261,57 @@ void ModelContext::adoptRow(ModelObject& object, const SqliteQuery& q, quint32 c
 
 // ---- objects asking for data -------------------------------------------------------------
 
-void ModelContext::faultIn(ModelObject& object)
+Status ModelContext::faultIn(ModelObject& object, quint32 wanted)
 {
     const quint32 missing = object.allProperties() & ~object.m_loaded;
-    const QString sql = QStringLiteral("SELECT pk") + columnList(object.entity(), missing) +
+    const quint32 columns = missing & (wanted | ~bulkyColumns(object.entity()));
+    const QString sql = QStringLiteral("SELECT pk") + columnList(object.entity(), columns) +
                         QStringLiteral(" FROM ") + QLatin1String(tableOf(object.entity())) +
                         QStringLiteral(" WHERE pk = ?");
-    const auto status = query(m_container->connection(), sql, {SqlValue(object.m_row)},
-                              [&](const SqliteQuery& q) { adoptRow(object, q, missing, 1); });
+    bool found = false;
+    const auto status =
+        query(m_container->connection(), sql, {SqlValue(object.m_row)}, [&](const SqliteQuery& q) {
+            adoptRow(object, q, columns, 1);
+            found = true;
+        });
     if (!status)
-        qCWarning(log::store) << "could not load record:" << status.error().message;
+        return status;
+    if (!found) {
+        object.m_gone = true;
+        qCWarning(log::store) << "record" << tableOf(object.entity()) << object.m_row
+                              << "no longer exists";
+        return PersistenceError::make(PersistenceError::recordGone,
+                                      QStringLiteral("record no longer exists"));
+    }
+    return {};
+}
+
+void ModelContext::loadFolderLinks()
+{
+    const quint32 link = quint32(1) << CardKey::folder.index;
+    QHash<qint64, std::shared_ptr<ModelObject>> waiting;
+    for (const auto& weak : std::as_const(m_registered[slot(Entity::card)])) {
+        auto card = weak.lock();
+        if (card && !card->m_deleted && !card->m_gone && (card->m_loaded & link) == 0)
+            waiting.insert(card->m_row, std::move(card));
+    }
+    if (waiting.isEmpty())
+        return;
+    const auto status =
+        query(m_container->connection(),
+              QStringLiteral("SELECT pk, folder FROM ClipCard WHERE pk IN (SELECT value FROM "
+                             "json_each(?))"),
+              {SqlValue(jsonRows(waiting.keys()))}, [&](const SqliteQuery& q) {
+                  if (auto card = waiting.take(q.columnInt(0)))
+                      adoptRow(*card, q, link, 1);
+              });
+    if (!status) {
+        qCWarning(log::store) << "could not load folder links:" << status.error().message;
+        return;
+    }
+    // The rest were removed by another connection.
+    for (const auto& card : std::as_const(waiting))
+        card->m_gone = true;
 }
 
 std::shared_ptr<StoredFolder> ModelContext::resolveFolder(qint64 row)
@@ -281,6 +335,9 @@ std::shared_ptr<StoredFolder> ModelContext::resolveFolder(qint64 row)
 QList<std::shared_ptr<StoredCard>> ModelContext::cardsIn(const StoredFolder& folder)
 {
     QList<std::shared_ptr<ModelObject>> held;
+    // Telling which cards the folder holds needs their links only; asking each card would
+    // load its whole record, images included.
+    loadFolderLinks();
     if (folder.m_row > 0) {
         const quint32 linkColumn = quint32(1) << CardKey::folder.index;
         const auto status =
@@ -495,6 +552,15 @@ Status ModelContext::writeChanges(QList<qint64>& cascadedCards)
                             QStringLiteral(" SET ") + assignments + QStringLiteral(" WHERE pk = ?");
         if (auto status = execute(connection, sql, values); !status)
             return status;
+        // Another connection removed the record since it was read: the change reaches no
+        // row, and taking it as written would report a lost edit as saved.
+        if (connection.changes() == 0) {
+            object->m_gone = true;
+            return PersistenceError::make(PersistenceError::recordGone,
+                                          QStringLiteral("record no longer exists (%1 %2)")
+                                              .arg(QLatin1String(tableOf(object->entity())))
+                                              .arg(object->m_row));
+        }
     }
     QList<qint64> cards, folders;
     for (const auto& object : std::as_const(m_deleted))
@@ -528,6 +594,8 @@ Status ModelContext::writeChanges(QList<qint64>& cascadedCards)
 
 Status ModelContext::save()
 {
+    if (m_refusedInsertion)
+        return *m_refusedInsertion;
     if (!hasChanges())
         return {};
     if (!configuration().allowsSave)
@@ -594,6 +662,7 @@ void ModelContext::rollback()
     const auto inserted = std::exchange(m_inserted, {});
     const auto changed = std::exchange(m_changed, {});
     const auto deleted = std::exchange(m_deleted, {});
+    m_refusedInsertion.reset();
     for (const auto& object : inserted) {
         object->m_inserted = false;
         object->m_context = nullptr;

@@ -38,16 +38,21 @@ public:
 
     // Adds a new object (a card's folder that is in no context comes with it). Inserting
     // an object deleted in this context, before the deletion is saved, undoes the deletion.
-    void insert(const std::shared_ptr<ModelObject>& object);
+    // An object of another context is refused with PersistenceError::foreignObject, and
+    // every save fails with that error until rollback(), so that a caller who did not look
+    // is not told the object was saved.
+    Status insert(const std::shared_ptr<ModelObject>& object);
     // Deletes an object; an unsaved insertion simply leaves the context.
     void remove(const std::shared_ptr<ModelObject>& object);
 
     // Writes every change in one transaction. On failure nothing of it reaches the store
     // and the context keeps its changes as they were, ready for another save or a
-    // rollback. Emits didSave after a save that wrote something.
+    // rollback. Emits didSave after a save that wrote something. Changes to a record that
+    // another connection removed fail with PersistenceError::recordGone (the object then
+    // reports isGone()).
     Status save();
     // Forgets every unsaved change: inserted objects leave the context, changed ones get
-    // their saved values back, deleted ones come back.
+    // their saved values back, deleted ones come back, a refused insertion is forgotten.
     void rollback();
 
     bool hasChanges() const;
@@ -155,7 +160,11 @@ private:
     // Called by model objects.
     void forget(ModelObject* object);
     void noteChanged(ModelObject& object);
-    void faultIn(ModelObject& object);
+    // Loads the object's missing values among `wanted`, and its missing ones that are not
+    // bulky; marks the object gone when its record is.
+    Status faultIn(ModelObject& object, quint32 wanted);
+    // Loads the folder link of registered cards that do not hold it yet, and nothing else.
+    void loadFolderLinks();
     std::shared_ptr<StoredFolder> resolveFolder(qint64 row);
     QList<std::shared_ptr<StoredCard>> cardsIn(const StoredFolder& folder);
 
@@ -164,6 +173,7 @@ private:
     QList<std::shared_ptr<ModelObject>> m_inserted;
     QList<std::shared_ptr<ModelObject>> m_changed;
     QList<std::shared_ptr<ModelObject>> m_deleted;
+    std::optional<Error> m_refusedInsertion;
 };
 
 } // namespace pinora

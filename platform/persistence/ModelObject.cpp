@@ -1,6 +1,8 @@
 #include "ModelObject.h"
 
+#include "Log.h"
 #include "ModelContext.h"
+#include "PersistenceError.h"
 
 #include <QAtomicInteger>
 
@@ -40,18 +42,55 @@ void ModelObject::removeObserver(int token)
 
 void ModelObject::ensureLoaded(int property) const
 {
-    if ((m_loaded & bit(property)) == 0)
-        ensureAllLoaded();
+    if ((m_loaded & bit(property)) != 0)
+        return;
+    if (const Status status = loadMissing(bit(property)); !status && !m_gone)
+        qCWarning(log::store) << "could not load record:" << status.error().message;
 }
 
 void ModelObject::ensureAllLoaded() const
 {
     if (m_loaded == allProperties())
         return;
-    if (m_context && m_row > 0)
-        m_context->faultIn(const_cast<ModelObject&>(*this));
-    // A record that vanished from the store keeps the defaults of what could not load.
-    m_loaded = allProperties();
+    if (const Status status = loadMissing(allProperties()); !status && !m_gone)
+        qCWarning(log::store) << "could not load record:" << status.error().message;
+}
+
+Status ModelObject::load() const
+{
+    return loadMissing(allProperties());
+}
+
+Status ModelObject::loadMissing(quint32 wanted) const
+{
+    if ((wanted & ~m_loaded) == 0)
+        return {};
+    if (m_gone)
+        return PersistenceError::make(PersistenceError::recordGone,
+                                      QStringLiteral("record no longer exists"));
+    // A record that was never saved holds all of its values; so does one whose context
+    // is gone, which has nothing left to load from.
+    if (!m_context || m_row <= 0) {
+        m_loaded = allProperties();
+        return {};
+    }
+    return m_context->faultIn(const_cast<ModelObject&>(*this), wanted);
+}
+
+void ModelObject::makeStorable(QString& text)
+{
+    const qsizetype size = text.size();
+    const QChar* chars = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (!chars[i].isSurrogate())
+            continue;
+        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        text[i] = QChar::ReplacementCharacter;
+        chars = text.constData();
+    }
 }
 
 void ModelObject::willChange(int property)

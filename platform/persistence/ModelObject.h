@@ -2,6 +2,7 @@
 
 #include "ModelKey.h"
 #include "PersistentIdentifier.h"
+#include "Result.h"
 #include "SqlValue.h"
 
 #include <functional>
@@ -35,6 +36,17 @@ public:
     bool isDeleted() const { return m_deleted; }
     // In a context and not deleted from it.
     bool isAttached() const { return m_context != nullptr && !m_deleted; }
+    // The record was removed from the store behind this context's back (by another
+    // connection or process): its values that had not loaded cannot load any more, and
+    // reading them gives the schema's defaults, not stored data. A save that changes it
+    // fails.
+    bool isGone() const { return m_gone; }
+
+    // Loads every value a fetch left out. Fails with PersistenceError::recordGone when the
+    // record has vanished, or with the store's error when the read failed; the values that
+    // did not load are then not stored data (a later read tries again after a failure).
+    // Reading a property loads the same way and logs such a failure.
+    Status load() const;
 
     // Written since the last save or rollback (a write of an equal value counts).
     bool hasChanges() const { return m_changed != 0; }
@@ -51,7 +63,8 @@ protected:
     static quint32 bit(int property) { return quint32(1) << property; }
     quint32 allProperties() const { return (quint32(1) << m_propertyCount) - 1; }
 
-    // Loads the values a fetch left out, when `property` is one of them.
+    // Loads the values a fetch left out, when `property` is one of them. Bulky values
+    // (a card's content and representations) load only when they themselves are read.
     void ensureLoaded(int property) const;
     void ensureAllLoaded() const;
     // Bookkeeping around a write: the committed value is kept for rollback on the first
@@ -66,9 +79,21 @@ protected:
     virtual void restoreCommitted(int property) = 0;
     virtual void dropCommitted() = 0;
 
+    // Text as the store can keep it: UTF-8 carries no lone UTF-16 surrogate, so each
+    // becomes U+FFFD when set, and the object holds what the store will hold.
+    static void makeStorable(QString& text);
+    static void makeStorable(std::optional<QString>& text)
+    {
+        if (text)
+            makeStorable(*text);
+    }
+    template <typename T> static void makeStorable(T&) {}
+
 private:
     friend class ModelContext;
 
+    // Loads the missing values among `wanted`, and the missing ones that are not bulky.
+    Status loadMissing(quint32 wanted) const;
     void commitChanges();
     void rollbackChanges();
     static qint64 temporaryRow();
@@ -81,6 +106,7 @@ private:
     qint64 m_row;
     ModelContext* m_context = nullptr;
     bool m_deleted = false;
+    bool m_gone = false;
     bool m_inserted = false;
     bool m_listedAsChanged = false;
     std::vector<std::pair<int, Observer>> m_observers;
@@ -127,8 +153,10 @@ protected:
 
     template <typename T, typename V> void set(const ModelKey<Row, T>& key, V&& value)
     {
+        T stored(std::forward<V>(value));
+        makeStorable(stored);
         willChange(key.index);
-        m_values.*key.member = std::forward<V>(value);
+        m_values.*key.member = std::move(stored);
         didChange(key.index);
     }
 

@@ -20,6 +20,11 @@ enum Code {
     storeStillOpen = 4,
     // A configuration that names no store.
     invalidConfiguration = 5,
+    // The record of an object was removed from the store by another connection: a save
+    // that changes it, or a read of what had not loaded, fails.
+    recordGone = 6,
+    // An object registered with one context inserted into another.
+    foreignObject = 7,
 };
 
 inline Error make(Code code, const QString& message)

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace pinora {
 
 Result<std::unique_ptr<SqliteConnection>> SqliteConnection::open(const QString& path, int flags)
@@ -12,8 +14,14 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::open(const QString& 
     const int rc =
         sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
-        Error error{PersistenceError::sqliteDomain, rc,
-                    QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+        // SQLite says "unable to open database file" for every cause; the system's reason
+        // (a directory, a missing permission, a missing parent) is what the user can act on.
+        QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        const int systemError = db ? sqlite3_system_errno(db) : 0;
+        if (systemError != 0)
+            message += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(systemError));
+        Error error{PersistenceError::sqliteDomain, db ? sqlite3_extended_errcode(db) : rc,
+                    message + QStringLiteral(" (") + path + QLatin1Char(')')};
         sqlite3_close_v2(db);
         return error;
     }
@@ -33,6 +41,11 @@ Status SqliteConnection::exec(const QString& sql)
     if (rc != SQLITE_OK)
         return error(rc, sql);
     return {};
+}
+
+qint64 SqliteConnection::changes() const
+{
+    return sqlite3_changes64(m_db);
 }
 
 Result<sqlite3_stmt*> SqliteConnection::prepare(const QString& sql)

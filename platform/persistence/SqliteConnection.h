@@ -22,6 +22,8 @@ public:
     ~SqliteConnection();
 
     Status exec(const QString& sql);
+    // Rows changed by the last INSERT, UPDATE or DELETE that ran to its end.
+    qint64 changes() const;
     // The statement for `sql`, prepared once and kept for the life of the connection.
     Result<sqlite3_stmt*> prepare(const QString& sql);
     Error error(int resultCode, const QString& what) const;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -113,6 +115,36 @@ TEST(ClipStore, ReadingContextRetriesAfterOneWritableOpen)
     EXPECT_EQ(*(*reader)->fetchCount(FetchDescriptor<ClipCard>{}), 0);
 }
 
+// Only a store without schema is the writer's to finish. A writable open of another
+// program's database would switch its journal to WAL before finding the schema foreign,
+// and its error would stand in for the reader's.
+TEST(ClipStore, ReadingContextLeavesAStoreOfAnotherSchemaAsItIs)
+{
+    const ModelConfiguration c = freshStore();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(c.url).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other (x); PRAGMA user_version = 20000", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // The file format's write version: 1 for a rollback journal, 2 for WAL.
+    const auto writeVersion = [&] {
+        QFile file(c.url);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(19);
+        return header.size() == 19 ? int(header[18]) : -1;
+    };
+    ASSERT_EQ(writeVersion(), 1);
+
+    auto reader = ClipStore::makeReadingContext(c);
+    ASSERT_FALSE(reader.ok());
+    EXPECT_EQ(reader.error().domain, PersistenceError::domain);
+    EXPECT_EQ(reader.error().code, PersistenceError::incompatibleSchema);
+    EXPECT_EQ(writeVersion(), 1);
+}
+
 TEST(ClipStore, ReadingContextSeesWhatIsOnDiskNow)
 {
     const ModelConfiguration c = freshStore();
@@ -184,8 +216,9 @@ TEST(ClipStore, DeleteStoreFilesGivesUpWhileAnotherProcessWrites)
     EXPECT_TRUE(QFileInfo::exists(c.url));
 }
 
-// synchronous=FULL in WAL mode: once save() returned, the commit is in the log on disk, and
-// a process killed right after loses nothing.
+// Once save() returned, a process killed right after loses nothing. The system still has
+// the commit then, even with synchronous=OFF; surviving a power loss rests on
+// synchronous=FULL, which the persistence tests pin.
 TEST(ClipStore, ReturnedSaveSurvivesKill)
 {
     const QString dir = pinora::testing::makeTempDir(QStringLiteral("store"));

@@ -6,12 +6,20 @@
 #include "StoreFiles.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pinora;
 
@@ -92,6 +100,70 @@ QStringList titles(const QList<std::shared_ptr<StoredCard>>& cards)
         out << card->title();
     return out;
 }
+
+// The titles on disk, read through a context of its own (a context keeps what it read).
+QStringList storedTitles(const ModelConfiguration& configuration)
+{
+    ModelContext reader(open(readerOf(configuration)));
+    auto out = titles(fetchCards(reader));
+    out.sort();
+    return out;
+}
+
+SqlValue pragma(const ModelContainer& container, const char* name)
+{
+    auto statement =
+        container.connection().prepare(QStringLiteral("PRAGMA ") + QLatin1String(name));
+    EXPECT_TRUE(statement.ok());
+    if (!statement)
+        return nullptr;
+    SqliteQuery query(container.connection(), *statement);
+    auto row = query.next();
+    return row && *row ? query.column(0) : SqlValue(nullptr);
+}
+
+// Every statement a connection runs while it lives.
+class StatementLog {
+public:
+    explicit StatementLog(const ModelContainer& container) : m_db(container.connection().handle())
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementLog::record, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    const QStringList& statements() const { return m_statements; }
+
+private:
+    static int record(unsigned, void* self, void* statement, void*)
+    {
+        static_cast<StatementLog*>(self)->m_statements.append(
+            QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+        return 0;
+    }
+    sqlite3* m_db;
+    QStringList m_statements;
+};
+
+// The warnings logged while it lives.
+class WarningLog {
+public:
+    WarningLog() { s_current = this, m_previous = qInstallMessageHandler(&WarningLog::handle); }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    const QStringList& warnings() const { return m_warnings; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg && s_current)
+            s_current->m_warnings.append(message);
+    }
+    static inline WarningLog* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_warnings;
+};
 
 } // namespace
 
@@ -550,6 +622,241 @@ TEST(ModelContext, UuidsAreStoredUpperCase)
               card->id().toString(QUuid::WithoutBraces).toUpper());
 }
 
+// Another process deletes a card while this one edits it: the edit reaches no row, and
+// the save must not claim to have written it.
+TEST(ModelContext, SavingAnEditOfARecordRemovedElsewhereFails)
+{
+    const auto configuration = fileStore();
+    ModelContext context(open(configuration));
+    auto card = newCard(QStringLiteral("edited"));
+    auto kept = newCard(QStringLiteral("kept"));
+    context.insert(card);
+    context.insert(kept);
+    saveOrFail(context);
+    {
+        ModelContext otherProcess(open(configuration));
+        otherProcess.remove(cardWithId(otherProcess, card->id()));
+        saveOrFail(otherProcess);
+    }
+
+    card->setTitle(QStringLiteral("edited again"));
+    kept->setTitle(QStringLiteral("kept and edited"));
+    QList<SavedChanges> seen;
+    QObject::connect(&context, &ModelContext::didSave,
+                     [&](const SavedChanges& changes) { seen.append(changes); });
+    const Status status = context.save();
+
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().domain, PersistenceError::domain);
+    EXPECT_EQ(status.error().code, PersistenceError::recordGone);
+    EXPECT_TRUE(status.error().message.contains(QLatin1String("record no longer exists")))
+        << status.error().message.toStdString();
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_TRUE(card->isGone());
+    EXPECT_FALSE(kept->isGone());
+    EXPECT_EQ(context.changedModels().size(), 2);
+    EXPECT_EQ(card->title(), QStringLiteral("edited again"));
+    EXPECT_EQ(storedTitles(configuration), QStringList{QStringLiteral("kept")});
+
+    // Letting the vanished record go saves the rest.
+    context.remove(card);
+    saveOrFail(context);
+    EXPECT_EQ(storedTitles(configuration), QStringList{QStringLiteral("kept and edited")});
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first().updated, QList<PersistentIdentifier>{kept->persistentModelID()});
+}
+
+// A value that could not be read must not pass for a stored one: the schema's defaults
+// (empty content, type "text") look like real data.
+TEST(ModelContext, ReadsOfUnloadedValuesTellWhenTheRecordCannotBeRead)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ModelConfiguration&, ModelContainer&, const QUuid&)> breakIt;
+        QString domain;
+        qint64 code; // 0: any
+        bool gone;
+        std::function<void(ModelContainer&)> mend;
+    };
+    const QList<Case> cases = {
+        {"removed by another process",
+         [](const ModelConfiguration& configuration, ModelContainer&, const QUuid& id) {
+             ModelContext otherProcess(open(configuration));
+             otherProcess.remove(cardWithId(otherProcess, id));
+             saveOrFail(otherProcess);
+         },
+         PersistenceError::domain, PersistenceError::recordGone, true, nullptr},
+        {"read fails",
+         [](const ModelConfiguration&, ModelContainer& container, const QUuid&) {
+             ASSERT_TRUE(container.connection()
+                             .exec(QStringLiteral("ALTER TABLE ClipCard RENAME TO Hidden"))
+                             .ok());
+         },
+         PersistenceError::sqliteDomain, 0, false,
+         [](ModelContainer& container) {
+             ASSERT_TRUE(container.connection()
+                             .exec(QStringLiteral("ALTER TABLE Hidden RENAME TO ClipCard"))
+                             .ok());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto configuration = fileStore();
+        auto written = newCard(QStringLiteral("image"));
+        written->setContent(QStringLiteral("stored body"));
+        written->setTypeRawValue(QStringLiteral("image"));
+        {
+            ModelContext writer(open(configuration));
+            writer.insert(written);
+            saveOrFail(writer);
+        }
+        auto container = open(configuration);
+        ModelContext context(container);
+        FetchDescriptor<StoredCard> list;
+        list.fetchOnly(CardKey::id);
+        auto card = fetchCards(context, list).value(0);
+        ASSERT_TRUE(card);
+
+        c.breakIt(configuration, *container, written->id());
+        const Status loaded = card->load();
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().domain, c.domain);
+        if (c.code != 0) {
+            EXPECT_EQ(loaded.error().code, c.code);
+        }
+        EXPECT_EQ(card->isGone(), c.gone);
+
+        if (c.mend) {
+            // The failed read left nothing behind: the stored values load now.
+            c.mend(*container);
+            EXPECT_EQ(card->content(), QStringLiteral("stored body"));
+            EXPECT_EQ(card->typeRawValue(), QStringLiteral("image"));
+            EXPECT_TRUE(card->load().ok());
+        }
+    }
+}
+
+// Deleting a folder of large image cards needs the cards' folder links, not their bodies.
+TEST(ModelContext, RemovingAFolderReadsNoCardBodies)
+{
+    const auto configuration = fileStore();
+    QUuid folderID;
+    {
+        ModelContext writer(open(configuration));
+        auto images = newFolder(QStringLiteral("images"));
+        auto other = newFolder(QStringLiteral("other"));
+        folderID = images->id();
+        const QByteArray pixels(256 * 1024, '\x7f');
+        for (int i = 0; i < 4; ++i) {
+            auto card = newCard(QStringLiteral("image %1").arg(i), i < 3 ? images : other);
+            card->setContent(QStringLiteral("picture"));
+            card->setRepresentationsData(pixels);
+            writer.insert(card);
+        }
+        saveOrFail(writer);
+    }
+    auto container = open(configuration);
+    ModelContext context(container);
+    FetchDescriptor<StoredCard> list; // what a card list holds: titles, no bodies
+    list.fetchOnly(CardKey::title);
+    const auto shown = fetchCards(context, list);
+    ASSERT_EQ(shown.size(), 4);
+    FetchDescriptor<StoredFolder> byId;
+    byId.predicate = FolderKey::id == folderID;
+    auto folder = context.fetch(byId)->value(0);
+    ASSERT_TRUE(folder);
+
+    StatementLog log(*container);
+    context.remove(folder);
+    QList<QUuid> removedCards; // as the local store does to find blob files to delete
+    for (const auto& object : context.deletedModels()) {
+        if (auto card = std::dynamic_pointer_cast<StoredCard>(object))
+            removedCards.append(card->id());
+    }
+    saveOrFail(context);
+
+    EXPECT_EQ(removedCards.size(), 3);
+    EXPECT_EQ(storedTitles(configuration), QStringList{QStringLiteral("image 3")});
+    ASSERT_FALSE(log.statements().isEmpty());
+    for (const QString& sql : log.statements()) {
+        EXPECT_FALSE(sql.contains(QLatin1String("content")) ||
+                     sql.contains(QLatin1String("representationsData")))
+            << sql.toStdString();
+    }
+}
+
+TEST(ModelContext, InsertingAnObjectOfAnotherContextIsAnError)
+{
+    auto container = open(memoryStore());
+    ModelContext first(container);
+    ModelContext second(container);
+    auto saved = newCard(QStringLiteral("saved"));
+    first.insert(saved);
+    saveOrFail(first);
+    auto unsaved = newCard(QStringLiteral("unsaved"));
+    first.insert(unsaved);
+
+    for (const auto& card : {unsaved, saved}) {
+        SCOPED_TRACE(card->title().toStdString());
+        second.insert(newCard(QStringLiteral("second's own")));
+        const Status refused = second.insert(card);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().code, PersistenceError::foreignObject);
+        EXPECT_EQ(card->modelContext(), &first);
+
+        // A caller that did not look is told at the save, and nothing of it is written.
+        const Status save = second.save();
+        ASSERT_FALSE(save.ok());
+        EXPECT_EQ(save.error().code, PersistenceError::foreignObject);
+        EXPECT_EQ(*second.fetchCount(FetchDescriptor<StoredCard>{}), 1);
+        second.rollback();
+        EXPECT_TRUE(second.save().ok());
+    }
+    saveOrFail(first);
+    EXPECT_EQ(*second.fetchCount(FetchDescriptor<StoredCard>{}), 2);
+}
+
+// UTF-8 cannot carry a lone surrogate. Text is made storable when set, so that the running
+// program shows what the next launch will read.
+TEST(ModelContext, TextIsStoredAsItIsHeld)
+{
+    const QChar high(0xD83D), low(0xDE00), replacement(QChar::ReplacementCharacter);
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("a") + high + QStringLiteral("b"),
+         QStringLiteral("a") + replacement + QStringLiteral("b")},
+        {QString(low) + QStringLiteral("x"), QString(replacement) + QStringLiteral("x")},
+        {QStringLiteral("x") + high, QStringLiteral("x") + replacement},
+        {QString(low) + high, QString(replacement) + replacement},
+        {QString(high) + low + QStringLiteral(" ok"), QString(high) + low + QStringLiteral(" ok")},
+    };
+    const auto configuration = fileStore();
+    ModelContext context(open(configuration));
+    auto folder = newFolder(QString());
+    QList<std::shared_ptr<StoredCard>> cards;
+    for (const auto& [text, storable] : cases) {
+        auto card = newCard(text, folder);
+        card->setContent(text);
+        card->setBlobID(text);
+        EXPECT_EQ(card->title(), storable);
+        EXPECT_EQ(card->blobID(), std::optional<QString>(storable));
+        cards.append(card);
+        context.insert(card);
+    }
+    folder->setName(cases.first().first);
+    EXPECT_EQ(folder->name(), cases.first().second);
+    saveOrFail(context);
+
+    ModelContext reader(open(readerOf(configuration)));
+    for (const auto& card : std::as_const(cards)) {
+        auto stored = cardWithId(reader, card->id());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->title(), card->title());
+        EXPECT_EQ(stored->content(), card->content());
+        EXPECT_EQ(stored->blobID(), card->blobID());
+        EXPECT_EQ(stored->storedFolder()->name(), folder->name());
+    }
+}
+
 TEST(ModelContainer, ReaderSeesCommittedDataAndCannotWrite)
 {
     const auto configuration = fileStore();
@@ -638,4 +945,119 @@ TEST(StoreFiles, RemovalWaitsUntilEveryContainerIsClosed)
     ASSERT_TRUE(StoreFiles::remove(configuration.url).ok());
     for (const QString& file : StoreFiles::files(configuration.url))
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+// What a save's durability rests on, and what lets processes share the store. None of
+// them shows in a test of behaviour: a store in rollback mode, without a busy timeout or
+// with synchronous=OFF passes every other test here.
+TEST(ModelContainer, StoreSettingsForDurabilityAndSharing)
+{
+    const auto configuration = fileStore();
+    auto writer = open(configuration);
+    auto reader = open(readerOf(configuration));
+    EXPECT_EQ(pragma(*writer, "journal_mode"), SqlValue(QStringLiteral("wal")));
+    EXPECT_EQ(pragma(*writer, "synchronous"), SqlValue(qint64(2))); // FULL
+    EXPECT_EQ(pragma(*writer, "busy_timeout"), SqlValue(qint64(5000)));
+    EXPECT_EQ(pragma(*writer, "journal_size_limit"), SqlValue(qint64(4 * 1024 * 1024)));
+    EXPECT_EQ(pragma(*reader, "journal_mode"), SqlValue(QStringLiteral("wal")));
+    EXPECT_EQ(pragma(*reader, "busy_timeout"), SqlValue(qint64(5000)));
+    EXPECT_EQ(pragma(*reader, "query_only"), SqlValue(qint64(1)));
+}
+
+// Where the file system gives SQLite no shared memory for the log's index, asking for WAL
+// leaves the store in rollback mode. That store still works, more slowly: it opens, saves,
+// and the log says why.
+TEST(ModelContainer, StoreWithoutWalOpensInRollbackModeAndSaysSo)
+{
+    sqlite3_vfs* const standard = sqlite3_vfs_find(nullptr);
+    ASSERT_EQ(sqlite3_vfs_register(sqlite3_vfs_find("unix-none"), 1), SQLITE_OK);
+    const auto restore = qScopeGuard([standard] { sqlite3_vfs_register(standard, 1); });
+
+    const auto configuration = fileStore();
+    WarningLog warnings;
+    auto container = open(configuration);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(pragma(*container, "journal_mode"), SqlValue(QStringLiteral("delete")));
+    EXPECT_EQ(pragma(*container, "synchronous"), SqlValue(qint64(2)));
+    ASSERT_EQ(warnings.warnings().size(), 1);
+    EXPECT_TRUE(warnings.warnings().first().contains(configuration.url));
+    EXPECT_TRUE(warnings.warnings().first().contains(QLatin1String("WAL")));
+
+    ModelContext context(container);
+    context.insert(newCard(QStringLiteral("kept")));
+    saveOrFail(context);
+    EXPECT_EQ(storedTitles(configuration), QStringList{QStringLiteral("kept")});
+}
+
+// One large card must not leave a log of its size beside the store for as long as the
+// program runs.
+TEST(ModelContainer, LargeSaveLeavesNoLargeLog)
+{
+    const auto configuration = fileStore();
+    auto container = open(configuration);
+    auto reader = open(readerOf(configuration)); // another process reading now and then
+    ModelContext context(container);
+    auto card = newCard(QStringLiteral("large"));
+    card->setContent(QString(20 * 1024 * 1024, QLatin1Char('x')));
+    context.insert(card);
+    saveOrFail(context);
+
+    const QString log = configuration.url + QStringLiteral("-wal");
+    EXPECT_LE(QFileInfo(log).size(), 4 * 1024 * 1024);
+    ModelContext reading(reader);
+    EXPECT_EQ(cardWithId(reading, card->id())->content().size(), 20 * 1024 * 1024);
+
+    card->setTitle(QStringLiteral("large, renamed"));
+    saveOrFail(context);
+    EXPECT_LE(QFileInfo(log).size(), 4 * 1024 * 1024);
+}
+
+// An open that fails says why, in the system's words, and which file it was.
+TEST(ModelContainer, OpenErrorsCarryTheSystemsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<QString(const QString& dir)> storePath;
+        int error;
+    };
+    const QList<Case> cases = {
+        {"a directory",
+         [](const QString& dir) {
+             QDir(dir).mkdir(QStringLiteral("default.store"));
+             return dir + QStringLiteral("/default.store");
+         },
+         EISDIR},
+        {"under a file",
+         [](const QString& dir) {
+             QFile file(dir + QStringLiteral("/file"));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return file.fileName() + QStringLiteral("/default.store");
+         },
+         ENOTDIR},
+        {"in a missing directory",
+         [](const QString& dir) { return dir + QStringLiteral("/missing/default.store"); }, ENOENT},
+        {"without permission",
+         [](const QString& dir) {
+             ::chmod(QFile::encodeName(dir).constData(), 0500);
+             return dir + QStringLiteral("/default.store");
+         },
+         EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error == EACCES && ::geteuid() == 0)
+            continue; // permissions do not hold for root
+        ModelConfiguration configuration;
+        const QString dir = pinora::testing::makeTempDir(QStringLiteral("open"));
+        configuration.url = c.storePath(dir);
+        auto opened = ModelContainer::open(Schema{}, configuration);
+        ::chmod(QFile::encodeName(dir).constData(), 0700);
+        ASSERT_FALSE(opened.ok());
+        const Error& error = opened.error();
+        EXPECT_EQ(error.domain, PersistenceError::sqliteDomain);
+        EXPECT_EQ(error.code & 0xff, SQLITE_CANTOPEN);
+        EXPECT_TRUE(error.message.contains(QString::fromLocal8Bit(std::strerror(c.error))))
+            << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains(configuration.url)) << error.message.toStdString();
+    }
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSemaphore>
 #include <QFile>
 #include <QFileInfo>
 
@@ -350,6 +351,14 @@ TEST_F(StoreLaunchTest, ResetDoesNothingWhileTheStoreIsOpen)
 TEST_F(StoreLaunchTest, OpenAndResetDuringAResetDoNothing)
 {
     breakStore();
+    // The move aside waits for the test, so the reset is surely still running below; a
+    // worker that finished first would let the whole reset complete before the checks.
+    auto gate = std::make_shared<QSemaphore>();
+    operations.moveStoreAside = [gate, move = operations.moveStoreAside](
+                                    const ModelConfiguration& configuration, const QString& stamp) {
+        gate->acquire();
+        return move(configuration, stamp);
+    };
     auto launch = make();
     auto running = launch->reset();
     ASSERT_TRUE(launch->isResetting());
@@ -359,6 +368,7 @@ TEST_F(StoreLaunchTest, OpenAndResetDuringAResetDoNothing)
     finish(launch->reset());
     EXPECT_TRUE(log.lines("store").isEmpty());
     EXPECT_EQ(launch->failedUserAttempts(), 0);
+    gate->release();
     finish(std::move(running));
     EXPECT_TRUE(launch->isOpen());
     EXPECT_EQ(builds, 1);

@@ -63,7 +63,9 @@ QByteArray readAcks(QProcess& writer, int acks)
 
 QByteArray killAndDrain(QProcess& writer)
 {
-    ::kill(pid_t(writer.processId()), SIGKILL);
+    // A writer that has ended has no id any more, and kill(0) would hit this whole group.
+    if (const qint64 pid = writer.processId(); pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
     writer.waitForFinished(10000);
     return writer.readAll();
 }

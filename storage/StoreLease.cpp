@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <variant>
@@ -174,9 +175,15 @@ void StoreLeaseLine::startWorkerIfNeeded()
 {
     if (m_working || m_outcome || m_waiting.empty())
         return;
-    m_working = true;
     // The worker keeps the line alive; it may outlast every ticket.
-    std::thread([self = shared_from_this()] { self->work(); }).detach();
+    try {
+        std::thread([self = shared_from_this()] { self->work(); }).detach();
+        m_working = true;
+    } catch (const std::system_error& error) {
+        // No thread to be had: the first in line hears of it like of any lock failure.
+        m_outcome = posixError(error.code().value());
+        m_changed.notify_all();
+    }
 }
 
 // The lock without waiting, or nothing when it is taken or another process waits for it

@@ -81,7 +81,9 @@ TEST(StoreChurn, KilledAndConcurrentWritersLoseNothingAndNeverSeeABusyStore)
             output += victim->readAll();
         }
         QThread::usleep(random.bounded(3000));
-        ::kill(pid_t(victim->processId()), SIGKILL);
+        // One that has ended has no id any more, and kill(0) would hit the whole group.
+        if (const qint64 pid = victim->processId(); pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
         victim->waitForFinished(5000);
         output += victim->readAll();
         acknowledged += StoreChurn::acknowledged(output);

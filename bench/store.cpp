@@ -4,14 +4,18 @@
 // matches; delete the directory to rebuild it.
 //
 // The one-card save inserts a card and saves it (one fsync); the card is deleted again
-// outside the timed part, so the library keeps its size across runs.
+// outside the timed part, so the library keeps its size across runs. Card creation does
+// the same through ClipCreation (the "write" lease and the card's place in its folder).
 
 #include "ClipCard.h"
+#include "ClipCreation.h"
+#include "ClipLocalStore.h"
 #include "ClipQueries.h"
 #include "ClipStore.h"
 #include "Folder.h"
 #include "ModelContext.h"
 #include "SortKeys.h"
+#include "StoreWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -283,23 +287,32 @@ void BM_CountFolder(benchmark::State& state)
 }
 BENCHMARK(BM_CountFolder)->Unit(benchmark::kMicrosecond);
 
-void BM_SaveOneCard(benchmark::State& state)
+// Folder `n` of the library as an object of `context`; null (and the benchmark skipped)
+// when it is missing.
+std::shared_ptr<Folder> libraryFolder(benchmark::State& state, ModelContext& context, int n)
 {
-    ModelContext context(openLibrary());
     FetchDescriptor<Folder> byId;
-    byId.predicate = FolderKey::id == folderId(3);
+    byId.predicate = FolderKey::id == folderId(n);
     auto folders = context.fetch(byId);
     if (!folders || folders->isEmpty()) {
         state.SkipWithError("folder missing");
-        return;
+        return nullptr;
     }
-    const auto folder = folders->first();
+    return folders->first();
+}
+
+// Adds one card to folder `n` per iteration through `add`, and takes it out again outside
+// the timed part.
+template <typename Add> void addCards(benchmark::State& state, int n, Add add)
+{
+    ModelContext context(openLibrary());
+    const auto folder = libraryFolder(state, context, n);
+    if (!folder)
+        return;
     const QString body(2'000, QLatin1Char('x'));
     for (auto _ : state) {
         auto card = ClipCard::make({}, body, ClipType::text, folder);
-        card->setSortKey(SortKeys::pad(1));
-        context.insert(card);
-        if (!context.save())
+        if (!add(card, context))
             state.SkipWithError("save failed");
         state.PauseTiming();
         context.remove(card);
@@ -308,7 +321,53 @@ void BM_SaveOneCard(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void BM_SaveOneCard(benchmark::State& state)
+{
+    addCards(state, 3, [](const std::shared_ptr<ClipCard>& card, ModelContext& context) {
+        card->setSortKey(SortKeys::pad(1));
+        context.insert(card);
+        return context.save();
+    });
+}
 BENCHMARK(BM_SaveOneCard)->Unit(benchmark::kMillisecond);
+
+// Taking and giving up the "write" lease when no one else wants it.
+void BM_WriteLeaseUncontended(benchmark::State& state)
+{
+    const ModelConfiguration& configuration = library();
+    for (auto _ : state) {
+        if (!StoreWrite::withLock(configuration, [] {}))
+            state.SkipWithError("lease failed");
+    }
+}
+BENCHMARK(BM_WriteLeaseUncontended)->Unit(benchmark::kMicrosecond);
+
+// A new card through card creation: the lease, its place in front of the folder, one save.
+void BM_CreateCard(benchmark::State& state)
+{
+    addCards(state, 4, [](const std::shared_ptr<ClipCard>& card, ModelContext& context) {
+        return ClipCreation::save(card, context);
+    });
+}
+BENCHMARK(BM_CreateCard)->Unit(benchmark::kMillisecond);
+
+// What deleting a folder of 2,000 cards looks up before the save (rolled back after).
+void BM_DeleteFolderLookup(benchmark::State& state)
+{
+    const auto container = openLibrary();
+    for (auto _ : state) {
+        ModelContext context(container);
+        ClipLocalStore store(context, ImageStore(libraryDir() + QStringLiteral("/blobs")));
+        auto folder = store.folder(folderId(5));
+        if (!folder || !*folder || !store.deleteFolder(*folder))
+            state.SkipWithError("folder deletion failed");
+        state.PauseTiming();
+        context.rollback();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteFolderLookup)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

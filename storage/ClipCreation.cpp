@@ -10,6 +10,8 @@
 #include "SortKeys.h"
 #include "StoreWrite.h"
 
+#include <cerrno>
+
 namespace pinora::ClipCreation {
 
 namespace {
@@ -108,6 +110,30 @@ Result<QList<CardOrderSnapshot>> placeInFront(ClipCard& card, const Folder& fold
     return restore;
 }
 
+// Checks, places, inserts and persists the card; inside the "write" lease.
+Status insertAndPersist(const std::shared_ptr<ClipCard>& card, ModelContext& context,
+                        const Persist& persist)
+{
+    const std::shared_ptr<Folder> folder = card->folder();
+    if (!folder || folder->deletedAt())
+        return error(Failure::missingFolder);
+
+    auto restore = placeInFront(*card, *folder, context);
+    if (!restore)
+        return restore.error();
+    card->setFolderID(folder->id());
+    card->setUpdatedAt(card->createdAt());
+    card->setNeedsSync(true);
+    context.insert(card);
+
+    Status persisted = persist(context);
+    if (persisted)
+        return {};
+    context.remove(card);
+    CardOrderSnapshot::restore(*restore);
+    return persisted;
+}
+
 } // namespace
 
 Error error(Failure failure)
@@ -138,26 +164,19 @@ Status save(const std::shared_ptr<ClipCard>& card, ModelContext& context, const 
         return error(Failure::contentTooLarge);
     card->refreshPreview();
 
-    return StoreWrite::withLock(context, [&]() -> Status {
-        const std::shared_ptr<Folder> folder = card->folder();
-        if (!folder || folder->deletedAt())
-            return error(Failure::missingFolder);
-
-        auto restore = placeInFront(*card, *folder, context);
-        if (!restore)
-            return restore.error();
-        card->setFolderID(folder->id());
-        card->setUpdatedAt(card->createdAt());
-        card->setNeedsSync(true);
-        context.insert(card);
-
-        Status persisted = persist(context);
-        if (persisted)
-            return {};
-        context.remove(card);
-        CardOrderSnapshot::restore(*restore);
-        return persisted;
-    });
+    // A busy store is no reason to lose what the user just added: the lease is asked for
+    // again (each time in line, up to a second) before the card is given up.
+    bool ran = false;
+    Status saved;
+    for (int attempt = 0; attempt < busyAttempts; ++attempt) {
+        saved = StoreWrite::withLock(context, [&]() -> Status {
+            ran = true;
+            return insertAndPersist(card, context, persist);
+        });
+        if (ran || saved.ok() || !(saved.error() == posixError(EBUSY)))
+            return saved;
+    }
+    return posixError(EBUSY, QStringLiteral("the store stayed busy; the card was not saved"));
 }
 
 } // namespace pinora::ClipCreation

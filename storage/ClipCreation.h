@@ -29,6 +29,9 @@ enum class Failure {
 
 inline const QString domain = QStringLiteral("clip_creation");
 
+// How many times a creation waits its turn for the store's "write" lease.
+inline constexpr int busyAttempts = 3;
+
 Error error(Failure failure);
 // The failure an error stands for, or none when it is another error (a busy lease, a
 // failed save, ...).
@@ -43,10 +46,14 @@ Status saveContext(ModelContext& context);
 // under the store's "write" lease. The card's folder is set by the caller; folderID,
 // updatedAt (= createdAt), needsSync and previewText are set here.
 //
+// A store busy with other processes' writes is waited for in line, `busyAttempts` times
+// a second, before the creation fails with posix EBUSY ("the store stayed busy"), so that
+// a burst of saves elsewhere does not cost the user a card.
+//
 // On success the card is in the context and persisted. On failure the card is not in the
 // context and every card that was renumbered has its earlier sortKey, updatedAt and
-// needsSync again; the error comes back unchanged (a Failure, a busy lease, a read error,
-// or the error of `persist`).
+// needsSync again, so the caller can keep its item and try again; the error comes back
+// unchanged (a Failure, a busy lease, a read error, or the error of `persist`).
 Status save(const std::shared_ptr<ClipCard>& card, ModelContext& context,
             const Persist& persist = saveContext);
 

@@ -12,6 +12,8 @@ Result<std::shared_ptr<Model>> firstWithID(ModelContext& context, const Key& idK
 {
     FetchDescriptor<Model> descriptor;
     descriptor.predicate = idKey == id;
+    // The sync engine inserts records and looks them up again before it saves.
+    descriptor.includePendingChanges = true;
     auto found = context.fetch(descriptor);
     if (!found)
         return found.error();
@@ -50,6 +52,9 @@ Status ClipLocalStore::deleteFolder(const std::shared_ptr<Folder>& folder)
 {
     FetchDescriptor<ClipCard> descriptor;
     descriptor.predicate = CardKey::folderID == folder->id();
+    descriptor.includePendingChanges = true;
+    // Only the ids are needed; the bodies of large image cards stay on disk.
+    descriptor.fetchOnly(CardKey::id);
     auto cards = m_context.fetch(descriptor);
     if (!cards)
         return cards.error();

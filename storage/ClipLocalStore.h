@@ -31,7 +31,8 @@ public:
     ModelContext& context() const { return m_context; }
     const ImageStore& images() const { return m_images; }
 
-    // The record with that id, soft-deleted ones included; null when there is none.
+    // The record with that id, soft-deleted ones and ones inserted but not saved yet
+    // included; null when there is none.
     Result<std::shared_ptr<Folder>> folder(const QUuid& id) const;
     Result<std::shared_ptr<ClipCard>> clip(const QUuid& id) const;
 

@@ -79,6 +79,8 @@ Result<QList<QUuid>> unreferencedIDs(const QList<QUuid>& batch, ModelContext& co
     FetchDescriptor<ClipCard> descriptor;
     descriptor.predicate = CardKey::id.in(batch);
     descriptor.fetchOnly(CardKey::id);
+    // A card inserted and not saved yet (its images written first) owns its files too.
+    descriptor.includePendingChanges = true;
     const auto cards = context.fetch(descriptor);
     if (!cards)
         return cards.error();
@@ -106,6 +108,9 @@ QCoro::Task<Result<qint64>> run(ImageStore images, ModelContext& context, QDateT
                                 Pause pause, IsCancelled isCancelled,
                                 std::chrono::milliseconds syncTimeout)
 {
+    // The slices would never move on.
+    if (batch < 1)
+        co_return qint64(0);
     // Temporaries inside a co_await expression are not safe with every compiler we build
     // with, so each awaited future is a named local.
     QFuture<QList<ImageStore::StoredFile>> listing =

@@ -43,7 +43,7 @@ using IsCancelled = std::function<bool()>;
 
 // Removes the files of every unreferenced card and returns the number of card ids whose
 // files went (a removal that fails still counts). Run it on the thread of `context`, which
-// must outlive the run; `batch` must be positive. Errors of the lease wait (posix EBUSY
+// must outlive the run; a `batch` below 1 does nothing. Errors of the lease wait (posix EBUSY
 // after the timeout), of the "write" lease and of the lookup end the run at that batch:
 // the batches before it stay done.
 QCoro::Task<Result<qint64>> run(ImageStore images, ModelContext& context, QDateTime now, int batch,
@@ -56,7 +56,8 @@ QCoro::Task<Result<qint64>> run(ImageStore images, ModelContext& context, QDateT
 QList<QUuid> candidates(const QList<ImageStore::StoredFile>& files, const QDateTime& now);
 
 // Those of `batch` for which the store holds no card, in the batch's order. A card whose
-// deletion `context` has not saved yet is still in the store.
+// deletion `context` has not saved yet is still in the store, and so is one it inserted
+// and has not saved yet.
 Result<QList<QUuid>> unreferencedIDs(const QList<QUuid>& batch, ModelContext& context);
 
 } // namespace ImageOrphanCleanup

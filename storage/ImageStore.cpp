@@ -1,6 +1,7 @@
 #include "ImageStore.h"
 
 #include "AppGroup.h"
+#include "ContentLimits.h"
 #include "LocalFiles.h"
 #include "UuidText.h"
 
@@ -100,7 +101,8 @@ bool ImageStore::store(const QByteArray& bytes, const QUuid& clipID, BlobKind ki
 
 std::optional<QByteArray> ImageStore::data(const QUuid& clipID, BlobKind kind) const
 {
-    Result<std::optional<QByteArray>> content = LocalFiles::readWhole(path(clipID, kind));
+    Result<std::optional<QByteArray>> content =
+        LocalFiles::readWhole(path(clipID, kind), ContentLimits::maxBytes);
     if (!content)
         return std::nullopt;
     return std::move(content).value();

@@ -1,5 +1,7 @@
 #include "LocalFiles.h"
 
+#include "SharedFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -55,15 +57,6 @@ bool removeAt(int parent, const char* name)
     return (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && emptied;
 }
 
-int openReadOnly(const QByteArray& name)
-{
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 } // namespace
 
 Status writeAtomically(const QString& path, const QByteArray& bytes)
@@ -81,31 +74,27 @@ Status writeAtomically(const QString& path, const QByteArray& bytes)
     return {};
 }
 
-Result<std::optional<QByteArray>> readWhole(const QString& path)
+Result<std::optional<QByteArray>> readWhole(const QString& path, qint64 limit)
 {
-    const int fd = openReadOnly(QFile::encodeName(path));
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::optional<QByteArray>();
-        return posixError(errno);
+    auto read = SharedFile::readBoundedAt(path, limit);
+    if (read)
+        return std::move(read).value();
+    const SharedFile::PathReadFailure& failure = read.error();
+    switch (failure.kind) {
+    case SharedFile::BoundedReadFailure::empty:
+        return std::optional<QByteArray>(QByteArray());
+    case SharedFile::BoundedReadFailure::unreadable:
+        return posixError(failure.error != 0 ? failure.error : EIO);
+    case SharedFile::BoundedReadFailure::notARegularFile:
+    case SharedFile::BoundedReadFailure::tooLarge:
+        break;
     }
-    QByteArray content;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return posixError(error);
-        }
-        if (got == 0)
-            break;
-        content.append(buffer, got);
-    }
-    ::close(fd);
-    return std::optional<QByteArray>(std::move(content));
+    return SharedFile::toError(failure.kind);
+}
+
+bool isTooLarge(const Error& error)
+{
+    return error == SharedFile::toError(SharedFile::BoundedReadFailure::tooLarge);
 }
 
 std::optional<QStringList> entryNames(const QString& directory)

@@ -16,9 +16,16 @@ namespace pinora::LocalFiles {
 // see the complete old file or the complete new one. Does not create the directory.
 Status writeAtomically(const QString& path, const QByteArray& bytes);
 
-// The whole content of the file at `path`; nothing when there is no such file. Any other
-// failure is a posix error with the failing call's errno.
-Result<std::optional<QByteArray>> readWhole(const QString& path);
+// The whole content of the file at `path`, up to `limit` bytes; nothing when there is no
+// such file. Read as SharedFile reads outside files, without blocking: every process of
+// the user can write the container, so a FIFO or a device there must not hang the reader
+// (who may hold a lock meanwhile), nor a huge file fill its memory. Something other than
+// a regular file, or a file larger than `limit`, is the SharedFile error of that failure
+// (see isTooLarge); any other failure is a posix error with the failing call's errno.
+Result<std::optional<QByteArray>> readWhole(const QString& path, qint64 limit);
+
+// Whether readWhole failed because the file is larger than its limit.
+bool isTooLarge(const Error& error);
 
 // The names directly inside `directory`, hidden ones included, in the order the file
 // system gives them; nothing when the directory cannot be listed.

@@ -154,37 +154,60 @@ Error toError(BoundedReadFailure failure)
     return Error{domain, qint64(failure), QString::fromLatin1(messages[int(failure)])};
 }
 
-Result<QByteArray, BoundedReadFailure> readBounded(const QUrl& url, qint64 limit)
+Result<std::optional<QByteArray>, PathReadFailure> readBoundedAt(const QString& path, qint64 limit)
 {
-    if (!url.isLocalFile())
-        return BoundedReadFailure::unreadable;
-    const QByteArray name = QFile::encodeName(url.toLocalFile());
+    using Read = Result<std::optional<QByteArray>, PathReadFailure>;
+    const auto failed = [](BoundedReadFailure kind, int error = 0) -> Read {
+        return PathReadFailure{kind, error};
+    };
+    const QByteArray name = QFile::encodeName(path);
 
     // The size test comes first, so an oversized file is never opened.
     struct stat status {};
-    if (::stat(name.constData(), &status) != 0)
-        return BoundedReadFailure::unreadable;
+    if (::stat(name.constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return std::optional<QByteArray>();
+        return failed(BoundedReadFailure::unreadable, errno);
+    }
     if (const std::optional<BoundedReadFailure> failure = judge(status, limit))
-        return *failure;
+        return failed(*failure);
 
     Descriptor file{openWithoutBlocking(name)};
-    if (file.fd < 0)
-        return BoundedReadFailure::unreadable;
+    if (file.fd < 0) {
+        if (errno == ENOENT)
+            return std::optional<QByteArray>();
+        return failed(BoundedReadFailure::unreadable, errno);
+    }
     // The item may have been swapped since the test above; judge what was really opened.
     if (::fstat(file.fd, &status) != 0)
-        return BoundedReadFailure::unreadable;
+        return failed(BoundedReadFailure::unreadable, errno);
     if (const std::optional<BoundedReadFailure> failure = judge(status, limit))
-        return *failure;
+        return failed(*failure);
 
     const qint64 wanted = limit < std::numeric_limits<qint64>::max() ? limit + 1 : limit;
     std::optional<QByteArray> bytes = readUpTo(file.fd, wanted, qint64(status.st_size));
     if (!bytes)
-        return BoundedReadFailure::unreadable;
-    if (bytes->isEmpty())
-        return status.st_size == 0 ? BoundedReadFailure::empty : BoundedReadFailure::unreadable;
+        return failed(BoundedReadFailure::unreadable, errno);
+    if (bytes->isEmpty()) {
+        if (status.st_size == 0)
+            return failed(BoundedReadFailure::empty);
+        return failed(BoundedReadFailure::unreadable, EIO);
+    }
     if (bytes->size() > limit)
-        return BoundedReadFailure::tooLarge;
-    return std::move(*bytes);
+        return failed(BoundedReadFailure::tooLarge);
+    return std::optional<QByteArray>(std::move(*bytes));
+}
+
+Result<QByteArray, BoundedReadFailure> readBounded(const QUrl& url, qint64 limit)
+{
+    if (!url.isLocalFile())
+        return BoundedReadFailure::unreadable;
+    auto read = readBoundedAt(url.toLocalFile(), limit);
+    if (!read)
+        return read.error().kind;
+    if (!read.value())
+        return BoundedReadFailure::unreadable;
+    return std::move(*read.value());
 }
 
 ReadResult read(const QUrl& url, qint64 limit)

@@ -54,6 +54,18 @@ struct TextReadResult {
 // The bytes of the regular file `url` names, or why there are none.
 Result<QByteArray, BoundedReadFailure> readBounded(const QUrl& url, qint64 limit);
 
+// Why readBoundedAt found no bytes: the failure, and for an unreadable file the errno of
+// the call that failed (0 when there was none).
+struct PathReadFailure {
+    BoundedReadFailure kind = BoundedReadFailure::unreadable;
+    int error = 0;
+};
+
+// The same read of the file at `path`, which tells a missing file (nothing) apart from
+// the failures. The container's own files go through here too: any process of the user
+// can put a FIFO or a huge file where one of them should be.
+Result<std::optional<QByteArray>, PathReadFailure> readBoundedAt(const QString& path, qint64 limit);
+
 // readBounded with the failures a caller cannot act on folded into `unreadable`.
 ReadResult read(const QUrl& url, qint64 limit);
 

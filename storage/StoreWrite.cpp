@@ -4,13 +4,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 namespace pinora::StoreWrite {
 namespace {
 
 constexpr auto patience = std::chrono::seconds(1);
-constexpr auto pollStep = std::chrono::milliseconds(5);
 
 // The stores whose "write" lease this thread holds. Per thread: a write that another
 // thread starts during ours must wait for the lease like any other writer.
@@ -35,18 +33,14 @@ Result<Hold> enter(const ModelConfiguration& configuration)
     if (configuration.isStoredInMemoryOnly || heldStores().contains(configuration.url))
         return Hold();
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        auto acquired = StoreLease::acquire(configuration, StoreLease::writePurpose);
-        if (!acquired)
-            return acquired.error();
-        if (acquired->has_value()) {
-            heldStores().insert(configuration.url);
-            return Hold(configuration.url, std::move(**acquired));
-        }
-        std::this_thread::sleep_for(pollStep);
-        if (std::chrono::steady_clock::now() >= deadline)
-            return posixError(EBUSY);
-    }
+    StoreLeaseTicket ticket(configuration, StoreLease::writePurpose);
+    auto taken = ticket.take(deadline);
+    if (!taken)
+        return taken.error();
+    if (!taken->has_value())
+        return posixError(EBUSY);
+    heldStores().insert(configuration.url);
+    return Hold(configuration.url, std::move(**taken));
 }
 
 } // namespace detail

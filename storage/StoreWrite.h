@@ -15,9 +15,10 @@ class ModelContext;
 // the main program, the widget and extensions never interleave.
 //
 // Re-entrant on one thread: a write nested inside another write of the same store runs at
-// once. The lease is retried every 5 ms for up to 1 s, blocking the thread; then the body
-// does not run and the result is a posix EBUSY. A lock file that cannot be opened fails at
-// once with the open's errno. Stores kept in memory only take no lease.
+// once. Otherwise the write waits in line for the lease (StoreLeaseTicket) for up to 1 s,
+// blocking the thread; then the body does not run and the result is a posix EBUSY. A lock
+// file that cannot be opened fails at once with the open's errno. Stores kept in memory
+// only take no lease.
 //
 // The body may return nothing, a value, or a Result; withLock returns a Status, a
 // Result of the value, or that same Result. An exception from the body passes through after

@@ -14,6 +14,9 @@
 namespace pinora::SyncPreferences {
 namespace {
 
+// A marker holds one user id.
+constexpr qint64 maxMarkerBytes = 64 * 1024;
+
 Result<QString> markerPath(const QString& name)
 {
     const std::optional<QString> container = AppGroup::containerPath();
@@ -27,7 +30,8 @@ Result<std::optional<QString>> readMarker(const QString& name)
     const Result<QString> path = markerPath(name);
     if (!path)
         return path.error();
-    const Result<std::optional<QByteArray>> content = LocalFiles::readWhole(path.value());
+    const Result<std::optional<QByteArray>> content =
+        LocalFiles::readWhole(path.value(), maxMarkerBytes);
     if (!content)
         return content.error();
     if (!content.value())

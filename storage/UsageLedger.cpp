@@ -113,26 +113,38 @@ QByteArray encodeLedger(const UsageDates& dates)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// Moves a damaged ledger out of the way so recording can go on with a fresh one; the
-// damaged file stays beside it for whoever wants to look.
+// Moves a damaged ledger out of the way so recording can go on with a fresh one. Each
+// damaged file stays beside it, under a name of its own, for whoever wants to look: a
+// second damage must not overwrite the first.
 Result<UsageDates> setAside(const UsageLedgerStore& store, const Error& why)
 {
+    const QString stamped = store.setAsidePath(QDateTime::currentDateTimeUtc());
+    QString target = stamped;
+    // Inside the ledger lock no other process sets a ledger aside, so a free name stays free.
+    for (int n = 2; LocalFiles::itemExists(target); ++n)
+        target = stamped + QLatin1Char('-') + QString::number(n);
     const QByteArray from = QFile::encodeName(store.path());
-    const QByteArray to = QFile::encodeName(store.corruptPath());
+    const QByteArray to = QFile::encodeName(target);
     if (std::rename(from.constData(), to.constData()) != 0 && errno != ENOENT)
         return posixError(errno);
     qCWarning(log::store()).noquote()
-        << QStringLiteral("usage ledger unreadable (%1); moved aside, starting a new one")
+        << QStringLiteral("usage ledger undecodable (%1); moved aside, starting a new one")
                .arg(LogFormat::errorCode(why));
     return UsageDates();
 }
 
-// Inside the lock.
+// Inside the lock. Only content that cannot be decoded goes aside: a read that failed
+// (a file we may not read, a FIFO, an I/O error) says nothing about the entries, which
+// the next read may well get.
 Result<UsageDates> readLedger(const UsageLedgerStore& store)
 {
-    const Result<std::optional<QByteArray>> content = LocalFiles::readWhole(store.path());
-    if (!content)
-        return setAside(store, content.error());
+    const Result<std::optional<QByteArray>> content =
+        LocalFiles::readWhole(store.path(), UsageLedger::maxFileBytes);
+    if (!content) {
+        if (LocalFiles::isTooLarge(content.error()))
+            return setAside(store, content.error());
+        return content.error();
+    }
     if (!content.value())
         return UsageDates();
     Result<UsageDates> dates = decodeLedger(*content.value());
@@ -162,9 +174,10 @@ QString UsageLedgerStore::lockPath() const
     return m_path + QStringLiteral(".lock");
 }
 
-QString UsageLedgerStore::corruptPath() const
+QString UsageLedgerStore::setAsidePath(const QDateTime& when) const
 {
-    return m_path + QStringLiteral(".corrupt");
+    return m_path + QStringLiteral(".corrupt-") +
+           when.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
 }
 
 Result<UsageDates> UsageLedgerStore::load() const

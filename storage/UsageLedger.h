@@ -25,8 +25,10 @@ using UsageDates = QHash<QUuid, QDateTime>;
 // A lock not had within `lockTimeout` is a posix ETIMEDOUT; a lock file that cannot be
 // opened or locked is the failing call's errno.
 //
-// A ledger that cannot be read or decoded is moved aside to "<ledger>.corrupt" (logged)
-// and counts as empty, so one damaged file does not stop the recording of uses for good.
+// A ledger whose content cannot be decoded (or is larger than UsageLedger::maxFileBytes)
+// is moved aside to "<ledger>.corrupt-<UTC time>" (logged) and counts as empty, so one
+// damaged file does not stop the recording of uses for good; every copy set aside is kept.
+// A read that fails is that failure: the file stays where it is.
 class UsageLedgerStore {
 public:
     UsageLedgerStore(QString path, std::chrono::milliseconds lockTimeout);
@@ -34,7 +36,8 @@ public:
     const QString& path() const { return m_path; }
     std::chrono::milliseconds lockTimeout() const { return m_lockTimeout; }
     QString lockPath() const;
-    QString corruptPath() const;
+    // Where a ledger damaged at `when` goes ("-2", "-3"... follow when that name is taken).
+    QString setAsidePath(const QDateTime& when) const;
 
     Result<UsageDates> load() const;
 
@@ -58,6 +61,8 @@ namespace UsageLedger {
 
 inline const QString fileName = QStringLiteral("usage-ledger.json");
 inline constexpr std::chrono::milliseconds lockTimeout{1000};
+// Entries live only until the next ingest; a ledger this large is damaged.
+inline constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
 
 // "usage-ledger.json" in the container; nothing when the container is unavailable.
 std::optional<QString> path();

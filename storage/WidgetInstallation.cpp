@@ -19,6 +19,8 @@ namespace pinora::WidgetInstallation {
 namespace {
 
 const QString recordSuffix = QStringLiteral(".json");
+// A record holds an instance's kind.
+constexpr qint64 maxRecordBytes = 64 * 1024;
 
 QString recordPath(const QString& dir, const QUuid& id)
 {
@@ -33,7 +35,8 @@ std::optional<Instance> readRecord(const QString& dir, const QString& name)
     const std::optional<QUuid> id = parseUuid(QStringView(name).chopped(recordSuffix.size()));
     if (!id)
         return std::nullopt;
-    const Result<std::optional<QByteArray>> bytes = LocalFiles::readWhole(QDir(dir).filePath(name));
+    const Result<std::optional<QByteArray>> bytes =
+        LocalFiles::readWhole(QDir(dir).filePath(name), maxRecordBytes);
     if (!bytes || !*bytes)
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(**bytes);

@@ -31,19 +31,12 @@ struct Library {
 
     std::shared_ptr<Folder> folder(const QString& name)
     {
-        auto made = Folder::make(name, 0);
-        context->insert(made);
-        return made;
+        return pinora::testing::insertFolder(*context, name);
     }
 
     std::shared_ptr<ClipCard> card(const std::shared_ptr<Folder>& in, const QString& key)
     {
-        auto made = ClipCard::make(key, QStringLiteral("body"), ClipType::text, in);
-        made->setSortKey(key);
-        made->setUpdatedAt(t0);
-        made->setNeedsSync(false);
-        context->insert(made);
-        return made;
+        return pinora::testing::insertCard(*context, in, key, t0);
     }
 
     // The live cards of the folder as the store orders them.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace pinora;
 
 namespace {
@@ -226,4 +228,76 @@ TEST(ClipLocalStore, DeleteFolderWithoutCardsRemovesOnlyTheFolder)
     EXPECT_NE(local.store.folder(other->id()).value(), nullptr);
     EXPECT_TRUE(local.isStored(card->id()));
     EXPECT_TRUE(local.hasBothFiles(card->id()));
+}
+
+// The sync engine inserts a record and looks it up again before its round saves.
+TEST(ClipLocalStore, LookupsAndFolderDeletionSeeRecordsInsertedButNotSaved)
+{
+    LocalStore local;
+    auto folder = local.folder();
+    auto card = ClipCard::make(QStringLiteral("t"), QStringLiteral("c"), ClipType::text, folder);
+    local.context->insert(card);
+
+    EXPECT_EQ(local.store.folder(folder->id()).value(), folder);
+    EXPECT_EQ(local.store.clip(card->id()).value(), card);
+
+    auto saved = local.folder(QStringLiteral("saved"));
+    ASSERT_TRUE(local.context->save().ok());
+    auto unsaved = ClipCard::make(QStringLiteral("u"), QString(), ClipType::image, saved);
+    local.context->insert(unsaved);
+    ASSERT_TRUE(local.images.store("orig", unsaved->id(), BlobKind::original));
+    ASSERT_TRUE(local.store.deleteFolder(saved).ok());
+    EXPECT_TRUE(local.store.pendingAssetDeletions().contains(unsaved->id()));
+    ASSERT_TRUE(local.store.save().ok());
+    EXPECT_FALSE(local.isStored(unsaved->id()));
+    EXPECT_FALSE(local.hasFiles(unsaved->id()));
+}
+
+namespace {
+
+int recordStatement(unsigned, void* context, void*, void* sql)
+{
+    static_cast<QStringList*>(context)->append(QString::fromUtf8(static_cast<const char*>(sql)));
+    return 0;
+}
+
+} // namespace
+
+TEST(ClipLocalStore, DeleteFolderReadsOnlyTheIdsOfItsCards)
+{
+    LocalStore local;
+    auto folder = local.folder();
+    QList<QUuid> ids;
+    {
+        for (int i = 0; i < 3; ++i) {
+            auto card = local.imageCard(folder);
+            card->setRepresentationsData(QByteArray(1 << 20, 'x'));
+            card->setContent(QString(1000, QLatin1Char('y')));
+            ids.append(card->id());
+        }
+        ASSERT_TRUE(local.context->save().ok());
+    }
+    // A context that holds none of the cards yet, as the sync engine's would.
+    ModelContext fresh(local.context->container());
+    ClipLocalStore store(fresh, local.images);
+    auto found = store.folder(folder->id());
+    ASSERT_TRUE(found.ok() && found.value());
+
+    QStringList statements;
+    sqlite3* db = local.context->container()->connection().handle();
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, recordStatement, &statements);
+    const Status deleted = store.deleteFolder(found.value());
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+
+    ASSERT_TRUE(deleted.ok());
+    EXPECT_FALSE(statements.isEmpty());
+    for (const QString& sql : std::as_const(statements)) {
+        EXPECT_FALSE(sql.contains(QStringLiteral("representationsData"))) << sql.toStdString();
+        EXPECT_FALSE(sql.contains(QStringLiteral("content"))) << sql.toStdString();
+    }
+    ASSERT_TRUE(store.save().ok());
+    for (const QUuid& id : ids) {
+        EXPECT_FALSE(local.isStored(id));
+        EXPECT_FALSE(local.hasFiles(id));
+    }
 }

@@ -164,6 +164,37 @@ TEST_F(ImageOrphanCleanupTest, CardWhoseDeletionIsNotSavedKeepsItsFiles)
     EXPECT_TRUE(hasBlob(card->id()));
 }
 
+// The capture writes a card's images first and then saves the card; until then the card
+// is only inserted, and its files are not orphans.
+TEST_F(ImageOrphanCleanupTest, CardInsertedButNotSavedKeepsItsFiles)
+{
+    auto card = ClipCard::make(QStringLiteral("t"), QString(), ClipType::image, folder);
+    context->insert(card);
+    writeBlob(card->id(), minutesAgo(30));
+    writeBlob(card->id(), minutesAgo(30), BlobKind::thumbnail);
+
+    const auto removed = run();
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(*removed, 0);
+    EXPECT_TRUE(hasBlob(card->id()));
+    EXPECT_TRUE(hasBlob(card->id(), BlobKind::thumbnail));
+    EXPECT_TRUE(ImageOrphanCleanup::unreferencedIDs({card->id()}, *context)->isEmpty());
+}
+
+TEST_F(ImageOrphanCleanupTest, BatchBelowOneEndsAtOnceAndRemovesNothing)
+{
+    const QUuid orphan = QUuid::createUuid();
+    writeBlob(orphan, minutesAgo(30));
+    for (const int batch : {0, -1, -200}) {
+        SCOPED_TRACE(batch);
+        const auto removed = run(batch);
+        ASSERT_TRUE(removed);
+        EXPECT_EQ(*removed, 0);
+        EXPECT_TRUE(hasBlob(orphan));
+        EXPECT_EQ(pauses, 0);
+    }
+}
+
 TEST_F(ImageOrphanCleanupTest, WorksInAscendingSlicesAndFreesBothLeasesBeforeEachPause)
 {
     QList<QUuid> ids;

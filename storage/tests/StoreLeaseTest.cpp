@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "support/ChildOutput.h"
+#include "support/LeaseHolder.h"
 
 #include "support/EventWaits.h"
 #include <QDir>
@@ -54,20 +55,6 @@ std::optional<StoreLease> takeLease(const QStringList& args)
     return lease ? std::move(*lease) : std::nullopt;
 }
 
-// Child: takes the lease <purpose> of the store <path>, says "held", keeps it for
-// <ms> milliseconds (or until killed), and exits.
-int holdLease(const QStringList& args)
-{
-    const auto lease = takeLease(args);
-    if (!lease)
-        return 2;
-    printf("held\n");
-    fflush(stdout);
-    QThread::msleep(args.size() > 2 ? args.value(2).toULong() : 60000);
-    return 0;
-}
-PINORA_CHILD_ROLE("hold-lease", holdLease);
-
 // Child: holds the lease like "hold-lease", starts a long-running program of its own
 // (as the app starts a browser) and says "held <pid of that program>".
 int holdLeaseAndSpawn(const QStringList& args)
@@ -90,8 +77,8 @@ PINORA_CHILD_ROLE("hold-lease-and-spawn", holdLeaseAndSpawn);
 
 ChildProcess startHolder(const QString& role, const QStringList& args, QByteArray* output = nullptr)
 {
-    ChildProcess child(pinora::testing::startChild(role, args));
-    const QByteArray said = pinora::testing::readUntil(*child, "held");
+    QByteArray said;
+    ChildProcess child = pinora::testing::startLeaseHolder(role, args, &said);
     EXPECT_TRUE(said.contains("held")) << said.toStdString();
     if (output)
         *output = said;

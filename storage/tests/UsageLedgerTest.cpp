@@ -51,6 +51,18 @@ QJsonObject ledgerObject(const QString& path)
     return QJsonDocument::fromJson(fileBytes(path).value_or(QByteArray())).object();
 }
 
+// The copies of damaged ledgers set aside beside `path`, oldest first.
+QStringList setAside(const QString& path)
+{
+    const QFileInfo ledger(path);
+    QStringList found;
+    const QStringList names = ledger.dir().entryList(
+        {ledger.fileName() + QStringLiteral(".corrupt-*")}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        found.append(ledger.dir().filePath(name));
+    return found;
+}
+
 // Child: holds the ledger lock until killed.
 int holdLock(const QStringList& args)
 {
@@ -121,11 +133,12 @@ TEST(UsageLedgerTest, DamagedLedgerIsMovedAsideAndANewOneStarted)
         SCOPED_TRACE(content.toStdString());
         const pinora::testing::FreshContainer container;
         const QString path = UsageLedger::path().value();
-        const QString aside = path + QStringLiteral(".corrupt");
         writeFile(path, content);
 
         EXPECT_TRUE(UsageLedger::load().isEmpty());
-        EXPECT_EQ(fileBytes(aside), content);
+        const QStringList aside = setAside(path);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(fileBytes(aside.first()), content);
         EXPECT_FALSE(QFileInfo::exists(path));
 
         writeFile(path, content);
@@ -247,4 +260,43 @@ TEST(UsageLedgerTest, ProcessesRecordingAtOnceLoseNoUse)
         EXPECT_EQ(child->exitCode(), 0) << child->readAll().toStdString();
     }
     EXPECT_EQ(ledger.load().value(), expected);
+}
+
+TEST(UsageLedgerTest, EveryDamagedLedgerSetAsideIsKeptUnderADatedName)
+{
+    const UsageLedgerStore ledger = freshLedger();
+    const QByteArray first = "[1]";
+    const QByteArray second = "{\"6F9619FF-8B86-D011-B42D-00CF4FC964FF\": \"x\"}";
+    const QByteArray third = QByteArray(UsageLedger::maxFileBytes + 1, ' ');
+    for (const QByteArray& content : {first, second, third}) {
+        writeFile(ledger.path(), content);
+        ASSERT_TRUE(ledger.record(cardA, ledgerTime(5)));
+    }
+    const QStringList aside = setAside(ledger.path());
+    ASSERT_EQ(aside.size(), 3);
+    QList<QByteArray> kept;
+    for (const QString& path : aside)
+        kept.append(fileBytes(path).value_or(QByteArray("missing")));
+    EXPECT_TRUE(kept.contains(first));
+    EXPECT_TRUE(kept.contains(second));
+    EXPECT_TRUE(kept.contains(third));
+    const QString stamp =
+        QFileInfo(aside.first()).fileName().section(QStringLiteral(".corrupt-"), 1);
+    EXPECT_TRUE(
+        QDateTime::fromString(stamp.left(19), QStringLiteral("yyyyMMdd'T'HHmmss.zzz")).isValid())
+        << stamp.toStdString();
+    EXPECT_EQ(ledger.load().value(), (UsageDates{{cardA, ledgerTime(5)}}));
+}
+
+// A ledger that could not be read this time may hold entries the next read gets; only
+// content that cannot be decoded goes aside.
+TEST(UsageLedgerTest, LedgerThatCannotBeReadStaysWhereItIs)
+{
+    const UsageLedgerStore ledger = freshLedger();
+    ASSERT_TRUE(QDir().mkpath(ledger.path()));
+    const Result<UsageDates> loaded = ledger.load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_FALSE(ledger.record(cardA, ledgerTime(1)).ok());
+    EXPECT_TRUE(QFileInfo(ledger.path()).isDir());
+    EXPECT_TRUE(setAside(ledger.path()).isEmpty());
 }

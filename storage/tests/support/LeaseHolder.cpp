@@ -1,0 +1,47 @@
+#include "support/LeaseHolder.h"
+
+#include "StoreLease.h"
+#include "TestSupport.h"
+
+#include <QThread>
+
+#include <cstdio>
+
+namespace pinora::testing {
+namespace {
+
+// Child: takes the lease <purpose> (args[1]) of the store <path> (args[0]), says "held",
+// keeps it for <ms> (args[2]) milliseconds or until killed, and exits.
+int holdLease(const QStringList& args)
+{
+    ModelConfiguration configuration;
+    configuration.url = args.value(0);
+    const auto lease = StoreLease::acquire(configuration, args.value(1));
+    if (!lease || !lease->has_value())
+        return 2;
+    std::printf("held\n");
+    std::fflush(stdout);
+    QThread::msleep(args.size() > 2 ? args.value(2).toULong() : 60000);
+    return 0;
+}
+PINORA_CHILD_ROLE("hold-lease", holdLease);
+
+} // namespace
+
+ChildProcess startLeaseHolder(const QString& role, const QStringList& args, QByteArray* output)
+{
+    ChildProcess child(startChild(role, args));
+    const QByteArray said = readUntil(*child, "held");
+    if (output)
+        *output = said;
+    return child;
+}
+
+ChildProcess holdLeaseInChild(const QString& storePath, const QString& purpose, int holdMs,
+                              QByteArray* output)
+{
+    return startLeaseHolder(QStringLiteral("hold-lease"),
+                            {storePath, purpose, QString::number(holdMs)}, output);
+}
+
+} // namespace pinora::testing

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "support/ChildOutput.h"
+
+#include <QString>
+#include <QStringList>
+
+// Another process holding one of the store's leases, for tests of what a writer does
+// while it cannot have the lease.
+namespace pinora::testing {
+
+// Starts a child that takes the lease `purpose` of the store at `storePath` and holds it
+// for `holdMs` milliseconds (or until killed); returns once the child holds it. The
+// child's words so far go to `output` when given.
+ChildProcess holdLeaseInChild(const QString& storePath, const QString& purpose, int holdMs = 60000,
+                              QByteArray* output = nullptr);
+
+// The same with a role of the caller's ("hold-lease-and-spawn"), whose first words are
+// "held".
+ChildProcess startLeaseHolder(const QString& role, const QStringList& args,
+                              QByteArray* output = nullptr);
+
+} // namespace pinora::testing

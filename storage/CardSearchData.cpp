@@ -1,0 +1,602 @@
+#include "CardSearchData.h"
+
+#include "CardSearchText.h"
+#include "Log.h"
+#include "SearchFolding.h"
+#include "SqliteConnection.h"
+
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <vector>
+
+namespace pinora::CardSearchData {
+
+namespace {
+
+const char* const tokenizerName = "pinora_grams";
+
+const char* const createTables = R"sql(
+CREATE TABLE IF NOT EXISTS CardSearchMeta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS CardSearchQueue (card INTEGER PRIMARY KEY, stamp INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS CardSearchText (card INTEGER PRIMARY KEY, title TEXT NOT NULL,
+  body TEXT NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS CardSearchIndex USING fts5(title, body,
+  content='CardSearchText', content_rowid='card', tokenize='pinora_grams', detail='none');
+)sql";
+
+// The stamp tells the indexer whether a card changed while it was folding it.
+const char* const createTriggers = R"sql(
+CREATE TRIGGER IF NOT EXISTS ClipCard_searchInsert AFTER INSERT ON ClipCard BEGIN
+  INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random());
+END;
+CREATE TRIGGER IF NOT EXISTS ClipCard_searchUpdate
+  AFTER UPDATE OF title, content, typeRawValue, canonicalUTI ON ClipCard
+  WHEN old.title IS NOT new.title OR old.content IS NOT new.content
+    OR old.typeRawValue IS NOT new.typeRawValue OR old.canonicalUTI IS NOT new.canonicalUTI
+BEGIN
+  INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random());
+END;
+CREATE TRIGGER IF NOT EXISTS ClipCard_searchDelete AFTER DELETE ON ClipCard BEGIN
+  INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (old.pk, random());
+END;
+)sql";
+
+const QStringList triggerNames{QStringLiteral("ClipCard_searchInsert"),
+                               QStringLiteral("ClipCard_searchUpdate"),
+                               QStringLiteral("ClipCard_searchDelete")};
+
+// ---- the tokenizer ----------------------------------------------------------------------
+//
+// Documents yield each distinct string of one, two and three characters once: the index
+// keeps no positions (detail=none), so repeats would only cost time. A query term is
+// taken whole; find() only ever asks for strings of one to three characters.
+
+struct GramSet {
+    std::vector<quint64> cells = std::vector<quint64>(1024, 0);
+    std::size_t used = 0;
+
+    // True when the key was not there yet. Keys are never 0.
+    bool insert(quint64 key)
+    {
+        if ((used + 1) * 2 > cells.size())
+            grow();
+        return place(cells, key);
+    }
+
+private:
+    bool place(std::vector<quint64>& table, quint64 key)
+    {
+        const std::size_t mask = table.size() - 1;
+        std::size_t i = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (table[i] != 0) {
+            if (table[i] == key)
+                return false;
+            i = (i + 1) & mask;
+        }
+        table[i] = key;
+        if (&table == &cells)
+            ++used;
+        return true;
+    }
+    void grow()
+    {
+        std::vector<quint64> bigger(cells.size() * 2, 0);
+        for (quint64 key : cells) {
+            if (key != 0)
+                place(bigger, key);
+        }
+        cells.swap(bigger);
+    }
+};
+
+int appendUtf8(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// The scalars of UTF-8 text as SQLite hands it over (valid, since we bound it).
+std::vector<char32_t> scalarsOf(const char* text, int bytes)
+{
+    std::vector<char32_t> out;
+    out.reserve(std::size_t(bytes));
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + bytes;
+    while (p < end) {
+        char32_t c = *p++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (more)
+            c &= (0x3F >> more);
+        for (; more > 0 && p < end; --more)
+            c = (c << 6) | (*p++ & 0x3F);
+        out.push_back(c);
+    }
+    return out;
+}
+
+int gramCreate(void*, const char**, int, Fts5Tokenizer** out)
+{
+    static char instance;
+    *out = reinterpret_cast<Fts5Tokenizer*>(&instance);
+    return SQLITE_OK;
+}
+
+void gramDelete(Fts5Tokenizer*) {}
+
+int gramTokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int bytes,
+                 int (*token)(void*, int, const char*, int, int, int))
+{
+    if (bytes <= 0)
+        return SQLITE_OK;
+    if (flags & FTS5_TOKENIZE_QUERY)
+        return token(context, 0, text, bytes, 0, bytes);
+    const std::vector<char32_t> scalars = scalarsOf(text, bytes);
+    GramSet seen;
+    char gram[12];
+    for (std::size_t i = 0; i < scalars.size(); ++i) {
+        quint64 key = 0;
+        int length = 0;
+        for (std::size_t n = 0; n < 3 && i + n < scalars.size(); ++n) {
+            key |= quint64(scalars[i + n] + 1) << (42 - 21 * n);
+            length += appendUtf8(gram + length, scalars[i + n]);
+            if (!seen.insert(key))
+                continue;
+            if (int rc = token(context, 0, gram, length, 0, 0); rc != SQLITE_OK)
+                return rc;
+        }
+    }
+    return SQLITE_OK;
+}
+
+fts5_api* fts5Of(sqlite3* db)
+{
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return api;
+}
+
+// ---- statements -------------------------------------------------------------------------
+
+template <typename OnRow>
+Status run(SqliteConnection& connection, const QString& sql, const std::vector<SqlValue>& params,
+           OnRow&& onRow)
+{
+    auto statement = connection.prepare(sql);
+    if (!statement)
+        return statement.error();
+    SqliteQuery query(connection, *statement);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (auto status = query.bind(int(i) + 1, params[i]); !status)
+            return status;
+    }
+    for (;;) {
+        auto row = query.next();
+        if (!row)
+            return row.error();
+        if (!*row || !onRow(query))
+            return {};
+    }
+}
+
+Status execute(SqliteConnection& connection, const QString& sql,
+               const std::vector<SqlValue>& params = {})
+{
+    return run(connection, sql, params, [](const SqliteQuery&) { return true; });
+}
+
+QString textAt(const SqliteQuery& query, int column)
+{
+    SqlValue value = query.column(column);
+    if (auto* text = std::get_if<QString>(&value))
+        return std::move(*text);
+    return {};
+}
+
+std::optional<QUuid> uuidAt(const SqliteQuery& query, int column)
+{
+    const QString text = textAt(query, column);
+    if (text.isEmpty())
+        return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+// Runs `body` inside a transaction opened with `begin`; commits when it succeeds.
+template <typename Body>
+Status inTransaction(SqliteConnection& connection, const char* begin, Body&& body)
+{
+    if (auto status = connection.exec(QLatin1String(begin)); !status)
+        return status;
+    Status status = body();
+    if (status)
+        status = connection.exec(QStringLiteral("COMMIT"));
+    if (!status)
+        connection.exec(QStringLiteral("ROLLBACK"));
+    return status;
+}
+
+Status queueEveryCard(SqliteConnection& connection)
+{
+    return execute(
+        connection,
+        QStringLiteral(
+            "INSERT OR REPLACE INTO CardSearchQueue (card, stamp) "
+            "SELECT pk, random() FROM ClipCard UNION SELECT card, random() FROM CardSearchText"));
+}
+
+// The MATCH expression for a folded query: the query itself when it is short enough to
+// be a term, else every distinct three-character piece of it (which only narrows the
+// candidates: the folded texts are checked afterwards).
+QString matchExpression(const QString& folded)
+{
+    const auto quoted = [](QStringView term) {
+        QString out = QStringLiteral("\"");
+        for (QChar c : term)
+            out += c == QLatin1Char('"') ? QStringLiteral("\"\"") : QString(c);
+        return out + QLatin1Char('"');
+    };
+    const QList<uint> scalars = folded.toUcs4();
+    if (scalars.size() <= 3)
+        return quoted(folded);
+    QSet<QString> seen;
+    QStringList terms;
+    for (qsizetype i = 0; i + 3 <= scalars.size(); ++i) {
+        const QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(&scalars[i]), 3);
+        if (!seen.contains(gram)) {
+            seen.insert(gram);
+            terms << quoted(gram);
+        }
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+Result<QSet<qint64>> queuedCards(SqliteConnection& connection)
+{
+    QSet<qint64> out;
+    auto status = run(connection, QStringLiteral("SELECT card FROM CardSearchQueue"), {},
+                      [&](const SqliteQuery& q) {
+                          out.insert(q.columnInt(0));
+                          return true;
+                      });
+    if (!status)
+        return status.error();
+    return out;
+}
+
+// Reads live cards with `sql` (pk, id, folderID, sortKey, title, content, typeRawValue,
+// canonicalUTI) and keeps those that match, folding them as it goes.
+Status scanCards(SqliteConnection& connection, const QString& sql, const QString& folded,
+                 const QLocale& locale, const std::function<bool()>& cancelled, QList<Match>& out)
+{
+    int seen = 0;
+    bool stopped = false;
+    auto status = run(connection, sql, {}, [&](const SqliteQuery& q) {
+        if (cancelled && ++seen % 64 == 0 && cancelled()) {
+            stopped = true;
+            return false;
+        }
+        if (cardMatches(folded, textAt(q, 4), textAt(q, 6), textAt(q, 5), textAt(q, 7), locale))
+            out.append(
+                {q.columnInt(0), uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
+        return true;
+    });
+    return status;
+}
+
+const QString cardColumns =
+    QStringLiteral("c.pk, c.id, c.folderID, c.sortKey, c.title, c.content, c.typeRawValue, "
+                   "c.canonicalUTI");
+
+Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString& folded,
+                                    const QLocale& locale, const std::function<bool()>& cancelled)
+{
+    QList<Match> out;
+    auto installed = isInstalled(connection);
+    if (!installed)
+        return installed.error();
+    if (!*installed) {
+        // Nothing indexed yet: read every live card, as a search without an index would.
+        const QString sql = QStringLiteral("SELECT ") + cardColumns +
+                            QStringLiteral(" FROM ClipCard c WHERE c.deletedAt IS NULL");
+        if (auto status = scanCards(connection, sql, folded, locale, cancelled, out); !status)
+            return status.error();
+        return out;
+    }
+    auto queued = queuedCards(connection);
+    if (!queued)
+        return queued.error();
+    const bool exact = folded.toUcs4().size() <= 3 && !folded.contains(QChar(0));
+    QString sql =
+        QStringLiteral("SELECT c.pk, c.id, c.folderID, c.sortKey FROM CardSearchIndex f "
+                       "CROSS JOIN ClipCard c ON c.pk = f.rowid WHERE c.deletedAt IS NULL");
+    std::vector<SqlValue> params;
+    if (!folded.contains(QChar(0))) {
+        sql += QStringLiteral(" AND CardSearchIndex MATCH ?");
+        params.push_back(matchExpression(folded));
+    }
+    if (!exact) {
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM CardSearchText t WHERE t.card = c.pk "
+                              "AND (instr(t.title, ?) > 0 OR instr(t.body, ?) > 0))");
+        params.push_back(folded);
+        params.push_back(folded);
+    }
+    int seen = 0;
+    auto status = run(connection, sql, params, [&](const SqliteQuery& q) {
+        if (cancelled && ++seen % 1024 == 0 && cancelled())
+            return false;
+        const qint64 row = q.columnInt(0);
+        if (!queued->contains(row))
+            out.append({row, uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
+        return true;
+    });
+    if (!status)
+        return status.error();
+    if (!queued->isEmpty()) {
+        const QString pending = QStringLiteral("SELECT ") + cardColumns +
+                                QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
+                                               "c.pk = q.card WHERE c.deletedAt IS NULL");
+        if (auto scanned = scanCards(connection, pending, folded, locale, cancelled, out); !scanned)
+            return scanned.error();
+    }
+    return out;
+}
+
+struct Folded {
+    qint64 card = 0;
+    qint64 stamp = 0;
+    bool gone = false;
+    QString title;
+    QString body;
+};
+
+Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& written)
+{
+    written = false;
+    std::optional<qint64> stamp;
+    if (auto status =
+            run(connection, QStringLiteral("SELECT stamp FROM CardSearchQueue WHERE card = ?"),
+                {entry.card},
+                [&](const SqliteQuery& q) {
+                    stamp = q.columnInt(0);
+                    return false;
+                });
+        !status)
+        return status;
+    if (stamp != entry.stamp)
+        return {};
+    std::optional<std::pair<QString, QString>> old;
+    if (auto status =
+            run(connection, QStringLiteral("SELECT title, body FROM CardSearchText WHERE card = ?"),
+                {entry.card},
+                [&](const SqliteQuery& q) {
+                    old = std::pair(textAt(q, 0), textAt(q, 1));
+                    return false;
+                });
+        !status)
+        return status;
+    if (old) {
+        if (auto status = execute(connection,
+                                  QStringLiteral("INSERT INTO CardSearchIndex (CardSearchIndex, "
+                                                 "rowid, title, body) VALUES ('delete', ?, ?, ?)"),
+                                  {entry.card, old->first, old->second});
+            !status)
+            return status;
+        if (auto status =
+                execute(connection, QStringLiteral("DELETE FROM CardSearchText WHERE card = ?"),
+                        {entry.card});
+            !status)
+            return status;
+    }
+    if (!entry.gone) {
+        const std::vector<SqlValue> values{entry.card, entry.title, entry.body};
+        if (auto status = execute(
+                connection,
+                QStringLiteral("INSERT INTO CardSearchText (card, title, body) VALUES (?, ?, ?)"),
+                values);
+            !status)
+            return status;
+        if (auto status = execute(connection,
+                                  QStringLiteral("INSERT INTO CardSearchIndex (rowid, title, "
+                                                 "body) VALUES (?, ?, ?)"),
+                                  values);
+            !status)
+            return status;
+    }
+    written = true;
+    return execute(connection, QStringLiteral("DELETE FROM CardSearchQueue WHERE card = ?"),
+                   {entry.card});
+}
+
+} // namespace
+
+Status prepareConnection(SqliteConnection& connection)
+{
+    fts5_api* api = fts5Of(connection.handle());
+    if (!api)
+        return connection.error(SQLITE_ERROR, QStringLiteral("no full-text search"));
+    static fts5_tokenizer tokenizer{gramCreate, gramDelete, gramTokenize};
+    const int rc = api->xCreateTokenizer(api, tokenizerName, nullptr, &tokenizer, nullptr);
+    if (rc != SQLITE_OK)
+        return connection.error(rc, QStringLiteral("register search tokenizer"));
+    return {};
+}
+
+Result<bool> isInstalled(SqliteConnection& connection)
+{
+    bool found = false;
+    auto status = run(connection,
+                      QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = "
+                                     "'CardSearchIndex'"),
+                      {}, [&](const SqliteQuery&) {
+                          found = true;
+                          return false;
+                      });
+    if (!status)
+        return status.error();
+    return found;
+}
+
+Status install(SqliteConnection& connection, const QLocale& locale)
+{
+    return inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {
+        auto installed = isInstalled(connection);
+        if (!installed)
+            return installed.error();
+        qint64 triggers = 0;
+        if (auto status = run(connection,
+                              QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = "
+                                             "'trigger' AND name IN (?, ?, ?)"),
+                              {triggerNames[0], triggerNames[1], triggerNames[2]},
+                              [&](const SqliteQuery& q) {
+                                  triggers = q.columnInt(0);
+                                  return false;
+                              });
+            !status)
+            return status;
+        QString storedKey;
+        if (*installed) {
+            if (auto status = run(connection,
+                                  QStringLiteral("SELECT value FROM CardSearchMeta WHERE key = "
+                                                 "'foldingKey'"),
+                                  {},
+                                  [&](const SqliteQuery& q) {
+                                      storedKey = textAt(q, 0);
+                                      return false;
+                                  });
+                !status)
+                return status;
+        }
+        if (auto status = connection.exec(QLatin1String(createTables)); !status)
+            return status;
+        if (auto status = connection.exec(QLatin1String(createTriggers)); !status)
+            return status;
+        const QString key = SearchFolding::key(locale);
+        if (*installed && triggers == triggerNames.size() && storedKey == key)
+            return {};
+        // Cards written while a trigger was missing, or folded under other rules, are
+        // all done again.
+        qCInfo(log::store) << "search data queued for every card";
+        if (auto status = queueEveryCard(connection); !status)
+            return status;
+        return execute(connection,
+                       QStringLiteral("INSERT OR REPLACE INTO CardSearchMeta (key, value) VALUES "
+                                      "('foldingKey', ?)"),
+                       {key});
+    });
+}
+
+Result<qint64> queuedCount(SqliteConnection& connection)
+{
+    qint64 count = 0;
+    auto status = run(connection, QStringLiteral("SELECT count(*) FROM CardSearchQueue"), {},
+                      [&](const SqliteQuery& q) {
+                          count = q.columnInt(0);
+                          return false;
+                      });
+    if (!status)
+        return status.error();
+    return count;
+}
+
+Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
+                                 qint64 maxBytes)
+{
+    std::vector<Folded> batch;
+    qint64 bytes = 0;
+    // Read without a write transaction: other writers go on while we fold.
+    auto read = run(connection,
+                    QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
+                                   "c.typeRawValue, c.canonicalUTI FROM CardSearchQueue q "
+                                   "LEFT JOIN ClipCard c ON c.pk = q.card LIMIT ?"),
+                    {qint64(maxCards)}, [&](const SqliteQuery& q) {
+                        Folded entry;
+                        entry.card = q.columnInt(0);
+                        entry.stamp = q.columnInt(1);
+                        entry.gone = q.columnInt(2) != 0;
+                        if (!entry.gone) {
+                            const QString content = textAt(q, 4);
+                            bytes += content.size() * 2;
+                            entry.title = textAt(q, 3);
+                            entry.body = CardSearchText::of(textAt(q, 5), content, textAt(q, 6));
+                        }
+                        batch.push_back(std::move(entry));
+                        return bytes < maxBytes;
+                    });
+    if (!read)
+        return read.error();
+    for (Folded& entry : batch) {
+        entry.title = SearchFolding::fold(entry.title, locale);
+        entry.body = SearchFolding::fold(entry.body, locale);
+    }
+    IndexedBatch outcome;
+    auto status = inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {
+        for (const Folded& entry : batch) {
+            bool written = false;
+            if (auto status = writeFolded(connection, entry, written); !status)
+                return status;
+            ++(written ? outcome.done : outcome.changedMeanwhile);
+        }
+        return {};
+    });
+    if (!status)
+        return status.error();
+    return outcome;
+}
+
+Result<QList<Match>> find(SqliteConnection& connection, QStringView query, const QLocale& locale,
+                          const std::function<bool()>& cancelled)
+{
+    if (query.isEmpty())
+        return QList<Match>();
+    const QString folded = SearchFolding::fold(query, locale);
+    if (folded.isEmpty())
+        return QList<Match>();
+    Result<QList<Match>> out = QList<Match>();
+    auto status = inTransaction(connection, "BEGIN", [&]() -> Status {
+        out = findInSnapshot(connection, folded, locale, cancelled);
+        if (!out)
+            return out.error();
+        return {};
+    });
+    if (!status)
+        return status.error();
+    return out;
+}
+
+bool cardMatches(const QString& foldedQuery, QStringView title, QStringView rawType,
+                 QStringView content, QStringView canonicalUTI, const QLocale& locale)
+{
+    if (foldedQuery.isEmpty())
+        return false;
+    if (SearchFolding::fold(title, locale).contains(foldedQuery))
+        return true;
+    const QString text = CardSearchText::of(rawType, content, canonicalUTI);
+    return SearchFolding::fold(text, locale).contains(foldedQuery);
+}
+
+} // namespace pinora::CardSearchData

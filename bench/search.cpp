@@ -11,6 +11,7 @@
 //
 // Libraries live in the temp directory and are reused while their version matches.
 
+#include "BenchLibrary.h"
 #include "CardListModel.h"
 #include "CardSearch.h"
 #include "CardSearchData.h"
@@ -45,19 +46,8 @@ constexpr int libraryVersion = 1;
 constexpr int cardCount = 100'000;
 constexpr int folderCount = 50;
 
-[[noreturn]] void fail(const char* what, const Error& error)
-{
-    std::fprintf(stderr, "%s: %s\n", what, qPrintable(error.message));
-    std::exit(1);
-}
-
-ModelConfiguration configurationIn(const QString& dir)
-{
-    ModelConfiguration configuration;
-    configuration.name = QStringLiteral("bench");
-    configuration.url = dir + QStringLiteral("/default.store");
-    return configuration;
-}
+using bench::configurationIn;
+using bench::fail;
 
 QString benchDir(const char* name)
 {
@@ -200,14 +190,8 @@ void buildSearchLibrary(const ModelConfiguration& configuration)
         card->setSortKey(SortKeys::pad(SortKeys::base + qint64(placed[f]++) * SortKeys::step));
         card->setNeedsSync(false);
         context.insert(card);
-        if (i % 2000 == 1999) {
-            if (auto saved = context.save(); !saved)
-                fail("save", saved.error());
-            std::fprintf(stderr, "  %d cards\n", i + 1);
-        }
+        bench::saveInBatches(context, i, cardCount, 2000);
     }
-    if (auto saved = context.save(); !saved)
-        fail("save", saved.error());
 }
 
 const ModelConfiguration& searchLibrary()
@@ -335,6 +319,7 @@ void BM_Query(benchmark::State& state)
     CardSearchData::prepareConnection((*reader)->container()->connection());
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     const QStringList list = queries(shortOnes);
+    CardSearchData::LiveCards live;
     std::vector<double> ms;
     qint64 results = 0;
     sqlite3_int64 highwater = 0;
@@ -344,7 +329,7 @@ void BM_Query(benchmark::State& state)
         for (const QString& query : list) {
             QElapsedTimer timer;
             timer.start();
-            const SearchOutcome outcome = CardSearch::searchNow(**reader, query, locale);
+            const SearchOutcome outcome = CardSearch::searchNow(**reader, live, query, locale);
             ms.push_back(timer.nsecsElapsed() / 1e6);
             for (const auto& group : outcome.groups)
                 results += group.cardIDs.size();
@@ -383,13 +368,8 @@ void buildListLibrary(const ModelConfiguration& configuration)
                                    ClipType::text, folder);
         card->setSortKey(SortKeys::pad(SortKeys::base + qint64(i + 10) * SortKeys::step));
         context.insert(card);
-        if (i % 5000 == 4999) {
-            if (auto saved = context.save(); !saved)
-                fail("save", saved.error());
-        }
+        bench::saveInBatches(context, i, cardCount);
     }
-    if (auto saved = context.save(); !saved)
-        fail("save", saved.error());
 }
 
 const ModelConfiguration& listLibrary()

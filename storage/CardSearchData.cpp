@@ -6,6 +6,7 @@
 #include "SqliteConnection.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <sqlite3.h>
 
@@ -169,6 +170,20 @@ int gramTokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int
     return SQLITE_OK;
 }
 
+// Whether the second text occurs in the first, byte for byte: a substring of valid UTF-8
+// is a substring of its characters. Faster than instr() on long texts.
+void containsFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const void* haystack = sqlite3_value_blob(values[0]);
+    const int haystackBytes = sqlite3_value_bytes(values[0]);
+    const void* needle = sqlite3_value_blob(values[1]);
+    const int needleBytes = sqlite3_value_bytes(values[1]);
+    const bool found =
+        haystack && needle && needleBytes > 0 &&
+        memmem(haystack, std::size_t(haystackBytes), needle, std::size_t(needleBytes)) != nullptr;
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
 fts5_api* fts5Of(sqlite3* db)
 {
     fts5_api* api = nullptr;
@@ -312,8 +327,55 @@ const QString cardColumns =
     QStringLiteral("c.pk, c.id, c.folderID, c.sortKey, c.title, c.content, c.typeRawValue, "
                    "c.canonicalUTI");
 
+// The candidates of an index lookup that are live and not queued; for queries longer than
+// a term, only those whose folded texts really hold the query.
+Result<QList<Match>> indexed(SqliteConnection& connection, const QString& folded,
+                             const LiveCards& live, const QSet<qint64>& queued,
+                             const std::function<bool()>& cancelled)
+{
+    QList<Match> out;
+    const bool hasNul = folded.contains(QChar(0));
+    const QString sql = hasNul ? QStringLiteral("SELECT card FROM CardSearchText")
+                               : QStringLiteral("SELECT rowid FROM CardSearchIndex WHERE "
+                                                "CardSearchIndex MATCH ?");
+    std::vector<SqlValue> params;
+    if (!hasNul)
+        params.push_back(matchExpression(folded));
+    QList<qint64> candidates;
+    auto status = run(connection, sql, params, [&](const SqliteQuery& q) {
+        const qint64 row = q.columnInt(0);
+        if (!queued.contains(row) && live.find(row))
+            candidates.append(row);
+        return true;
+    });
+    if (!status)
+        return status.error();
+    const bool exact = !hasNul && folded.toUcs4().size() <= 3;
+    if (exact) {
+        for (qint64 row : std::as_const(candidates))
+            out.append(*live.find(row));
+        return out;
+    }
+    std::vector<SqlValue> rows(candidates.begin(), candidates.end());
+    int seen = 0;
+    status = run(
+        connection,
+        QStringLiteral("SELECT card FROM CardSearchText WHERE card IN (SELECT value FROM "
+                       "json_each(?)) AND (pinora_contains(title, ?) OR pinora_contains(body, ?))"),
+        {sqlJsonArray(rows), folded, folded}, [&](const SqliteQuery& q) {
+            if (cancelled && ++seen % 256 == 0 && cancelled())
+                return false;
+            out.append(*live.find(q.columnInt(0)));
+            return true;
+        });
+    if (!status)
+        return status.error();
+    return out;
+}
+
 Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString& folded,
-                                    const QLocale& locale, const std::function<bool()>& cancelled)
+                                    const QLocale& locale, LiveCards& live,
+                                    const std::function<bool()>& cancelled)
 {
     QList<Match> out;
     auto installed = isInstalled(connection);
@@ -327,35 +389,15 @@ Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString&
             return status.error();
         return out;
     }
+    if (auto status = refreshLiveCards(connection, live); !status)
+        return status.error();
     auto queued = queuedCards(connection);
     if (!queued)
         return queued.error();
-    const bool exact = folded.toUcs4().size() <= 3 && !folded.contains(QChar(0));
-    QString sql =
-        QStringLiteral("SELECT c.pk, c.id, c.folderID, c.sortKey FROM CardSearchIndex f "
-                       "CROSS JOIN ClipCard c ON c.pk = f.rowid WHERE c.deletedAt IS NULL");
-    std::vector<SqlValue> params;
-    if (!folded.contains(QChar(0))) {
-        sql += QStringLiteral(" AND CardSearchIndex MATCH ?");
-        params.push_back(matchExpression(folded));
-    }
-    if (!exact) {
-        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM CardSearchText t WHERE t.card = c.pk "
-                              "AND (instr(t.title, ?) > 0 OR instr(t.body, ?) > 0))");
-        params.push_back(folded);
-        params.push_back(folded);
-    }
-    int seen = 0;
-    auto status = run(connection, sql, params, [&](const SqliteQuery& q) {
-        if (cancelled && ++seen % 1024 == 0 && cancelled())
-            return false;
-        const qint64 row = q.columnInt(0);
-        if (!queued->contains(row))
-            out.append({row, uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
-        return true;
-    });
-    if (!status)
-        return status.error();
+    auto found = indexed(connection, folded, live, *queued, cancelled);
+    if (!found)
+        return found.error();
+    out = std::move(*found);
     if (!queued->isEmpty()) {
         const QString pending = QStringLiteral("SELECT ") + cardColumns +
                                 QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
@@ -371,7 +413,10 @@ struct Folded {
     qint64 stamp = 0;
     bool gone = false;
     QString title;
+    // The content until folded, then the folded search text.
     QString body;
+    QString type;
+    QString uti;
 };
 
 Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& written)
@@ -443,6 +488,12 @@ Status prepareConnection(SqliteConnection& connection)
     const int rc = api->xCreateTokenizer(api, tokenizerName, nullptr, &tokenizer, nullptr);
     if (rc != SQLITE_OK)
         return connection.error(rc, QStringLiteral("register search tokenizer"));
+    const int functionRc =
+        sqlite3_create_function_v2(connection.handle(), "pinora_contains", 2,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   containsFunction, nullptr, nullptr, nullptr);
+    if (functionRc != SQLITE_OK)
+        return connection.error(functionRc, QStringLiteral("register search function"));
     return {};
 }
 
@@ -539,20 +590,25 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
                         entry.stamp = q.columnInt(1);
                         entry.gone = q.columnInt(2) != 0;
                         if (!entry.gone) {
-                            const QString content = textAt(q, 4);
-                            bytes += content.size() * 2;
                             entry.title = textAt(q, 3);
-                            entry.body = CardSearchText::of(textAt(q, 5), content, textAt(q, 6));
+                            entry.body = textAt(q, 4);
+                            entry.type = textAt(q, 5);
+                            entry.uti = textAt(q, 6);
+                            bytes += entry.body.size() * 2;
                         }
                         batch.push_back(std::move(entry));
                         return bytes < maxBytes;
                     });
     if (!read)
         return read.error();
-    for (Folded& entry : batch) {
+    // Folding is the costly part; it runs on every core while nothing is locked.
+    QtConcurrent::blockingMap(batch, [&locale](Folded& entry) {
+        if (entry.gone)
+            return;
         entry.title = SearchFolding::fold(entry.title, locale);
-        entry.body = SearchFolding::fold(entry.body, locale);
-    }
+        entry.body =
+            SearchFolding::fold(CardSearchText::of(entry.type, entry.body, entry.uti), locale);
+    });
     IndexedBatch outcome;
     auto status = inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {
         for (const Folded& entry : batch) {
@@ -568,8 +624,40 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
     return outcome;
 }
 
+Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
+{
+    std::optional<qint64> version;
+    if (auto status = run(connection, QStringLiteral("PRAGMA data_version"), {},
+                          [&](const SqliteQuery& q) {
+                              version = q.columnInt(0);
+                              return false;
+                          });
+        !status)
+        return status;
+    if (version && version == live.m_dataVersion)
+        return {};
+    QHash<qint64, Match> cards;
+    cards.reserve(live.m_cards.size());
+    // The unary plus keeps the deletion test off the indexes, so that the whole scan is
+    // answered by the covering folder index instead of the card records.
+    auto status = run(
+        connection,
+        QStringLiteral("SELECT pk, id, folderID, sortKey FROM ClipCard WHERE "
+                       "+deletedAt IS NULL AND folderID IS NOT NULL"),
+        {}, [&](const SqliteQuery& q) {
+            const qint64 row = q.columnInt(0);
+            cards.insert(row, {row, uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
+            return true;
+        });
+    if (!status)
+        return status;
+    live.m_cards = std::move(cards);
+    live.m_dataVersion = version;
+    return {};
+}
+
 Result<QList<Match>> find(SqliteConnection& connection, QStringView query, const QLocale& locale,
-                          const std::function<bool()>& cancelled)
+                          LiveCards& live, const std::function<bool()>& cancelled)
 {
     if (query.isEmpty())
         return QList<Match>();
@@ -578,7 +666,7 @@ Result<QList<Match>> find(SqliteConnection& connection, QStringView query, const
         return QList<Match>();
     Result<QList<Match>> out = QList<Match>();
     auto status = inTransaction(connection, "BEGIN", [&]() -> Status {
-        out = findInSnapshot(connection, folded, locale, cancelled);
+        out = findInSnapshot(connection, folded, locale, live, cancelled);
         if (!out)
             return out.error();
         return {};

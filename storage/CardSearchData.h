@@ -2,6 +2,7 @@
 
 #include "Result.h"
 
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -67,12 +68,33 @@ struct Match {
     QString sortKey;
 };
 
+// The id, folder and sort key of every live card by row, as one searching connection last
+// read them. A search reads them again only when the store changed since (any commit of
+// another connection), from an index, never from the card records themselves.
+class LiveCards {
+public:
+    const Match* find(qint64 row) const
+    {
+        auto it = m_cards.constFind(row);
+        return it == m_cards.constEnd() ? nullptr : &*it;
+    }
+
+private:
+    friend Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
+    std::optional<qint64> m_dataVersion;
+    QHash<qint64, Match> m_cards;
+};
+
+// Reads the live cards again when the store changed since `live` was read.
+Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
+
 // The live cards whose title or search text contains `query`, compared folded; the query
 // is taken as it stands (nothing trimmed), and an empty query matches nothing. Reads one
-// snapshot of the store. `cancelled`, when given, is asked now and then; once it answers
-// true the search stops and returns what it had. In no particular order.
+// snapshot of the store; `live` is the searching connection's own, kept between searches.
+// `cancelled`, when given, is asked now and then; once it answers true the search stops
+// and returns what it had. In no particular order.
 Result<QList<Match>> find(SqliteConnection& connection, QStringView query, const QLocale& locale,
-                          const std::function<bool()>& cancelled = {});
+                          LiveCards& live, const std::function<bool()>& cancelled = {});
 
 // Whether the folded `query` occurs in `title` or, failing that, in the card's search
 // text: the rule find() answers, for one card in memory.

@@ -188,16 +188,16 @@ QList<std::shared_ptr<ClipCard>> CardListModel::readPage(const std::optional<Key
     FetchDescriptor<ClipCard> descriptor = CardScope::queries(*m_scope).primary;
     if (after) {
         // Pages continue after the last key read, so rows inserted in front of it
-        // meanwhile neither repeat nor shift the page.
+        // meanwhile neither repeat nor shift the page. Written as a range plus an
+        // exclusion, so the store walks its index from that key, not from the start.
         if (m_scope->kind() == CardScope::Kind::folder)
             descriptor.predicate =
-                std::move(*descriptor.predicate) &&
-                (CardKey::sortKey > after->sortKey ||
-                 (CardKey::sortKey == after->sortKey && CardKey::id > after->id));
+                std::move(*descriptor.predicate) && CardKey::sortKey >= after->sortKey &&
+                !(CardKey::sortKey == after->sortKey && CardKey::id <= after->id);
         else
-            descriptor.predicate = std::move(*descriptor.predicate) &&
-                                   (CardKey::createdAt < after->date ||
-                                    (CardKey::createdAt == after->date && CardKey::id > after->id));
+            descriptor.predicate =
+                std::move(*descriptor.predicate) && CardKey::createdAt <= after->date &&
+                !(CardKey::createdAt == after->date && CardKey::id <= after->id);
     }
     descriptor.limit = limit;
     fetchDisplayed(descriptor);

@@ -15,6 +15,7 @@ namespace pinora {
 struct CardSearch::Worker {
     ModelConfiguration configuration;
     std::unique_ptr<ModelContext> reader;
+    CardSearchData::LiveCards live;
 
     Status open()
     {
@@ -63,7 +64,7 @@ QCoro::Task<SearchOutcome> CardSearch::search(QString query)
                               if (auto status = worker->open(); !status)
                                   return {{}, false, status.error()};
                               SearchOutcome outcome =
-                                  searchNow(*worker->reader, query, locale, cancelled);
+                                  searchNow(*worker->reader, worker->live, query, locale, cancelled);
                               outcome.superseded = cancelled();
                               return outcome;
                           });
@@ -73,11 +74,12 @@ QCoro::Task<SearchOutcome> CardSearch::search(QString query)
     co_return outcome;
 }
 
-SearchOutcome CardSearch::searchNow(ModelContext& reader, const QString& query,
-                                    const QLocale& locale, const std::function<bool()>& cancelled)
+SearchOutcome CardSearch::searchNow(ModelContext& reader, CardSearchData::LiveCards& live,
+                                    const QString& query, const QLocale& locale,
+                                    const std::function<bool()>& cancelled)
 {
     SearchOutcome outcome;
-    auto matches = CardSearchData::find(reader.container()->connection(), query, locale, cancelled);
+    auto matches = CardSearchData::find(reader.container()->connection(), query, locale, live, cancelled);
     if (!matches) {
         outcome.error = matches.error();
         return outcome;

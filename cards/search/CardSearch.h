@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardSearchData.h"
 #include "Error.h"
 #include "ModelConfiguration.h"
 #include "SearchResults.h"
@@ -41,9 +42,10 @@ public:
     QCoro::Task<SearchOutcome> search(QString query);
 
     // The same search on the calling thread, through `reader` (a reading context the
-    // caller owns on this thread, prepared with CardSearchData::prepareConnection).
-    static SearchOutcome searchNow(ModelContext& reader, const QString& query,
-                                   const QLocale& locale,
+    // caller owns on this thread, prepared with CardSearchData::prepareConnection) and
+    // the live cards the caller keeps for it.
+    static SearchOutcome searchNow(ModelContext& reader, CardSearchData::LiveCards& live,
+                                   const QString& query, const QLocale& locale,
                                    const std::function<bool()>& cancelled = {});
 
 private:

@@ -68,6 +68,19 @@ struct Changes {
     QStringList log;
 };
 
+// A model on a scope of the store, checked by Qt's model tester, its changes recorded.
+struct Watched {
+    Watched(Store& store, const CardScope& scope) : model(*store.context)
+    {
+        model.setScope(scope);
+        changes.take();
+    }
+    CardListModel model;
+    QAbstractItemModelTester tester{&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning};
+    Changes changes{model};
+};
+
 QList<QUuid> ids(const CardListModel& model)
 {
     QList<QUuid> out;
@@ -116,11 +129,9 @@ TEST(CardListModel, FollowsSavesRowByRow)
     auto second = store.card(20, store.folder);
     auto third = store.card(30, store.folder);
     ASSERT_TRUE(bool(store.context->save()));
-    CardListModel model(*store.context);
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
-    model.setScope(CardScope::folder(store.folder->id()));
-    Changes changes(model);
+    Watched watched(store, CardScope::folder(store.folder->id()));
+    CardListModel& model = watched.model;
+    Changes& changes = watched.changes;
 
     auto fresh = store.card(15, store.folder);
     ASSERT_TRUE(bool(store.context->save()));
@@ -156,11 +167,9 @@ TEST(CardListModel, SavesOfAnotherContextArriveWithoutReset)
     auto kept = store.card(10, store.folder);
     auto gone = store.card(20, store.folder);
     ASSERT_TRUE(bool(store.context->save()));
-    CardListModel model(*store.context);
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
-    model.setScope(CardScope::folder(store.folder->id()));
-    Changes changes(model);
+    Watched watched(store, CardScope::folder(store.folder->id()));
+    CardListModel& model = watched.model;
+    Changes& changes = watched.changes;
 
     ModelContext elsewhere(*ClipStore::makeContainer(store.configuration));
     FetchDescriptor<ClipCard> byId;

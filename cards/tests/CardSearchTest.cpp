@@ -14,6 +14,7 @@
 #include "ModelContext.h"
 #include "SearchFolding.h"
 #include "SearchIndexer.h"
+#include "SearchSession.h"
 #include "SortKeys.h"
 #include "TestSupport.h"
 #include "support/ContainerFixtures.h"
@@ -306,7 +307,7 @@ protected:
         const QStringList queries = library->queries();
         int found = 0;
         for (const QString& query : queries) {
-            const SearchOutcome fast = CardSearch::searchNow(*reader, query, english);
+            const SearchOutcome fast = CardSearch::searchNow(*reader, live, query, english);
             ASSERT_FALSE(fast.error) << fast.error->message.toStdString();
             EXPECT_EQ(fast.groups, plainGroups(*library->context, query))
                 << state << ", query \"" << query.toStdString() << '"';
@@ -339,6 +340,7 @@ protected:
     const QLocale english{QLocale::English, QLocale::UnitedStates};
     std::unique_ptr<Library> library;
     std::unique_ptr<ModelContext> reader;
+    CardSearchData::LiveCards live;
 };
 
 } // namespace
@@ -380,10 +382,10 @@ TEST_F(SearchAgainstPlainMatcher, CardsSavedByAnotherProcessAreFound)
     ASSERT_EQ(child.exitCode, 0) << child.output.toStdString();
     EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 1);
     expectSameGroups("written elsewhere");
-    const auto queued = CardSearch::searchNow(*reader, QStringLiteral("OTTERS"), english);
+    const auto queued = CardSearch::searchNow(*reader, live, QStringLiteral("OTTERS"), english);
     ASSERT_EQ(queued.groups.size(), 1);
     indexAll();
-    EXPECT_EQ(CardSearch::searchNow(*reader, QStringLiteral("OTTERS"), english).groups,
+    EXPECT_EQ(CardSearch::searchNow(*reader, live, QStringLiteral("OTTERS"), english).groups,
               queued.groups);
 }
 
@@ -439,7 +441,8 @@ TEST(SearchIndexer, BuildsTheSearchDataInTheBackgroundAndFollowsSaves)
     ASSERT_TRUE(bool(library.context->save()));
     ASSERT_TRUE(pinora::testing::waitUntil([&] { return idle; }, 30000));
     EXPECT_EQ(*CardSearchData::queuedCount(reader->container()->connection()), 0);
-    const auto outcome = CardSearch::searchNow(*reader, QStringLiteral("uberr"), english);
+    CardSearchData::LiveCards live;
+    const auto outcome = CardSearch::searchNow(*reader, live, QStringLiteral("uberr"), english);
     ASSERT_EQ(outcome.groups.size(), 1);
     EXPECT_EQ(outcome.groups[0].cardIDs, QList<QUuid>{card->id()});
 }
@@ -458,4 +461,26 @@ TEST(CardSearch, SearchesOffTheGuiThreadAndANewerSearchSupersedesTheOlder)
     EXPECT_FALSE(newer->superseded);
     EXPECT_FALSE(newer->error);
     EXPECT_EQ(newer->groups, plainGroups(*library.context, QStringLiteral("clipboard")));
+}
+
+TEST(SearchSession, SearchesTheDebouncedTextAndAgainWhenTheLibraryChanges)
+{
+    Library library;
+    library.addCards(40);
+    CardSearch search(library.configuration, QLocale(QLocale::English));
+    struct Immediate final : DebounceTimer {
+        void start(std::chrono::milliseconds, std::function<void()> fire) override { fire(); }
+        void stop() override {}
+    };
+    SearchSession session(search, QStringLiteral("nothing-at-all"), std::make_unique<Immediate>());
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !session.isBusy(); }));
+    EXPECT_TRUE(session.groups().isEmpty());
+
+    session.setSearchText(QStringLiteral("wombat"));
+    auto card =
+        ClipCard::make(QStringLiteral("Wombat"), QString(), ClipType::text, library.folders[1]);
+    library.context->insert(card);
+    ASSERT_TRUE(bool(library.context->save()));
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !session.groups().isEmpty(); }));
+    EXPECT_EQ(session.groups().first().cardIDs, QList<QUuid>{card->id()});
 }

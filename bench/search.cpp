@@ -230,14 +230,18 @@ ModelConfiguration buildIndexed(benchmark::State* state)
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     QElapsedTimer timer;
     timer.start();
-    if (auto status = CardSearchData::prepareConnection(connection); !status)
+    if (auto status = CardSearchData::prepareIndexingConnection(connection); !status)
         fail("prepare", status.error());
     if (auto status = CardSearchData::install(connection, locale); !status)
         fail("install", status.error());
+    double longestBatch = 0;
     for (;;) {
+        QElapsedTimer batchTimer;
+        batchTimer.start();
         auto batch = CardSearchData::indexQueued(connection, locale, 256, 2 * 1024 * 1024);
         if (!batch)
             fail("index", batch.error());
+        longestBatch = std::max(longestBatch, batchTimer.nsecsElapsed() / 1e6);
         if (batch->done == 0)
             break;
     }
@@ -265,6 +269,8 @@ ModelConfiguration buildIndexed(benchmark::State* state)
     }
     if (state) {
         state->counters["build_s"] = seconds;
+        // Folding included; the write lock is held for a part of it only.
+        state->counters["longest_batch_ms"] = longestBatch;
         state->counters["covered_MB"] = covered / 1e6;
         state->counters["folded_text_MB"] = folded / 1e6;
         state->counters["search_data_MB"] = (after - before) / 1e6;
@@ -291,11 +297,22 @@ void BM_BuildSearchData(benchmark::State& state)
 }
 BENCHMARK(BM_BuildSearchData)->Iterations(1)->Unit(benchmark::kSecond);
 
-QStringList queries(bool shortOnes)
+// 0: pieces of three to eight characters of words, common words more often; 1: pieces of
+// one or two characters; 2: whole words of three characters or more, any word alike.
+QStringList queries(int kind)
 {
     std::mt19937 random(99);
     QStringList out;
     const QStringList& words = vocabulary().words;
+    if (kind == 2) {
+        while (out.size() < 300) {
+            const QString word = words[int(random() % words.size())];
+            if (word.size() >= 3)
+                out << word;
+        }
+        return out;
+    }
+    const bool shortOnes = kind == 1;
     while (out.size() < 300) {
         const QString word = words[int(std::pow(double(random() % 1000) / 1000, 2) * words.size())];
         const int length = shortOnes ? 1 + int(random() % 2) : 3 + int(random() % 6);
@@ -311,14 +328,14 @@ QStringList queries(bool shortOnes)
 
 void BM_Query(benchmark::State& state)
 {
-    const bool shortOnes = state.range(0) == 1;
     const ModelConfiguration configuration = indexedLibrary();
+    const std::size_t heapBefore = mallinfo2().uordblks;
     auto reader = ClipStore::makeReadingContext(configuration);
     if (!reader)
         fail("reader", reader.error());
     CardSearchData::prepareConnection((*reader)->container()->connection());
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    const QStringList list = queries(shortOnes);
+    const QStringList list = queries(int(state.range(0)));
     CardSearchData::LiveCards live;
     std::vector<double> ms;
     qint64 results = 0;
@@ -342,8 +359,10 @@ void BM_Query(benchmark::State& state)
     state.counters["max_ms"] = ms.back();
     state.counters["cards_per_query"] = double(results) / double(list.size() * state.iterations());
     state.counters["sqlite_peak_MB"] = highwater / 1e6;
+    // The reading connection, its cache of live card keys and the last results.
+    state.counters["search_heap_MB"] = double(mallinfo2().uordblks - heapBefore) / 1e6;
 }
-BENCHMARK(BM_Query)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Query)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---- the list library ---------------------------------------------------------------------
 

@@ -497,6 +497,16 @@ Status prepareConnection(SqliteConnection& connection)
     return {};
 }
 
+Status prepareIndexingConnection(SqliteConnection& connection)
+{
+    if (auto status = prepareConnection(connection); !status)
+        return status;
+    if (auto status = connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL")); !status)
+        return status;
+    // Room for the index pages that merging segments reads and writes again.
+    return connection.exec(QStringLiteral("PRAGMA cache_size = -16384"));
+}
+
 Result<bool> isInstalled(SqliteConnection& connection)
 {
     bool found = false;

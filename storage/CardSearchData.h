@@ -37,6 +37,11 @@ namespace CardSearchData {
 // calls it once after opening.
 Status prepareConnection(SqliteConnection& connection);
 
+// prepareConnection for the connection that indexes, which also commits without waiting
+// for the disk: the search data is derived, and a commit lost to a power cut leaves its
+// cards queued, since the queue changes in the same transaction.
+Status prepareIndexingConnection(SqliteConnection& connection);
+
 // Creates the search tables and triggers that are missing. When the tables are new, when
 // a trigger had gone missing, or when the folding rules of `locale` differ from those
 // the stored texts were folded with, every card is queued. Takes a write transaction.

@@ -63,8 +63,8 @@ QCoro::Task<SearchOutcome> CardSearch::search(QString query)
                                   return {{}, true, std::nullopt};
                               if (auto status = worker->open(); !status)
                                   return {{}, false, status.error()};
-                              SearchOutcome outcome =
-                                  searchNow(*worker->reader, worker->live, query, locale, cancelled);
+                              SearchOutcome outcome = searchNow(*worker->reader, worker->live,
+                                                                query, locale, cancelled);
                               outcome.superseded = cancelled();
                               return outcome;
                           });
@@ -79,7 +79,8 @@ SearchOutcome CardSearch::searchNow(ModelContext& reader, CardSearchData::LiveCa
                                     const std::function<bool()>& cancelled)
 {
     SearchOutcome outcome;
-    auto matches = CardSearchData::find(reader.container()->connection(), query, locale, live, cancelled);
+    auto matches =
+        CardSearchData::find(reader.container()->connection(), query, locale, live, cancelled);
     if (!matches) {
         outcome.error = matches.error();
         return outcome;

@@ -34,7 +34,7 @@ struct SearchIndexer::Worker {
         if (!opened)
             return opened.error();
         SqliteConnection& connection = (*opened)->connection();
-        if (auto status = CardSearchData::prepareConnection(connection); !status)
+        if (auto status = CardSearchData::prepareIndexingConnection(connection); !status)
             return status;
         if (auto status = CardSearchData::install(connection, locale); !status)
             return status;

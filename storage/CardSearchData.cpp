@@ -19,12 +19,41 @@ namespace {
 
 const char* const tokenizerName = "pinora_grams";
 
+// A folded search text is kept as its head, short enough to sit in the record itself, and
+// the rest, which starts `overlap` characters before the head ends. A query found in the
+// text is then found in one of the two as long as it is at most overlap + 1 characters
+// long, and a check of a long text that holds the query early never reads the rest.
+constexpr int headCharacters = 1500;
+constexpr int overlap = 64;
+
+struct Split {
+    QString head;
+    QString rest;
+};
+
+Split split(const QString& text)
+{
+    // Counted in characters, as SQLite's substr() counts them.
+    qsizetype units = 0;
+    int characters = 0;
+    qsizetype restFrom = -1;
+    while (units < text.size() && characters < headCharacters) {
+        if (characters == headCharacters - overlap)
+            restFrom = units;
+        units += QChar::isHighSurrogate(text[units].unicode()) && units + 1 < text.size() ? 2 : 1;
+        ++characters;
+    }
+    if (units >= text.size())
+        return {text, QString()};
+    return {text.left(units), text.mid(restFrom)};
+}
+
 const char* const createTables = R"sql(
 CREATE TABLE IF NOT EXISTS CardSearchMeta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS CardSearchQueue (card INTEGER PRIMARY KEY, stamp INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS CardSearchText (card INTEGER PRIMARY KEY, title TEXT NOT NULL,
-  body TEXT NOT NULL);
-CREATE VIRTUAL TABLE IF NOT EXISTS CardSearchIndex USING fts5(title, body,
+  head TEXT NOT NULL, rest TEXT NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS CardSearchIndex USING fts5(title, head, rest,
   content='CardSearchText', content_rowid='card', tokenize='pinora_grams', detail='none');
 )sql";
 
@@ -350,7 +379,8 @@ Result<QList<Match>> indexed(SqliteConnection& connection, const QString& folded
     });
     if (!status)
         return status.error();
-    const bool exact = !hasNul && folded.toUcs4().size() <= 3;
+    const qsizetype length = folded.toUcs4().size();
+    const bool exact = !hasNul && length <= 3;
     if (exact) {
         for (qint64 row : std::as_const(candidates))
             out.append(*live.find(row));
@@ -358,16 +388,25 @@ Result<QList<Match>> indexed(SqliteConnection& connection, const QString& folded
     }
     std::vector<SqlValue> rows(candidates.begin(), candidates.end());
     int seen = 0;
-    status = run(
-        connection,
-        QStringLiteral("SELECT card FROM CardSearchText WHERE card IN (SELECT value FROM "
-                       "json_each(?)) AND (pinora_contains(title, ?) OR pinora_contains(body, ?))"),
-        {sqlJsonArray(rows), folded, folded}, [&](const SqliteQuery& q) {
-            if (cancelled && ++seen % 256 == 0 && cancelled())
-                return false;
-            out.append(*live.find(q.columnInt(0)));
-            return true;
-        });
+    // The title first, then the head, then the rest; a query too long for the overlap is
+    // looked for in the whole text put together again.
+    const QString text =
+        length <= overlap + 1
+            ? QStringLiteral("pinora_contains(head, ?) OR pinora_contains(rest, ?)")
+            : QStringLiteral("pinora_contains(head || substr(rest, %1), ?)").arg(overlap + 1);
+    std::vector<SqlValue> checks{sqlJsonArray(rows), folded, folded};
+    if (length <= overlap + 1)
+        checks.push_back(folded);
+    status = run(connection,
+                 QStringLiteral("SELECT card FROM CardSearchText WHERE card IN (SELECT value FROM "
+                                "json_each(?)) AND (pinora_contains(title, ?) OR ") +
+                     text + QLatin1Char(')'),
+                 checks, [&](const SqliteQuery& q) {
+                     if (cancelled && ++seen % 256 == 0 && cancelled())
+                         return false;
+                     out.append(*live.find(q.columnInt(0)));
+                     return true;
+                 });
     if (!status)
         return status.error();
     return out;
@@ -413,8 +452,9 @@ struct Folded {
     qint64 stamp = 0;
     bool gone = false;
     QString title;
-    // The content until folded, then the folded search text.
+    // The content until folded, then the head of the folded search text.
     QString body;
+    QString rest;
     QString type;
     QString uti;
 };
@@ -434,12 +474,14 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
         return status;
     if (stamp != entry.stamp)
         return {};
-    std::optional<std::pair<QString, QString>> old;
+    std::optional<std::vector<SqlValue>> old;
     if (auto status =
-            run(connection, QStringLiteral("SELECT title, body FROM CardSearchText WHERE card = ?"),
+            run(connection,
+                QStringLiteral("SELECT card, title, head, rest FROM CardSearchText WHERE card = ?"),
                 {entry.card},
                 [&](const SqliteQuery& q) {
-                    old = std::pair(textAt(q, 0), textAt(q, 1));
+                    old = std::vector<SqlValue>{q.columnInt(0), textAt(q, 1), textAt(q, 2),
+                                                textAt(q, 3)};
                     return false;
                 });
         !status)
@@ -447,8 +489,9 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
     if (old) {
         if (auto status = execute(connection,
                                   QStringLiteral("INSERT INTO CardSearchIndex (CardSearchIndex, "
-                                                 "rowid, title, body) VALUES ('delete', ?, ?, ?)"),
-                                  {entry.card, old->first, old->second});
+                                                 "rowid, title, head, rest) VALUES ('delete', ?, "
+                                                 "?, ?, ?)"),
+                                  *old);
             !status)
             return status;
         if (auto status =
@@ -458,16 +501,16 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
             return status;
     }
     if (!entry.gone) {
-        const std::vector<SqlValue> values{entry.card, entry.title, entry.body};
-        if (auto status = execute(
-                connection,
-                QStringLiteral("INSERT INTO CardSearchText (card, title, body) VALUES (?, ?, ?)"),
-                values);
+        const std::vector<SqlValue> values{entry.card, entry.title, entry.body, entry.rest};
+        if (auto status = execute(connection,
+                                  QStringLiteral("INSERT INTO CardSearchText (card, title, head, "
+                                                 "rest) VALUES (?, ?, ?, ?)"),
+                                  values);
             !status)
             return status;
         if (auto status = execute(connection,
                                   QStringLiteral("INSERT INTO CardSearchIndex (rowid, title, "
-                                                 "body) VALUES (?, ?, ?)"),
+                                                 "head, rest) VALUES (?, ?, ?, ?)"),
                                   values);
             !status)
             return status;
@@ -616,8 +659,10 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
         if (entry.gone)
             return;
         entry.title = SearchFolding::fold(entry.title, locale);
-        entry.body =
-            SearchFolding::fold(CardSearchText::of(entry.type, entry.body, entry.uti), locale);
+        Split folded = split(
+            SearchFolding::fold(CardSearchText::of(entry.type, entry.body, entry.uti), locale));
+        entry.body = std::move(folded.head);
+        entry.rest = std::move(folded.rest);
     });
     IndexedBatch outcome;
     auto status = inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {

@@ -484,3 +484,29 @@ TEST(SearchSession, SearchesTheDebouncedTextAndAgainWhenTheLibraryChanges)
     ASSERT_TRUE(pinora::testing::waitUntil([&] { return !session.groups().isEmpty(); }));
     EXPECT_EQ(session.groups().first().cardIDs, QList<QUuid>{card->id()});
 }
+
+TEST_F(SearchAgainstPlainMatcher, LongTextsAreFoundAcrossWhereTheyAreSplit)
+{
+    // Texts of about 1,500 characters are kept in two overlapping parts; queries that
+    // straddle the split, short and long, must still be found.
+    const QString needle = QStringLiteral("Kängurus springen über Zäune, die höher sind als sie "
+                                          "selbst, und landen sicher auf allen vieren");
+    for (int offset : {1400, 1430, 1440, 1470, 1499, 1500, 1520}) {
+        QString text = QString(offset, QLatin1Char('a')) + needle + QString(2000, QLatin1Char('b'));
+        library->context->insert(
+            ClipCard::make(QString(), text, ClipType::text, library->folders[offset % 5]));
+    }
+    // Astral characters count as one character each, in both parts.
+    library->context->insert(
+        ClipCard::make(QString(), QString(1480, QChar(0x20AC)) + QString::fromUcs4(U"𝄞𝄞𝄞 ende"),
+                       ClipType::text, library->folders[0]));
+    ASSERT_TRUE(bool(library->context->save()));
+    indexAll();
+    for (const QString& query : {needle, needle.left(30), needle.mid(20, 66), needle.toUpper(),
+                                 QStringLiteral("aaaakangurus"), QStringLiteral("bbbb"),
+                                 QStringLiteral("€𝄞𝄞𝄞 ende"), QStringLiteral("xyz")}) {
+        EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
+                  plainGroups(*library->context, query))
+            << query.toStdString();
+    }
+}

@@ -256,13 +256,20 @@ ModelConfiguration buildIndexed(benchmark::State* state)
             QStringLiteral("SELECT title, content, typeRawValue, canonicalUTI FROM ClipCard"));
         SqliteQuery q(connection, *statement);
         while (*q.next()) {
-            const auto text = [&](int i) { return std::get<QString>(q.column(i)); };
+            const auto text = [&](int i) {
+                SqlValue value = q.column(i);
+                const QString* string = std::get_if<QString>(&value);
+                return string ? *string : QString();
+            };
             covered += text(0).toUtf8().size() +
                        CardSearchText::of(text(2), text(1), text(3)).toUtf8().size();
         }
-        auto sum =
-            connection.prepare(QStringLiteral("SELECT sum(length(CAST(title AS BLOB)) + "
-                                              "length(CAST(body AS BLOB))) FROM CardSearchText"));
+        auto sum = connection.prepare(
+            QStringLiteral("SELECT sum(length(CAST(title AS BLOB)) + "
+                           "length(CAST(head AS BLOB)) + length(CAST(rest AS BLOB))) "
+                           "FROM CardSearchText"));
+        if (!sum)
+            fail("sum", sum.error());
         SqliteQuery s(connection, *sum);
         if (*s.next())
             folded = s.columnInt(0);

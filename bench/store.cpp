@@ -7,6 +7,7 @@
 // outside the timed part, so the library keeps its size across runs. Card creation does
 // the same through ClipCreation (the "write" lease and the card's place in its folder).
 
+#include "BenchLibrary.h"
 #include "ClipCard.h"
 #include "ClipCreation.h"
 #include "ClipLocalStore.h"
@@ -56,19 +57,8 @@ QString libraryDir()
     return QDir::tempPath() + QStringLiteral("/pinora-bench-store-v%1").arg(libraryVersion);
 }
 
-ModelConfiguration configurationIn(const QString& dir)
-{
-    ModelConfiguration configuration;
-    configuration.name = QStringLiteral("bench");
-    configuration.url = dir + QStringLiteral("/default.store");
-    return configuration;
-}
-
-[[noreturn]] void fail(const char* what, const Error& error)
-{
-    std::fprintf(stderr, "%s: %s\n", what, qPrintable(error.message));
-    std::exit(1);
-}
+using bench::configurationIn;
+using bench::fail;
 
 void buildLibrary(const QString& dir)
 {
@@ -119,13 +109,8 @@ void buildLibrary(const QString& dir)
         card->setSortKey(SortKeys::pad(SortKeys::base + qint64(placed[f]++) * SortKeys::step));
         card->setNeedsSync(false);
         context.insert(card);
-        if (i % 5000 == 4999) {
-            if (auto saved = context.save(); !saved)
-                fail("save", saved.error());
-        }
+        bench::saveInBatches(context, i, cardCount);
     }
-    if (auto saved = context.save(); !saved)
-        fail("save", saved.error());
 }
 
 // The library's configuration, built on first use in this process when missing.

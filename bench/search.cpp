@@ -1,0 +1,495 @@
+// Search and the card list under a library of realistic size.
+//
+// The search library: 100,000 cards in 50 folders with a clipboard-like size mix (60 %
+// under 200 bytes, 35 % up to 4 KB, 5 % up to 64 KB, one in a thousand over 1 MB) and
+// types (text, links, rich text, colours, images), in several scripts with accents. It is
+// built once without search data; BM_BuildSearchData builds the search data for it as a
+// program meeting an existing library would, and the query benchmarks run on the result.
+//
+// The list library: 100,000 short cards in one folder, for opening that folder in the
+// card list model and for a save reaching the model.
+//
+// Libraries live in the temp directory and are reused while their version matches.
+
+#include "BenchLibrary.h"
+#include "CardListModel.h"
+#include "CardSearch.h"
+#include "CardSearchData.h"
+#include "CardSearchText.h"
+#include "ClipCard.h"
+#include "ClipStore.h"
+#include "Folder.h"
+#include "ModelContext.h"
+#include "SortKeys.h"
+#include "SqliteConnection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+using namespace pinora;
+
+namespace {
+
+constexpr int libraryVersion = 1;
+constexpr int cardCount = 100'000;
+constexpr int folderCount = 50;
+
+using bench::configurationIn;
+using bench::fail;
+
+QString benchDir(const char* name)
+{
+    return QDir::tempPath() +
+           QStringLiteral("/pinora-bench-%1-v%2").arg(QLatin1String(name)).arg(libraryVersion);
+}
+
+// Builds a library once with `build` into `dir`, marking it complete when done.
+template <typename Build> ModelConfiguration built(const QString& dir, Build&& build)
+{
+    if (!QFileInfo::exists(dir + QStringLiteral("/complete"))) {
+        const QString building = dir + QStringLiteral(".building");
+        QDir(building).removeRecursively();
+        QDir().mkpath(building);
+        std::fprintf(stderr, "building %s …\n", qPrintable(dir));
+        build(configurationIn(building));
+        QDir(dir).removeRecursively();
+        QDir().rename(building, dir);
+        QFile marker(dir + QStringLiteral("/complete"));
+        marker.open(QIODevice::WriteOnly);
+    }
+    return configurationIn(dir);
+}
+
+// ---- the search library -------------------------------------------------------------------
+
+const QStringList syllables[] = {
+    {"ka", "to", "ri", "men", "sa", "lo", "ver", "the", "and", "ing", "pa", "ste", "clip"},
+    {"stra", "ße", "über", "grü", "schön", "bä", "kö", "ung", "ein", "ich"},
+    {"é", "té", "ça", "fa", "ço", "rê", "ve", "où", "mè", "re"},
+    {"ñа", "ма", "ско", "ва", "ри", "ё", "лка", "до", "бро"},
+    {"αθ", "ή", "να", "κα", "λη", "μέ", "ρα", "σο", "φί"},
+    {"東", "京", "日", "本", "語", "大", "学", "電", "話"},
+    {"한", "국", "어", "서", "울", "사", "랑"},
+    {"مر", "حب", "ا", "سل", "ام", "كت", "اب"},
+    {"Ｆｕ", "ｌｌ", "ＡＢ", "１２"},
+};
+
+QString makeWord(std::mt19937& random)
+{
+    // Latin scripts most of the time, the others now and then.
+    static const int weights[] = {40, 15, 15, 8, 6, 6, 4, 3, 3};
+    std::discrete_distribution<int> script(std::begin(weights), std::end(weights));
+    const QStringList& pool = syllables[script(random)];
+    std::uniform_int_distribution<int> count(1, 3), pick(0, int(pool.size()) - 1);
+    QString word;
+    for (int i = count(random); i > 0; --i)
+        word += pool[pick(random)];
+    if (random() % 5 == 0)
+        word[0] = word[0].toUpper();
+    return word;
+}
+
+struct Vocabulary {
+    QStringList words;
+    QString pool;
+
+    Vocabulary()
+    {
+        std::mt19937 random(7);
+        for (int i = 0; i < 3000; ++i)
+            words << makeWord(random);
+        // Zipf-like reuse, so some words are common and most are rare.
+        std::uniform_real_distribution<double> u(0, 1);
+        while (pool.size() < 3'000'000) {
+            const int index = int(std::pow(u(random), 3) * words.size());
+            pool += words[index];
+            pool += random() % 12 == 0 ? QStringLiteral(".\n") : QStringLiteral(" ");
+        }
+    }
+};
+
+const Vocabulary& vocabulary()
+{
+    static const Vocabulary v;
+    return v;
+}
+
+int contentSize(std::mt19937& random, int index)
+{
+    if (index % 1000 == 999)
+        return 1'048'576 + int(random() % 524'288);
+    const int bucket = int(random() % 100);
+    if (bucket < 60)
+        return 20 + int(random() % 180);
+    if (bucket < 95)
+        return 200 + int(random() % 3900);
+    return 4096 + int(random() % 61'440);
+}
+
+QString slice(std::mt19937& random, int size)
+{
+    const QString& pool = vocabulary().pool;
+    QString out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const int from = int(random() % (pool.size() - 1));
+        out += pool.mid(from, std::min<qsizetype>(size - out.size(), pool.size() - from));
+    }
+    return out;
+}
+
+void buildSearchLibrary(const ModelConfiguration& configuration)
+{
+    auto container = ClipStore::makeContainer(configuration);
+    if (!container)
+        fail("open", container.error());
+    ModelContext context(*container);
+    std::vector<std::shared_ptr<Folder>> folders;
+    for (int f = 0; f < folderCount; ++f) {
+        auto folder = Folder::make(QStringLiteral("Folder %1").arg(f), f);
+        context.insert(folder);
+        folders.push_back(folder);
+    }
+    std::mt19937 random(20261216);
+    std::vector<int> placed(folderCount, 0);
+    for (int i = 0; i < cardCount; ++i) {
+        const int kind = int(random() % 100);
+        const ClipType type = kind < 55   ? ClipType::text
+                              : kind < 67 ? ClipType::link
+                              : kind < 82 ? ClipType::richText
+                              : kind < 87 ? ClipType::color
+                                          : ClipType::image;
+        QString content;
+        const int size = contentSize(random, i);
+        if (type == ClipType::link)
+            content = QStringLiteral("https://example.org/") +
+                      slice(random, 40).simplified().replace(' ', '/');
+        else if (type == ClipType::color)
+            content = QStringLiteral("#%1").arg(int(random() % 0xFFFFFF), 6, 16, QLatin1Char('0'));
+        else if (type == ClipType::richText)
+            content = QStringLiteral("<html><body><p>") +
+                      slice(random, size).replace('\n', QStringLiteral("</p><p><b>")) +
+                      QStringLiteral("</p></body></html>");
+        else if (type == ClipType::text)
+            content = slice(random, size);
+        const QString title = random() % 4 == 0 ? slice(random, 24).simplified() : QString();
+        const int f = i % folderCount;
+        auto card = ClipCard::make(title, content, type, folders[f]);
+        card->setSortKey(SortKeys::pad(SortKeys::base + qint64(placed[f]++) * SortKeys::step));
+        card->setNeedsSync(false);
+        context.insert(card);
+        bench::saveInBatches(context, i, cardCount, 2000);
+    }
+}
+
+const ModelConfiguration& searchLibrary()
+{
+    static const ModelConfiguration c = built(benchDir("search"), buildSearchLibrary);
+    return c;
+}
+
+qint64 fileBytes(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+// The search library with its search data, built by BM_BuildSearchData or here.
+ModelConfiguration indexedLibrary(benchmark::State* state = nullptr);
+
+Status checkpoint(SqliteConnection& connection)
+{
+    return connection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+ModelConfiguration buildIndexed(benchmark::State* state)
+{
+    const ModelConfiguration base = searchLibrary();
+    const QString dir = benchDir("search-indexed");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const ModelConfiguration configuration = configurationIn(dir);
+    QFile::copy(base.url, configuration.url);
+    const qint64 before = fileBytes(configuration.url);
+
+    auto container = ClipStore::makeContainer(configuration);
+    if (!container)
+        fail("open", container.error());
+    SqliteConnection& connection = (*container)->connection();
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    QElapsedTimer timer;
+    timer.start();
+    if (auto status = CardSearchData::prepareIndexingConnection(connection); !status)
+        fail("prepare", status.error());
+    if (auto status = CardSearchData::install(connection, locale); !status)
+        fail("install", status.error());
+    double longestBatch = 0;
+    for (;;) {
+        QElapsedTimer batchTimer;
+        batchTimer.start();
+        auto batch = CardSearchData::indexQueued(connection, locale, 256, 2 * 1024 * 1024);
+        if (!batch)
+            fail("index", batch.error());
+        longestBatch = std::max(longestBatch, batchTimer.nsecsElapsed() / 1e6);
+        if (batch->done == 0)
+            break;
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    checkpoint(connection);
+    const qint64 after = fileBytes(configuration.url);
+
+    // The text the search data covers: every card's title and search text, in UTF-8.
+    qint64 covered = 0, folded = 0;
+    {
+        auto statement = connection.prepare(
+            QStringLiteral("SELECT title, content, typeRawValue, canonicalUTI FROM ClipCard"));
+        SqliteQuery q(connection, *statement);
+        while (*q.next()) {
+            const auto text = [&](int i) {
+                SqlValue value = q.column(i);
+                const QString* string = std::get_if<QString>(&value);
+                return string ? *string : QString();
+            };
+            covered += text(0).toUtf8().size() +
+                       CardSearchText::of(text(2), text(1), text(3)).toUtf8().size();
+        }
+        auto sum = connection.prepare(
+            QStringLiteral("SELECT sum(length(CAST(title AS BLOB)) + "
+                           "length(CAST(head AS BLOB)) + length(CAST(rest AS BLOB))) "
+                           "FROM CardSearchText"));
+        if (!sum)
+            fail("sum", sum.error());
+        SqliteQuery s(connection, *sum);
+        if (*s.next())
+            folded = s.columnInt(0);
+    }
+    if (state) {
+        state->counters["build_s"] = seconds;
+        // Folding included; the write lock is held for a part of it only.
+        state->counters["longest_batch_ms"] = longestBatch;
+        state->counters["covered_MB"] = covered / 1e6;
+        state->counters["folded_text_MB"] = folded / 1e6;
+        state->counters["search_data_MB"] = (after - before) / 1e6;
+        state->counters["data_per_text"] = double(after - before) / double(covered);
+    }
+    QFile marker(dir + QStringLiteral("/complete"));
+    marker.open(QIODevice::WriteOnly);
+    return configuration;
+}
+
+ModelConfiguration indexedLibrary(benchmark::State* state)
+{
+    const QString dir = benchDir("search-indexed");
+    if (!state && QFileInfo::exists(dir + QStringLiteral("/complete")))
+        return configurationIn(dir);
+    return buildIndexed(state);
+}
+
+void BM_BuildSearchData(benchmark::State& state)
+{
+    searchLibrary();
+    for (auto _ : state)
+        indexedLibrary(&state);
+}
+BENCHMARK(BM_BuildSearchData)->Iterations(1)->Unit(benchmark::kSecond);
+
+// 0: pieces of three to eight characters of words, common words more often; 1: pieces of
+// one or two characters; 2: whole words of three characters or more, any word alike.
+QStringList queries(int kind)
+{
+    std::mt19937 random(99);
+    QStringList out;
+    const QStringList& words = vocabulary().words;
+    if (kind == 2) {
+        while (out.size() < 300) {
+            const QString word = words[int(random() % words.size())];
+            if (word.size() >= 3)
+                out << word;
+        }
+        return out;
+    }
+    const bool shortOnes = kind == 1;
+    while (out.size() < 300) {
+        const QString word = words[int(std::pow(double(random() % 1000) / 1000, 2) * words.size())];
+        const int length = shortOnes ? 1 + int(random() % 2) : 3 + int(random() % 6);
+        if (word.size() < length)
+            continue;
+        QString query = word.mid(int(random() % (word.size() - length + 1)), length);
+        if (random() % 3 == 0)
+            query = query.toUpper();
+        out << query;
+    }
+    return out;
+}
+
+void BM_Query(benchmark::State& state)
+{
+    const ModelConfiguration configuration = indexedLibrary();
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    auto reader = ClipStore::makeReadingContext(configuration);
+    if (!reader)
+        fail("reader", reader.error());
+    CardSearchData::prepareConnection((*reader)->container()->connection());
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    const QStringList list = queries(int(state.range(0)));
+    CardSearchData::LiveCards live;
+    std::vector<double> ms;
+    qint64 results = 0;
+    sqlite3_int64 highwater = 0;
+    for (auto _ : state) {
+        ms.clear();
+        sqlite3_memory_highwater(1);
+        for (const QString& query : list) {
+            QElapsedTimer timer;
+            timer.start();
+            const SearchOutcome outcome = CardSearch::searchNow(**reader, live, query, locale);
+            ms.push_back(timer.nsecsElapsed() / 1e6);
+            for (const auto& group : outcome.groups)
+                results += group.cardIDs.size();
+        }
+        highwater = std::max(highwater, sqlite3_memory_highwater(0));
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
+    state.counters["max_ms"] = ms.back();
+    state.counters["cards_per_query"] = double(results) / double(list.size() * state.iterations());
+    state.counters["sqlite_peak_MB"] = highwater / 1e6;
+    // The reading connection, its cache of live card keys and the last results.
+    state.counters["search_heap_MB"] = double(mallinfo2().uordblks - heapBefore) / 1e6;
+}
+BENCHMARK(BM_Query)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---- the list library ---------------------------------------------------------------------
+
+QUuid listFolderId()
+{
+    return QUuid::createUuidV5(QUuid(QStringLiteral("4c2f0a52-8d1e-4b6a-9a57-1f0f3c1d2e71")),
+                               QStringLiteral("one big folder"));
+}
+
+void buildListLibrary(const ModelConfiguration& configuration)
+{
+    auto container = ClipStore::makeContainer(configuration);
+    if (!container)
+        fail("open", container.error());
+    ModelContext context(*container);
+    auto folder = Folder::make(QStringLiteral("Everything"), 0);
+    folder->setId(listFolderId());
+    context.insert(folder);
+    std::mt19937 random(3);
+    for (int i = 0; i < cardCount; ++i) {
+        auto card = ClipCard::make(QString(), slice(random, 20 + int(random() % 300)),
+                                   ClipType::text, folder);
+        card->setSortKey(SortKeys::pad(SortKeys::base + qint64(i + 10) * SortKeys::step));
+        context.insert(card);
+        bench::saveInBatches(context, i, cardCount);
+    }
+}
+
+const ModelConfiguration& listLibrary()
+{
+    static const ModelConfiguration c = built(benchDir("list"), buildListLibrary);
+    return c;
+}
+
+std::shared_ptr<ModelContainer> openList()
+{
+    auto container = ClipStore::makeContainer(listLibrary());
+    if (!container)
+        fail("open", container.error());
+    return *container;
+}
+
+void BM_OpenFolderFirst50Rows(benchmark::State& state)
+{
+    ModelContext context(openList());
+    for (auto _ : state) {
+        CardListModel model(context);
+        model.setScope(CardScope::folder(listFolderId()));
+        for (int row = 0; row < 50; ++row)
+            benchmark::DoNotOptimize(model.data(model.index(row), CardListModel::PreviewRole));
+        if (model.rowCount() < 50)
+            state.SkipWithError("rows missing");
+    }
+}
+BENCHMARK(BM_OpenFolderFirst50Rows)->Unit(benchmark::kMillisecond);
+
+void BM_ModelMemoryScrolledThrough(benchmark::State& state)
+{
+    ModelContext context(openList());
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        auto model = std::make_unique<CardListModel>(context);
+        model->setScope(CardScope::folder(listFolderId()));
+        while (model->canFetchMore())
+            model->fetchMore();
+        for (int row = 0; row < model->rowCount(); row += 37)
+            benchmark::DoNotOptimize(model->data(model->index(row), CardListModel::PreviewRole));
+        state.counters["rows"] = model->rowCount();
+        state.counters["model_MB"] = double(mallinfo2().uordblks - before) / 1e6;
+    }
+}
+BENCHMARK(BM_ModelMemoryScrolledThrough)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SaveToRowInsert(benchmark::State& state)
+{
+    ModelContext context(openList());
+    CardListModel model(context);
+    model.setScope(CardScope::folder(listFolderId()));
+    FetchDescriptor<Folder> byId;
+    byId.predicate = FolderKey::id == listFolderId();
+    auto folder = (*context.fetch(byId)).first();
+    QElapsedTimer timer;
+    qint64 insertedAt = -1;
+    qint64 savedAt = -1;
+    double saveTotal = 0;
+    int inserts = 0;
+    // The context announces the save before the process-wide signal the model follows.
+    QObject::connect(&context, &ModelContext::didSave, [&] { savedAt = timer.nsecsElapsed(); });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] {
+        insertedAt = timer.nsecsElapsed();
+        ++inserts;
+    });
+    for (auto _ : state) {
+        auto card = ClipCard::make(QString(), QStringLiteral("fresh"), ClipType::text, folder);
+        card->setSortKey(SortKeys::pad(SortKeys::base));
+        context.insert(card);
+        inserts = 0;
+        timer.start();
+        if (auto saved = context.save(); !saved)
+            fail("save", saved.error());
+        saveTotal += timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime((insertedAt - savedAt) / 1e9);
+        if (inserts != 1)
+            state.SkipWithError("not one row insert");
+        state.PauseTiming();
+        context.remove(card);
+        (void)context.save();
+        state.ResumeTiming();
+    }
+    state.counters["whole_save_ms"] = saveTotal / double(state.iterations());
+}
+BENCHMARK(BM_SaveToRowInsert)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,404 @@
+#include "CardListModel.h"
+
+#include "LibraryChanges.h"
+#include "Log.h"
+#include "ModelContext.h"
+#include "SaveNotifications.h"
+#include "UuidText.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace pinora {
+
+namespace {
+
+void fetchDisplayed(FetchDescriptor<ClipCard>& descriptor)
+{
+    descriptor.fetchOnly(CardKey::id, CardKey::title, CardKey::previewText, CardKey::typeRawValue,
+                         CardKey::canonicalUTI, CardKey::blobID, CardKey::byteSize,
+                         CardKey::createdAt, CardKey::lastUsedAt, CardKey::sortKey,
+                         CardKey::folderID, CardKey::deletedAt);
+}
+
+bool idBefore(const QUuid& a, const QUuid& b)
+{
+    // The bytes of an id order like its upper-case text, which is what the store sorts.
+    return a.toRfc4122() < b.toRfc4122();
+}
+
+} // namespace
+
+CardListModel::CardListModel(ModelContext& context, QObject* parent)
+    : QAbstractListModel(parent), m_context(context)
+{
+    connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
+            &CardListModel::applySave);
+    connect(&LibraryChanges::instance(), &LibraryChanges::changed, this, &CardListModel::refresh);
+}
+
+void CardListModel::setScope(const CardScope& scope)
+{
+    if (m_scope == scope)
+        return;
+    beginResetModel();
+    m_fetching = true;
+    m_scope = scope;
+    m_keys.clear();
+    m_rows.clear();
+    m_complete = false;
+    const bool recents =
+        scope.kind() == CardScope::Kind::smart && scope.smartFolder() == SmartFolder::recents;
+    const auto cards = recents ? readScope(0) : readPage(std::nullopt, pageSize);
+    m_complete = recents || cards.size() < pageSize;
+    for (const auto& card : cards) {
+        m_keys.append(keyOf(*card));
+        remember(*card);
+    }
+    endResetModel();
+    m_fetching = false;
+}
+
+int CardListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_keys.size());
+}
+
+QVariant CardListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_keys.size())
+        return {};
+    const qint64 pk = m_keys[index.row()].pk;
+    if (!m_rows.contains(pk))
+        loadRowsAround(index.row());
+    const auto it = m_rows.constFind(pk);
+    if (it == m_rows.constEnd())
+        return {};
+    const Row& row = *it;
+    switch (role) {
+    case IdRole:
+        return uuidText(row.id);
+    case Qt::DisplayRole:
+    case TitleRole:
+        return row.title;
+    case PreviewRole:
+        return row.preview;
+    case TypeRole:
+        return row.type;
+    case CanonicalUTIRole:
+        return row.canonicalUTI;
+    case BlobIDRole:
+        return row.blobID ? QVariant(*row.blobID) : QVariant();
+    case ByteSizeRole:
+        return row.byteSize;
+    case CreatedAtRole:
+        return row.createdAt;
+    case LastUsedAtRole:
+        return row.lastUsedAt ? QVariant(*row.lastUsedAt) : QVariant();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> CardListModel::roleNames() const
+{
+    return {{IdRole, "cardID"},
+            {TitleRole, "title"},
+            {PreviewRole, "preview"},
+            {TypeRole, "type"},
+            {CanonicalUTIRole, "canonicalUTI"},
+            {BlobIDRole, "blobID"},
+            {ByteSizeRole, "byteSize"},
+            {CreatedAtRole, "createdAt"},
+            {LastUsedAtRole, "lastUsedAt"}};
+}
+
+bool CardListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_scope && !m_complete;
+}
+
+void CardListModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent) || m_fetching)
+        return;
+    const std::optional<Key> last =
+        m_keys.isEmpty() ? std::nullopt : std::optional<Key>(m_keys.last());
+    const auto cards = readPage(last, pageSize);
+    m_complete = cards.size() < pageSize;
+    if (cards.isEmpty())
+        return;
+    m_fetching = true;
+    beginInsertRows({}, int(m_keys.size()), int(m_keys.size() + cards.size() - 1));
+    for (const auto& card : cards) {
+        m_keys.append(keyOf(*card));
+        remember(*card);
+    }
+    endInsertRows();
+    m_fetching = false;
+}
+
+QUuid CardListModel::idAt(int row) const
+{
+    return row >= 0 && row < m_keys.size() ? m_keys[row].id : QUuid();
+}
+
+// ---- order and membership -----------------------------------------------------------------
+
+bool CardListModel::before(const Key& a, const Key& b) const
+{
+    if (m_scope->kind() == CardScope::Kind::folder) {
+        if (a.sortKey != b.sortKey)
+            return a.sortKey < b.sortKey;
+        return idBefore(a.id, b.id);
+    }
+    // Images: newest first.
+    if (a.date != b.date)
+        return a.date > b.date;
+    return idBefore(a.id, b.id);
+}
+
+bool CardListModel::isMember(const ClipCard& card) const
+{
+    if (card.deletedAt())
+        return false;
+    if (m_scope->kind() == CardScope::Kind::folder)
+        return card.folderID() == m_scope->folderID();
+    return m_scope->smartFolder() == SmartFolder::recents ||
+           card.typeRawValue() == rawValue(ClipType::image);
+}
+
+CardListModel::Key CardListModel::keyOf(const ClipCard& card) const
+{
+    return {card.persistentModelID().row, card.id(), card.sortKey(), card.createdAt()};
+}
+
+CardListModel::Row CardListModel::rowOf(const ClipCard& card) const
+{
+    return {card.id(),           card.title(),        card.previewText(),
+            card.typeRawValue(), card.canonicalUTI(), card.blobID(),
+            card.byteSize(),     card.createdAt(),    card.lastUsedAt()};
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+QList<std::shared_ptr<ClipCard>> CardListModel::readPage(const std::optional<Key>& after,
+                                                         int limit) const
+{
+    FetchDescriptor<ClipCard> descriptor = CardScope::queries(*m_scope).primary;
+    if (after) {
+        // Pages continue after the last key read, so rows inserted in front of it
+        // meanwhile neither repeat nor shift the page. Written as a range plus an
+        // exclusion, so the store walks its index from that key, not from the start.
+        if (m_scope->kind() == CardScope::Kind::folder)
+            descriptor.predicate =
+                std::move(*descriptor.predicate) && CardKey::sortKey >= after->sortKey &&
+                !(CardKey::sortKey == after->sortKey && CardKey::id <= after->id);
+        else
+            descriptor.predicate =
+                std::move(*descriptor.predicate) && CardKey::createdAt <= after->date &&
+                !(CardKey::createdAt == after->date && CardKey::id <= after->id);
+    }
+    descriptor.limit = limit;
+    fetchDisplayed(descriptor);
+    auto cards = m_context.fetch(descriptor);
+    if (!cards) {
+        qCWarning(log::store) << "card list not read:" << cards.error().message;
+        return {};
+    }
+    return *cards;
+}
+
+QList<std::shared_ptr<ClipCard>> CardListModel::readScope(int limit) const
+{
+    if (m_scope->kind() == CardScope::Kind::smart &&
+        m_scope->smartFolder() == SmartFolder::recents) {
+        auto queries = CardScope::queries(*m_scope);
+        fetchDisplayed(queries.primary);
+        fetchDisplayed(queries.recentlyUsed);
+        auto primary = m_context.fetch(queries.primary);
+        auto recentlyUsed = m_context.fetch(queries.recentlyUsed);
+        if (!primary || !recentlyUsed) {
+            qCWarning(log::store) << "recent cards not read";
+            return {};
+        }
+        return CardScope::smartOrdered(SmartFolder::recents, *primary, *recentlyUsed);
+    }
+    return readPage(std::nullopt, limit);
+}
+
+void CardListModel::remember(const ClipCard& card) const
+{
+    if (m_rows.size() >= cachedRows)
+        m_rows.clear();
+    m_rows.insert(card.persistentModelID().row, rowOf(card));
+}
+
+void CardListModel::loadRowsAround(int row) const
+{
+    QList<QUuid> ids;
+    for (int i = row; i < m_keys.size() && ids.size() < pageSize; ++i) {
+        if (!m_rows.contains(m_keys[i].pk))
+            ids.append(m_keys[i].id);
+    }
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::id.in(ids);
+    fetchDisplayed(descriptor);
+    auto cards = m_context.fetch(descriptor);
+    if (!cards) {
+        qCWarning(log::store) << "card rows not read:" << cards.error().message;
+        return;
+    }
+    if (m_rows.size() + cards->size() > cachedRows)
+        m_rows.clear();
+    for (const auto& card : std::as_const(*cards))
+        m_rows.insert(card->persistentModelID().row, rowOf(*card));
+}
+
+int CardListModel::indexOf(qint64 pk) const
+{
+    for (int i = 0; i < m_keys.size(); ++i) {
+        if (m_keys[i].pk == pk)
+            return i;
+    }
+    return -1;
+}
+
+// ---- following the store ------------------------------------------------------------------
+
+void CardListModel::applySave(ModelContext* context, const SavedChanges& changes)
+{
+    if (!m_scope || (!changes.isUnknown() && !changes.touches(Entity::card)))
+        return;
+    const bool recents =
+        m_scope->kind() == CardScope::Kind::smart && m_scope->smartFolder() == SmartFolder::recents;
+    // Cards saved through another context are not ours to read from memory.
+    if (recents || context != &m_context || changes.isUnknown()) {
+        refresh();
+        return;
+    }
+    for (const auto& id : changes.deleted) {
+        if (id.entity != Entity::card)
+            continue;
+        if (const int row = indexOf(id.row); row >= 0)
+            removeAt(row);
+    }
+    for (const auto* list : {&changes.inserted, &changes.updated}) {
+        for (const auto& id : *list) {
+            if (id.entity != Entity::card)
+                continue;
+            auto card = m_context.registeredModel<ClipCard>(id);
+            if (!card) {
+                refresh();
+                return;
+            }
+            applyCard(*card);
+        }
+    }
+}
+
+void CardListModel::applyCard(const ClipCard& card)
+{
+    const qint64 pk = card.persistentModelID().row;
+    const int row = indexOf(pk);
+    const bool member = isMember(card);
+    if (!member) {
+        if (row >= 0)
+            removeAt(row);
+        return;
+    }
+    const Key key = keyOf(card);
+    const auto placeOf = [&](const QList<Key>& keys) {
+        return int(std::lower_bound(keys.begin(), keys.end(), key,
+                                    [this](const Key& a, const Key& b) { return before(a, b); }) -
+                   keys.begin());
+    };
+    if (row < 0) {
+        const int place = placeOf(m_keys);
+        // Past the rows read so far: it comes with its page.
+        if (place == m_keys.size() && !m_complete)
+            return;
+        beginInsertRows({}, place, place);
+        m_keys.insert(place, key);
+        remember(card);
+        endInsertRows();
+        return;
+    }
+    QList<Key> others = m_keys;
+    others.removeAt(row);
+    const int place = placeOf(others);
+    if (place == others.size() && !m_complete) {
+        removeAt(row);
+        return;
+    }
+    remember(card);
+    if (place != row) {
+        beginMoveRows({}, row, row, {}, place > row ? place + 1 : place);
+        m_keys = std::move(others);
+        m_keys.insert(place, key);
+        endMoveRows();
+    } else {
+        m_keys[row] = key;
+    }
+    emit dataChanged(index(place), index(place));
+}
+
+void CardListModel::removeAt(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_rows.remove(m_keys[row].pk);
+    m_keys.removeAt(row);
+    endRemoveRows();
+}
+
+void CardListModel::refresh()
+{
+    if (!m_scope)
+        return;
+    const int limit = std::max<int>(int(m_keys.size()), pageSize);
+    const auto cards = readScope(limit);
+    const bool recents =
+        m_scope->kind() == CardScope::Kind::smart && m_scope->smartFolder() == SmartFolder::recents;
+    if (!recents && cards.size() < limit)
+        m_complete = true;
+    becomeList(cards);
+}
+
+void CardListModel::becomeList(const QList<std::shared_ptr<ClipCard>>& cards)
+{
+    QSet<qint64> wanted;
+    for (const auto& card : cards)
+        wanted.insert(card->persistentModelID().row);
+    for (int i = int(m_keys.size()) - 1; i >= 0; --i) {
+        if (!wanted.contains(m_keys[i].pk))
+            removeAt(i);
+    }
+    for (int i = 0; i < cards.size(); ++i) {
+        const ClipCard& card = *cards[i];
+        const qint64 pk = card.persistentModelID().row;
+        if (i < m_keys.size() && m_keys[i].pk == pk) {
+            m_keys[i] = keyOf(card);
+        } else if (const int from = indexOf(pk); from > i) {
+            beginMoveRows({}, from, from, {}, i);
+            m_keys.move(from, i);
+            m_keys[i] = keyOf(card);
+            endMoveRows();
+        } else {
+            beginInsertRows({}, i, i);
+            m_keys.insert(i, keyOf(card));
+            endInsertRows();
+        }
+        const Row fresh = rowOf(card);
+        const auto known = m_rows.constFind(pk);
+        const bool changed =
+            known != m_rows.constEnd() &&
+            (known->title != fresh.title || known->preview != fresh.preview ||
+             known->type != fresh.type || known->blobID != fresh.blobID ||
+             known->lastUsedAt != fresh.lastUsedAt || known->canonicalUTI != fresh.canonicalUTI);
+        remember(card);
+        if (changed)
+            emit dataChanged(index(i), index(i));
+    }
+}
+
+} // namespace pinora

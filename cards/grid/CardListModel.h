@@ -1,0 +1,108 @@
+#pragma once
+
+#include "CardScope.h"
+#include "SavedChanges.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+
+#include <optional>
+
+namespace pinora {
+
+class ModelContext;
+
+// The cards of one scope for the card grid, read in windows so that a folder of 100,000
+// cards costs little: the rows' order keys are read a page at a time as the view scrolls
+// (canFetchMore/fetchMore), and what a cell shows is read for the rows the view asks for
+// and kept for a bounded number of rows. Bodies and representations are never read.
+//
+// The model follows the store row by row: a save in this process inserts, moves, changes
+// or removes the rows it concerns; a change announced by another process is worked out
+// against the store the same way. It never resets, except when the scope changes.
+class CardListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole,
+        PreviewRole,
+        TypeRole,
+        CanonicalUTIRole,
+        BlobIDRole,
+        ByteSizeRole,
+        CreatedAtRole,
+        LastUsedAtRole,
+    };
+    Q_ENUM(Role)
+
+    // Rows read per page of order keys, and the most rows whose cell data is kept.
+    static constexpr int pageSize = 100;
+    static constexpr int cachedRows = 1000;
+
+    explicit CardListModel(ModelContext& context, QObject* parent = nullptr);
+
+    void setScope(const CardScope& scope);
+    std::optional<CardScope> scope() const { return m_scope; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    bool canFetchMore(const QModelIndex& parent = {}) const override;
+    void fetchMore(const QModelIndex& parent = {}) override;
+
+    QUuid idAt(int row) const;
+    // Rows whose cell data is held now.
+    int cachedRowCount() const { return int(m_rows.size()); }
+
+    // Brings the loaded rows in line with the store, row by row.
+    void refresh();
+
+private:
+    struct Key {
+        qint64 pk = 0;
+        QUuid id;
+        QString sortKey;
+        QDateTime date;
+    };
+    struct Row {
+        QUuid id;
+        QString title;
+        QString preview;
+        QString type;
+        QString canonicalUTI;
+        std::optional<QString> blobID;
+        qint64 byteSize = 0;
+        QDateTime createdAt;
+        std::optional<QDateTime> lastUsedAt;
+    };
+
+    bool before(const Key& a, const Key& b) const;
+    bool isMember(const ClipCard& card) const;
+    Key keyOf(const ClipCard& card) const;
+    Row rowOf(const ClipCard& card) const;
+    QList<std::shared_ptr<ClipCard>> readPage(const std::optional<Key>& after, int limit) const;
+    QList<std::shared_ptr<ClipCard>> readScope(int limit) const;
+    void remember(const ClipCard& card) const;
+    void loadRowsAround(int row) const;
+    int indexOf(qint64 pk) const;
+
+    void applySave(ModelContext* context, const SavedChanges& changes);
+    void applyCard(const ClipCard& card);
+    void removeAt(int row);
+    // Turns the loaded rows into `cards` (in order) by removals, moves and insertions.
+    void becomeList(const QList<std::shared_ptr<ClipCard>>& cards);
+
+    ModelContext& m_context;
+    std::optional<CardScope> m_scope;
+    QList<Key> m_keys;
+    bool m_complete = true;
+    // Set while rows are being reset or appended: a view that asks for more from inside
+    // those signals is answered on its next request.
+    bool m_fetching = false;
+    mutable QHash<qint64, Row> m_rows;
+};
+
+} // namespace pinora

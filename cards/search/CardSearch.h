@@ -1,0 +1,61 @@
+#pragma once
+
+#include "CardSearchData.h"
+#include "Error.h"
+#include "ModelConfiguration.h"
+#include "SearchResults.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QThreadPool>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace pinora {
+
+class ModelContext;
+
+// What one search came to.
+struct SearchOutcome {
+    QList<SearchGroup> groups;
+    // A newer search started before this one finished; `groups` means nothing then.
+    bool superseded = false;
+    std::optional<Error> error;
+};
+
+// Searches the library off the GUI thread. It reads through a connection of its own on
+// one background thread, so searches never wait for the GUI's store work nor hold it up,
+// and a newer search stops the one still running.
+class CardSearch : public QObject {
+    Q_OBJECT
+public:
+    explicit CardSearch(ModelConfiguration configuration, QLocale locale = QLocale::system(),
+                        QObject* parent = nullptr);
+    ~CardSearch() override;
+
+    // The groups of every live folder with cards whose title or search text contains
+    // `query` (taken as typed; an empty query finds nothing).
+    QCoro::Task<SearchOutcome> search(QString query);
+
+    // The same search on the calling thread, through `reader` (a reading context the
+    // caller owns on this thread, prepared with CardSearchData::prepareConnection) and
+    // the live cards the caller keeps for it.
+    static SearchOutcome searchNow(ModelContext& reader, CardSearchData::LiveCards& live,
+                                   const QString& query, const QLocale& locale,
+                                   const std::function<bool()>& cancelled = {});
+
+private:
+    struct Worker;
+
+    ModelConfiguration m_configuration;
+    QLocale m_locale;
+    QThreadPool m_pool;
+    std::shared_ptr<Worker> m_worker;
+    std::shared_ptr<std::atomic<quint64>> m_generation;
+};
+
+} // namespace pinora

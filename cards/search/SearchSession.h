@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CardSearch.h"
+#include "SearchDebounce.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace pinora {
+
+// What the search results stand on while the search field is not empty: the text as
+// typed, the text searched (debounced), and the groups found for it. The groups follow
+// the library: a save in this process or a change announced by another one searches the
+// current query again. Until new groups arrive the previous ones stay.
+class SearchSession : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+    Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
+public:
+    SearchSession(CardSearch& search, const QString& searchText,
+                  std::unique_ptr<DebounceTimer> timer = std::make_unique<MonotonicDebounceTimer>(),
+                  QObject* parent = nullptr);
+
+    QString searchText() const { return m_debounce.searchText(); }
+    void setSearchText(const QString& text) { m_debounce.setSearchText(text); }
+    QString query() const { return m_debounce.query(); }
+    bool isBusy() const { return m_busy; }
+    const QList<SearchGroup>& groups() const { return m_groups; }
+
+signals:
+    void searchTextChanged();
+    void queryChanged();
+    void busyChanged();
+    void groupsChanged();
+
+private:
+    void searchAgain();
+    void setBusy(bool busy);
+
+    CardSearch& m_search;
+    SearchDebounce m_debounce;
+    QList<SearchGroup> m_groups;
+    bool m_busy = false;
+};
+
+} // namespace pinora

@@ -1,0 +1,232 @@
+#include "CardListModel.h"
+
+#include "ClipCard.h"
+#include "ClipStore.h"
+#include "Folder.h"
+#include "ModelContext.h"
+#include "SortKeys.h"
+#include "support/ContainerFixtures.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+
+namespace {
+
+struct Store {
+    pinora::testing::FreshContainer home;
+    ModelConfiguration configuration = ClipStore::configuration(QStringLiteral("group.test"));
+    std::unique_ptr<ModelContext> context =
+        std::make_unique<ModelContext>(*ClipStore::makeContainer(configuration));
+    std::shared_ptr<Folder> folder = Folder::make(QStringLiteral("Work"), 0);
+    std::shared_ptr<Folder> other = Folder::make(QStringLiteral("Home"), 1);
+
+    Store()
+    {
+        context->insert(folder);
+        context->insert(other);
+        EXPECT_TRUE(bool(context->save()));
+    }
+
+    std::shared_ptr<ClipCard> card(qint64 key, const std::shared_ptr<Folder>& in,
+                                   ClipType type = ClipType::text)
+    {
+        auto card =
+            ClipCard::make(QStringLiteral("card %1").arg(key), QStringLiteral("body"), type, in);
+        card->setSortKey(SortKeys::pad(SortKeys::base + key * 1000));
+        context->insert(card);
+        return card;
+    }
+};
+
+// Records the model's changes as a list of words, and fails on a reset.
+struct Changes {
+    explicit Changes(QAbstractItemModel& model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int) {
+                             log << QStringLiteral("insert %1").arg(first);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex&, int first, int) {
+                             log << QStringLiteral("remove %1").arg(first);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved,
+                         [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                             log << QStringLiteral("move %1 %2").arg(from).arg(to);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [this](const QModelIndex& at) {
+            log << QStringLiteral("change %1").arg(at.row());
+        });
+        QObject::connect(&model, &QAbstractItemModel::modelReset,
+                         [this] { log << QStringLiteral("reset"); });
+    }
+    QStringList take() { return std::exchange(log, {}); }
+    QStringList log;
+};
+
+// A model on a scope of the store, checked by Qt's model tester, its changes recorded.
+struct Watched {
+    Watched(Store& store, const CardScope& scope) : model(*store.context)
+    {
+        model.setScope(scope);
+        changes.take();
+    }
+    CardListModel model;
+    QAbstractItemModelTester tester{&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning};
+    Changes changes{model};
+};
+
+QList<QUuid> ids(const CardListModel& model)
+{
+    QList<QUuid> out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out << model.idAt(i);
+    return out;
+}
+
+} // namespace
+
+TEST(CardScope, EqualityAndHashFollowCaseAndPayload)
+{
+    const QUuid a = QUuid::createUuid();
+    EXPECT_EQ(CardScope::folder(a), CardScope::folder(a));
+    EXPECT_EQ(qHash(CardScope::folder(a)), qHash(CardScope::folder(a)));
+    EXPECT_FALSE(CardScope::folder(a) == CardScope::smart(SmartFolder::recents));
+    EXPECT_FALSE(CardScope::smart(SmartFolder::images) == CardScope::smart(SmartFolder::recents));
+    EXPECT_FALSE(CardScope::folder(a) == CardScope::folder(QUuid::createUuid()));
+}
+
+TEST(CardListModel, ReadsAFolderInPagesInFolderOrder)
+{
+    Store store;
+    for (int i = 250; i > 0; --i)
+        store.card(i, store.folder);
+    store.card(0, store.other);
+    ASSERT_TRUE(bool(store.context->save()));
+    CardListModel model(*store.context);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    model.setScope(CardScope::folder(store.folder->id()));
+    EXPECT_EQ(model.rowCount(), CardListModel::pageSize);
+    while (model.canFetchMore())
+        model.fetchMore();
+    ASSERT_EQ(model.rowCount(), 250);
+    for (int i = 0; i < 250; ++i)
+        EXPECT_EQ(model.data(model.index(i), CardListModel::TitleRole).toString(),
+                  QStringLiteral("card %1").arg(i + 1));
+    EXPECT_LE(model.cachedRowCount(), CardListModel::cachedRows);
+}
+
+TEST(CardListModel, FollowsSavesRowByRow)
+{
+    Store store;
+    auto first = store.card(10, store.folder);
+    auto second = store.card(20, store.folder);
+    auto third = store.card(30, store.folder);
+    ASSERT_TRUE(bool(store.context->save()));
+    Watched watched(store, CardScope::folder(store.folder->id()));
+    CardListModel& model = watched.model;
+    Changes& changes = watched.changes;
+
+    auto fresh = store.card(15, store.folder);
+    ASSERT_TRUE(bool(store.context->save()));
+    EXPECT_EQ(changes.take(), QStringList{QStringLiteral("insert 1")});
+
+    third->setSortKey(SortKeys::pad(SortKeys::base));
+    ASSERT_TRUE(bool(store.context->save()));
+    EXPECT_EQ(changes.take(),
+              (QStringList{QStringLiteral("move 3 0"), QStringLiteral("change 0")}));
+
+    first->setTitle(QStringLiteral("renamed"));
+    ASSERT_TRUE(bool(store.context->save()));
+    EXPECT_EQ(changes.take(), QStringList{QStringLiteral("change 1")});
+    EXPECT_EQ(model.data(model.index(1), CardListModel::TitleRole), QStringLiteral("renamed"));
+
+    second->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(bool(store.context->save()));
+    EXPECT_EQ(changes.take(), QStringList{QStringLiteral("remove 3")});
+
+    fresh->setFolderID(store.other->id());
+    ASSERT_TRUE(bool(store.context->save()));
+    EXPECT_EQ(changes.take(), QStringList{QStringLiteral("remove 2")});
+
+    store.context->remove(first);
+    ASSERT_TRUE(bool(store.context->save()));
+    EXPECT_EQ(changes.take(), QStringList{QStringLiteral("remove 1")});
+    EXPECT_EQ(ids(model), QList<QUuid>{third->id()});
+}
+
+TEST(CardListModel, SavesOfAnotherContextArriveWithoutReset)
+{
+    Store store;
+    auto kept = store.card(10, store.folder);
+    auto gone = store.card(20, store.folder);
+    ASSERT_TRUE(bool(store.context->save()));
+    Watched watched(store, CardScope::folder(store.folder->id()));
+    CardListModel& model = watched.model;
+    Changes& changes = watched.changes;
+
+    ModelContext elsewhere(*ClipStore::makeContainer(store.configuration));
+    FetchDescriptor<ClipCard> byId;
+    byId.predicate = CardKey::id == gone->id();
+    elsewhere.remove((*elsewhere.fetch(byId)).first());
+    auto added = ClipCard::make(QStringLiteral("added"), QString(), ClipType::text,
+                                Folder::live(elsewhere).first());
+    added->setSortKey(SortKeys::pad(SortKeys::base));
+    elsewhere.insert(added);
+    ASSERT_TRUE(bool(elsewhere.save()));
+    EXPECT_FALSE(changes.log.contains(QStringLiteral("reset")));
+    EXPECT_EQ(ids(model), (QList<QUuid>{added->id(), kept->id()}));
+}
+
+TEST(CardListModel, RecentsHoldEachCardOnceAndAtMostFifty)
+{
+    Store store;
+    QList<std::shared_ptr<ClipCard>> cards;
+    for (int i = 0; i < 60; ++i) {
+        auto card = store.card(i, i % 2 ? store.folder : store.other);
+        card->setCreatedAt(QDateTime::currentDateTimeUtc().addSecs(-1000 + i));
+        cards << card;
+    }
+    // The oldest card was used last: it is among the newest-used and shows first.
+    cards[0]->setLastUsedAt(QDateTime::currentDateTimeUtc());
+    cards[59]->setLastUsedAt(QDateTime::currentDateTimeUtc().addSecs(-5));
+    cards[58]->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(bool(store.context->save()));
+    CardListModel model(*store.context);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    model.setScope(CardScope::smart(SmartFolder::recents));
+    ASSERT_EQ(model.rowCount(), 50);
+    EXPECT_FALSE(model.canFetchMore());
+    const QList<QUuid> shown = ids(model);
+    EXPECT_EQ(shown.first(), cards[0]->id());
+    EXPECT_EQ(shown.count(cards[59]->id()), 1);
+    EXPECT_FALSE(shown.contains(cards[58]->id()));
+
+    Changes changes(model);
+    cards[30]->setLastUsedAt(QDateTime::currentDateTimeUtc().addSecs(5));
+    ASSERT_TRUE(bool(store.context->save()));
+    EXPECT_FALSE(changes.log.contains(QStringLiteral("reset")));
+    EXPECT_EQ(model.idAt(0), cards[30]->id());
+    EXPECT_EQ(model.rowCount(), 50);
+}
+
+TEST(CardListModel, ImagesShowOnlyLiveImagesNewestFirst)
+{
+    Store store;
+    auto older = store.card(1, store.folder, ClipType::image);
+    older->setCreatedAt(QDateTime::currentDateTimeUtc().addSecs(-10));
+    auto newer = store.card(2, store.other, ClipType::image);
+    store.card(3, store.folder, ClipType::text);
+    store.card(4, store.folder, ClipType::image)->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(bool(store.context->save()));
+    CardListModel model(*store.context);
+    model.setScope(CardScope::smart(SmartFolder::images));
+    EXPECT_EQ(ids(model), (QList<QUuid>{newer->id(), older->id()}));
+}

@@ -1,0 +1,512 @@
+// The indexed search against a plain matcher that reads every card the slow way: the
+// search text straight from each card's content, folded by ICU's transliterator, title
+// first, a linear scan, groups in folder display order. Both must give the same groups
+// for a multilingual library, in every state the search data can be in.
+
+#include "CardSearch.h"
+#include "AwaitTask.h"
+#include "CardSearchData.h"
+#include "ClipCard.h"
+#include "ClipPreview.h"
+#include "ClipStore.h"
+#include "Folder.h"
+#include "HTMLPlainText.h"
+#include "ModelContext.h"
+#include "SearchFolding.h"
+#include "SearchIndexer.h"
+#include "SearchSession.h"
+#include "SortKeys.h"
+#include "TestSupport.h"
+#include "support/ContainerFixtures.h"
+#include "support/EventWaits.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+#include <unicode/translit.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+
+using namespace pinora;
+
+namespace {
+
+// ---- the plain matcher --------------------------------------------------------------------
+
+QString transliterated(const QString& text, const char* id)
+{
+    static QHash<QByteArray, std::shared_ptr<icu::Transliterator>> made;
+    auto& transliterator = made[QByteArray(id)];
+    if (!transliterator) {
+        UErrorCode error = U_ZERO_ERROR;
+        transliterator.reset(icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(id),
+                                                                 UTRANS_FORWARD, error));
+        EXPECT_TRUE(U_SUCCESS(error)) << u_errorName(error);
+    }
+    icu::UnicodeString value(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    transliterator->transliterate(value);
+    return QString(reinterpret_cast<const QChar*>(value.getBuffer()), value.length());
+}
+
+// Case-, diacritic- and width-insensitive form, English casing rules.
+QString plainFold(const QString& text)
+{
+    // Texts repeat across queries; fold each once.
+    static QHash<QString, QString> folds;
+    if (auto it = folds.constFind(text); it != folds.constEnd())
+        return *it;
+    const QString narrow =
+        transliterated(text, "Fullwidth-Halfwidth; NFD; [:Nonspacing Mark:] Remove");
+    std::vector<UChar> buffer(std::size_t(narrow.size()) * 3 + 1);
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(buffer.data(), int32_t(buffer.size()),
+                                         reinterpret_cast<const UChar*>(narrow.utf16()),
+                                         int32_t(narrow.size()), U_FOLD_CASE_DEFAULT, &error);
+    const QString folded(reinterpret_cast<const QChar*>(buffer.data()), length);
+    return folds[text] = transliterated(folded, "NFD; [:Nonspacing Mark:] Remove; NFC");
+}
+
+bool plainContains(const QString& text, const QString& query)
+{
+    const QString folded = plainFold(query);
+    return !folded.isEmpty() && plainFold(text).contains(folded);
+}
+
+QString plainSearchText(const ClipCard& card)
+{
+    switch (card.type()) {
+    case ClipType::text:
+    case ClipType::link:
+    case ClipType::color:
+        return card.content();
+    case ClipType::image:
+        return ClipPreview::prefix(card.content(), 1000, 2048);
+    case ClipType::other:
+        return card.canonicalUTI().isEmpty() ? QStringLiteral("clipType.other")
+                                             : card.canonicalUTI();
+    case ClipType::richText:
+        return HTMLPlainText::plainText(card.content(), 32768);
+    }
+    return {};
+}
+
+QList<SearchGroup> plainGroups(ModelContext& context, const QString& query)
+{
+    FetchDescriptor<ClipCard> live;
+    live.predicate = CardKey::deletedAt.isNull();
+    auto cards = context.fetch(live);
+    EXPECT_TRUE(bool(cards));
+    QHash<QUuid, QList<std::shared_ptr<ClipCard>>> byFolder;
+    for (const auto& card : *cards) {
+        if (query.isEmpty() || !card->folderID())
+            continue;
+        if (plainContains(card->title(), query) || plainContains(plainSearchText(*card), query))
+            byFolder[*card->folderID()].append(card);
+    }
+    QList<SearchGroup> groups;
+    for (const auto& folder : Folder::live(context)) {
+        auto found = byFolder.value(folder->id());
+        if (found.isEmpty())
+            continue;
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return ClipCard::folderOrder(a, b); });
+        SearchGroup group{folder->id(), folder->name(), {}};
+        for (const auto& card : found)
+            group.cardIDs.append(card->id());
+        groups.append(group);
+    }
+    return groups;
+}
+
+// ---- a multilingual library ---------------------------------------------------------------
+
+const QStringList words{
+    QStringLiteral("Straße"),    QStringLiteral("STRASSE"),
+    QStringLiteral("café"),      QStringLiteral("CAFÉ"),
+    QStringLiteral("naïve"),     QStringLiteral("Ångström"),
+    QStringLiteral("résumé"),    QStringLiteral("Zürich"),
+    QStringLiteral("Ｆｕｌｌ"),  QStringLiteral("ｗｉｄｔｈ"),
+    QStringLiteral("１２３"),    QStringLiteral("Αθήνα"),
+    QStringLiteral("ΑΘΗΝΑ"),     QStringLiteral("Ёлка"),
+    QStringLiteral("москва"),    QStringLiteral("東京"),
+    QStringLiteral("日本語"),    QStringLiteral("한국어"),
+    QStringLiteral("مرحبا"),     QStringLiteral("paste"),
+    QStringLiteral("Clipboard"), QStringLiteral("e\u0301te\u0301"),
+    QStringLiteral("façade"),    QStringLiteral("ÇA"),
+    QStringLiteral("quote\"d"),  QStringLiteral("100%"),
+    QStringLiteral("a*b"),       QStringLiteral("  "),
+    QStringLiteral("x"),         QStringLiteral("ß"),
+};
+
+QString sentence(QRandomGenerator& random, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << words[random.bounded(int(words.size()))];
+    return out.join(random.bounded(4) == 0 ? QStringLiteral("  ") : QStringLiteral(" "));
+}
+
+QString richText(QRandomGenerator& random, bool huge)
+{
+    QString html = QStringLiteral("<p><b>") + sentence(random, 3) +
+                   QStringLiteral("</b> &amp; <i>") + sentence(random, 4) +
+                   QStringLiteral("</i></p><div class=\"markup\">") + sentence(random, 2) +
+                   QStringLiteral("</div>");
+    if (huge) {
+        while (html.size() < 33000)
+            html +=
+                QStringLiteral("<p>filler text ") + sentence(random, 2) + QStringLiteral("</p>");
+        // Past the first 32,768 characters: never searched.
+        html += QStringLiteral("<p>zebrafinch Überlauf</p>");
+    }
+    return html;
+}
+
+struct Library {
+    pinora::testing::FreshContainer home;
+    ModelConfiguration configuration = ClipStore::configuration(QStringLiteral("group.test"));
+    std::shared_ptr<ModelContainer> container;
+    std::unique_ptr<ModelContext> context;
+    QList<std::shared_ptr<Folder>> folders;
+    QRandomGenerator random{20261216};
+
+    Library()
+    {
+        container = *ClipStore::makeContainer(configuration);
+        context = std::make_unique<ModelContext>(container);
+        // Two folders share a sort order so that their ids decide.
+        for (int i = 0; i < 6; ++i) {
+            auto folder = Folder::make(QStringLiteral("Folder %1").arg(i), i == 4 ? 2 : i);
+            context->insert(folder);
+            folders << folder;
+        }
+        EXPECT_TRUE(bool(context->save()));
+    }
+
+    void addCards(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int kind = random.bounded(10);
+            const ClipType type = kind < 4   ? ClipType::text
+                                  : kind < 5 ? ClipType::link
+                                  : kind < 7 ? ClipType::richText
+                                  : kind < 8 ? ClipType::image
+                                  : kind < 9 ? ClipType::color
+                                             : ClipType::other;
+            QString content = type == ClipType::richText ? richText(random, random.bounded(8) == 0)
+                                                         : sentence(random, 1 + random.bounded(8));
+            const QString title = random.bounded(3) == 0 ? sentence(random, 2) : QString();
+            auto folder = folders[random.bounded(int(folders.size()))];
+            auto card = ClipCard::make(title, content, type, folder);
+            card->setSortKey(SortKeys::pad(SortKeys::base + random.bounded(50) * 1000));
+            if (type == ClipType::other && random.bounded(2) == 0)
+                card->setCanonicalUTI(QStringLiteral("com.example.Données"));
+            const int fate = random.bounded(20);
+            if (fate == 0)
+                card->setDeletedAt(QDateTime::currentDateTimeUtc());
+            else if (fate == 1)
+                card->setFolderID(std::nullopt);
+            else if (fate == 2)
+                card->setFolderID(QUuid::createUuid());
+            context->insert(card);
+        }
+        ASSERT_TRUE(bool(context->save()));
+    }
+
+    // Edits, moves, soft and hard deletions, and a deleted folder.
+    void churn()
+    {
+        FetchDescriptor<ClipCard> all;
+        auto cards = *context->fetch(all);
+        for (int i = 0; i < cards.size(); i += 7) {
+            auto& card = cards[i];
+            switch (i % 5) {
+            case 0:
+                card->setContent(sentence(random, 3));
+                break;
+            case 1:
+                card->setTitle(sentence(random, 1));
+                break;
+            case 2:
+                card->setDeletedAt(QDateTime::currentDateTimeUtc());
+                break;
+            case 3:
+                card->setFolderID(folders[random.bounded(int(folders.size()))]->id());
+                break;
+            case 4:
+                context->remove(card);
+                break;
+            }
+        }
+        folders[3]->setDeletedAt(QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(bool(context->save()));
+    }
+
+    QStringList queries()
+    {
+        QStringList out{QStringLiteral("strasse"),    QStringLiteral("STRAßE"),
+                        QStringLiteral("ß"),          QStringLiteral("ss"),
+                        QStringLiteral("CAFE"),       QStringLiteral("cafe\u0301"),
+                        QStringLiteral("full"),       QStringLiteral("ＷＩＤＴＨ"),
+                        QStringLiteral("12"),         QStringLiteral("αθηνα"),
+                        QStringLiteral("ЕЛКА"),       QStringLiteral("東京"),
+                        QStringLiteral("京"),         QStringLiteral("한"),
+                        QStringLiteral("ete"),        QStringLiteral(" "),
+                        QStringLiteral("  "),         QStringLiteral("   "),
+                        QStringLiteral("\""),         QStringLiteral("te\"d"),
+                        QStringLiteral("%"),          QStringLiteral("*"),
+                        QStringLiteral("markup"),     QStringLiteral("amp"),
+                        QStringLiteral("&"),          QStringLiteral("zebrafinch"),
+                        QStringLiteral("uberlauf"),   QStringLiteral("donnees"),
+                        QStringLiteral("clipType"),   QStringLiteral("nothing-at-all"),
+                        QStringLiteral("x"),          QStringLiteral("X "),
+                        QStringLiteral("filler text")};
+        // Pieces of the texts themselves, one to six characters, in other cases.
+        for (int i = 0; i < 60; ++i) {
+            const QString source = sentence(random, 2);
+            const int length = 1 + random.bounded(6);
+            const int from = random.bounded(std::max<qsizetype>(1, source.size() - length + 1));
+            QString piece = source.mid(from, length);
+            out << (i % 2 ? piece.toUpper() : piece);
+        }
+        return out;
+    }
+};
+
+// Child: saves one card into the store at args[0] through the plain persistence layer.
+int saveCard(const QStringList& args)
+{
+    ModelConfiguration configuration;
+    configuration.url = args.value(0);
+    auto container = ClipStore::makeContainer(configuration);
+    if (!container)
+        return 2;
+    ModelContext context(*container);
+    auto folder = Folder::live(context).value(0);
+    context.insert(
+        ClipCard::make(QString(), QStringLiteral("Sea otters hold hands"), ClipType::text, folder));
+    return context.save() ? 0 : 3;
+}
+PINORA_CHILD_ROLE("save-card", saveCard);
+
+class SearchAgainstPlainMatcher : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        library = std::make_unique<Library>();
+        reader = ClipStore::makeReadingContext(library->configuration).value();
+        ASSERT_TRUE(bool(CardSearchData::prepareConnection(reader->container()->connection())));
+    }
+
+    SqliteConnection& indexing() { return library->container->connection(); }
+
+    void expectSameGroups(const char* state)
+    {
+        const QStringList queries = library->queries();
+        int found = 0;
+        for (const QString& query : queries) {
+            const SearchOutcome fast = CardSearch::searchNow(*reader, live, query, english);
+            ASSERT_FALSE(fast.error) << fast.error->message.toStdString();
+            EXPECT_EQ(fast.groups, plainGroups(*library->context, query))
+                << state << ", query \"" << query.toStdString() << '"';
+            found += fast.groups.isEmpty() ? 0 : 1;
+        }
+        // The comparison means something only if most queries find cards.
+        EXPECT_GT(found, queries.size() / 2) << state;
+    }
+
+    void indexSome(int cards)
+    {
+        ASSERT_TRUE(bool(CardSearchData::prepareConnection(indexing())));
+        ASSERT_TRUE(bool(CardSearchData::install(indexing(), english)));
+        ASSERT_TRUE(bool(CardSearchData::indexQueued(indexing(), english, cards, 1 << 30)));
+    }
+
+    void indexAll()
+    {
+        ASSERT_TRUE(bool(CardSearchData::prepareConnection(indexing())));
+        ASSERT_TRUE(bool(CardSearchData::install(indexing(), english)));
+        for (;;) {
+            auto batch = CardSearchData::indexQueued(indexing(), english, 50, 1 << 20);
+            ASSERT_TRUE(bool(batch));
+            if (batch->done == 0)
+                break;
+        }
+        EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 0);
+    }
+
+    const QLocale english{QLocale::English, QLocale::UnitedStates};
+    std::unique_ptr<Library> library;
+    std::unique_ptr<ModelContext> reader;
+    CardSearchData::LiveCards live;
+};
+
+} // namespace
+
+TEST_F(SearchAgainstPlainMatcher, SameGroupsBeforeDuringAndAfterIndexing)
+{
+    library->addCards(400);
+    expectSameGroups("no search data");
+    indexSome(150);
+    expectSameGroups("partly indexed");
+    indexAll();
+    expectSameGroups("indexed");
+    library->addCards(100);
+    library->churn();
+    expectSameGroups("changed after indexing");
+    indexAll();
+    expectSameGroups("indexed again");
+}
+
+TEST_F(SearchAgainstPlainMatcher, FoldingRulesOfAnotherLocaleFoldEverythingAgain)
+{
+    library->addCards(30);
+    indexAll();
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    ASSERT_TRUE(bool(CardSearchData::install(indexing(), turkish)));
+    EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 30);
+    ASSERT_TRUE(bool(CardSearchData::install(indexing(), turkish)));
+    EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 30);
+}
+
+TEST_F(SearchAgainstPlainMatcher, CardsSavedByAnotherProcessAreFound)
+{
+    library->addCards(20);
+    indexAll();
+    // The other process registers nothing for the search data: the triggers alone queue
+    // its card.
+    const auto child =
+        pinora::testing::runChild(QStringLiteral("save-card"), {library->configuration.url});
+    ASSERT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 1);
+    expectSameGroups("written elsewhere");
+    const auto queued = CardSearch::searchNow(*reader, live, QStringLiteral("OTTERS"), english);
+    ASSERT_EQ(queued.groups.size(), 1);
+    indexAll();
+    EXPECT_EQ(CardSearch::searchNow(*reader, live, QStringLiteral("OTTERS"), english).groups,
+              queued.groups);
+}
+
+TEST(SearchFolding, MeetsIcuCollationOnWholeWords)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        QString text, query;
+        bool found;
+    } cases[] = {
+        {QStringLiteral("CAFÉ AU LAIT"), QStringLiteral("cafe"), true},
+        {QStringLiteral("cafe"), QStringLiteral("CAFÉ"), true},
+        {QStringLiteral("große Straße"), QStringLiteral("STRASSE"), true},
+        {QStringLiteral("STRASSE"), QStringLiteral("straße"), true},
+        {QStringLiteral("Ｆｕｌｌ width"), QStringLiteral("full"), true},
+        {QStringLiteral("full width"), QStringLiteral("ＦＵＬＬ"), true},
+        {QStringLiteral("Αθήνα"), QStringLiteral("ΑΘΗΝΑ"), true},
+        {QStringLiteral("e\u0301te\u0301"), QStringLiteral("ÉTÉ"), true},
+        {QStringLiteral("한국어"), QStringLiteral("하"), false},
+        {QStringLiteral("a  b"), QStringLiteral("  "), true},
+        {QStringLiteral("a b"), QStringLiteral("  "), false},
+        {QStringLiteral("cafe"), QStringLiteral(" cafe"), false},
+    };
+    for (const Case& c : cases) {
+        const QString query = SearchFolding::fold(c.query, english);
+        EXPECT_EQ(SearchFolding::fold(c.text, english).contains(query), c.found)
+            << c.text.toStdString() << " / " << c.query.toStdString();
+    }
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    EXPECT_EQ(SearchFolding::fold(QStringLiteral("DİYARBAKIR"), turkish),
+              QStringLiteral("diyarbakır"));
+    EXPECT_NE(SearchFolding::key(turkish), SearchFolding::key(english));
+}
+
+TEST(SearchIndexer, BuildsTheSearchDataInTheBackgroundAndFollowsSaves)
+{
+    Library library;
+    library.addCards(120);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    SearchIndexer indexer(library.configuration, english);
+    bool idle = false;
+    QObject::connect(&indexer, &SearchIndexer::idle, [&] { idle = true; });
+    indexer.start();
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return idle; }, 30000));
+    auto reader = ClipStore::makeReadingContext(library.configuration).value();
+    ASSERT_TRUE(bool(CardSearchData::prepareConnection(reader->container()->connection())));
+    EXPECT_EQ(*CardSearchData::queuedCount(reader->container()->connection()), 0);
+
+    idle = false;
+    auto card = ClipCard::make(QString(), QStringLiteral("Überraschung"), ClipType::text,
+                               library.folders[0]);
+    library.context->insert(card);
+    ASSERT_TRUE(bool(library.context->save()));
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return idle; }, 30000));
+    EXPECT_EQ(*CardSearchData::queuedCount(reader->container()->connection()), 0);
+    CardSearchData::LiveCards live;
+    const auto outcome = CardSearch::searchNow(*reader, live, QStringLiteral("uberr"), english);
+    ASSERT_EQ(outcome.groups.size(), 1);
+    EXPECT_EQ(outcome.groups[0].cardIDs, QList<QUuid>{card->id()});
+}
+
+TEST(CardSearch, SearchesOffTheGuiThreadAndANewerSearchSupersedesTheOlder)
+{
+    Library library;
+    library.addCards(50);
+    CardSearch search(library.configuration, QLocale(QLocale::English));
+    auto first = search.search(QStringLiteral("paste"));
+    auto second = search.search(QStringLiteral("clipboard"));
+    const auto older = pinora::testing::run(std::move(first));
+    const auto newer = pinora::testing::run(std::move(second));
+    ASSERT_TRUE(older && newer);
+    EXPECT_TRUE(older->superseded);
+    EXPECT_FALSE(newer->superseded);
+    EXPECT_FALSE(newer->error);
+    EXPECT_EQ(newer->groups, plainGroups(*library.context, QStringLiteral("clipboard")));
+}
+
+TEST(SearchSession, SearchesTheDebouncedTextAndAgainWhenTheLibraryChanges)
+{
+    Library library;
+    library.addCards(40);
+    CardSearch search(library.configuration, QLocale(QLocale::English));
+    struct Immediate final : DebounceTimer {
+        void start(std::chrono::milliseconds, std::function<void()> fire) override { fire(); }
+        void stop() override {}
+    };
+    SearchSession session(search, QStringLiteral("nothing-at-all"), std::make_unique<Immediate>());
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !session.isBusy(); }));
+    EXPECT_TRUE(session.groups().isEmpty());
+
+    session.setSearchText(QStringLiteral("wombat"));
+    auto card =
+        ClipCard::make(QStringLiteral("Wombat"), QString(), ClipType::text, library.folders[1]);
+    library.context->insert(card);
+    ASSERT_TRUE(bool(library.context->save()));
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !session.groups().isEmpty(); }));
+    EXPECT_EQ(session.groups().first().cardIDs, QList<QUuid>{card->id()});
+}
+
+TEST_F(SearchAgainstPlainMatcher, LongTextsAreFoundAcrossWhereTheyAreSplit)
+{
+    // Texts of about 1,500 characters are kept in two overlapping parts; queries that
+    // straddle the split, short and long, must still be found.
+    const QString needle = QStringLiteral("Kängurus springen über Zäune, die höher sind als sie "
+                                          "selbst, und landen sicher auf allen vieren");
+    for (int offset : {1400, 1430, 1440, 1470, 1499, 1500, 1520}) {
+        QString text = QString(offset, QLatin1Char('a')) + needle + QString(2000, QLatin1Char('b'));
+        library->context->insert(
+            ClipCard::make(QString(), text, ClipType::text, library->folders[offset % 5]));
+    }
+    // Astral characters count as one character each, in both parts.
+    library->context->insert(
+        ClipCard::make(QString(), QString(1480, QChar(0x20AC)) + QString::fromUcs4(U"𝄞𝄞𝄞 ende"),
+                       ClipType::text, library->folders[0]));
+    ASSERT_TRUE(bool(library->context->save()));
+    indexAll();
+    for (const QString& query : {needle, needle.left(30), needle.mid(20, 66), needle.toUpper(),
+                                 QStringLiteral("aaaakangurus"), QStringLiteral("bbbb"),
+                                 QStringLiteral("€𝄞𝄞𝄞 ende"), QStringLiteral("xyz")}) {
+        EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
+                  plainGroups(*library->context, query))
+            << query.toStdString();
+    }
+}

@@ -1,0 +1,745 @@
+#include "CardSearchData.h"
+
+#include "CardSearchText.h"
+#include "Log.h"
+#include "SearchFolding.h"
+#include "SqliteConnection.h"
+
+#include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <vector>
+
+namespace pinora::CardSearchData {
+
+namespace {
+
+const char* const tokenizerName = "pinora_grams";
+
+// A folded search text is kept as its head, short enough to sit in the record itself, and
+// the rest, which starts `overlap` characters before the head ends. A query found in the
+// text is then found in one of the two as long as it is at most overlap + 1 characters
+// long, and a check of a long text that holds the query early never reads the rest.
+constexpr int headCharacters = 1500;
+constexpr int overlap = 64;
+
+struct Split {
+    QString head;
+    QString rest;
+};
+
+Split split(const QString& text)
+{
+    // Counted in characters, as SQLite's substr() counts them.
+    qsizetype units = 0;
+    int characters = 0;
+    qsizetype restFrom = -1;
+    while (units < text.size() && characters < headCharacters) {
+        if (characters == headCharacters - overlap)
+            restFrom = units;
+        units += QChar::isHighSurrogate(text[units].unicode()) && units + 1 < text.size() ? 2 : 1;
+        ++characters;
+    }
+    if (units >= text.size())
+        return {text, QString()};
+    return {text.left(units), text.mid(restFrom)};
+}
+
+const char* const createTables = R"sql(
+CREATE TABLE IF NOT EXISTS CardSearchMeta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS CardSearchQueue (card INTEGER PRIMARY KEY, stamp INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS CardSearchText (card INTEGER PRIMARY KEY, title TEXT NOT NULL,
+  head TEXT NOT NULL, rest TEXT NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS CardSearchIndex USING fts5(title, head, rest,
+  content='CardSearchText', content_rowid='card', tokenize='pinora_grams', detail='none');
+)sql";
+
+// The stamp tells the indexer whether a card changed while it was folding it.
+const char* const createTriggers = R"sql(
+CREATE TRIGGER IF NOT EXISTS ClipCard_searchInsert AFTER INSERT ON ClipCard BEGIN
+  INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random());
+END;
+CREATE TRIGGER IF NOT EXISTS ClipCard_searchUpdate
+  AFTER UPDATE OF title, content, typeRawValue, canonicalUTI ON ClipCard
+  WHEN old.title IS NOT new.title OR old.content IS NOT new.content
+    OR old.typeRawValue IS NOT new.typeRawValue OR old.canonicalUTI IS NOT new.canonicalUTI
+BEGIN
+  INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random());
+END;
+CREATE TRIGGER IF NOT EXISTS ClipCard_searchDelete AFTER DELETE ON ClipCard BEGIN
+  INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (old.pk, random());
+END;
+)sql";
+
+const QStringList triggerNames{QStringLiteral("ClipCard_searchInsert"),
+                               QStringLiteral("ClipCard_searchUpdate"),
+                               QStringLiteral("ClipCard_searchDelete")};
+
+// ---- the tokenizer ----------------------------------------------------------------------
+//
+// Documents yield each distinct string of one, two and three characters once: the index
+// keeps no positions (detail=none), so repeats would only cost time. A query term is
+// taken whole; find() only ever asks for strings of one to three characters.
+
+struct GramSet {
+    std::vector<quint64> cells = std::vector<quint64>(1024, 0);
+    std::size_t used = 0;
+
+    // True when the key was not there yet. Keys are never 0.
+    bool insert(quint64 key)
+    {
+        if ((used + 1) * 2 > cells.size())
+            grow();
+        return place(cells, key);
+    }
+
+private:
+    bool place(std::vector<quint64>& table, quint64 key)
+    {
+        const std::size_t mask = table.size() - 1;
+        std::size_t i = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (table[i] != 0) {
+            if (table[i] == key)
+                return false;
+            i = (i + 1) & mask;
+        }
+        table[i] = key;
+        if (&table == &cells)
+            ++used;
+        return true;
+    }
+    void grow()
+    {
+        std::vector<quint64> bigger(cells.size() * 2, 0);
+        for (quint64 key : cells) {
+            if (key != 0)
+                place(bigger, key);
+        }
+        cells.swap(bigger);
+    }
+};
+
+int appendUtf8(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// The scalars of UTF-8 text as SQLite hands it over (valid, since we bound it).
+std::vector<char32_t> scalarsOf(const char* text, int bytes)
+{
+    std::vector<char32_t> out;
+    out.reserve(std::size_t(bytes));
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + bytes;
+    while (p < end) {
+        char32_t c = *p++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (more)
+            c &= (0x3F >> more);
+        for (; more > 0 && p < end; --more)
+            c = (c << 6) | (*p++ & 0x3F);
+        out.push_back(c);
+    }
+    return out;
+}
+
+int gramCreate(void*, const char**, int, Fts5Tokenizer** out)
+{
+    static char instance;
+    *out = reinterpret_cast<Fts5Tokenizer*>(&instance);
+    return SQLITE_OK;
+}
+
+void gramDelete(Fts5Tokenizer*) {}
+
+int gramTokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int bytes,
+                 int (*token)(void*, int, const char*, int, int, int))
+{
+    if (bytes <= 0)
+        return SQLITE_OK;
+    if (flags & FTS5_TOKENIZE_QUERY)
+        return token(context, 0, text, bytes, 0, bytes);
+    const std::vector<char32_t> scalars = scalarsOf(text, bytes);
+    GramSet seen;
+    char gram[12];
+    for (std::size_t i = 0; i < scalars.size(); ++i) {
+        quint64 key = 0;
+        int length = 0;
+        for (std::size_t n = 0; n < 3 && i + n < scalars.size(); ++n) {
+            key |= quint64(scalars[i + n] + 1) << (42 - 21 * n);
+            length += appendUtf8(gram + length, scalars[i + n]);
+            if (!seen.insert(key))
+                continue;
+            if (int rc = token(context, 0, gram, length, 0, 0); rc != SQLITE_OK)
+                return rc;
+        }
+    }
+    return SQLITE_OK;
+}
+
+// Whether the second text occurs in the first, byte for byte: a substring of valid UTF-8
+// is a substring of its characters. Faster than instr() on long texts.
+void containsFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const void* haystack = sqlite3_value_blob(values[0]);
+    const int haystackBytes = sqlite3_value_bytes(values[0]);
+    const void* needle = sqlite3_value_blob(values[1]);
+    const int needleBytes = sqlite3_value_bytes(values[1]);
+    const bool found =
+        haystack && needle && needleBytes > 0 &&
+        memmem(haystack, std::size_t(haystackBytes), needle, std::size_t(needleBytes)) != nullptr;
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
+fts5_api* fts5Of(sqlite3* db)
+{
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return api;
+}
+
+// ---- statements -------------------------------------------------------------------------
+
+template <typename OnRow>
+Status run(SqliteConnection& connection, const QString& sql, const std::vector<SqlValue>& params,
+           OnRow&& onRow)
+{
+    auto statement = connection.prepare(sql);
+    if (!statement)
+        return statement.error();
+    SqliteQuery query(connection, *statement);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (auto status = query.bind(int(i) + 1, params[i]); !status)
+            return status;
+    }
+    for (;;) {
+        auto row = query.next();
+        if (!row)
+            return row.error();
+        if (!*row || !onRow(query))
+            return {};
+    }
+}
+
+Status execute(SqliteConnection& connection, const QString& sql,
+               const std::vector<SqlValue>& params = {})
+{
+    return run(connection, sql, params, [](const SqliteQuery&) { return true; });
+}
+
+QString textAt(const SqliteQuery& query, int column)
+{
+    SqlValue value = query.column(column);
+    if (auto* text = std::get_if<QString>(&value))
+        return std::move(*text);
+    return {};
+}
+
+std::optional<QUuid> uuidAt(const SqliteQuery& query, int column)
+{
+    const QString text = textAt(query, column);
+    if (text.isEmpty())
+        return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+// Runs `body` inside a transaction opened with `begin`; commits when it succeeds.
+template <typename Body>
+Status inTransaction(SqliteConnection& connection, const char* begin, Body&& body)
+{
+    if (auto status = connection.exec(QLatin1String(begin)); !status)
+        return status;
+    Status status = body();
+    if (status)
+        status = connection.exec(QStringLiteral("COMMIT"));
+    if (!status)
+        connection.exec(QStringLiteral("ROLLBACK"));
+    return status;
+}
+
+Status queueEveryCard(SqliteConnection& connection)
+{
+    return execute(
+        connection,
+        QStringLiteral(
+            "INSERT OR REPLACE INTO CardSearchQueue (card, stamp) "
+            "SELECT pk, random() FROM ClipCard UNION SELECT card, random() FROM CardSearchText"));
+}
+
+// The MATCH expression for a folded query: the query itself when it is short enough to
+// be a term, else every distinct three-character piece of it (which only narrows the
+// candidates: the folded texts are checked afterwards).
+QString matchExpression(const QString& folded)
+{
+    const auto quoted = [](QStringView term) {
+        QString out = QStringLiteral("\"");
+        for (QChar c : term)
+            out += c == QLatin1Char('"') ? QStringLiteral("\"\"") : QString(c);
+        return out + QLatin1Char('"');
+    };
+    const QList<uint> scalars = folded.toUcs4();
+    if (scalars.size() <= 3)
+        return quoted(folded);
+    QSet<QString> seen;
+    QStringList terms;
+    for (qsizetype i = 0; i + 3 <= scalars.size(); ++i) {
+        const QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(&scalars[i]), 3);
+        if (!seen.contains(gram)) {
+            seen.insert(gram);
+            terms << quoted(gram);
+        }
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+Result<QSet<qint64>> queuedCards(SqliteConnection& connection)
+{
+    QSet<qint64> out;
+    auto status = run(connection, QStringLiteral("SELECT card FROM CardSearchQueue"), {},
+                      [&](const SqliteQuery& q) {
+                          out.insert(q.columnInt(0));
+                          return true;
+                      });
+    if (!status)
+        return status.error();
+    return out;
+}
+
+// Reads live cards with `sql` (pk, id, folderID, sortKey, title, content, typeRawValue,
+// canonicalUTI) and keeps those that match, folding them as it goes.
+Status scanCards(SqliteConnection& connection, const QString& sql, const QString& folded,
+                 const QLocale& locale, const std::function<bool()>& cancelled, QList<Match>& out)
+{
+    int seen = 0;
+    bool stopped = false;
+    auto status = run(connection, sql, {}, [&](const SqliteQuery& q) {
+        if (cancelled && ++seen % 64 == 0 && cancelled()) {
+            stopped = true;
+            return false;
+        }
+        if (cardMatches(folded, textAt(q, 4), textAt(q, 6), textAt(q, 5), textAt(q, 7), locale))
+            out.append(
+                {q.columnInt(0), uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
+        return true;
+    });
+    return status;
+}
+
+const QString cardColumns =
+    QStringLiteral("c.pk, c.id, c.folderID, c.sortKey, c.title, c.content, c.typeRawValue, "
+                   "c.canonicalUTI");
+
+// The candidates of an index lookup that are live and not queued; for queries longer than
+// a term, only those whose folded texts really hold the query.
+Result<QList<Match>> indexed(SqliteConnection& connection, const QString& folded,
+                             const LiveCards& live, const QSet<qint64>& queued,
+                             const std::function<bool()>& cancelled)
+{
+    QList<Match> out;
+    const bool hasNul = folded.contains(QChar(0));
+    const QString sql = hasNul ? QStringLiteral("SELECT card FROM CardSearchText")
+                               : QStringLiteral("SELECT rowid FROM CardSearchIndex WHERE "
+                                                "CardSearchIndex MATCH ?");
+    std::vector<SqlValue> params;
+    if (!hasNul)
+        params.push_back(matchExpression(folded));
+    QList<qint64> candidates;
+    auto status = run(connection, sql, params, [&](const SqliteQuery& q) {
+        const qint64 row = q.columnInt(0);
+        if (!queued.contains(row) && live.find(row))
+            candidates.append(row);
+        return true;
+    });
+    if (!status)
+        return status.error();
+    const qsizetype length = folded.toUcs4().size();
+    const bool exact = !hasNul && length <= 3;
+    if (exact) {
+        for (qint64 row : std::as_const(candidates))
+            out.append(*live.find(row));
+        return out;
+    }
+    std::vector<SqlValue> rows(candidates.begin(), candidates.end());
+    int seen = 0;
+    // The title first, then the head, then the rest; a query too long for the overlap is
+    // looked for in the whole text put together again.
+    const QString text =
+        length <= overlap + 1
+            ? QStringLiteral("pinora_contains(head, ?) OR pinora_contains(rest, ?)")
+            : QStringLiteral("pinora_contains(head || substr(rest, %1), ?)").arg(overlap + 1);
+    std::vector<SqlValue> checks{sqlJsonArray(rows), folded, folded};
+    if (length <= overlap + 1)
+        checks.push_back(folded);
+    status = run(connection,
+                 QStringLiteral("SELECT card FROM CardSearchText WHERE card IN (SELECT value FROM "
+                                "json_each(?)) AND (pinora_contains(title, ?) OR ") +
+                     text + QLatin1Char(')'),
+                 checks, [&](const SqliteQuery& q) {
+                     if (cancelled && ++seen % 256 == 0 && cancelled())
+                         return false;
+                     out.append(*live.find(q.columnInt(0)));
+                     return true;
+                 });
+    if (!status)
+        return status.error();
+    return out;
+}
+
+Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString& folded,
+                                    const QLocale& locale, LiveCards& live,
+                                    const std::function<bool()>& cancelled)
+{
+    QList<Match> out;
+    auto installed = isInstalled(connection);
+    if (!installed)
+        return installed.error();
+    if (!*installed) {
+        // Nothing indexed yet: read every live card, as a search without an index would.
+        const QString sql = QStringLiteral("SELECT ") + cardColumns +
+                            QStringLiteral(" FROM ClipCard c WHERE c.deletedAt IS NULL");
+        if (auto status = scanCards(connection, sql, folded, locale, cancelled, out); !status)
+            return status.error();
+        return out;
+    }
+    if (auto status = refreshLiveCards(connection, live); !status)
+        return status.error();
+    auto queued = queuedCards(connection);
+    if (!queued)
+        return queued.error();
+    auto found = indexed(connection, folded, live, *queued, cancelled);
+    if (!found)
+        return found.error();
+    out = std::move(*found);
+    if (!queued->isEmpty()) {
+        const QString pending = QStringLiteral("SELECT ") + cardColumns +
+                                QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
+                                               "c.pk = q.card WHERE c.deletedAt IS NULL");
+        if (auto scanned = scanCards(connection, pending, folded, locale, cancelled, out); !scanned)
+            return scanned.error();
+    }
+    return out;
+}
+
+struct Folded {
+    qint64 card = 0;
+    qint64 stamp = 0;
+    bool gone = false;
+    QString title;
+    // The content until folded, then the head of the folded search text.
+    QString body;
+    QString rest;
+    QString type;
+    QString uti;
+};
+
+Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& written)
+{
+    written = false;
+    std::optional<qint64> stamp;
+    if (auto status =
+            run(connection, QStringLiteral("SELECT stamp FROM CardSearchQueue WHERE card = ?"),
+                {entry.card},
+                [&](const SqliteQuery& q) {
+                    stamp = q.columnInt(0);
+                    return false;
+                });
+        !status)
+        return status;
+    if (stamp != entry.stamp)
+        return {};
+    std::optional<std::vector<SqlValue>> old;
+    if (auto status =
+            run(connection,
+                QStringLiteral("SELECT card, title, head, rest FROM CardSearchText WHERE card = ?"),
+                {entry.card},
+                [&](const SqliteQuery& q) {
+                    old = std::vector<SqlValue>{q.columnInt(0), textAt(q, 1), textAt(q, 2),
+                                                textAt(q, 3)};
+                    return false;
+                });
+        !status)
+        return status;
+    if (old) {
+        if (auto status = execute(connection,
+                                  QStringLiteral("INSERT INTO CardSearchIndex (CardSearchIndex, "
+                                                 "rowid, title, head, rest) VALUES ('delete', ?, "
+                                                 "?, ?, ?)"),
+                                  *old);
+            !status)
+            return status;
+        if (auto status =
+                execute(connection, QStringLiteral("DELETE FROM CardSearchText WHERE card = ?"),
+                        {entry.card});
+            !status)
+            return status;
+    }
+    if (!entry.gone) {
+        const std::vector<SqlValue> values{entry.card, entry.title, entry.body, entry.rest};
+        if (auto status = execute(connection,
+                                  QStringLiteral("INSERT INTO CardSearchText (card, title, head, "
+                                                 "rest) VALUES (?, ?, ?, ?)"),
+                                  values);
+            !status)
+            return status;
+        if (auto status = execute(connection,
+                                  QStringLiteral("INSERT INTO CardSearchIndex (rowid, title, "
+                                                 "head, rest) VALUES (?, ?, ?, ?)"),
+                                  values);
+            !status)
+            return status;
+    }
+    written = true;
+    return execute(connection, QStringLiteral("DELETE FROM CardSearchQueue WHERE card = ?"),
+                   {entry.card});
+}
+
+} // namespace
+
+Status prepareConnection(SqliteConnection& connection)
+{
+    fts5_api* api = fts5Of(connection.handle());
+    if (!api)
+        return connection.error(SQLITE_ERROR, QStringLiteral("no full-text search"));
+    static fts5_tokenizer tokenizer{gramCreate, gramDelete, gramTokenize};
+    const int rc = api->xCreateTokenizer(api, tokenizerName, nullptr, &tokenizer, nullptr);
+    if (rc != SQLITE_OK)
+        return connection.error(rc, QStringLiteral("register search tokenizer"));
+    const int functionRc =
+        sqlite3_create_function_v2(connection.handle(), "pinora_contains", 2,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   containsFunction, nullptr, nullptr, nullptr);
+    if (functionRc != SQLITE_OK)
+        return connection.error(functionRc, QStringLiteral("register search function"));
+    return {};
+}
+
+Status prepareIndexingConnection(SqliteConnection& connection)
+{
+    if (auto status = prepareConnection(connection); !status)
+        return status;
+    if (auto status = connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL")); !status)
+        return status;
+    // Room for the index pages that merging segments reads and writes again.
+    return connection.exec(QStringLiteral("PRAGMA cache_size = -16384"));
+}
+
+Result<bool> isInstalled(SqliteConnection& connection)
+{
+    bool found = false;
+    auto status = run(connection,
+                      QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = "
+                                     "'CardSearchIndex'"),
+                      {}, [&](const SqliteQuery&) {
+                          found = true;
+                          return false;
+                      });
+    if (!status)
+        return status.error();
+    return found;
+}
+
+Status install(SqliteConnection& connection, const QLocale& locale)
+{
+    return inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {
+        auto installed = isInstalled(connection);
+        if (!installed)
+            return installed.error();
+        qint64 triggers = 0;
+        if (auto status = run(connection,
+                              QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = "
+                                             "'trigger' AND name IN (?, ?, ?)"),
+                              {triggerNames[0], triggerNames[1], triggerNames[2]},
+                              [&](const SqliteQuery& q) {
+                                  triggers = q.columnInt(0);
+                                  return false;
+                              });
+            !status)
+            return status;
+        QString storedKey;
+        if (*installed) {
+            if (auto status = run(connection,
+                                  QStringLiteral("SELECT value FROM CardSearchMeta WHERE key = "
+                                                 "'foldingKey'"),
+                                  {},
+                                  [&](const SqliteQuery& q) {
+                                      storedKey = textAt(q, 0);
+                                      return false;
+                                  });
+                !status)
+                return status;
+        }
+        if (auto status = connection.exec(QLatin1String(createTables)); !status)
+            return status;
+        if (auto status = connection.exec(QLatin1String(createTriggers)); !status)
+            return status;
+        const QString key = SearchFolding::key(locale);
+        if (*installed && triggers == triggerNames.size() && storedKey == key)
+            return {};
+        // Cards written while a trigger was missing, or folded under other rules, are
+        // all done again.
+        qCInfo(log::store) << "search data queued for every card";
+        if (auto status = queueEveryCard(connection); !status)
+            return status;
+        return execute(connection,
+                       QStringLiteral("INSERT OR REPLACE INTO CardSearchMeta (key, value) VALUES "
+                                      "('foldingKey', ?)"),
+                       {key});
+    });
+}
+
+Result<qint64> queuedCount(SqliteConnection& connection)
+{
+    qint64 count = 0;
+    auto status = run(connection, QStringLiteral("SELECT count(*) FROM CardSearchQueue"), {},
+                      [&](const SqliteQuery& q) {
+                          count = q.columnInt(0);
+                          return false;
+                      });
+    if (!status)
+        return status.error();
+    return count;
+}
+
+Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
+                                 qint64 maxBytes)
+{
+    std::vector<Folded> batch;
+    qint64 bytes = 0;
+    // Read without a write transaction: other writers go on while we fold.
+    auto read = run(connection,
+                    QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
+                                   "c.typeRawValue, c.canonicalUTI FROM CardSearchQueue q "
+                                   "LEFT JOIN ClipCard c ON c.pk = q.card LIMIT ?"),
+                    {qint64(maxCards)}, [&](const SqliteQuery& q) {
+                        Folded entry;
+                        entry.card = q.columnInt(0);
+                        entry.stamp = q.columnInt(1);
+                        entry.gone = q.columnInt(2) != 0;
+                        if (!entry.gone) {
+                            entry.title = textAt(q, 3);
+                            entry.body = textAt(q, 4);
+                            entry.type = textAt(q, 5);
+                            entry.uti = textAt(q, 6);
+                            bytes += entry.body.size() * 2;
+                        }
+                        batch.push_back(std::move(entry));
+                        return bytes < maxBytes;
+                    });
+    if (!read)
+        return read.error();
+    // Folding is the costly part; it runs on every core while nothing is locked.
+    QtConcurrent::blockingMap(batch, [&locale](Folded& entry) {
+        if (entry.gone)
+            return;
+        entry.title = SearchFolding::fold(entry.title, locale);
+        Split folded = split(
+            SearchFolding::fold(CardSearchText::of(entry.type, entry.body, entry.uti), locale));
+        entry.body = std::move(folded.head);
+        entry.rest = std::move(folded.rest);
+    });
+    IndexedBatch outcome;
+    auto status = inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {
+        for (const Folded& entry : batch) {
+            bool written = false;
+            if (auto status = writeFolded(connection, entry, written); !status)
+                return status;
+            ++(written ? outcome.done : outcome.changedMeanwhile);
+        }
+        return {};
+    });
+    if (!status)
+        return status.error();
+    return outcome;
+}
+
+Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
+{
+    std::optional<qint64> version;
+    if (auto status = run(connection, QStringLiteral("PRAGMA data_version"), {},
+                          [&](const SqliteQuery& q) {
+                              version = q.columnInt(0);
+                              return false;
+                          });
+        !status)
+        return status;
+    if (version && version == live.m_dataVersion)
+        return {};
+    QHash<qint64, Match> cards;
+    cards.reserve(live.m_cards.size());
+    // The unary plus keeps the deletion test off the indexes, so that the whole scan is
+    // answered by the covering folder index instead of the card records.
+    auto status = run(
+        connection,
+        QStringLiteral("SELECT pk, id, folderID, sortKey FROM ClipCard WHERE "
+                       "+deletedAt IS NULL AND folderID IS NOT NULL"),
+        {}, [&](const SqliteQuery& q) {
+            const qint64 row = q.columnInt(0);
+            cards.insert(row, {row, uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
+            return true;
+        });
+    if (!status)
+        return status;
+    live.m_cards = std::move(cards);
+    live.m_dataVersion = version;
+    return {};
+}
+
+Result<QList<Match>> find(SqliteConnection& connection, QStringView query, const QLocale& locale,
+                          LiveCards& live, const std::function<bool()>& cancelled)
+{
+    if (query.isEmpty())
+        return QList<Match>();
+    const QString folded = SearchFolding::fold(query, locale);
+    if (folded.isEmpty())
+        return QList<Match>();
+    Result<QList<Match>> out = QList<Match>();
+    auto status = inTransaction(connection, "BEGIN", [&]() -> Status {
+        out = findInSnapshot(connection, folded, locale, live, cancelled);
+        if (!out)
+            return out.error();
+        return {};
+    });
+    if (!status)
+        return status.error();
+    return out;
+}
+
+bool cardMatches(const QString& foldedQuery, QStringView title, QStringView rawType,
+                 QStringView content, QStringView canonicalUTI, const QLocale& locale)
+{
+    if (foldedQuery.isEmpty())
+        return false;
+    if (SearchFolding::fold(title, locale).contains(foldedQuery))
+        return true;
+    const QString text = CardSearchText::of(rawType, content, canonicalUTI);
+    return SearchFolding::fold(text, locale).contains(foldedQuery);
+}
+
+} // namespace pinora::CardSearchData

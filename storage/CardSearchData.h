@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace pinora {
+
+class SqliteConnection;
+
+// The search data the store keeps beside its cards, so that a search reads an index
+// instead of every card's content:
+// - CardSearchText: per card, its title and search text (CardSearchText::of) folded for
+//   comparison (SearchFolding);
+// - CardSearchIndex: an FTS5 index over those folded texts whose terms are the distinct
+//   one-, two- and three-character strings of each text (tokenizer "pinora_grams");
+// - CardSearchQueue: the cards whose folded text is missing or stale.
+//
+// Plain SQL triggers on ClipCard put a card on the queue whenever its title, content,
+// type or type identifier changes, when it is inserted and when it is deleted. They need
+// nothing registered on the connection, so every writer of the store keeps the queue
+// right, other processes and older builds included; only the connections that read or
+// write the index itself need the tokenizer (prepareConnection). The queue is worked off
+// in the background (indexQueued); a search treats queued cards by reading them
+// directly, so its results never depend on how far the indexing has got.
+namespace CardSearchData {
+
+// Registers the tokenizer on the connection. Every connection that searches or indexes
+// calls it once after opening.
+Status prepareConnection(SqliteConnection& connection);
+
+// prepareConnection for the connection that indexes, which also commits without waiting
+// for the disk: the search data is derived, and a commit lost to a power cut leaves its
+// cards queued, since the queue changes in the same transaction.
+Status prepareIndexingConnection(SqliteConnection& connection);
+
+// Creates the search tables and triggers that are missing. When the tables are new, when
+// a trigger had gone missing, or when the folding rules of `locale` differ from those
+// the stored texts were folded with, every card is queued. Takes a write transaction.
+Status install(SqliteConnection& connection, const QLocale& locale);
+
+// Whether the store has its search data (a store no indexer has opened yet has none).
+Result<bool> isInstalled(SqliteConnection& connection);
+
+struct IndexedBatch {
+    // Queue entries taken off: cards folded and indexed, or dropped with their record.
+    int done = 0;
+    // Queue entries left behind because their card changed while it was being folded.
+    int changedMeanwhile = 0;
+};
+
+// Folds up to `maxCards` queued cards (fewer once `maxBytes` of their content have been
+// read) and writes them to the index in one short write transaction; the folding itself
+// happens outside it. An entry whose card changed meanwhile stays queued.
+Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
+                                 qint64 maxBytes);
+
+Result<qint64> queuedCount(SqliteConnection& connection);
+
+// A live card found by a search, with what grouping and ordering the results needs.
+struct Match {
+    qint64 row = 0;
+    QUuid id;
+    std::optional<QUuid> folderID;
+    QString sortKey;
+};
+
+// The id, folder and sort key of every live card by row, as one searching connection last
+// read them. A search reads them again only when the store changed since (any commit of
+// another connection), from an index, never from the card records themselves.
+class LiveCards {
+public:
+    const Match* find(qint64 row) const
+    {
+        auto it = m_cards.constFind(row);
+        return it == m_cards.constEnd() ? nullptr : &*it;
+    }
+
+private:
+    friend Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
+    std::optional<qint64> m_dataVersion;
+    QHash<qint64, Match> m_cards;
+};
+
+// Reads the live cards again when the store changed since `live` was read.
+Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
+
+// The live cards whose title or search text contains `query`, compared folded; the query
+// is taken as it stands (nothing trimmed), and an empty query matches nothing. Reads one
+// snapshot of the store; `live` is the searching connection's own, kept between searches.
+// `cancelled`, when given, is asked now and then; once it answers true the search stops
+// and returns what it had. In no particular order.
+Result<QList<Match>> find(SqliteConnection& connection, QStringView query, const QLocale& locale,
+                          LiveCards& live, const std::function<bool()>& cancelled = {});
+
+// Whether the folded `query` occurs in `title` or, failing that, in the card's search
+// text: the rule find() answers, for one card in memory.
+bool cardMatches(const QString& foldedQuery, QStringView title, QStringView rawType,
+                 QStringView content, QStringView canonicalUTI, const QLocale& locale);
+
+} // namespace CardSearchData
+} // namespace pinora

@@ -135,7 +135,9 @@ QCoro::Task<IdentityServiceClient::SignInState> IdentityServiceClient::restore()
         qCWarning(log::auth(), "keychain unavailable, sign-in state unknown: %s (%lld)",
                   qUtf8Printable(secret.error().domain),
                   static_cast<long long>(secret.error().code));
-        apply(SignInState::unknown, std::nullopt);
+        // A user already known stays: the keychain may only have locked since.
+        if (m_state != SignInState::signedIn)
+            apply(SignInState::unknown, std::nullopt);
         co_return m_state;
     }
     if (!*secret) {

@@ -1,6 +1,7 @@
 #include "IdentityServiceClient.h"
 #include "AwaitTask.h"
 #include "FakeIdentityServer.h"
+#include "KeychainSecretStore.h"
 #include "MemorySecretStore.h"
 #include "NextSignal.h"
 #include "TestSupport.h"
@@ -185,6 +186,24 @@ TEST_F(IdentityClientTest, RestoreAtStartNeverTakesAnUnreadableKeychainForSigned
     }
 }
 
+TEST_F(IdentityClientTest, WithoutAnyKeychainServiceTheStateIsUnknown)
+{
+    // The tests run without a session bus unless they ask for one: no Secret Service.
+    auto restored = newClient(std::make_shared<KeychainSecretStore>(QStringLiteral("PinoraTest")));
+    const auto state = pinora::testing::run(restored->restore(), 20'000);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, IdentityServiceClient::SignInState::unknown);
+}
+
+TEST_F(IdentityClientTest, ALockedKeychainLaterOnDoesNotSignOutAKnownUser)
+{
+    ASSERT_TRUE(signIn(*client));
+    secrets->failure = lockedKeychain;
+    EXPECT_EQ(pinora::testing::await(client->restore()),
+              IdentityServiceClient::SignInState::signedIn);
+    EXPECT_EQ(client->currentUserID(), QStringLiteral("user-1"));
+}
+
 TEST_F(IdentityClientTest, SlowKeychainLeavesTheStateUnknownUntilItAnswers)
 {
     ASSERT_TRUE(signIn(*client));
@@ -295,6 +314,37 @@ TEST_F(IdentityClientTest, RefusedOrUnkeptSignInsChangeNothing)
     EXPECT_FALSE(client->currentUser());
     EXPECT_TRUE(changes.isEmpty());
     EXPECT_FALSE(pinora::testing::await(client->idToken(false)));
+}
+
+TEST_F(IdentityClientTest, HostileAnswersToASignInAreErrorsAndSignNobodyIn)
+{
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        qint64 code;
+    } cases[] = {
+        {"oversized", 200, QByteArray(2 * 1024 * 1024, ' '), http::errors::bodyTooLarge},
+        {"not JSON", 200, "<html>", IdentityErrors::badAnswer},
+        {"no user", 200, R"({"idToken":"i","refreshToken":"r","expiresIn":60})",
+         IdentityErrors::badAnswer},
+        {"empty token", 200,
+         R"({"user":{"uid":"u"},"idToken":"","refreshToken":"r","expiresIn":60})",
+         IdentityErrors::badAnswer},
+        {"no lifetime", 200,
+         R"({"user":{"uid":"u"},"idToken":"i","refreshToken":"r","expiresIn":0})",
+         IdentityErrors::badAnswer},
+        {"refusal without envelope", 500, "oops", 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.failNext(QStringLiteral("/v1/accounts/signIn"), c.status, c.body);
+        const Status status = signIn(*client);
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error().code, c.code);
+        EXPECT_FALSE(client->currentUser());
+        EXPECT_FALSE(storedSession());
+    }
 }
 
 TEST_F(IdentityClientTest, SignOutForgetsTheSessionUnlessTheKeychainRefuses)

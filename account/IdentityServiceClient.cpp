@@ -205,7 +205,7 @@ QCoro::Task<Status> IdentityServiceClient::signIn(IdentityCredential credential)
         co_return IdentityErrors::make(IdentityErrors::notConfigured,
                                        QStringLiteral("not configured"));
     QPointer<IdentityServiceClient> self(this);
-    const quint64 generation = ++m_generation;
+    const quint64 generation = m_generation;
     json::ObjectWriter body;
     body.add(QStringLiteral("providerId"), credential.providerID)
         .add(QStringLiteral("idToken"), credential.idToken);
@@ -219,18 +219,23 @@ QCoro::Task<Status> IdentityServiceClient::signIn(IdentityCredential credential)
         body.add(QStringLiteral("familyName"), *credential.fullName->familyName);
     auto posting = post(signInPath, body.bytes());
     auto tokens = co_await std::move(posting);
-    if (!self)
-        co_return IdentityErrors::make(IdentityErrors::userChanged, QStringLiteral("client gone"));
+    const auto overtaken = [&] {
+        return IdentityErrors::make(IdentityErrors::userChanged,
+                                    QStringLiteral("another sign-in or sign-out came first"));
+    };
+    if (!self || m_generation != generation)
+        co_return overtaken();
     if (!tokens)
         co_return tokens.error();
     const std::shared_ptr<SecretStore> secrets = m_secrets;
     auto writing = secrets->write(sessionKey, sessionSecret(tokens->user, tokens->refreshToken));
     const Status stored = co_await std::move(writing);
+    // A sign-out issued during the write removed the entry after it: it wins.
     if (!self || m_generation != generation)
-        co_return IdentityErrors::make(IdentityErrors::userChanged,
-                                       QStringLiteral("another sign-in or sign-out came first"));
+        co_return overtaken();
     if (!stored)
         co_return stored.error();
+    ++m_generation;
     keepIDToken(*tokens);
     apply(SignInState::signedIn, tokens->user);
     co_return Status();

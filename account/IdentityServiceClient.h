@@ -130,8 +130,8 @@ private:
     QDeadlineTimer m_idTokenRenewal;
     bool m_refreshing = false;
     Result<QString> m_lastRefresh = QString();
-    // Bumped by every sign-in and sign-out, so that work begun before one drops its
-    // result afterwards.
+    // Bumped when a sign-in or sign-out takes effect, so that work begun before one
+    // (a keychain read at start, a renewal, another sign-in) drops its result afterwards.
     quint64 m_generation = 0;
 };
 

@@ -234,6 +234,33 @@ TEST_F(IdentityClientTest, ASignInWhileTheKeychainIsSlowWinsOverWhatTheReadFinds
     EXPECT_EQ(restored->state(), IdentityServiceClient::SignInState::signedIn);
 }
 
+TEST_F(IdentityClientTest, AFailedSignInWhileTheKeychainIsSlowLetsTheReadDecide)
+{
+    ASSERT_TRUE(signIn(*client));
+    auto slow = std::make_shared<SlowSecretStore>();
+    ASSERT_TRUE(pinora::testing::await(
+        slow->inner.write(IdentityServiceClient::sessionKey, *storedSession())));
+    auto restored = newClient(slow);
+    auto restoring = restored->restore();
+    EXPECT_FALSE(signIn(*restored, QStringLiteral("forged")));
+    slow->release();
+    EXPECT_EQ(pinora::testing::await(std::move(restoring)),
+              IdentityServiceClient::SignInState::signedIn);
+}
+
+TEST_F(IdentityClientTest, ASignOutDuringASignInWins)
+{
+    server.setDelay(50);
+    auto signingIn = client->signIn(
+        IdentityCredential::apple(QStringLiteral("apple-token"), QStringLiteral("n"), {}));
+    EXPECT_TRUE(pinora::testing::await(client->signOut()));
+    const Status signedIn = pinora::testing::await(std::move(signingIn));
+    ASSERT_FALSE(signedIn);
+    EXPECT_EQ(signedIn.error().code, IdentityErrors::userChanged);
+    EXPECT_EQ(client->state(), IdentityServiceClient::SignInState::signedOut);
+    EXPECT_FALSE(storedSession());
+}
+
 TEST_F(IdentityClientTest, CachedTokenUntilForcedThenARenewedOneKeptWithItsRefreshToken)
 {
     ASSERT_TRUE(signIn(*client));

@@ -109,6 +109,19 @@ protected:
             token, QStringLiteral("raw-nonce"), PersonName{QStringLiteral("Ada"), std::nullopt})));
     }
 
+    // A slow keychain that holds the session of a sign-in made through `client`.
+    std::shared_ptr<SlowSecretStore> slowKeychainHoldingASession()
+    {
+        auto slow = std::make_shared<SlowSecretStore>();
+        if (!signIn(*client))
+            return nullptr;
+        const auto session = storedSession();
+        if (!session ||
+            !pinora::testing::await(slow->inner.write(IdentityServiceClient::sessionKey, *session)))
+            return nullptr;
+        return slow;
+    }
+
     std::optional<QByteArray> storedSession()
     {
         auto stored = pinora::testing::await(secrets->read(IdentityServiceClient::sessionKey));
@@ -206,10 +219,8 @@ TEST_F(IdentityClientTest, ALockedKeychainLaterOnDoesNotSignOutAKnownUser)
 
 TEST_F(IdentityClientTest, SlowKeychainLeavesTheStateUnknownUntilItAnswers)
 {
-    ASSERT_TRUE(signIn(*client));
-    auto slow = std::make_shared<SlowSecretStore>();
-    ASSERT_TRUE(pinora::testing::await(
-        slow->inner.write(IdentityServiceClient::sessionKey, *storedSession())));
+    const auto slow = slowKeychainHoldingASession();
+    ASSERT_TRUE(slow);
     auto restored = newClient(slow);
     QSignalSpy changes(restored.get(), &IdentityServiceClient::signInStateChanged);
     auto restoring = restored->restore();
@@ -236,10 +247,8 @@ TEST_F(IdentityClientTest, ASignInWhileTheKeychainIsSlowWinsOverWhatTheReadFinds
 
 TEST_F(IdentityClientTest, AFailedSignInWhileTheKeychainIsSlowLetsTheReadDecide)
 {
-    ASSERT_TRUE(signIn(*client));
-    auto slow = std::make_shared<SlowSecretStore>();
-    ASSERT_TRUE(pinora::testing::await(
-        slow->inner.write(IdentityServiceClient::sessionKey, *storedSession())));
+    const auto slow = slowKeychainHoldingASession();
+    ASSERT_TRUE(slow);
     auto restored = newClient(slow);
     auto restoring = restored->restore();
     EXPECT_FALSE(signIn(*restored, QStringLiteral("forged")));

@@ -40,6 +40,10 @@ struct RecordedRequest {
     QList<QByteArray> headerNames() const;
 };
 
+// Takes the first complete HTTP/1.1 request off the front of `buffer`; nothing while
+// its head or body is still incomplete.
+std::optional<RecordedRequest> takeRequest(QByteArray& buffer);
+
 // A failure to inject: it answers the next `times` requests that match it instead of
 // the normal handling (or after a delay, before it).
 struct Fault {

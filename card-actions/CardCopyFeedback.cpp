@@ -1,12 +1,17 @@
 #include "CardCopyFeedback.h"
 
+#include "BackgroundWork.h"
 #include "CardAssets.h"
 #include "CardCopyOut.h"
+#include "CardFileShare.h"
 #include "ClipCard.h"
 #include "L10n.h"
+#include "Log.h"
+#include "LogFormat.h"
 #include "TextHelpers.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 
@@ -326,6 +331,55 @@ QCoro::Task<bool> CardCopyFeedback::copyImageText(std::shared_ptr<ClipCard> card
         card->markUsed(QDateTime::currentDateTimeUtc());
     finish(written ? Kind::copied : Kind::copyFailed, awaited, token);
     co_return written;
+}
+
+QCoro::Task<std::optional<QString>>
+CardCopyFeedback::prepareShareFile(std::shared_ptr<ClipCard> card, QString root)
+{
+    if (!card || !card->isAttached() || !card->hasBinaryContent())
+        co_return std::nullopt;
+    const bool local = m_assets.store().exists(card->id(), BlobKind::original);
+    const qint64 token = local ? reset() : begin(*card, Kind::preparingShare);
+    QPointer<CardCopyFeedback> self(this);
+    FeedbackExit exit{self, Kind::preparingShare, token};
+    const AwaitedCard awaited(card);
+    const CardFileShare share(*card);
+
+    auto reading = m_assets.originalData(card);
+    std::optional<QByteArray> bytes = co_await reading;
+    if (!self)
+        co_return std::nullopt;
+    if (!bytes) {
+        if (isCurrent(token, awaited)) {
+            qCWarning(log::share) << "Image share aborted: the original image is unavailable";
+            finish(Kind::shareFailed, awaited, token);
+        }
+        co_return std::nullopt;
+    }
+    if (!isCurrent(token, awaited))
+        co_return std::nullopt;
+
+    auto writing = ClipboardCapture::inBackground(
+        [share, bytes = std::move(*bytes), root] { return share.write(bytes, root); });
+    Result<QString> written = co_await writing;
+    if (!self)
+        co_return std::nullopt;
+    if (!written) {
+        if (isCurrent(token, awaited)) {
+            qCWarning(log::share).noquote()
+                << QStringLiteral("Image share aborted: couldn't write the share file [%1]")
+                       .arg(LogFormat::errorCode(written.error()));
+            finish(Kind::shareFailed, awaited, token);
+        }
+        co_return std::nullopt;
+    }
+    if (awaited.isGone()) {
+        QFile::remove(*written);
+        co_return std::nullopt;
+    }
+    if (m_token != token)
+        co_return std::nullopt;
+    co_return *written;
 }
 
 } // namespace pinora

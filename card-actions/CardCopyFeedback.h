@@ -76,6 +76,11 @@ public:
     QCoro::Task<bool> copyPlainText(std::shared_ptr<ClipCard> card);
     // The text recognised in an image card; true when it is on the pasteboard.
     QCoro::Task<bool> copyImageText(std::shared_ptr<ClipCard> card);
+    // The original bytes of an image or file card written as its share file under `root`
+    // (see CardFileShare); the file's path, or nothing when it could not be made or a
+    // newer operation took over.
+    QCoro::Task<std::optional<QString>> prepareShareFile(std::shared_ptr<ClipCard> card,
+                                                         QString root);
 
 signals:
     void feedbackChanged();

@@ -5,9 +5,12 @@
 #include "CardCopyOut.h"
 #include "CardFileShare.h"
 #include "ClipCard.h"
+#include "ClipCreation.h"
+#include "Folder.h"
 #include "L10n.h"
 #include "Log.h"
 #include "LogFormat.h"
+#include "ModelContext.h"
 #include "TextHelpers.h"
 
 #include <QDateTime>
@@ -380,6 +383,88 @@ CardCopyFeedback::prepareShareFile(std::shared_ptr<ClipCard> card, QString root)
     if (m_token != token)
         co_return std::nullopt;
     co_return *written;
+}
+
+namespace {
+
+bool isLiveFolder(const Folder& folder)
+{
+    return folder.isAttached() && !folder.deletedAt();
+}
+
+// The copy's text, type identifier and representations from the original.
+void fillCopy(ClipCard& copy, const ClipCard& original, const std::shared_ptr<Folder>& folder)
+{
+    copy.setTitle(original.title());
+    copy.setContent(original.content());
+    copy.setFolderID(folder->id());
+    copy.setFolder(folder);
+    copy.setCanonicalUTI(original.canonicalUTI());
+    copy.setRepresentationsData(original.representationsData());
+    copy.refreshPreview();
+}
+
+} // namespace
+
+QCoro::Task<CardCopyFeedback::FolderCopyResult>
+CardCopyFeedback::copyToFolder(std::shared_ptr<ClipCard> card, std::shared_ptr<Folder> folder,
+                               ModelContext& context, CardAssets& assets)
+{
+    using Result = FolderCopyResult::Outcome;
+    if (!card || !card->isAttached())
+        co_return FolderCopyResult{Result::cardGone};
+    if (!folder || !isLiveFolder(*folder))
+        co_return FolderCopyResult{Result::saveFailed};
+    const AwaitedCard awaited(card);
+    auto loading = assets.loadDeferredText(card);
+    const bool loaded = co_await loading;
+    if (awaited.isGone())
+        co_return FolderCopyResult{Result::cardGone};
+    if (!isLiveFolder(*folder))
+        co_return FolderCopyResult{Result::saveFailed};
+    if (!loaded)
+        co_return FolderCopyResult{Result::notReady, awaited.type()};
+
+    std::shared_ptr<ClipCard> copy;
+    if (!card->hasBinaryContent()) {
+        copy = ClipCard::make(card->title(), card->content(), card->type(), folder);
+        copy->setCanonicalMime(card->canonicalMime());
+        fillCopy(*copy, *card, folder);
+    } else {
+        auto reading = assets.originalData(card);
+        std::optional<QByteArray> bytes = co_await reading;
+        if (awaited.isGone())
+            co_return FolderCopyResult{Result::cardGone};
+        if (!isLiveFolder(*folder))
+            co_return FolderCopyResult{Result::saveFailed};
+        if (!bytes)
+            co_return FolderCopyResult{Result::notReady, awaited.type()};
+        auto making =
+            assets.createImageCard(std::move(*bytes), card->type(), card->canonicalMime(), folder);
+        copy = co_await making;
+        if (!copy) {
+            if (awaited.isGone())
+                co_return FolderCopyResult{Result::cardGone};
+            co_return FolderCopyResult{isLiveFolder(*folder) ? Result::imageSaveFailed
+                                                             : Result::saveFailed};
+        }
+        if (awaited.isGone() || !isLiveFolder(*folder)) {
+            auto discarding = assets.discardStoredImage(copy->id());
+            co_await discarding;
+            co_return FolderCopyResult{awaited.isGone() ? Result::cardGone : Result::saveFailed};
+        }
+        fillCopy(*copy, *card, folder);
+    }
+    if (Status saved = ClipCreation::save(copy, context); !saved) {
+        // The creation has taken the copy out already; only its files are left to remove.
+        context.remove(copy);
+        if (copy->hasBinaryContent()) {
+            auto discarding = assets.discardStoredImage(copy->id());
+            co_await discarding;
+        }
+        co_return FolderCopyResult{Result::saveFailed};
+    }
+    co_return FolderCopyResult{Result::copied};
 }
 
 } // namespace pinora

@@ -18,6 +18,8 @@ namespace pinora {
 
 class CardAssets;
 class ClipCard;
+class Folder;
+class ModelContext;
 class Pasteboard;
 
 // Copies cards back to the pasteboard (also their plain text and the text in their
@@ -55,6 +57,16 @@ public:
 
     enum class CopyResult { copied, notReady, failed, clipboardChanged, abandoned };
 
+    // What became of a copy into another folder; notReady carries the card's type, whose
+    // loading message the caller shows.
+    struct FolderCopyResult {
+        enum class Outcome { notReady, copied, cardGone, imageSaveFailed, saveFailed };
+        Outcome outcome = Outcome::copied;
+        ClipType type = ClipType::text;
+
+        friend bool operator==(const FolderCopyResult&, const FolderCopyResult&) = default;
+    };
+
     CardCopyFeedback(Pasteboard& pasteboard, CardAssets& assets,
                      ImageTextRecognition::Recognizer recognizer, QObject* parent = nullptr);
     ~CardCopyFeedback() override;
@@ -81,6 +93,13 @@ public:
     // newer operation took over.
     QCoro::Task<std::optional<QString>> prepareShareFile(std::shared_ptr<ClipCard> card,
                                                          QString root);
+
+    // Copies the card as a new card in front of `folder`; touches no feedback. A half-made
+    // copy is taken out of the context again and its files removed. `context` and
+    // `assets` must outlive the call.
+    static QCoro::Task<FolderCopyResult> copyToFolder(std::shared_ptr<ClipCard> card,
+                                                      std::shared_ptr<Folder> folder,
+                                                      ModelContext& context, CardAssets& assets);
 
 signals:
     void feedbackChanged();

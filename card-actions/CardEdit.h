@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Error.h"
+#include "Result.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace pinora {
+
+class ClipCard;
+class ModelContext;
+
+// Applying the editor's changes to a stored card.
+namespace CardEdit {
+
+enum class Failure {
+    // The card is no longer stored, or it was soft-deleted.
+    cardDeleted = 1,
+    // The new content is longer than 26,214,400 bytes of UTF-8.
+    contentTooLarge = 2,
+};
+
+inline const QString domain = QStringLiteral("card_edit");
+Error error(Failure failure);
+std::optional<Failure> failure(const Error& error);
+
+// Whether the card is in its context, not deleted there, and a live card with `id` is
+// stored. A store that cannot be read counts as no.
+bool cardExists(const ClipCard& card, const QUuid& id, ModelContext& context);
+
+// Writes a new title and/or content into the card, the caller holding the "write" lease.
+// New content retypes the card (text, link or colour) and drops its other representations
+// and blob. Nothing of the edit is written when the card is gone or the content too large;
+// a failed save puts every edited value and the preview back. Both absent: nothing to do.
+Status save(const std::shared_ptr<ClipCard>& card, const QUuid& id,
+            const std::optional<QString>& title, const std::optional<QString>& content,
+            ModelContext& context);
+
+} // namespace CardEdit
+} // namespace pinora

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "EditedCard.h"
+#include "Error.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace pinora {
+
+class ClipCard;
+class Folder;
+class ModelContext;
+
+// What the editor sheet decides: the snapshot it edits against, Save for an existing and
+// for a new card, what a failure shows, and the choice offered when the card was deleted
+// elsewhere. The sheet binds its fields and alerts to this and closes on closeRequested.
+class CardEditor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY fieldsChanged)
+    Q_PROPERTY(QString content READ content WRITE setContent NOTIFY fieldsChanged)
+    Q_PROPERTY(bool isNew READ isNew CONSTANT)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY fieldsChanged)
+    Q_PROPERTY(bool saveFailed READ saveFailed WRITE setSaveFailed NOTIFY alertsChanged)
+    Q_PROPERTY(
+        bool contentTooLarge READ contentTooLarge WRITE setContentTooLarge NOTIFY alertsChanged)
+    Q_PROPERTY(bool cardDeletedElsewhere READ cardDeletedElsewhere WRITE setCardDeletedElsewhere
+                   NOTIFY alertsChanged)
+    Q_PROPERTY(bool canSaveAsNew READ canSaveAsNew NOTIFY fieldsChanged)
+    Q_PROPERTY(QString deletedMessageKey READ deletedMessageKey NOTIFY fieldsChanged)
+
+public:
+    // `folder` is where a new card goes; `card` is none for a new card. `context` must
+    // outlive the editor.
+    CardEditor(ModelContext& context, std::shared_ptr<Folder> folder,
+               std::shared_ptr<ClipCard> card, QObject* parent = nullptr);
+
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);
+    QString content() const { return m_content; }
+    void setContent(const QString& content);
+    bool isNew() const { return !m_card; }
+    const std::optional<EditedCard>& edited() const { return m_snapshot; }
+
+    // A title-only card may always be saved; otherwise the content needs a character
+    // other than whitespace.
+    bool canSave() const;
+    bool canSaveAsNew() const;
+    // "editor.deleted.message" when save as new is offered, else the title-only message.
+    QString deletedMessageKey() const;
+
+    bool saveFailed() const { return m_saveFailed; }
+    void setSaveFailed(bool on);
+    bool contentTooLarge() const { return m_contentTooLarge; }
+    void setContentTooLarge(bool on);
+    bool cardDeletedElsewhere() const { return m_cardDeletedElsewhere; }
+    void setCardDeletedElsewhere(bool on);
+
+    // Takes the snapshot once and fills the fields from it.
+    Q_INVOKABLE void prepare();
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void saveAsNew();
+    Q_INVOKABLE void discard();
+
+    // Puts a new card into the first live folder of: `into`, the editor's folder, the
+    // library's first, the seeded starter folder. Whether it was saved.
+    bool insertNew(const std::shared_ptr<ClipCard>& card, std::shared_ptr<Folder> into);
+
+signals:
+    void fieldsChanged();
+    void alertsChanged();
+    void closeRequested();
+
+private:
+    void showFailure(const Error& error);
+    std::shared_ptr<Folder> liveFolder(const std::shared_ptr<Folder>& folder) const;
+    std::shared_ptr<Folder> folderWithID(const QUuid& id) const;
+
+    ModelContext& m_context;
+    std::shared_ptr<Folder> m_folder;
+    std::shared_ptr<ClipCard> m_card;
+    std::optional<EditedCard> m_snapshot;
+    QString m_title;
+    QString m_content;
+    bool m_saveFailed = false;
+    bool m_contentTooLarge = false;
+    bool m_cardDeletedElsewhere = false;
+};
+
+} // namespace pinora

@@ -1,0 +1,126 @@
+#include "CardPlainTextConversion.h"
+
+#include "AwaitedCard.h"
+#include "BackgroundWork.h"
+#include "CardEdit.h"
+#include "CardTypeDetection.h"
+#include "ClipCard.h"
+#include "HTMLPlainText.h"
+#include "ModelContext.h"
+#include "StoreWrite.h"
+
+#include <QDateTime>
+
+namespace pinora::CardPlainTextConversion {
+
+namespace {
+
+struct Snapshot {
+    QString content;
+    QString typeRawValue;
+    QString canonicalMime;
+    QString canonicalUTI;
+    std::optional<QByteArray> representationsData;
+    std::optional<QString> blobID;
+    QDateTime updatedAt;
+    bool needsSync = true;
+
+    static Snapshot of(const ClipCard& card)
+    {
+        return {card.content(),
+                card.typeRawValue(),
+                card.canonicalMime(),
+                card.canonicalUTI(),
+                card.representationsData(),
+                card.blobID(),
+                card.updatedAt(),
+                card.needsSync()};
+    }
+    void restore(ClipCard& card) const
+    {
+        card.setContent(content);
+        card.setTypeRawValue(typeRawValue);
+        card.setCanonicalMime(canonicalMime);
+        card.setCanonicalUTI(canonicalUTI);
+        card.setRepresentationsData(representationsData);
+        card.setBlobID(blobID);
+        card.setUpdatedAt(updatedAt);
+        card.setNeedsSync(needsSync);
+        card.refreshPreview();
+    }
+};
+
+// Saves what the refresh brought in and answers `outcome`, or failed when that save fails.
+Result<Outcome> saved(ModelContext& context, Outcome outcome)
+{
+    if (auto done = context.save(); !done)
+        return done.error();
+    return outcome;
+}
+
+Result<Outcome> rewrite(const std::shared_ptr<ClipCard>& card, ModelContext& context,
+                        const QString& expectedHTML, const QString& plainText)
+{
+    if (!card->isAttached() || !CardEdit::cardExists(*card, card->id(), context))
+        return Outcome::cardGone;
+    if (auto refreshed = card->refreshFromStore(context); !refreshed)
+        return refreshed.error();
+    if (card->deletedAt())
+        return saved(context, Outcome::cardGone);
+    if (card->type() != ClipType::richText)
+        return saved(context, Outcome::alreadyPlain);
+    if (card->isAwaitingContent())
+        return saved(context, Outcome::notReady);
+    const QString text =
+        card->content() == expectedHTML ? plainText : HTMLPlainText::plainText(card->content());
+    if (text.isEmpty())
+        return saved(context, Outcome::noText);
+
+    const Snapshot before = Snapshot::of(*card);
+    const ClipType type = ClipboardService::detectType(text);
+    card->setContent(text);
+    card->setType(type);
+    card->setCanonicalMime(canonicalMime(type));
+    card->setCanonicalUTI(ClipboardService::defaultUTI(type));
+    card->setRepresentationsData(std::nullopt);
+    card->setBlobID(std::nullopt);
+    card->refreshPreview();
+    card->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    card->setNeedsSync(true);
+    if (auto done = context.save(); !done) {
+        before.restore(*card);
+        return done.error();
+    }
+    return Outcome::converted;
+}
+
+} // namespace
+
+QCoro::Task<Outcome> convert(std::shared_ptr<ClipCard> card, ModelContext& context,
+                             ContentCheck contentIsHere)
+{
+    if (!card || !card->isAttached())
+        co_return Outcome::cardGone;
+    const AwaitedCard awaited(card);
+    auto checking = contentIsHere();
+    const bool here = co_await checking;
+    if (awaited.isGone())
+        co_return Outcome::cardGone;
+    if (!here)
+        co_return Outcome::notReady;
+    if (card->type() != ClipType::richText)
+        co_return Outcome::alreadyPlain;
+
+    const QString html = card->content();
+    auto reducing =
+        ClipboardCapture::inBackground([html] { return HTMLPlainText::plainText(html); });
+    const QString plainText = co_await reducing;
+    if (awaited.isGone())
+        co_return Outcome::cardGone;
+
+    Result<Outcome> outcome =
+        StoreWrite::withLock(context, [&] { return rewrite(card, context, html, plainText); });
+    co_return outcome ? *outcome : Outcome::failed;
+}
+
+} // namespace pinora::CardPlainTextConversion

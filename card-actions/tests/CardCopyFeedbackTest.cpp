@@ -1,0 +1,242 @@
+#include "CardCopyFeedback.h"
+
+#include "ClipCard.h"
+#include "Folder.h"
+#include "L10n.h"
+#include "MemoryPasteboard.h"
+#include "ModelContext.h"
+#include "ScriptedAssets.h"
+#include "TestSupport.h"
+#include "UniformType.h"
+#include "support/EventWaits.h"
+#include "support/MemoryStore.h"
+
+#include "AwaitTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+using Kind = CardCopyFeedback::Kind;
+using CopyResult = CardCopyFeedback::CopyResult;
+using Failure = ImageTextRecognition::Failure;
+
+namespace {
+
+class CopyFeedback : public ::testing::Test {
+protected:
+    std::shared_ptr<ClipCard> addCard(const QString& content, ClipType type)
+    {
+        auto card = ClipCard::make(QString(), content, type, inbox);
+        card->setFolderID(inbox->id());
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        return card;
+    }
+    // An image whose bytes are not on this machine yet.
+    std::shared_ptr<ClipCard> remoteImage()
+    {
+        auto card = addCard(QString(), ClipType::image);
+        card->setBlobID(QStringLiteral("blob-1"));
+        EXPECT_TRUE(context->save().ok());
+        assets.gate = std::make_shared<Gate>();
+        return card;
+    }
+    std::optional<QString> pasteboardText() const
+    {
+        if (board.items().isEmpty())
+            return std::nullopt;
+        auto bytes = board.items().first().data(TypeId::utf8PlainText);
+        return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
+    }
+    void recognizeAs(ImageTextRecognition::Outcome outcome) { recognized = std::move(outcome); }
+
+    std::unique_ptr<ModelContext> context = memoryContext();
+    std::shared_ptr<Folder> inbox = [this] {
+        auto folder = Folder::make("Inbox", 0);
+        context->insert(folder);
+        EXPECT_TRUE(context->save().ok());
+        return folder;
+    }();
+    MemoryPasteboard board;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    std::optional<ImageTextRecognition::Outcome> recognized;
+    std::shared_ptr<Gate> recognitionGate;
+    bool recognitionSawCancel = false;
+    bool recognitionStarted = false;
+    CardCopyFeedback feedback{
+        board, assets,
+        [this](QByteArray, CancellationToken cancel) -> QCoro::Task<ImageTextRecognition::Outcome> {
+            recognitionStarted = true;
+            if (recognitionGate) {
+                auto waiting = recognitionGate->pass();
+                co_await waiting;
+            }
+            if (cancel.isCancelled()) {
+                recognitionSawCancel = true;
+                co_return Failure::cancelled;
+            }
+            ImageTextRecognition::Outcome outcome = *recognized;
+            co_return outcome;
+        }};
+};
+
+TEST_F(CopyFeedback, LocalTextIsCopiedMarkedUsedAndTheMarkClearsItself)
+{
+    auto card = addCard("hello", ClipType::text);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+
+    EXPECT_EQ(await(feedback.copy(card)), CopyResult::copied);
+    EXPECT_EQ(pasteboardText(), "hello");
+    EXPECT_EQ(feedback.kindForCard(card->id()), Kind::copied);
+    ASSERT_TRUE(card->lastUsedAt().has_value());
+    EXPECT_GE(*card->lastUsedAt(), before);
+    EXPECT_TRUE(waitUntil([&] { return !feedback.kind().has_value(); }, 5000));
+    EXPECT_TRUE(feedback.cardID().isNull());
+}
+
+TEST_F(CopyFeedback, SlowCopyOvertakenByANewerOneLeavesTheNewerMark)
+{
+    auto slow = remoteImage();
+    auto quick = addCard("quick", ClipType::text);
+
+    auto first = feedback.copy(slow);
+    EXPECT_EQ(feedback.kindForCard(slow->id()), Kind::downloading);
+    const auto gate = std::exchange(assets.gate, nullptr);
+    EXPECT_EQ(await(feedback.copy(quick)), CopyResult::copied);
+
+    assets.arrivingBytes = QByteArray("late image");
+    gate->open();
+    EXPECT_EQ(await(std::move(first)), CopyResult::abandoned);
+    EXPECT_EQ(feedback.cardID(), quick->id());
+    EXPECT_EQ(feedback.kind(), Kind::copied);
+    EXPECT_EQ(pasteboardText(), "quick");
+}
+
+TEST_F(CopyFeedback, ClipboardChangedDuringTheWaitIsNotOverwritten)
+{
+    auto card = remoteImage();
+    auto copying = feedback.copy(card);
+
+    PasteboardItem outside;
+    outside.setData(TypeId::utf8PlainText, "from another program");
+    board.setExternalItems({outside});
+    assets.arrivingBytes = QByteArray("image");
+    assets.gate->open();
+
+    EXPECT_EQ(await(std::move(copying)), CopyResult::clipboardChanged);
+    EXPECT_EQ(pasteboardText(), "from another program");
+    EXPECT_EQ(feedback.kindForCard(card->id()), Kind::clipboardChanged);
+    EXPECT_EQ(feedback.message(), l10n::text("toast.copyOvertaken"));
+}
+
+TEST_F(CopyFeedback, CardDeletedWhileItsCopyWaitsIsAbandonedAndItsProgressCleared)
+{
+    auto card = remoteImage();
+    auto copying = feedback.copy(card);
+    ASSERT_EQ(feedback.kind(), Kind::downloading);
+
+    context->remove(card);
+    ASSERT_TRUE(context->save().ok());
+    assets.arrivingBytes = QByteArray("image");
+    assets.gate->open();
+
+    EXPECT_EQ(await(std::move(copying)), CopyResult::abandoned);
+    EXPECT_FALSE(feedback.kind().has_value());
+    EXPECT_TRUE(board.items().isEmpty());
+}
+
+TEST_F(CopyFeedback, MissingContentAndRefusedWritesAreReported)
+{
+    auto awaited = addCard(QString(), ClipType::text);
+    awaited->setBlobID(QStringLiteral("deferred"));
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(await(feedback.copy(awaited)), CopyResult::notReady);
+    EXPECT_EQ(feedback.kind(), Kind::textDownloading);
+
+    auto image = remoteImage();
+    assets.gate->open();
+    EXPECT_EQ(await(feedback.copy(image)), CopyResult::notReady);
+    EXPECT_EQ(feedback.kind(), Kind::imageLoading);
+    EXPECT_EQ(feedback.message(), l10n::text("toast.imageLoading"));
+
+    board.refuseWrites = true;
+    EXPECT_EQ(await(feedback.copy(addCard("text", ClipType::text))), CopyResult::failed);
+    EXPECT_EQ(feedback.kind(), Kind::copyFailed);
+}
+
+TEST_F(CopyFeedback, DestroyedFeedbackEndsItsCopySilently)
+{
+    auto card = remoteImage();
+    auto owned = std::make_unique<CardCopyFeedback>(board, assets, nullptr);
+    auto copying = owned->copy(card);
+    owned.reset();
+    assets.arrivingBytes = QByteArray("image");
+    assets.gate->open();
+    EXPECT_EQ(await(std::move(copying)), CopyResult::abandoned);
+    EXPECT_TRUE(board.items().isEmpty());
+}
+
+TEST_F(CopyFeedback, PlainTextOnlyForLinksRichTextAndColours)
+{
+    EXPECT_FALSE(await(feedback.copyPlainText(addCard("plain", ClipType::text))));
+    EXPECT_FALSE(feedback.kind().has_value());
+
+    EXPECT_TRUE(
+        await(feedback.copyPlainText(addCard("<p>Hi <b>there</b></p>", ClipType::richText))));
+    EXPECT_EQ(pasteboardText(), "Hi there");
+
+    auto blank = addCard("<p> </p>", ClipType::richText);
+    EXPECT_FALSE(await(feedback.copyPlainText(blank)));
+    EXPECT_EQ(feedback.kindForCard(blank->id()), Kind::noTextFound);
+    EXPECT_EQ(CardCopyFeedback::clearDelayMs(Kind::noTextFound), 3000);
+}
+
+TEST_F(CopyFeedback, ImageTextOutcomes)
+{
+    struct Case {
+        ImageTextRecognition::Outcome outcome;
+        bool copied;
+        std::optional<Kind> kind;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("first line\nsecond"), true, Kind::copied},
+        {QStringLiteral(" \n "), false, Kind::noTextFound},
+        {Failure::undecodable, false, Kind::textRecognitionFailed},
+        {Failure::unavailable, false, Kind::textRecognitionFailed},
+        {Failure::cancelled, false, std::nullopt},
+    };
+    auto image = addCard(QString(), ClipType::image);
+    ASSERT_TRUE(assets.store().store("png bytes", image->id(), BlobKind::original));
+    for (const Case& c : cases) {
+        board.clearContents();
+        recognizeAs(c.outcome);
+        EXPECT_EQ(await(feedback.copyImageText(image)), c.copied);
+        EXPECT_EQ(feedback.kind(), c.kind);
+        EXPECT_EQ(pasteboardText().has_value(), c.copied);
+    }
+    EXPECT_FALSE(await(feedback.copyImageText(addCard("text", ClipType::text))));
+}
+
+TEST_F(CopyFeedback, NewerOperationCancelsARunningRecognition)
+{
+    auto image = addCard(QString(), ClipType::image);
+    ASSERT_TRUE(assets.store().store("png bytes", image->id(), BlobKind::original));
+    auto other = addCard("other", ClipType::text);
+    recognizeAs(QStringLiteral("words"));
+    recognitionGate = std::make_shared<Gate>();
+
+    auto reading = feedback.copyImageText(image);
+    ASSERT_TRUE(waitUntil([&] { return recognitionStarted; }));
+    EXPECT_EQ(feedback.kind(), Kind::recognizingText);
+    EXPECT_EQ(await(feedback.copy(other)), CopyResult::copied);
+    recognitionGate->open();
+
+    EXPECT_FALSE(await(std::move(reading)));
+    EXPECT_TRUE(recognitionSawCancel);
+    EXPECT_EQ(feedback.cardID(), other->id());
+    EXPECT_EQ(feedback.kind(), Kind::copied);
+    EXPECT_EQ(pasteboardText(), "other");
+}
+
+} // namespace

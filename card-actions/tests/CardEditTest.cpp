@@ -1,0 +1,236 @@
+#include "CardEdit.h"
+#include "CardEditor.h"
+#include "EditedCard.h"
+
+#include "ClipCard.h"
+#include "Folder.h"
+#include "ModelContext.h"
+#include "TestSupport.h"
+#include "UniformType.h"
+#include "support/MemoryStore.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+class CardEditTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Folder> addFolder(const QString& name)
+    {
+        auto folder = Folder::make(name, 0);
+        context->insert(folder);
+        EXPECT_TRUE(context->save().ok());
+        return folder;
+    }
+    std::shared_ptr<ClipCard> addCard(const QString& content, ClipType type,
+                                      std::shared_ptr<Folder> folder = nullptr)
+    {
+        folder = folder ? folder : inbox;
+        auto card = ClipCard::make(QStringLiteral("Title"), content, type, folder);
+        card->setFolderID(folder->id());
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        return card;
+    }
+    QList<std::shared_ptr<ClipCard>> cardsIn(const std::shared_ptr<Folder>& folder)
+    {
+        FetchDescriptor<ClipCard> in;
+        in.predicate = CardKey::folderID == folder->id() && CardKey::deletedAt.isNull();
+        in.sortBy = ClipCard::folderSort();
+        return context->fetch(in).value();
+    }
+
+    std::unique_ptr<ModelContext> context = memoryContext();
+    std::shared_ptr<Folder> inbox = addFolder("Inbox");
+};
+
+TEST_F(CardEditTest, ContentChangeTable)
+{
+    auto card = addCard(" old text\n", ClipType::text);
+    const EditedCard edited(*card);
+    struct Case {
+        QString text;
+        std::optional<QString> change;
+    };
+    const QList<Case> cases = {
+        {" old text\n", std::nullopt},
+        // Only whitespace added around unchanged content.
+        {"  old text\n\n", std::nullopt},
+        {"\t old text\n ", std::nullopt},
+        // Whitespace the old content had is gone: the trimmed text is saved.
+        {"old text\n", QString("old text")},
+        {" old text", QString("old text")},
+        {" new text\n", QString("new text")},
+        {"   ", QString()},
+        // Whitespace added on the wrong side of what was there.
+        {"\n old text\n", std::nullopt},
+        {" \nold text\n", QString("old text")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(edited.contentChange(c.text), c.change) << c.text.toStdString();
+
+    for (ClipType titleOnly : {ClipType::richText, ClipType::image, ClipType::other}) {
+        const EditedCard locked(*addCard("x", titleOnly));
+        EXPECT_TRUE(locked.isTitleOnly());
+        EXPECT_FALSE(locked.contentChange("changed").has_value());
+    }
+}
+
+TEST_F(CardEditTest, ContentEditRetypesTheCardAndDropsItsRepresentations)
+{
+    auto card = addCard("plain", ClipType::text);
+    card->setRepresentationsData(QByteArray("[]"));
+    card->setBlobID(QStringLiteral("blob"));
+    ASSERT_TRUE(context->save().ok());
+
+    ASSERT_TRUE(
+        CardEdit::save(card, card->id(), std::nullopt, QString("https://example.com"), *context));
+    EXPECT_EQ(card->type(), ClipType::link);
+    EXPECT_EQ(card->canonicalMime(), "text/uri-list");
+    EXPECT_FALSE(card->representationsData().has_value());
+    EXPECT_FALSE(card->blobID().has_value());
+
+    ASSERT_TRUE(CardEdit::save(card, card->id(), QString("New "), QString("#2ACCFF"), *context));
+    EXPECT_EQ(card->type(), ClipType::color);
+    EXPECT_EQ(card->title(), "New ");
+}
+
+TEST_F(CardEditTest, ContentLimitIsInclusive)
+{
+    auto card = addCard("small", ClipType::text);
+    const QString limit(26'214'400, u'a');
+    const QString over(26'214'401, u'a');
+
+    const Status refused = CardEdit::save(card, card->id(), std::nullopt, over, *context);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(CardEdit::failure(refused.error()), CardEdit::Failure::contentTooLarge);
+    EXPECT_EQ(card->content(), "small");
+
+    EXPECT_TRUE(CardEdit::save(card, card->id(), std::nullopt, limit, *context));
+    EXPECT_EQ(card->content().size(), limit.size());
+}
+
+TEST_F(CardEditTest, DeletedCardIsRefusedAndNothingIsWritten)
+{
+    auto card = addCard("text", ClipType::text);
+    card->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(context->save().ok());
+    const Status refused = CardEdit::save(card, card->id(), QString("t"), std::nullopt, *context);
+    EXPECT_EQ(CardEdit::failure(refused.error()), CardEdit::Failure::cardDeleted);
+    EXPECT_EQ(card->title(), "Title");
+}
+
+TEST_F(CardEditTest, EditorSaveRule)
+{
+    auto card = addCard("content", ClipType::text);
+    CardEditor editor(*context, inbox, card);
+    QSignalSpy closed(&editor, &CardEditor::closeRequested);
+    editor.prepare();
+    EXPECT_EQ(editor.title(), "Title");
+    EXPECT_EQ(editor.content(), "content");
+
+    editor.setContent(" \n");
+    EXPECT_FALSE(editor.canSave());
+    editor.setContent("content  ");
+    EXPECT_TRUE(editor.canSave());
+    const QDateTime updated = card->updatedAt();
+    editor.save();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(card->updatedAt(), updated) << "an unchanged card is not written";
+
+    CardEditor image(*context, inbox, addCard(QString(), ClipType::image));
+    image.prepare();
+    EXPECT_TRUE(image.canSave()) << "a title-only card can always be saved";
+
+    CardEditor fresh(*context, inbox, nullptr);
+    QSignalSpy freshClosed(&fresh, &CardEditor::closeRequested);
+    EXPECT_FALSE(fresh.canSave());
+    fresh.setTitle("  Mine ");
+    fresh.setContent("\n  word \n");
+    fresh.save();
+    EXPECT_EQ(freshClosed.count(), 1);
+    const auto front = cardsIn(inbox).first();
+    EXPECT_EQ(front->content(), "word");
+    EXPECT_EQ(front->title(), "  Mine ");
+}
+
+TEST_F(CardEditTest, DeletedElsewherePromptOffersSaveAsNewOnlyForEditableCards)
+{
+    auto work = addFolder("Work");
+    auto link = addCard("https://a.example", ClipType::link, work);
+    CardEditor editor(*context, inbox, link);
+    editor.prepare();
+    link->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(context->save().ok());
+
+    editor.setContent("https://b.example");
+    editor.save();
+    EXPECT_TRUE(editor.cardDeletedElsewhere());
+    EXPECT_FALSE(editor.saveFailed());
+    EXPECT_TRUE(editor.canSaveAsNew());
+    EXPECT_EQ(editor.deletedMessageKey(), "editor.deleted.message");
+
+    QSignalSpy closed(&editor, &CardEditor::closeRequested);
+    editor.saveAsNew();
+    EXPECT_EQ(closed.count(), 1);
+    const auto copies = cardsIn(work);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies.first()->content(), "https://b.example");
+    EXPECT_EQ(copies.first()->type(), ClipType::link);
+
+    auto image = addCard(QString(), ClipType::image);
+    CardEditor imageEditor(*context, inbox, image);
+    imageEditor.prepare();
+    context->remove(image);
+    ASSERT_TRUE(context->save().ok());
+    imageEditor.save();
+    EXPECT_TRUE(imageEditor.cardDeletedElsewhere());
+    EXPECT_FALSE(imageEditor.canSaveAsNew());
+    EXPECT_EQ(imageEditor.deletedMessageKey(), "editor.deleted.messageTitleOnly");
+}
+
+TEST_F(CardEditTest, NewCardFallsBackToALiveFolderAndRefusalsAreHarmless)
+{
+    auto gone = addFolder("Gone");
+    gone->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(context->save().ok());
+
+    CardEditor editor(*context, gone, nullptr);
+    editor.setContent("note");
+    editor.save();
+    EXPECT_EQ(cardsIn(inbox).size(), 1);
+
+    // Content over the limit: the creation refuses and takes the card out itself; taking
+    // it out again must do nothing.
+    CardEditor big(*context, inbox, nullptr);
+    big.setContent(QString(26'214'401, u'x'));
+    big.save();
+    EXPECT_TRUE(big.contentTooLarge());
+    EXPECT_FALSE(big.saveFailed());
+    EXPECT_EQ(cardsIn(inbox).size(), 1);
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(CardEditTest, SaveAsNewOfRichTextCopiesItsRepresentations)
+{
+    auto rich = addCard("<b>x</b>", ClipType::richText);
+    rich->setCanonicalUTI(TypeId::html);
+    rich->setRepresentationsData(QByteArray("[]"));
+    const EditedCard edited(*rich);
+    auto copy = edited.makeNewCard("T", "ignored");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->content(), "<b>x</b>");
+    EXPECT_EQ(copy->type(), ClipType::richText);
+    EXPECT_EQ(copy->canonicalUTI(), TypeId::html);
+    EXPECT_EQ(copy->representationsData(), QByteArray("[]"));
+
+    EXPECT_FALSE(EditedCard(*addCard(QString(), ClipType::image)).makeNewCard("T", "x"));
+    EXPECT_FALSE(EditedCard(*addCard("text", ClipType::text)).makeNewCard("T", "  "));
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "CardCopyFeedback.h"
+
+#include "ClipCard.h"
+#include "Folder.h"
+#include "ModelContext.h"
+#include "ScriptedAssets.h"
+#include "TestSupport.h"
+#include "support/MemoryStore.h"
+
+#include "AwaitTask.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+using Outcome = CardCopyFeedback::FolderCopyResult::Outcome;
+
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class CopyToFolder : public ::testing::Test {
+protected:
+    std::shared_ptr<Folder> addFolder(const QString& name)
+    {
+        auto folder = Folder::make(name, 0);
+        context->insert(folder);
+        EXPECT_TRUE(context->save().ok());
+        return folder;
+    }
+    std::shared_ptr<ClipCard> addCard(const QString& content, ClipType type)
+    {
+        auto card = ClipCard::make(QStringLiteral("Title"), content, type, inbox);
+        card->setFolderID(inbox->id());
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        return card;
+    }
+    QList<std::shared_ptr<ClipCard>> cardsIn(const std::shared_ptr<Folder>& folder)
+    {
+        FetchDescriptor<ClipCard> in;
+        in.predicate = CardKey::folderID == folder->id() && CardKey::deletedAt.isNull();
+        return context->fetch(in).value();
+    }
+    CardCopyFeedback::FolderCopyResult copy(std::shared_ptr<ClipCard> card,
+                                            std::shared_ptr<Folder> into)
+    {
+        return await(
+            CardCopyFeedback::copyToFolder(std::move(card), std::move(into), *context, assets));
+    }
+    int blobFiles() { return int(QDir(assets.store().dir()).entryList(QDir::Files).size()); }
+
+    std::unique_ptr<ModelContext> context = memoryContext();
+    std::shared_ptr<Folder> inbox = addFolder("Inbox");
+    std::shared_ptr<Folder> work = addFolder("Work");
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+};
+
+TEST_F(CopyToFolder, TextCardIsCopiedWithItsTitleAndType)
+{
+    auto link = addCard("https://example.com", ClipType::link);
+    EXPECT_EQ(copy(link, work).outcome, Outcome::copied);
+    const auto copies = cardsIn(work);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_NE(copies.first()->id(), link->id());
+    EXPECT_EQ(copies.first()->title(), "Title");
+    EXPECT_EQ(copies.first()->type(), ClipType::link);
+    EXPECT_EQ(copies.first()->canonicalMime(), link->canonicalMime());
+}
+
+TEST_F(CopyToFolder, ImageCardGetsBlobFilesOfItsOwn)
+{
+    auto image = addCard(QString(), ClipType::image);
+    image->setCanonicalMime("image/png");
+    ASSERT_TRUE(assets.store().store(pngBytes(), image->id(), BlobKind::original));
+    EXPECT_EQ(copy(image, work).outcome, Outcome::copied);
+    const auto copies = cardsIn(work);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(assets.store().data(copies.first()->id(), BlobKind::original), pngBytes());
+}
+
+TEST_F(CopyToFolder, RefusalsTable)
+{
+    auto awaited = addCard(QString(), ClipType::text);
+    awaited->setBlobID("deferred");
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(copy(awaited, work),
+              (CardCopyFeedback::FolderCopyResult{Outcome::notReady, ClipType::text}));
+
+    auto missing = addCard(QString(), ClipType::other);
+    EXPECT_EQ(copy(missing, work),
+              (CardCopyFeedback::FolderCopyResult{Outcome::notReady, ClipType::other}));
+
+    auto gone = addFolder("Gone");
+    gone->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(copy(addCard("x", ClipType::text), gone).outcome, Outcome::saveFailed);
+    EXPECT_TRUE(cardsIn(gone).isEmpty());
+}
+
+TEST_F(CopyToFolder, CardDeletedWhileItsBytesLoadLeavesNothingBehind)
+{
+    auto image = addCard(QString(), ClipType::image);
+    assets.gate = std::make_shared<Gate>();
+    assets.arrivingBytes = pngBytes();
+    auto copying = CardCopyFeedback::copyToFolder(image, work, *context, assets);
+    context->remove(image);
+    ASSERT_TRUE(context->save().ok());
+    assets.gate->open();
+    EXPECT_EQ(await(std::move(copying)).outcome, Outcome::cardGone);
+    EXPECT_TRUE(cardsIn(work).isEmpty());
+    EXPECT_EQ(blobFiles(), 0);
+}
+
+} // namespace

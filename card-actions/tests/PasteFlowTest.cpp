@@ -1,0 +1,308 @@
+#include "PasteFlow.h"
+
+#include "ClipCard.h"
+#include "Folder.h"
+#include "ModelContext.h"
+#include "ScriptedAssets.h"
+#include "TestSupport.h"
+#include "UniformType.h"
+#include "support/MemoryStore.h"
+
+#include "AwaitTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+using namespace pinora::ClipboardCapture;
+using StepKind = PasteFlow::Step::Kind;
+
+namespace {
+
+CapturedPasteboardItem textItem(const QString& text)
+{
+    return CapturedPasteboardItem(
+        {ClipRepresentation{"text/plain", TypeId::utf8PlainText, text.toUtf8(), false}},
+        std::nullopt);
+}
+
+Snapshot snapshotOf(const QStringList& texts)
+{
+    Snapshot snapshot;
+    for (const QString& text : texts)
+        snapshot.items.append(textItem(text));
+    return snapshot;
+}
+
+class PasteFlowTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Folder> addFolder(const QString& name)
+    {
+        auto folder = Folder::make(name, 0);
+        context->insert(folder);
+        EXPECT_TRUE(context->save().ok());
+        return folder;
+    }
+    int liveCards()
+    {
+        FetchDescriptor<ClipCard> all;
+        all.predicate = CardKey::deletedAt.isNull();
+        return int(context->fetch(all)->size());
+    }
+    PasteFlow::Step paste() { return await(flow.paste()); }
+
+    std::unique_ptr<ModelContext> context = memoryContext();
+    std::shared_ptr<Folder> inbox = addFolder("Inbox");
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    Result<Snapshot, ReadError> clipboard = snapshotOf({"hello"});
+    std::shared_ptr<Gate> readGate;
+    bool readSawCancel = false;
+    DuplicateScope scope = DuplicateScope::folder(inbox->id());
+    std::optional<Result<std::shared_ptr<Folder>>> destination;
+    int syncs = 0;
+    PasteFlow flow{*context,
+                   assets,
+                   [this](CancellationToken cancel) -> QCoro::Task<Result<Snapshot, ReadError>> {
+                       if (readGate) {
+                           auto waiting = readGate->pass();
+                           co_await waiting;
+                       }
+                       readSawCancel = cancel.isCancelled();
+                       Result<Snapshot, ReadError> copy = clipboard;
+                       co_return copy;
+                   },
+                   [this] { return scope; },
+                   [this] { return destination.value_or(inbox); },
+                   [this] { ++syncs; }};
+};
+
+TEST_F(PasteFlowTest, UniquePasteIsSavedWithItsToastAndASync)
+{
+    const auto step = paste();
+    ASSERT_EQ(step.kind, StepKind::committed);
+    EXPECT_EQ(step.result.added, 1);
+    EXPECT_EQ(step.message(CaptureSource::clipboard)->key, "toast.pastedText");
+    EXPECT_EQ(step.message(CaptureSource::drop)->key, "toast.addedText");
+    EXPECT_EQ(step.message(CaptureSource::clipboard)->tone, ToastTone::done);
+    EXPECT_EQ(syncs, 1);
+    EXPECT_FALSE(flow.isBusy());
+    EXPECT_EQ(liveCards(), 1);
+}
+
+TEST_F(PasteFlowTest, DuplicatePromptWaitsBlocksAndConfirmSavesAgain)
+{
+    ASSERT_EQ(paste().kind, StepKind::committed);
+    const auto asked = paste();
+    ASSERT_EQ(asked.kind, StepKind::needsConfirmation);
+    ASSERT_TRUE(flow.prompt().has_value());
+    EXPECT_EQ(asked.prompt->message().key, "paste.duplicate.message.here");
+
+    // A prompt waits: nothing is read.
+    clipboard = snapshotOf({"other"});
+    EXPECT_EQ(paste().kind, StepKind::busy);
+    EXPECT_EQ(await(flow.add(snapshotOf({"dropped"}))).kind, StepKind::busy);
+
+    const auto confirmed = await(flow.confirm(*asked.prompt));
+    EXPECT_EQ(confirmed.kind, StepKind::committed);
+    EXPECT_EQ(confirmed.message(CaptureSource::clipboard)->key, "toast.pastedText");
+    EXPECT_FALSE(flow.prompt().has_value());
+    EXPECT_FALSE(flow.isBusy());
+    EXPECT_EQ(liveCards(), 2);
+}
+
+TEST_F(PasteFlowTest, CancelSavesNothingAndLetsTheNextPasteThrough)
+{
+    paste();
+    ASSERT_EQ(paste().kind, StepKind::needsConfirmation);
+    flow.cancel();
+    EXPECT_FALSE(flow.prompt().has_value());
+    clipboard = snapshotOf({"fresh"});
+    EXPECT_EQ(paste().kind, StepKind::committed);
+    EXPECT_EQ(liveCards(), 2);
+}
+
+TEST_F(PasteFlowTest, BatchPromptCountsDuplicatesAndNamesTheFolderEverywhere)
+{
+    auto work = addFolder("Work");
+    destination = Result<std::shared_ptr<Folder>>(work);
+    clipboard = snapshotOf({"a", "b"});
+    paste();
+
+    destination.reset();
+    scope = DuplicateScope::everywhere();
+    clipboard = snapshotOf({"a", "b", "c", "d", "e"});
+    const auto batch = paste();
+    ASSERT_EQ(batch.kind, StepKind::needsConfirmation);
+    EXPECT_EQ(batch.prompt->message(), (ToastText{"paste.duplicate.message.batch %lld", 2}));
+    const auto all = await(flow.confirm(*batch.prompt));
+    EXPECT_EQ(all.message(CaptureSource::clipboard), (ToastText{"toast.pastedMultiple %lld", 5}));
+
+    clipboard = snapshotOf({"c"});
+    const auto one = paste();
+    ASSERT_EQ(one.kind, StepKind::needsConfirmation);
+    EXPECT_EQ(one.prompt->existingFolderName, "Inbox");
+    EXPECT_EQ(one.prompt->message().key, "paste.duplicate.message.folder %@");
+    EXPECT_TRUE(flow.promptMessage().contains("Inbox"));
+}
+
+TEST_F(PasteFlowTest, ConfirmWithAnOlderPromptKeepsTheNewerOneWaiting)
+{
+    paste();
+    const auto older = paste();
+    flow.cancel();
+    const auto newer = paste();
+    ASSERT_NE(older.prompt->id, newer.prompt->id);
+    EXPECT_EQ(await(flow.confirm(*older.prompt)).kind, StepKind::committed);
+    ASSERT_TRUE(flow.prompt().has_value());
+    EXPECT_EQ(flow.prompt()->id, newer.prompt->id);
+}
+
+TEST_F(PasteFlowTest, ConfirmIntoAFolderDeletedMeanwhileHasNoDestination)
+{
+    paste();
+    const auto asked = paste();
+    inbox->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(context->save().ok());
+    const auto step = await(flow.confirm(*asked.prompt));
+    EXPECT_EQ(step.kind, StepKind::noDestination);
+    EXPECT_FALSE(step.message(CaptureSource::clipboard).has_value());
+    EXPECT_FALSE(flow.prompt().has_value());
+    EXPECT_FALSE(flow.isBusy());
+}
+
+TEST_F(PasteFlowTest, FailingDestinationIsASaveFailure)
+{
+    destination = Result<std::shared_ptr<Folder>>(posixError(EIO));
+    const auto step = paste();
+    EXPECT_EQ(step.message(CaptureSource::clipboard),
+              (ToastText{"common.saveFailed", std::nullopt, ToastTone::problem}));
+    EXPECT_EQ(syncs, 0);
+}
+
+TEST_F(PasteFlowTest, ReadAndDecodeFailuresAreRejectedWithTheirSourceText)
+{
+    struct Case {
+        ReadError error;
+        const char* clipboardKey;
+        const char* dropKey;
+    };
+    const Case cases[] = {
+        {ReadError::unsupportedFile, "toast.unsupportedFile", "toast.dropUnsupportedFile"},
+        {ReadError::fileUnreadable, "toast.fileUnreadable", "toast.dropFileUnreadable"},
+        {ReadError::imageTooLarge, "toast.imageTooBig", "toast.imageTooBig"},
+        {ReadError::contentTooLarge, "toast.contentTooBig", "toast.contentTooBig"},
+        {ReadError::clipboardUnreadable, "toast.clipboardUnreadable", "toast.dropUnreadable"},
+    };
+    for (const Case& c : cases) {
+        clipboard = c.error;
+        const auto step = paste();
+        ASSERT_EQ(step.kind, StepKind::rejected);
+        EXPECT_EQ(step.message(CaptureSource::clipboard)->key, c.clipboardKey);
+        EXPECT_EQ(step.message(CaptureSource::drop)->key, c.dropKey);
+        EXPECT_EQ(step.message(CaptureSource::drop)->tone, ToastTone::problem);
+        EXPECT_FALSE(flow.isBusy());
+    }
+    clipboard = snapshotOf({QString(26'214'401, u'x')});
+    EXPECT_EQ(paste().error, ReadError::contentTooLarge);
+    EXPECT_FALSE(flow.isBusy());
+    clipboard = snapshotOf({"works again"});
+    EXPECT_EQ(paste().kind, StepKind::committed);
+}
+
+TEST_F(PasteFlowTest, NothingToCaptureIsEmpty)
+{
+    clipboard = Snapshot{};
+    const auto step = paste();
+    EXPECT_EQ(step.kind, StepKind::empty);
+    EXPECT_EQ(step.message(CaptureSource::clipboard)->key, "toast.clipboardEmpty");
+    EXPECT_EQ(await(flow.add(Snapshot{})).message(CaptureSource::drop)->key, "toast.dropEmpty");
+}
+
+TEST_F(PasteFlowTest, OnlyTheFirstFiftyItemsAreTaken)
+{
+    QStringList texts;
+    for (int i = 0; i < 60; ++i)
+        texts << QStringLiteral("item %1").arg(i);
+    clipboard = snapshotOf(texts);
+    EXPECT_EQ(paste().result.added, 50);
+}
+
+TEST_F(PasteFlowTest, BusyWhileACaptureRunsAndIdleAfterwards)
+{
+    readGate = std::make_shared<Gate>();
+    auto first = flow.paste();
+    EXPECT_TRUE(flow.isBusy());
+    EXPECT_EQ(await(flow.paste()).kind, StepKind::busy);
+    EXPECT_EQ(await(flow.add(snapshotOf({"x"}))).kind, StepKind::busy);
+    readGate->open();
+    EXPECT_EQ(await(std::move(first)).kind, StepKind::committed);
+    EXPECT_FALSE(flow.isBusy());
+}
+
+TEST_F(PasteFlowTest, ClosingTheWindowMidReadCancelsTheRead)
+{
+    readGate = std::make_shared<Gate>();
+    auto owned = std::make_unique<PasteFlow>(
+        *context, assets,
+        [this](CancellationToken cancel) -> QCoro::Task<Result<Snapshot, ReadError>> {
+            auto waiting = readGate->pass();
+            co_await waiting;
+            readSawCancel = cancel.isCancelled();
+            Result<Snapshot, ReadError> copy = clipboard;
+            co_return copy;
+        },
+        [this] { return scope; }, [this] { return Result<std::shared_ptr<Folder>>(inbox); },
+        [this] { ++syncs; });
+    auto pasting = owned->paste();
+    owned.reset();
+    readGate->open();
+    EXPECT_EQ(await(std::move(pasting)).kind, StepKind::abandoned);
+    EXPECT_TRUE(readSawCancel);
+    EXPECT_EQ(liveCards(), 0);
+}
+
+TEST_F(PasteFlowTest, CommittedMessageTable)
+{
+    using Kind = Outcome::Kind;
+    struct Case {
+        BatchResult result;
+        ToastText text;
+    };
+    const QList<Case> cases = {
+        {{2, std::nullopt, Outcome(Kind::saveFailed)},
+         {"common.saveFailed", std::nullopt, ToastTone::problem}},
+        {{1, ClipType::image, std::nullopt}, {"toast.pastedImage", std::nullopt, ToastTone::done}},
+        // Some items saved, others refused: the problem tone, never a plain success.
+        {{1, ClipType::link, Outcome(Kind::imageFailed)},
+         {"toast.pastedLink", std::nullopt, ToastTone::problem}},
+        {{3, std::nullopt, Outcome(Kind::imageTooLarge)},
+         {"toast.pastedMultiple %lld", 3, ToastTone::problem}},
+        {{3, std::nullopt, std::nullopt}, {"toast.pastedMultiple %lld", 3, ToastTone::done}},
+        {{0, std::nullopt, Outcome(Kind::imageFailed)},
+         {"toast.imageFailed", std::nullopt, ToastTone::problem}},
+        {{0, std::nullopt, std::nullopt},
+         {"toast.clipboardEmpty", std::nullopt, ToastTone::problem}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PasteFlow::Step::committed(c.result).message(CaptureSource::clipboard), c.text)
+            << c.text.key.toStdString();
+}
+
+TEST_F(PasteFlowTest, CapturedMessageTablePerSource)
+{
+    const QList<std::tuple<ClipType, QString, QString>> cases = {
+        {ClipType::text, "toast.pastedText", "toast.addedText"},
+        {ClipType::link, "toast.pastedLink", "toast.addedLink"},
+        {ClipType::richText, "toast.pastedRichText", "toast.addedRichText"},
+        {ClipType::image, "toast.pastedImage", "toast.addedImage"},
+        {ClipType::color, "toast.pastedColor", "toast.addedColor"},
+        {ClipType::other, "toast.pastedOther", "toast.addedOther"},
+    };
+    for (const auto& [type, pasted, added] : cases) {
+        EXPECT_EQ(ClipboardMessages::message(Outcome::captured(type)).key, pasted);
+        EXPECT_EQ(ClipboardMessages::message(Outcome::captured(type), CaptureSource::drop).key,
+                  added);
+    }
+}
+
+} // namespace

@@ -4,19 +4,11 @@
 
 namespace pinora {
 
-struct SyncRoundCoalescer::IdleAwaiter {
-    SyncRoundCoalescer* coalescer;
-
-    bool await_ready() const noexcept { return !coalescer->m_isRunning; }
-    void await_suspend(std::coroutine_handle<> handle) { coalescer->m_waiters.push_back(handle); }
-    void await_resume() const noexcept {}
-};
-
 SyncRoundCoalescer::SyncRoundCoalescer(QObject* parent) : QObject(parent) {}
 
 SyncRoundCoalescer::~SyncRoundCoalescer()
 {
-    resumeWaiters();
+    m_waiters.resumeAll();
 }
 
 void SyncRoundCoalescer::setRunning(bool running)
@@ -46,20 +38,12 @@ bool SyncRoundCoalescer::takeRerun()
 void SyncRoundCoalescer::finish()
 {
     setRunning(false);
-    resumeWaiters();
-}
-
-void SyncRoundCoalescer::resumeWaiters()
-{
-    // Taken out first: a resumed waiter may start the next round and wait again.
-    std::vector<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
-    for (std::coroutine_handle<> waiter : waiters)
-        waiter.resume();
+    m_waiters.resumeAll();
 }
 
 QCoro::Task<void> SyncRoundCoalescer::waitUntilIdle()
 {
-    co_await IdleAwaiter{this};
+    co_await m_waiters.until(m_isRunning);
 }
 
 } // namespace pinora

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 
-#include <QCoroTask>
-
-#include <coroutine>
-#include <vector>
+// After the Qt headers: moc reads the coroutine support only in this order.
+#include "SuspendedWaiters.h"
 
 namespace pinora {
 
@@ -49,12 +48,9 @@ signals:
     void isRunningChanged();
 
 private:
-    struct IdleAwaiter;
-    void resumeWaiters();
-
     bool m_isRunning = false;
     bool m_rerunRequested = false;
-    std::vector<std::coroutine_handle<>> m_waiters;
+    SuspendedWaiters m_waiters;
 };
 
 } // namespace pinora

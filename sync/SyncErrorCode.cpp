@@ -71,6 +71,9 @@ QString syncErrorCode(const Error& error)
         return syncErrorCodeForNetworkError(error.code);
     if (error.domain == json::DecodeError::domain)
         return decode;
+    // A lease wait that was stopped ends with ECANCELED: the cancellation of this platform.
+    if (error.domain == ErrorDomain::posix && error.code == ECANCELED)
+        return cancelled;
     if (error.domain == ErrorDomain::posix)
         return error.code == EBUSY ? storeBusy : unexpected;
     if (error.domain == IdentityService::errorDomain)

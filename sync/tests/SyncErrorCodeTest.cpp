@@ -53,6 +53,7 @@ TEST(SyncErrorCode, EveryKindOfFailureReducesToItsCode)
          "decode"},
         {BackendError(posixError(EBUSY)), "store_busy"},
         {BackendError(posixError(ENOENT)), "unexpected"},
+        {BackendError(posixError(ECANCELED)), "cancelled"},
         {BackendError(posixError(ETIMEDOUT)), "unexpected"},
         {BackendError(Error{IdentityService::errorDomain, 17020, QStringLiteral("no token")}),
          "token"},

@@ -15,8 +15,9 @@ namespace pinora::BackendConfiguration {
 
 std::optional<QUrl> parseBaseURL(const QString& text)
 {
-    // Same acceptance as a pre-signed address: https anywhere, http only on loopback.
-    auto url = BlobURL::checked(text);
+    // https anywhere, http only on loopback: the base URL is the build's own setting or the
+    // tester's environment, never something a server handed out.
+    auto url = BlobURL::checked(text, true);
     if (!url || url->hasQuery() || url->hasFragment())
         return std::nullopt;
     QString path = url->path();

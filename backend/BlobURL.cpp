@@ -3,10 +3,13 @@
 #include <QHostAddress>
 
 #include <algorithm>
+#include <atomic>
 
 namespace pinora::BlobURL {
 
 namespace {
+
+std::atomic<bool> loopbackHTTPAllowed{false};
 
 bool isLoopbackHost(const QString& host)
 {
@@ -38,7 +41,22 @@ bool isRequestsOwnField(const QString& name)
 
 } // namespace
 
+void setLoopbackHTTPAllowed(bool allowed)
+{
+    loopbackHTTPAllowed.store(allowed);
+}
+
+bool isLoopbackHTTPAllowed()
+{
+    return loopbackHTTPAllowed.load();
+}
+
 std::optional<QUrl> checked(const QString& text)
+{
+    return checked(text, isLoopbackHTTPAllowed());
+}
+
+std::optional<QUrl> checked(const QString& text, bool allowLoopbackHTTP)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid() || url.host().isEmpty())
@@ -46,7 +64,7 @@ std::optional<QUrl> checked(const QString& text)
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return url;
-    if (scheme == QLatin1String("http") && isLoopbackHost(url.host()))
+    if (allowLoopbackHTTP && scheme == QLatin1String("http") && isLoopbackHost(url.host()))
         return url;
     return std::nullopt;
 }

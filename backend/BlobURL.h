@@ -13,9 +13,18 @@
 // point the client at local files or other schemes.
 namespace pinora::BlobURL {
 
-// The URL of an https address, or of an http address on a loopback host (the fake
-// backend of the tests); nothing for any other text.
+// Whether plain http to a loopback host passes as well. Off in every normal run, so a
+// lying server cannot send blob bytes unencrypted to whatever listens on this machine;
+// only a program talking to the fake backend of the tests turns it on.
+void setLoopbackHTTPAllowed(bool allowed);
+bool isLoopbackHTTPAllowed();
+
+// The URL of an https address, or of an http address on a loopback host while that is
+// allowed; nothing for any other text.
 std::optional<QUrl> checked(const QString& text);
+
+// The same check with the loopback allowance given rather than taken from the switch.
+std::optional<QUrl> checked(const QString& text, bool allowLoopbackHTTP);
 
 // PUT, POST or GET.
 bool isAllowedMethod(const QString& method);

@@ -6,10 +6,10 @@
 #include "BackendConfiguration.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
+#include "ClipUpsertBody.h"
 #include "Folder.h"
 #include "IdentityClient.h"
 #include "ImageStore.h"
-#include "RepresentationDTO.h"
 #include "SharedAuth.h"
 #include "StoreLease.h"
 #include "SyncLimits.h"
@@ -35,11 +35,6 @@ std::optional<QString> liveLocalDataOwner()
 bool liveAccountIsAvailable()
 {
     return !SyncPreferences::isSigningOut(std::nullopt);
-}
-
-QString lowerUuid(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toLower();
 }
 
 template <typename Model, typename Key>
@@ -218,18 +213,7 @@ Result<std::optional<Snapshot>> Snapshot::make(const QUuid& clipID, ModelContext
         return std::optional<Snapshot>();
 
     Snapshot snapshot;
-    ClipUpsertDTO& request = snapshot.request;
-    request.folderId = lowerUuid(*card->folderID());
-    request.createdAt = card->createdAt();
-    request.updatedAt = card->updatedAt();
-    request.deviceId = deviceID;
-    request.primaryType = rawValue(card->type());
-    request.title = SyncLimits::wireClipTitle(card->title());
-    request.sortKey = card->sortKey();
-    request.canonicalMime = card->canonicalMime();
-    request.canonicalUti = SyncLimits::wireUTI(card->canonicalUTI());
-    for (const ClipRepresentation& representation : card->representations())
-        request.representations.append(RepresentationDTO(representation));
+    snapshot.request = clipUpsertBody(*card, deviceID);
     if (card->hasBinaryContent())
         snapshot.body = OriginalFileBody{};
     else

@@ -1,5 +1,7 @@
 #include "FakeBackend.h"
 
+#include "BlobURL.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -192,6 +194,8 @@ FakeBackend::~FakeBackend() = default;
 
 bool FakeBackend::start()
 {
+    // Its upload and download tickets are plain http on loopback.
+    BlobURL::setLoopbackHTTPAllowed(true);
     return m_server->listen(QHostAddress::LocalHost, 0);
 }
 

@@ -1,4 +1,5 @@
 #include "BackendFixture.h"
+#include "BlobURL.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -95,6 +96,22 @@ TEST_F(BlobTransfer, AddressesAndMethodsOutsideTheAllowedSetAreBadBlobURLs)
         EXPECT_EQ(result->error().apiCode(), QStringLiteral("bad_blob_url")) << url.toStdString();
     }
     EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(BlobTransfer, LoopbackHttpIsRefusedUnlessTheTestSwitchIsOn)
+{
+    const QString upload = backend.baseURL().toString() + QStringLiteral("/upload/x");
+    const QString download = backend.baseURL().toString() + QStringLiteral("/download/x");
+    BlobURL::setLoopbackHTTPAllowed(false);
+    auto uploaded = run(client().uploadBytes("x", upload, QStringLiteral("PUT"), {}));
+    auto downloaded = run(client().downloadBytes(download));
+    BlobURL::setLoopbackHTTPAllowed(true);
+    ASSERT_TRUE(uploaded && downloaded);
+    EXPECT_EQ(uploaded->error().apiCode(), QStringLiteral("bad_blob_url"));
+    EXPECT_EQ(downloaded->error().apiCode(), QStringLiteral("bad_blob_url"));
+    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_TRUE(BlobURL::checked(upload, false) == std::nullopt);
+    EXPECT_TRUE(BlobURL::checked(upload, true));
 }
 
 TEST_F(BlobTransfer, FailedTransfersCarryTheStatusNeverTheEnvelopeCode)

@@ -11,6 +11,7 @@
 #include "ClipStore.h"
 #include "Folder.h"
 #include "HTMLPlainText.h"
+#include "L10n.h"
 #include "ModelContext.h"
 #include "SearchFolding.h"
 #include "SearchIndexer.h"
@@ -84,7 +85,7 @@ QString plainSearchText(const ClipCard& card)
     case ClipType::image:
         return ClipPreview::prefix(card.content(), 1000, 2048);
     case ClipType::other:
-        return card.canonicalUTI().isEmpty() ? QStringLiteral("clipType.other")
+        return card.canonicalUTI().isEmpty() ? l10n::text(QStringLiteral("clipType.other"))
                                              : card.canonicalUTI();
     case ClipType::richText:
         return HTMLPlainText::plainText(card.content(), 32768);

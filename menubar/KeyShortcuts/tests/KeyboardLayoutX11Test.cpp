@@ -95,10 +95,11 @@ TEST_F(KeyboardLayoutX11Test, DvorakMovesTheHotKey)
     MemoryDefaultsSuite defaults;
     ShortcutStore store(&defaults, &layout);
     EXPECT_EQ(store.combo(ShortcutAction::menuBarPanel).keyCode, int(keyPeriod));
-    // The key that types K on this layout is reserved by what it types: Ctrl+K is free.
+    // The usual V key types K here, and Ctrl+K is free.
     EXPECT_FALSE(store.isReservedBySystem({"k", int(keyV), ShortcutModifier::command}));
-    // The key of US "c" types "j" here, but the combination's own text still counts.
-    EXPECT_TRUE(store.isReservedBySystem({"c", int(keyK), ShortcutModifier::command}));
+    // The key of US "k" types "t" here: Ctrl with it is Ctrl+T, whatever its recorded text.
+    EXPECT_TRUE(
+        store.isReservedBySystem({QString::fromUtf8("é"), int(keyK), ShortcutModifier::command}));
 }
 
 TEST_F(KeyboardLayoutX11Test, GermanDeadKeysShowTheirAccent)
@@ -129,6 +130,39 @@ TEST_F(KeyboardLayoutX11Test, RussianWithUsFollowsTheGroupSwitch)
     EXPECT_EQ(characters(keyV), QStringList{"v"});
     // Only the active and the ASCII-capable layouts are searched: now both are US.
     EXPECT_EQ(layout.keyCode(QString::fromUtf8("м")), std::nullopt);
+}
+
+TEST_F(KeyboardLayoutX11Test, AutoPasteFollowsTheSameKeymap)
+{
+    // One auto-paste object through every change: it must not keep a stale keymap.
+    useLayouts({"-layout", "us"});
+    EXPECT_EQ(autoPaste.keyCodeFor("v", std::nullopt), keyV);
+    useLayouts({"-layout", "us", "-variant", "dvorak"});
+    EXPECT_EQ(autoPaste.keyCodeFor("v", std::nullopt), keyPeriod);
+    useLayouts({"-layout", "ru,us"});
+    lockGroup(0);
+    EXPECT_EQ(autoPaste.keyCodeFor(QString::fromUtf8("м"), std::nullopt), keyV);
+    lockGroup(1);
+    EXPECT_EQ(autoPaste.keyCodeFor(QString::fromUtf8("м"), std::nullopt), std::nullopt);
+    EXPECT_EQ(autoPaste.keyCodeFor("v", std::nullopt), layout.keyCode("v"));
+}
+
+TEST_F(KeyboardLayoutX11Test, ReservedTestReadsWhatTheKeyTypesInBothLayouts)
+{
+    useLayouts({"-layout", "ru,us"});
+    lockGroup(0);
+    MemoryDefaultsSuite defaults;
+    ShortcutStore store(&defaults, &layout);
+    // Recorded on the Russian layout, the key of "c" types "с": still Ctrl+C.
+    const ShortcutCombo copy{QString::fromUtf8("с"), 54, ShortcutModifier::command};
+    EXPECT_TRUE(store.isReservedBySystem(copy));
+    EXPECT_EQ(store.set(copy, ShortcutAction::sync), ShortcutChangeResult::reservedBySystem());
+    // The hot key's default is the key of "v" from the ASCII-capable layout.
+    EXPECT_EQ(store.combo(ShortcutAction::menuBarPanel).keyCode, int(keyV));
+    EXPECT_EQ(store.set(ShortcutCombo{QString::fromUtf8("м"), int(keyV),
+                                      ShortcutModifier::command | ShortcutModifier::option},
+                        ShortcutAction::sync),
+              ShortcutChangeResult::conflict(ShortcutAction::menuBarPanel));
 }
 
 } // namespace

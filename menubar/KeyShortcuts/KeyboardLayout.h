@@ -38,6 +38,7 @@ public:
     QList<quint32> digitKeyCodes() const;
 
     // A key press as the recorder sees it: what the key types with only Shift applied.
+    // `keyCode` is the X11 key code (a key event's native scan code under xcb).
     ShortcutKeyPress keyPress(quint32 keyCode, Qt::KeyboardModifiers modifiers) const;
     std::optional<ShortcutCombo> comboFor(quint32 keyCode, Qt::KeyboardModifiers modifiers,
                                           bool digitsOnly) const;

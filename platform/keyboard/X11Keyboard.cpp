@@ -1,5 +1,6 @@
 #include "X11Keyboard.h"
 
+#include "HotKeyRepeatFilter.h"
 #include "Log.h"
 #include "X11Display.h"
 #include "XkbKeymap.h"
@@ -44,8 +45,7 @@ struct X11Keyboard::State {
     xcb_keycode_t grabbedKey = 0;
     uint16_t grabbedMask = 0;
     QList<uint16_t> grabbedVariants;
-    // The hot key is down: with detectable auto-repeat a held key sends presses only.
-    bool held = false;
+    HotKeyRepeatFilter repeats;
 
     ~State()
     {
@@ -118,12 +118,11 @@ struct X11Keyboard::State {
         if (!hotKey || key->detail != grabbedKey)
             return;
         if (type == XCB_KEY_RELEASE) {
-            held = false;
+            repeats.release(key->time);
             return;
         }
-        if (held)
+        if (!repeats.press(key->time))
             return;
-        held = true;
         // Queued: the press may be read in the middle of a question about the layout.
         QMetaObject::invokeMethod(owner, &KeyboardPlatform::hotKeyPressed, Qt::QueuedConnection);
     }
@@ -249,7 +248,7 @@ bool X11Keyboard::registerHotKey(const HotKey& hotKey)
     d->grabbedKey = key;
     d->grabbedMask = mask;
     d->grabbedVariants = grabbed;
-    d->held = false;
+    d->repeats.reset();
     return true;
 }
 
@@ -260,7 +259,7 @@ void X11Keyboard::unregisterHotKey()
     d->ungrab(d->grabbedKey, d->grabbedVariants);
     d->hotKey.reset();
     d->grabbedVariants.clear();
-    d->held = false;
+    d->repeats.reset();
 }
 
 } // namespace pinora

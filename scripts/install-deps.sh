@@ -14,11 +14,11 @@ packages=(
   # store, text, OCR
   libsqlite3-dev sqlite3 libicu-dev libtesseract-dev tesseract-ocr-eng
   # X11
-  libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev
+  libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev libx11-dev
   # secrets
   qtkeychain-qt6-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 xclip xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 xclip xdotool x11-xkb-utils
 )
 
 missing=()

@@ -1,12 +1,14 @@
 #include "X11AutoPaste.h"
 
+#include "KeyTranslation.h"
 #include "Log.h"
+#include "X11Display.h"
+#include "XkbKeymap.h"
 
 #include <QList>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
-#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -20,12 +22,6 @@ template <typename T> struct FreeDeleter {
     void operator()(T* p) const { std::free(p); }
 };
 template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
-
-struct KeymapDeleter {
-    void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
-    void operator()(xkb_state* state) const { xkb_state_unref(state); }
-    void operator()(xkb_context* context) const { xkb_context_unref(context); }
-};
 
 // The modifier keys pressed around a key, left-hand keys as a keyboard would send them.
 const std::pair<Qt::KeyboardModifier, xkb_keysym_t> modifierKeys[] = {
@@ -44,6 +40,7 @@ struct X11AutoPaste::State {
     xcb_window_t root = XCB_NONE;
     // Keys we pressed and have not released yet, in the order they went down.
     QList<xcb_keycode_t> held;
+    std::unique_ptr<XkbKeymap> keymap;
 
     ~State()
     {
@@ -51,6 +48,7 @@ struct X11AutoPaste::State {
             return;
         releaseHeld();
         sync();
+        keymap.reset();
         xcb_disconnect(connection);
     }
 
@@ -58,17 +56,12 @@ struct X11AutoPaste::State {
     {
         if (connection)
             return !xcb_connection_has_error(connection);
-        int screenNumber = 0;
-        xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(c)) {
-            xcb_disconnect(c);
+        const auto display = openX11Display();
+        if (!display)
             return false;
-        }
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-            xcb_screen_next(&screens);
-        connection = c;
-        root = screens.data->root;
+        connection = display->connection;
+        root = display->root;
+        keymap = std::make_unique<XkbKeymap>(connection);
         return true;
     }
 
@@ -109,85 +102,14 @@ struct X11AutoPaste::State {
         return !error;
     }
 
-    // The current keymap and the layout in use, read fresh: the user may switch layouts.
-    struct Keymap {
-        std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
-        std::unique_ptr<xkb_state, KeymapDeleter> state;
-    };
-    std::optional<Keymap> keymap() const
+    // Keys are looked up through the same keymap helper as the hot key and the shortcut
+    // labels, brought up to the moment first: the user may have switched layouts.
+    std::optional<quint32> keyForKeysym(xkb_keysym_t wanted)
     {
-        if (!xkb_x11_setup_xkb_extension(
-                connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+        if (!keymap)
             return std::nullopt;
-        const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
-        if (device < 0)
-            return std::nullopt;
-        std::unique_ptr<xkb_context, KeymapDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
-        if (!context)
-            return std::nullopt;
-        Keymap result;
-        result.keymap.reset(xkb_x11_keymap_new_from_device(context.get(), connection, device,
-                                                           XKB_KEYMAP_COMPILE_NO_FLAGS));
-        if (!result.keymap)
-            return std::nullopt;
-        result.state.reset(xkb_x11_state_new_from_device(result.keymap.get(), connection, device));
-        if (!result.state)
-            return std::nullopt;
-        return result;
-    }
-
-    // The keys whose first level in `layout` produces a keysym accepted by `matches`.
-    template <typename Matches>
-    static QList<quint32> keysOfLayout(xkb_keymap* keymap, xkb_layout_index_t layout,
-                                       Matches matches)
-    {
-        QList<quint32> keys;
-        const xkb_keycode_t first = xkb_keymap_min_keycode(keymap);
-        const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
-        for (xkb_keycode_t key = first; key <= last; ++key) {
-            if (layout >= xkb_keymap_num_layouts_for_key(keymap, key))
-                continue;
-            const xkb_keysym_t* syms = nullptr;
-            const int count = xkb_keymap_key_get_syms_by_level(keymap, key, layout, 0, &syms);
-            for (int i = 0; i < count; ++i) {
-                if (matches(syms[i])) {
-                    keys.append(key);
-                    break;
-                }
-            }
-        }
-        return keys;
-    }
-
-    // Layouts in the order they are searched: the active one, then the others.
-    static QList<xkb_layout_index_t> layoutOrder(xkb_keymap* keymap, xkb_state* state)
-    {
-        const xkb_layout_index_t count = xkb_keymap_num_layouts(keymap);
-        const xkb_layout_index_t active =
-            xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
-        QList<xkb_layout_index_t> order;
-        if (active < count)
-            order.append(active);
-        for (xkb_layout_index_t layout = 0; layout < count; ++layout) {
-            if (layout != active)
-                order.append(layout);
-        }
-        return order;
-    }
-
-    std::optional<quint32> keyForKeysym(xkb_keysym_t wanted) const
-    {
-        const auto map = keymap();
-        if (!map)
-            return std::nullopt;
-        for (const xkb_layout_index_t layout : layoutOrder(map->keymap.get(), map->state.get())) {
-            const QList<quint32> keys = keysOfLayout(
-                map->keymap.get(), layout, [&](xkb_keysym_t sym) { return sym == wanted; });
-            if (!keys.isEmpty())
-                return keys.first();
-        }
-        return std::nullopt;
+        keymap->catchUp();
+        return keymap->keyCodeForKeysym(wanted);
     }
 
     bool press(xcb_keycode_t keyCode)
@@ -283,24 +205,8 @@ std::optional<quint32> X11AutoPaste::keyCodeFor(const QString& character,
 {
     if (character.isEmpty() || !d->connect())
         return std::nullopt;
-    const auto map = d->keymap();
-    if (!map)
-        return std::nullopt;
-    const QString wanted = character.toLower();
-    const auto matches = [&](xkb_keysym_t sym) {
-        const char32_t codePoint = xkb_keysym_to_utf32(sym);
-        return codePoint != 0 && QString::fromUcs4(&codePoint, 1).toLower() == wanted;
-    };
-    for (const xkb_layout_index_t layout :
-         State::layoutOrder(map->keymap.get(), map->state.get())) {
-        const QList<quint32> keys = State::keysOfLayout(map->keymap.get(), layout, matches);
-        if (keys.isEmpty())
-            continue;
-        if (preferred && keys.contains(*preferred))
-            return preferred;
-        return keys.first();
-    }
-    return std::nullopt;
+    d->keymap->catchUp();
+    return KeyTranslation::keyCodeProducing(d->keymap->translators(false), character, preferred);
 }
 
 ActiveWindow X11AutoPaste::activeWindow()

@@ -34,16 +34,15 @@ const NamedKey* findNamed(const QString& name)
 
 struct ModifierName {
     ShortcutModifier modifier;
-    Qt::KeyboardModifier qt;
     const char* label;
 };
 
 // The order Linux desktops write modifiers in.
 constexpr ModifierName modifierNames[] = {
-    {ShortcutModifier::command, Qt::ControlModifier, "Ctrl"},
-    {ShortcutModifier::option, Qt::AltModifier, "Alt"},
-    {ShortcutModifier::shift, Qt::ShiftModifier, "Shift"},
-    {ShortcutModifier::control, Qt::MetaModifier, "Super"},
+    {ShortcutModifier::command, "Ctrl"},
+    {ShortcutModifier::option, "Alt"},
+    {ShortcutModifier::shift, "Shift"},
+    {ShortcutModifier::control, "Super"},
 };
 
 // The Qt key a single character types: letters without their case, other characters
@@ -81,12 +80,7 @@ QString ShortcutDisplay::modifierPrefix(ShortcutModifiers modifiers)
 
 Qt::KeyboardModifiers ShortcutDisplay::eventModifiers(ShortcutModifiers modifiers)
 {
-    Qt::KeyboardModifiers result;
-    for (const ModifierName& entry : modifierNames) {
-        if (modifiers.testFlag(entry.modifier))
-            result |= entry.qt;
-    }
-    return result;
+    return ShortcutModifierSet::eventModifiers(modifiers);
 }
 
 std::optional<Qt::Key> ShortcutDisplay::namedKey(const QString& name)

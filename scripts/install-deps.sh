@@ -21,6 +21,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 xclip xdotool x11-xkb-utils
 )
 
+# `install-deps.sh --only PACKAGE...` installs just those (the fuzz build's extras).
+if [ "${1:-}" = "--only" ]; then
+  shift
+  packages=("$@")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -43,8 +43,12 @@ std::optional<ToastText> PasteFlow::Step::message(CaptureSource source) const
         return std::nullopt;
     }
     const bool drop = source == CaptureSource::drop;
-    if (result.problem && result.problem->kind() == Outcome::Kind::saveFailed)
+    if (result.problem && result.problem->kind() == Outcome::Kind::saveFailed) {
+        if (!result.unsaved.isEmpty())
+            return ToastText{QStringLiteral("toast.saveFailedKept"), std::nullopt,
+                             ToastTone::problem};
         return ClipboardMessages::message(*result.problem, source);
+    }
     std::optional<ToastText> text;
     if (result.singleType)
         text = ClipboardMessages::message(Outcome::captured(*result.singleType), source);
@@ -170,7 +174,9 @@ QCoro::Task<PasteFlow::Step> PasteFlow::capture(Result<Snapshot, ReadError> read
         co_return Step::of(Step::Kind::abandoned);
     switch (found.kind) {
     case Check::Kind::empty:
-        co_return Step::of(Step::Kind::empty);
+        if (m_unsaved.isEmpty())
+            co_return Step::of(Step::Kind::empty);
+        break;
     case Check::Kind::duplicate: {
         std::optional<QString> name;
         if (!scope.folderID && found.existingFolderID)
@@ -192,15 +198,28 @@ QCoro::Task<PasteFlow::Step> PasteFlow::capture(Result<Snapshot, ReadError> read
 
 QCoro::Task<PasteFlow::Step> PasteFlow::commit(QList<Pending> items)
 {
+    // What an earlier save left goes first; pasting the same content again to retry must
+    // not store it twice.
+    QList<Pending> all = std::exchange(m_unsaved, {});
+    for (Pending& item : items) {
+        if (!all.contains(item))
+            all.append(std::move(item));
+    }
     auto destination = m_destination();
-    if (!destination)
-        co_return Step::committed(BatchResult::failed(Outcome::Kind::saveFailed));
+    if (!destination) {
+        m_unsaved = all;
+        co_return Step::committed(BatchResult::failed(Outcome::Kind::saveFailed, all));
+    }
     std::shared_ptr<Folder> folder = destination.value();
-    if (!folder || folder->deletedAt() || !folder->isAttached())
+    if (!folder || folder->deletedAt() || !folder->isAttached()) {
+        m_unsaved = std::move(all);
         co_return Step::of(Step::Kind::noDestination);
+    }
     QPointer<PasteFlow> self(this);
-    auto saving = save(std::move(items), folder, m_context, m_images);
+    auto saving = save(std::move(all), folder, m_context, m_images);
     BatchResult result = co_await saving;
+    if (self)
+        m_unsaved = result.unsaved;
     // The cards are stored whether or not the window is still there; so is their sync.
     if (result.added > 0 && self && m_scheduleSync)
         m_scheduleSync();

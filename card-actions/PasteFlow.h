@@ -26,6 +26,10 @@ class ModelContext;
 // for a sync when a card was added, and answers with one Step whose text the caller
 // shows as a toast.
 //
+// Items a save could not store (the store stayed busy, the folder went away) are kept,
+// bytes and all, and saved in front of what the user pastes or drops next; the toast
+// says so. For a drop they are the only copy left.
+//
 // The flow is idle, capturing (busy) or waiting for an answer to a duplicate prompt.
 // Whatever a read, decode, check or save does (fails, is cancelled, the window closes),
 // the flow is idle again when a step comes back, so a later paste always works.
@@ -76,7 +80,7 @@ public:
 
         // The toast of the step; nothing for a prompt, a refusal while busy, or a missing
         // folder (the caller decides what to say then). Any problem met shows as one,
-        // also when other items were saved.
+        // also when other items were saved; items kept for the next try are named.
         std::optional<ToastText> message(CaptureSource source) const;
     };
 
@@ -97,6 +101,8 @@ public:
     const std::optional<DuplicatePrompt>& prompt() const { return m_prompt; }
     bool hasPrompt() const { return m_prompt.has_value(); }
     QString promptMessage() const;
+    // What the last save left unstored, to be tried again with the next capture.
+    const QList<ClipboardCapture::Pending>& unsaved() const { return m_unsaved; }
 
     // Captures the clipboard. Marks the flow busy before it first waits, so a second
     // command in the same turn is refused.
@@ -129,6 +135,7 @@ private:
     std::function<void()> m_scheduleSync;
     bool m_busy = false;
     std::optional<DuplicatePrompt> m_prompt;
+    QList<ClipboardCapture::Pending> m_unsaved;
     CancellationSource m_closing;
 };
 

@@ -3,10 +3,13 @@
 #include "EditedCard.h"
 
 #include "ClipCard.h"
+#include "DiskStore.h"
 #include "Folder.h"
 #include "ModelContext.h"
+#include "StoreLease.h"
 #include "TestSupport.h"
 #include "UniformType.h"
+#include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
 #include <QSignalSpy>
@@ -123,6 +126,57 @@ TEST_F(CardEditTest, DeletedCardIsRefusedAndNothingIsWritten)
     const Status refused = CardEdit::save(card, card->id(), QString("t"), std::nullopt, *context);
     EXPECT_EQ(CardEdit::failure(refused.error()), CardEdit::Failure::cardDeleted);
     EXPECT_EQ(card->title(), "Title");
+}
+
+// Another process holds the store's "write" lease: neither an edit nor a new card is
+// lost or half-saved; both stay in the editor and save once the store is free.
+TEST(CardEditBusyStore, EditorKeepsTheEditWhileTheStoreIsBusy)
+{
+    DiskStore store;
+    ASSERT_TRUE(store.context);
+    ModelContext& context = *store.context;
+    const auto inbox = store.inbox;
+    auto card = ClipCard::make("Title", "old", ClipType::text, inbox);
+    card->setFolderID(inbox->id());
+    context.insert(card);
+    ASSERT_TRUE(context.save().ok());
+    const auto stored = [&] {
+        QStringList out;
+        for (const auto& c : store.storedCards())
+            out << c->title() + ": " + c->content();
+        return out;
+    };
+
+    CardEditor editor(context, inbox, card);
+    QSignalSpy closed(&editor, &CardEditor::closeRequested);
+    editor.prepare();
+    editor.setTitle("New title");
+    editor.setContent("https://example.org");
+    CardEditor fresh(context, inbox, nullptr);
+    QSignalSpy freshClosed(&fresh, &CardEditor::closeRequested);
+    fresh.setContent("typed while busy");
+
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+    editor.save();
+    fresh.save();
+    for (CardEditor* e : {&editor, &fresh})
+        EXPECT_TRUE(e->saveFailed());
+    EXPECT_EQ(closed.count() + freshClosed.count(), 0);
+    EXPECT_EQ(editor.title(), "New title");
+    EXPECT_EQ(editor.content(), "https://example.org");
+    EXPECT_EQ(fresh.content(), "typed while busy");
+    EXPECT_EQ(card->title(), "Title");
+    EXPECT_EQ(card->type(), ClipType::text);
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(stored(), QStringList{"Title: old"});
+
+    holder.reset();
+    editor.save();
+    fresh.save();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(freshClosed.count(), 1);
+    EXPECT_EQ(card->type(), ClipType::link);
+    EXPECT_EQ(stored(), (QStringList{": typed while busy", "New title: https://example.org"}));
 }
 
 TEST_F(CardEditTest, EditorSaveRule)

@@ -4,14 +4,13 @@
 #include "Folder.h"
 #include "ModelContext.h"
 #include "ScriptedAssets.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 #include "support/MemoryStore.h"
 
 #include "AwaitTask.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -20,17 +19,6 @@ using namespace pinora::testing;
 using Outcome = CardCopyFeedback::FolderCopyResult::Outcome;
 
 namespace {
-
-QByteArray pngBytes()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class CopyToFolder : public ::testing::Test {
 protected:
@@ -85,11 +73,11 @@ TEST_F(CopyToFolder, ImageCardGetsBlobFilesOfItsOwn)
 {
     auto image = addCard(QString(), ClipType::image);
     image->setCanonicalMime("image/png");
-    ASSERT_TRUE(assets.store().store(pngBytes(), image->id(), BlobKind::original));
+    ASSERT_TRUE(assets.store().store(smallPng(), image->id(), BlobKind::original));
     EXPECT_EQ(copy(image, work).outcome, Outcome::copied);
     const auto copies = cardsIn(work);
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(assets.store().data(copies.first()->id(), BlobKind::original), pngBytes());
+    EXPECT_EQ(assets.store().data(copies.first()->id(), BlobKind::original), smallPng());
 }
 
 TEST_F(CopyToFolder, RefusalsTable)
@@ -115,7 +103,7 @@ TEST_F(CopyToFolder, CardDeletedWhileItsBytesLoadLeavesNothingBehind)
 {
     auto image = addCard(QString(), ClipType::image);
     assets.gate = std::make_shared<Gate>();
-    assets.arrivingBytes = pngBytes();
+    assets.arrivingBytes = smallPng();
     auto copying = CardCopyFeedback::copyToFolder(image, work, *context, assets);
     context->remove(image);
     ASSERT_TRUE(context->save().ok());

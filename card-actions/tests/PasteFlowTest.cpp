@@ -1,16 +1,24 @@
 #include "PasteFlow.h"
 
 #include "ClipCard.h"
+#include "DiskStore.h"
 #include "Folder.h"
 #include "ModelContext.h"
 #include "ScriptedAssets.h"
+#include "StoreLease.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 #include "UniformType.h"
+#include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
 #include "AwaitTask.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -170,13 +178,23 @@ TEST_F(PasteFlowTest, ConfirmIntoAFolderDeletedMeanwhileHasNoDestination)
     EXPECT_FALSE(flow.isBusy());
 }
 
-TEST_F(PasteFlowTest, FailingDestinationIsASaveFailure)
+TEST_F(PasteFlowTest, FailingDestinationIsASaveFailureThatKeepsTheItems)
 {
     destination = Result<std::shared_ptr<Folder>>(posixError(EIO));
     const auto step = paste();
     EXPECT_EQ(step.message(CaptureSource::clipboard),
-              (ToastText{"common.saveFailed", std::nullopt, ToastTone::problem}));
+              (ToastText{"toast.saveFailedKept", std::nullopt, ToastTone::problem}));
     EXPECT_EQ(syncs, 0);
+    ASSERT_EQ(flow.unsaved().size(), 1);
+    EXPECT_EQ(flow.unsaved().first().content, "hello");
+
+    // The folder is back; pasting the same content again stores it once.
+    destination.reset();
+    const auto retried = paste();
+    EXPECT_EQ(retried.result, (BatchResult{1, ClipType::text, std::nullopt}));
+    EXPECT_TRUE(flow.unsaved().isEmpty());
+    EXPECT_EQ(liveCards(), 1);
+    EXPECT_EQ(syncs, 1);
 }
 
 TEST_F(PasteFlowTest, ReadAndDecodeFailuresAreRejectedWithTheirSourceText)
@@ -271,6 +289,9 @@ TEST_F(PasteFlowTest, CommittedMessageTable)
     const QList<Case> cases = {
         {{2, std::nullopt, Outcome(Kind::saveFailed)},
          {"common.saveFailed", std::nullopt, ToastTone::problem}},
+        // What could not be stored is kept for the next try, and the toast says so.
+        {{1, std::nullopt, Outcome(Kind::saveFailed), {Pending{}}},
+         {"toast.saveFailedKept", std::nullopt, ToastTone::problem}},
         {{1, ClipType::image, std::nullopt}, {"toast.pastedImage", std::nullopt, ToastTone::done}},
         // Some items saved, others refused: the problem tone, never a plain success.
         {{1, ClipType::link, Outcome(Kind::imageFailed)},
@@ -286,6 +307,60 @@ TEST_F(PasteFlowTest, CommittedMessageTable)
     for (const Case& c : cases)
         EXPECT_EQ(PasteFlow::Step::committed(c.result).message(CaptureSource::clipboard), c.text)
             << c.text.key.toStdString();
+}
+
+// Another process holds the store's "write" lease for as long as a drop takes to save.
+TEST(PasteFlowBusyStore, DropIsKeptWhileTheStoreIsBusyAndStoredOnceOnTheNextTry)
+{
+    DiskStore store;
+    ASSERT_TRUE(store.context);
+    ModelContext& context = *store.context;
+    const auto inbox = store.inbox;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    Snapshot clipboard;
+    int syncs = 0;
+    PasteFlow flow(
+        context, assets,
+        [&clipboard](CancellationToken) -> QCoro::Task<Result<Snapshot, ReadError>> {
+            Result<Snapshot, ReadError> copy = clipboard;
+            co_return copy;
+        },
+        [&inbox] { return DuplicateScope::folder(inbox->id()); },
+        [&inbox] { return Result<std::shared_ptr<Folder>>(inbox); }, [&syncs] { ++syncs; });
+    const QByteArray png = smallPng();
+    Snapshot drop = snapshotOf({"dropped text"});
+    drop.items.append(CapturedPasteboardItem(
+        {ClipRepresentation{"image/png", TypeId::png, png, false}}, std::nullopt));
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+
+    const auto refused = await(flow.add(drop));
+    EXPECT_EQ(refused.message(CaptureSource::drop),
+              (ToastText{"toast.saveFailedKept", std::nullopt, ToastTone::problem}));
+    EXPECT_EQ(refused.result.added, 0);
+    ASSERT_EQ(flow.unsaved().size(), 2);
+    EXPECT_EQ(flow.unsaved()[0].content, "dropped text");
+    EXPECT_EQ(flow.unsaved()[1].bytes, png);
+    EXPECT_TRUE(store.storedCards().isEmpty());
+    EXPECT_TRUE(QDir(assets.store().dir()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(syncs, 0);
+
+    // Released; the user pastes the text they had dropped, as one does to try again.
+    holder.reset();
+    clipboard = snapshotOf({"dropped text"});
+    const auto retried = await(flow.paste());
+    EXPECT_EQ(retried.kind, StepKind::committed);
+    EXPECT_EQ(retried.result.added, 2);
+    EXPECT_FALSE(retried.result.problem.has_value());
+    EXPECT_TRUE(flow.unsaved().isEmpty());
+    EXPECT_EQ(syncs, 1);
+
+    EXPECT_EQ(await(flow.paste()).kind, StepKind::needsConfirmation) << "the text is stored now";
+    flow.cancel();
+    const auto cards = store.storedCards();
+    ASSERT_EQ(cards.size(), 2);
+    QList<ClipType> types = {cards[0]->type(), cards[1]->type()};
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (QList<ClipType>{ClipType::text, ClipType::image}));
 }
 
 TEST_F(PasteFlowTest, CapturedMessageTablePerSource)

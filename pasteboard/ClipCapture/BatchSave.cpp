@@ -62,6 +62,9 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
         const Status saved = ClipCreation::save(card, context, persist);
         if (!saved) {
             forget(card, context);
+            // No retry stores it: it is not kept for one, and it does not stop the batch.
+            if (ClipCreation::failure(saved.error()) == ClipCreation::Failure::contentTooLarge)
+                co_return Kind::contentTooLarge;
             co_return Kind::saveFailed;
         }
         co_return Outcome::captured(item.type);
@@ -88,8 +91,9 @@ QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> fold
                               ModelContext& context, ImageCardAssets& assets)
 {
     BatchResult result;
-    for (Pending& item : items) {
-        auto saving = saveItem(std::move(item), folder, context, assets, ClipCreation::saveContext);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        // A copy: the content must outlive a failed save. Its bytes are shared, not copied.
+        auto saving = saveItem(items.at(i), folder, context, assets, ClipCreation::saveContext);
         const Outcome outcome = co_await std::move(saving);
         if (outcome.kind() == Kind::captured) {
             ++result.added;
@@ -97,8 +101,10 @@ QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> fold
             continue;
         }
         result.problem = outcome;
-        if (outcome.kind() == Kind::saveFailed)
+        if (outcome.kind() == Kind::saveFailed) {
+            result.unsaved = items.mid(i);
             break;
+        }
     }
     co_return result;
 }

@@ -71,21 +71,29 @@ struct BatchResult {
     std::optional<ClipType> singleType;
     // The last failure met.
     std::optional<Outcome> problem;
+    // What a saveFailed left unstored, content and bytes included, in batch order: the
+    // item that failed and every one after it. The caller keeps these to try again; for a
+    // drop they are the only copy left.
+    QList<Pending> unsaved;
 
-    static BatchResult failed(Outcome problem) { return {0, std::nullopt, problem}; }
+    static BatchResult failed(Outcome problem, QList<Pending> unsaved = {})
+    {
+        return {0, std::nullopt, problem, std::move(unsaved)};
+    }
 
     friend bool operator==(const BatchResult&, const BatchResult&) = default;
 };
 
 // Stores one item as a new card in front of `folder`. A card that cannot be saved is
 // taken out of the context again, and its blob files removed, so a failure leaves
-// nothing behind. Gives captured, imageTooLarge, imageFailed or saveFailed. `context`
-// and `assets` must outlive the call.
+// nothing behind. Gives captured, imageTooLarge, contentTooLarge, imageFailed or saveFailed.
+// `context` and `assets` must outlive the call.
 QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, ModelContext& context,
                               ImageCardAssets& assets, ClipCreation::Persist persist);
 
 // Stores the items one after another. A saveFailed (the folder is gone, the store
-// refuses) stops the batch; any other failure is noted and the rest are still stored.
+// stayed busy or refuses) stops the batch and hands the items not stored back in
+// `unsaved`; any other failure is noted and the rest are still stored.
 QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> folder,
                               ModelContext& context, ImageCardAssets& assets);
 

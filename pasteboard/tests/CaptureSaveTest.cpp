@@ -2,6 +2,7 @@
 #include "DuplicateCheck.h"
 
 #include "ClipCard.h"
+#include "ContentLimits.h"
 #include "Folder.h"
 #include "ImageCardAssets.h"
 #include "ImageUtils.h"
@@ -121,6 +122,14 @@ TEST_F(CaptureSave, BatchGoesOnPastATooLargeItemAtTheExactLimit)
     EXPECT_EQ(saveAll({}, inbox), BatchResult{});
 }
 
+TEST_F(CaptureSave, TooLongTextIsRefusedWithoutStoppingTheBatchOrBeingKept)
+{
+    const QString tooLong(ContentLimits::maxBytes + 1, QLatin1Char('x'));
+    EXPECT_EQ(saveAll({textItem(tooLong), textItem("after")}, inbox),
+              (BatchResult{1, ClipType::text, Outcome(Outcome::Kind::contentTooLarge)}));
+    EXPECT_EQ(liveCards().size(), 1);
+}
+
 TEST_F(CaptureSave, DeletedFolderStopsTheBatchAndKeepsWhatWasStored)
 {
     ASSERT_EQ(saveAll({textItem("kept")}, inbox).added, 1);
@@ -128,7 +137,7 @@ TEST_F(CaptureSave, DeletedFolderStopsTheBatchAndKeepsWhatWasStored)
     gone->setDeletedAt(QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(context->save().ok());
     EXPECT_EQ(saveAll({textItem("a"), textItem("b")}, gone),
-              BatchResult::failed(Outcome::Kind::saveFailed));
+              BatchResult::failed(Outcome::Kind::saveFailed, {textItem("a"), textItem("b")}));
     EXPECT_EQ(liveCards().size(), 1);
 }
 

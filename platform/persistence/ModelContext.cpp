@@ -164,8 +164,13 @@ void ModelContext::cascade(const StoredFolder& folder)
 {
     // Hold the cards found so that they stay registered while we look at them.
     const QList<std::shared_ptr<StoredCard>> cards = cardsIn(folder);
-    for (const auto& card : cards)
+    for (const auto& card : cards) {
         remove(card);
+        // Unless this context moved the card itself, the store's link decides when the
+        // removal is saved: another process may still move the card away until then.
+        if (card->m_deleted && card->m_row > 0 && !card->hasChanged(CardKey::folder.index))
+            m_cascaded.insert(card.get());
+    }
 }
 
 void ModelContext::forget(ModelObject* object)
@@ -334,7 +339,10 @@ std::shared_ptr<StoredFolder> ModelContext::resolveFolder(qint64 row)
 
 QList<std::shared_ptr<StoredCard>> ModelContext::cardsIn(const StoredFolder& folder)
 {
+    // Holds the cards read so that they stay registered while we look at them.
     QList<std::shared_ptr<ModelObject>> held;
+    QSet<const ModelObject*> inStore;
+    bool storeRead = false;
     // Telling which cards the folder holds needs their links only; asking each card would
     // load its whole record, images included.
     loadFolderLinks();
@@ -346,18 +354,27 @@ QList<std::shared_ptr<StoredCard>> ModelContext::cardsIn(const StoredFolder& fol
                   {SqlValue(folder.m_row)}, [&](const SqliteQuery& q) {
                       auto card = materialize(Entity::card, q.columnInt(0));
                       adoptRow(*card, q, linkColumn, 1);
-                      held.append(card);
+                      inStore.insert(card.get());
+                      held.append(std::move(card));
                   });
+        storeRead = status.ok();
         if (!status)
             qCWarning(log::store) << "could not list folder cards:" << status.error().message;
     }
+    // A card's cached link may be out of date: another process can have moved it since it
+    // was read. Only the context's own unsaved moves count over what the store holds.
+    const auto holds = [&](const StoredCard& card) {
+        if (storeRead && !card.m_inserted && !card.hasChanged(CardKey::folder.index))
+            return inStore.contains(&card);
+        return card.isLinkedTo(folder);
+    };
     QList<std::shared_ptr<StoredCard>> out;
     QSet<const ModelObject*> seen;
     const auto consider = [&](const std::shared_ptr<ModelObject>& object) {
         if (!object || object->m_deleted || seen.contains(object.get()))
             return;
         auto card = std::static_pointer_cast<StoredCard>(object);
-        if (card->isLinkedTo(folder)) {
+        if (holds(*card)) {
             seen.insert(object.get());
             out.append(card);
         }
@@ -536,7 +553,10 @@ Status ModelContext::writeChanges(QList<qint64>& cascadedCards)
         }
     }
     for (const auto& object : std::as_const(m_changed)) {
-        if (object->m_deleted || !object->hasChanges())
+        // A card that only goes with its folder keeps its edits should another process have
+        // moved it away meanwhile.
+        const bool cascaded = m_cascaded.contains(object.get());
+        if ((object->m_deleted && !cascaded) || !object->hasChanges())
             continue;
         QString assignments;
         std::vector<SqlValue> values;
@@ -555,6 +575,8 @@ Status ModelContext::writeChanges(QList<qint64>& cascadedCards)
         // Another connection removed the record since it was read: the change reaches no
         // row, and taking it as written would report a lost edit as saved.
         if (connection.changes() == 0) {
+            if (cascaded)
+                continue; // it was to go anyway
             object->m_gone = true;
             return PersistenceError::make(PersistenceError::recordGone,
                                           QStringLiteral("record no longer exists (%1 %2)")
@@ -563,8 +585,11 @@ Status ModelContext::writeChanges(QList<qint64>& cascadedCards)
         }
     }
     QList<qint64> cards, folders;
-    for (const auto& object : std::as_const(m_deleted))
-        (object->entity() == Entity::card ? cards : folders).append(object->m_row);
+    for (const auto& object : std::as_const(m_deleted)) {
+        // Cascaded cards go with their folder below, if the store still files them there.
+        if (!m_cascaded.contains(object.get()))
+            (object->entity() == Entity::card ? cards : folders).append(object->m_row);
+    }
     if (!cards.isEmpty()) {
         if (auto status = execute(
                 connection,
@@ -631,8 +656,17 @@ Status ModelContext::save()
             changes.updated.append(object->persistentModelID());
         object->commitChanges();
     }
+    const QSet<qint64> cascadedRows(cascadedCards.begin(), cascadedCards.end());
     QSet<qint64> deletedCards;
     for (const auto& object : std::as_const(m_deleted)) {
+        if (m_cascaded.contains(object.get()) && !cascadedRows.contains(object->m_row)) {
+            // Moved to another folder by another process: it stays, and its link is read
+            // again from the store.
+            object->m_deleted = false;
+            object->m_loaded &= ~(quint32(1) << CardKey::folder.index);
+            changes.updated.append(object->persistentModelID());
+            continue;
+        }
         changes.deleted.append(object->persistentModelID());
         if (object->entity() == Entity::card)
             deletedCards.insert(object->m_row);
@@ -650,6 +684,7 @@ Status ModelContext::save()
     m_inserted.clear();
     m_changed.clear();
     m_deleted.clear();
+    m_cascaded.clear();
     if (!changes.isUnknown()) {
         emit didSave(changes);
         emit SaveNotifications::instance().didSave(this, changes);
@@ -662,6 +697,7 @@ void ModelContext::rollback()
     const auto inserted = std::exchange(m_inserted, {});
     const auto changed = std::exchange(m_changed, {});
     const auto deleted = std::exchange(m_deleted, {});
+    m_cascaded.clear();
     m_refusedInsertion.reset();
     for (const auto& object : inserted) {
         object->m_inserted = false;

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <array>
 #include <memory>
@@ -173,6 +174,8 @@ private:
     QList<std::shared_ptr<ModelObject>> m_inserted;
     QList<std::shared_ptr<ModelObject>> m_changed;
     QList<std::shared_ptr<ModelObject>> m_deleted;
+    // Cards among m_deleted that only go with their removed folder.
+    QSet<const ModelObject*> m_cascaded;
     std::optional<Error> m_refusedInsertion;
 };
 

@@ -376,6 +376,55 @@ TEST(ModelContext, DeletingAFolderDeletesItsCards)
     EXPECT_EQ(changes.deleted.size(), 3); // the folder, its saved card and theirs
 }
 
+TEST(ModelContext, FolderRemovalSparesCardsAnotherProcessMovedAway)
+{
+    const auto configuration = fileStore();
+    ModelContext context(open(configuration));
+    auto folder = newFolder(QStringLiteral("f"));
+    auto elsewhere = newFolder(QStringLiteral("g"));
+    auto stays = newCard(QStringLiteral("stays"), folder);
+    auto movedBefore = newCard(QStringLiteral("moved before the removal"), folder);
+    auto movedAfter = newCard(QStringLiteral("moved before the save"), folder);
+    context.insert(elsewhere);
+    for (const auto& card : {stays, movedBefore, movedAfter})
+        context.insert(card);
+    saveOrFail(context);
+    for (const auto& card : {stays, movedBefore, movedAfter})
+        ASSERT_TRUE(card->isLinkedTo(*folder)); // the context holds every link
+
+    ModelContext otherProcess(open(configuration));
+    FetchDescriptor<StoredFolder> byId;
+    byId.predicate = FolderKey::id == elsewhere->id();
+    auto theirElsewhere = otherProcess.fetch(byId)->value(0);
+    ASSERT_TRUE(theirElsewhere);
+    const auto moveAway = [&](const std::shared_ptr<StoredCard>& card) {
+        auto theirs = cardWithId(otherProcess, card->id());
+        ASSERT_TRUE(theirs);
+        theirs->setStoredFolder(theirElsewhere);
+        theirs->setFolderID(theirElsewhere->id());
+        saveOrFail(otherProcess);
+    };
+
+    moveAway(movedBefore);
+    movedAfter->setTitle(QStringLiteral("edited here"));
+    context.remove(folder);
+    EXPECT_TRUE(stays->isDeleted());
+    EXPECT_FALSE(movedBefore->isDeleted());
+    moveAway(movedAfter);
+
+    SavedChanges changes;
+    QObject::connect(&context, &ModelContext::didSave, [&](const SavedChanges& c) { changes = c; });
+    saveOrFail(context);
+
+    EXPECT_EQ(
+        storedTitles(configuration),
+        (QStringList{QStringLiteral("edited here"), QStringLiteral("moved before the removal")}));
+    EXPECT_EQ(changes.deleted.size(), 2); // the folder and the card still in it
+    EXPECT_FALSE(movedAfter->isDeleted());
+    EXPECT_TRUE(movedAfter->isLinkedTo(*elsewhere));
+    EXPECT_EQ(fetchCards(context).size(), 2);
+}
+
 TEST(ModelContext, FolderCardsFollowTheRelationship)
 {
     ModelContext context(open(memoryStore()));

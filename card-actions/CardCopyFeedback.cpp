@@ -271,15 +271,22 @@ QCoro::Task<bool> CardCopyFeedback::copyPlainText(std::shared_ptr<ClipCard> card
         finish(Kind::noTextFound, awaited, token);
         co_return false;
     }
+    co_return writePlainText(*text, *card, countBefore, awaited, token);
+}
+
+bool CardCopyFeedback::writePlainText(const QString& text, ClipCard& card, qint64 countBefore,
+                                      const AwaitedCard& awaited, qint64 token)
+{
+    // Someone copied something else while we waited: their copy wins.
     if (ClipboardService::changeCount(m_pasteboard) != countBefore) {
         finish(Kind::clipboardChanged, awaited, token);
-        co_return false;
+        return false;
     }
-    const bool written = ClipboardService::copyPlainText(*text, m_pasteboard);
+    const bool written = ClipboardService::copyPlainText(text, m_pasteboard);
     if (written)
-        card->markUsed(QDateTime::currentDateTimeUtc());
+        card.markUsed(QDateTime::currentDateTimeUtc());
     finish(written ? Kind::copied : Kind::copyFailed, awaited, token);
-    co_return written;
+    return written;
 }
 
 QCoro::Task<bool> CardCopyFeedback::copyImageText(std::shared_ptr<ClipCard> card)
@@ -325,15 +332,7 @@ QCoro::Task<bool> CardCopyFeedback::copyImageText(std::shared_ptr<ClipCard> card
         finish(Kind::noTextFound, awaited, token);
         co_return false;
     }
-    if (ClipboardService::changeCount(m_pasteboard) != countBefore) {
-        finish(Kind::clipboardChanged, awaited, token);
-        co_return false;
-    }
-    const bool written = ClipboardService::copyPlainText(*outcome, m_pasteboard);
-    if (written)
-        card->markUsed(QDateTime::currentDateTimeUtc());
-    finish(written ? Kind::copied : Kind::copyFailed, awaited, token);
-    co_return written;
+    co_return writePlainText(*outcome, *card, countBefore, awaited, token);
 }
 
 QCoro::Task<std::optional<QString>>

@@ -114,6 +114,10 @@ private:
     void show(const QUuid& cardID, std::optional<Kind> kind);
     void announce(Kind kind, ClipType type);
     bool isCurrent(qint64 token, const AwaitedCard& card) const;
+    // The end of both plain-text copies: refused when the clipboard changed since
+    // `countBefore`, else written, the card marked used and the outcome shown.
+    bool writePlainText(const QString& text, ClipCard& card, qint64 countBefore,
+                        const AwaitedCard& awaited, qint64 token);
 
     friend struct FeedbackExit;
 

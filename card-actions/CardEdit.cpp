@@ -10,42 +10,38 @@
 
 namespace pinora::CardEdit {
 
-namespace {
+CardValues CardValues::of(const ClipCard& card)
+{
+    return {card.title(),         card.content(),      card.typeRawValue(),
+            card.canonicalMime(), card.canonicalUTI(), card.representationsData(),
+            card.blobID(),        card.updatedAt(),    card.needsSync()};
+}
 
-// The values an edit may change, to be put back when its save fails.
-struct CardValues {
-    QString title;
-    QString content;
-    QString typeRawValue;
-    QString canonicalMime;
-    QString canonicalUTI;
-    std::optional<QByteArray> representationsData;
-    std::optional<QString> blobID;
-    QDateTime updatedAt;
-    bool needsSync = true;
+void CardValues::restore(ClipCard& card) const
+{
+    card.setTitle(title);
+    card.setContent(content);
+    card.setTypeRawValue(typeRawValue);
+    card.setCanonicalMime(canonicalMime);
+    card.setCanonicalUTI(canonicalUTI);
+    card.setRepresentationsData(representationsData);
+    card.setBlobID(blobID);
+    card.setUpdatedAt(updatedAt);
+    card.setNeedsSync(needsSync);
+    card.refreshPreview();
+}
 
-    static CardValues of(const ClipCard& card)
-    {
-        return {card.title(),         card.content(),      card.typeRawValue(),
-                card.canonicalMime(), card.canonicalUTI(), card.representationsData(),
-                card.blobID(),        card.updatedAt(),    card.needsSync()};
-    }
-    void restore(ClipCard& card) const
-    {
-        card.setTitle(title);
-        card.setContent(content);
-        card.setTypeRawValue(typeRawValue);
-        card.setCanonicalMime(canonicalMime);
-        card.setCanonicalUTI(canonicalUTI);
-        card.setRepresentationsData(representationsData);
-        card.setBlobID(blobID);
-        card.setUpdatedAt(updatedAt);
-        card.setNeedsSync(needsSync);
-        card.refreshPreview();
-    }
-};
-
-} // namespace
+void setTextContent(ClipCard& card, const QString& text)
+{
+    const ClipType type = ClipboardService::detectType(text);
+    card.setContent(text);
+    card.setType(type);
+    card.setCanonicalMime(canonicalMime(type));
+    card.setCanonicalUTI(ClipboardService::defaultUTI(type));
+    card.setRepresentationsData(std::nullopt);
+    card.setBlobID(std::nullopt);
+    card.refreshPreview();
+}
 
 Error error(Failure failure)
 {
@@ -96,16 +92,8 @@ Status save(const std::shared_ptr<ClipCard>& card, const QUuid& id,
     const CardValues before = CardValues::of(*card);
     if (title)
         card->setTitle(*title);
-    if (content) {
-        const ClipType type = ClipboardService::detectType(*content);
-        card->setContent(*content);
-        card->setType(type);
-        card->setCanonicalMime(canonicalMime(type));
-        card->setCanonicalUTI(ClipboardService::defaultUTI(type));
-        card->setRepresentationsData(std::nullopt);
-        card->setBlobID(std::nullopt);
-        card->refreshPreview();
-    }
+    if (content)
+        setTextContent(*card, *content);
     card->setUpdatedAt(QDateTime::currentDateTimeUtc());
     card->setNeedsSync(true);
     if (auto saved = context.save(); !saved) {

@@ -3,6 +3,8 @@
 #include "Error.h"
 #include "Result.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -27,6 +29,27 @@ enum class Failure {
 inline const QString domain = QStringLiteral("card_edit");
 Error error(Failure failure);
 std::optional<Failure> failure(const Error& error);
+
+// The values an edit may change, to be put back when its save fails.
+struct CardValues {
+    QString title;
+    QString content;
+    QString typeRawValue;
+    QString canonicalMime;
+    QString canonicalUTI;
+    std::optional<QByteArray> representationsData;
+    std::optional<QString> blobID;
+    QDateTime updatedAt;
+    bool needsSync = true;
+
+    static CardValues of(const ClipCard& card);
+    // Puts every value back and refreshes the preview.
+    void restore(ClipCard& card) const;
+};
+
+// Makes `text` the card's whole content, typed (text, link or colour) as a pasted text
+// would be, without its other representations and blob, and refreshes the preview.
+void setTextContent(ClipCard& card, const QString& text);
 
 // Whether the card is in its context, not deleted there, and a live card with `id` is
 // stored. A store that cannot be read counts as no.

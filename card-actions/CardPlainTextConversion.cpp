@@ -15,41 +15,6 @@ namespace pinora::CardPlainTextConversion {
 
 namespace {
 
-struct Snapshot {
-    QString content;
-    QString typeRawValue;
-    QString canonicalMime;
-    QString canonicalUTI;
-    std::optional<QByteArray> representationsData;
-    std::optional<QString> blobID;
-    QDateTime updatedAt;
-    bool needsSync = true;
-
-    static Snapshot of(const ClipCard& card)
-    {
-        return {card.content(),
-                card.typeRawValue(),
-                card.canonicalMime(),
-                card.canonicalUTI(),
-                card.representationsData(),
-                card.blobID(),
-                card.updatedAt(),
-                card.needsSync()};
-    }
-    void restore(ClipCard& card) const
-    {
-        card.setContent(content);
-        card.setTypeRawValue(typeRawValue);
-        card.setCanonicalMime(canonicalMime);
-        card.setCanonicalUTI(canonicalUTI);
-        card.setRepresentationsData(representationsData);
-        card.setBlobID(blobID);
-        card.setUpdatedAt(updatedAt);
-        card.setNeedsSync(needsSync);
-        card.refreshPreview();
-    }
-};
-
 // Saves what the refresh brought in and answers `outcome`, or failed when that save fails.
 Result<Outcome> saved(ModelContext& context, Outcome outcome)
 {
@@ -76,15 +41,8 @@ Result<Outcome> rewrite(const std::shared_ptr<ClipCard>& card, ModelContext& con
     if (text.isEmpty())
         return saved(context, Outcome::noText);
 
-    const Snapshot before = Snapshot::of(*card);
-    const ClipType type = ClipboardService::detectType(text);
-    card->setContent(text);
-    card->setType(type);
-    card->setCanonicalMime(canonicalMime(type));
-    card->setCanonicalUTI(ClipboardService::defaultUTI(type));
-    card->setRepresentationsData(std::nullopt);
-    card->setBlobID(std::nullopt);
-    card->refreshPreview();
+    const CardEdit::CardValues before = CardEdit::CardValues::of(*card);
+    CardEdit::setTextContent(*card, text);
     card->setUpdatedAt(QDateTime::currentDateTimeUtc());
     card->setNeedsSync(true);
     if (auto done = context.save(); !done) {

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "XcbTestClient.h"
+
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -19,25 +21,11 @@ using namespace pinora;
 
 namespace {
 
-template <typename T> std::unique_ptr<T, decltype(&std::free)> owned(T* p)
-{
-    return {p, &std::free};
-}
+using pinora::testing::xcbOwned;
 
 // A client of our own: a small window that records the keys it receives.
-class TestClient {
+class TestClient : public pinora::testing::XcbTestClient {
 public:
-    TestClient()
-    {
-        int screenNumber = 0;
-        c = xcb_connect(nullptr, &screenNumber);
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber; ++i)
-            xcb_screen_next(&screens);
-        root = screens.data->root;
-    }
-    ~TestClient() { xcb_disconnect(c); }
-
     xcb_window_t openWindow()
     {
         const xcb_window_t window = xcb_generate_id(c);
@@ -48,7 +36,7 @@ public:
                           &mask);
         xcb_map_window(c, window);
         xcb_flush(c);
-        while (auto event = owned(xcb_wait_for_event(c))) {
+        while (auto event = xcbOwned(xcb_wait_for_event(c))) {
             if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY)
                 break;
         }
@@ -63,13 +51,13 @@ public:
 
     xcb_window_t focused()
     {
-        auto reply = owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        auto reply = xcbOwned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         return reply ? reply->focus : XCB_NONE;
     }
 
     void setCardinal(xcb_window_t window, const char* name, quint32 value)
     {
-        auto atom = owned(
+        auto atom = xcbOwned(
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr));
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1,
                             &value);
@@ -79,7 +67,7 @@ public:
     // Grabs the keyboard on the root window, as a password prompt would.
     bool grabKeyboard()
     {
-        auto reply = owned(
+        auto reply = xcbOwned(
             xcb_grab_keyboard_reply(c,
                                     xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME,
                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
@@ -87,12 +75,10 @@ public:
         return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     }
 
-    void sync() { owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-
     // The keys the server holds down now, for any client.
     QList<quint32> keysDown()
     {
-        auto reply = owned(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        auto reply = xcbOwned(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
         QList<quint32> down;
         for (quint32 key = 0; reply && key < 256; ++key) {
             if (reply->keys[key / 8] & (1 << (key % 8)))
@@ -120,7 +106,7 @@ public:
     {
         sync();
         QList<Key> received;
-        while (auto event = owned(xcb_poll_for_event(c))) {
+        while (auto event = xcbOwned(xcb_poll_for_event(c))) {
             const int type = event->response_type & ~0x80;
             if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
                 continue;
@@ -130,9 +116,6 @@ public:
         }
         return received;
     }
-
-    xcb_connection_t* c = nullptr;
-    xcb_window_t root = XCB_NONE;
 };
 
 void PrintTo(const TestClient::Key& key, std::ostream* os)

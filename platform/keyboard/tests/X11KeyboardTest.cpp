@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "XcbTestClient.h"
+
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -19,25 +21,11 @@ using namespace pinora;
 
 namespace {
 
-template <typename T> std::unique_ptr<T, decltype(&std::free)> owned(T* p)
-{
-    return {p, &std::free};
-}
+using pinora::testing::xcbOwned;
 
 // Another X client: types through XTest and grabs keys of its own.
-class OtherClient {
+class OtherClient : public pinora::testing::XcbTestClient {
 public:
-    OtherClient()
-    {
-        int screenNumber = 0;
-        c = xcb_connect(nullptr, &screenNumber);
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber; ++i)
-            xcb_screen_next(&screens);
-        root = screens.data->root;
-    }
-    ~OtherClient() { xcb_disconnect(c); }
-
     void key(quint32 keyCode, bool down)
     {
         xcb_test_fake_input(c, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, xcb_keycode_t(keyCode),
@@ -52,7 +40,7 @@ public:
 
     bool grab(quint32 keyCode, uint16_t mask)
     {
-        auto error = owned(
+        auto error = xcbOwned(
             xcb_request_check(c, xcb_grab_key_checked(c, 1, root, mask, xcb_keycode_t(keyCode),
                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
         return !error;
@@ -62,12 +50,6 @@ public:
         xcb_ungrab_key(c, xcb_keycode_t(keyCode), root, mask);
         sync();
     }
-
-    void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-
-private:
-    xcb_connection_t* c = nullptr;
-    xcb_window_t root = XCB_NONE;
 };
 
 class X11KeyboardTest : public ::testing::Test {

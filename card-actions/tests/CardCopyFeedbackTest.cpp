@@ -13,6 +13,8 @@
 
 #include "AwaitTask.h"
 
+#include "MemoryLibrary.h"
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -23,15 +25,12 @@ using Failure = ImageTextRecognition::Failure;
 
 namespace {
 
-class CopyFeedback : public ::testing::Test {
+class CopyFeedback : public ::testing::Test, public MemoryLibrary {
 protected:
+    // Untitled, as copied cards are.
     std::shared_ptr<ClipCard> addCard(const QString& content, ClipType type)
     {
-        auto card = ClipCard::make(QString(), content, type, inbox);
-        card->setFolderID(inbox->id());
-        context->insert(card);
-        EXPECT_TRUE(context->save().ok());
-        return card;
+        return MemoryLibrary::addCard(content, type, inbox, QString());
     }
     // An image whose bytes are not on this machine yet.
     std::shared_ptr<ClipCard> remoteImage()
@@ -51,13 +50,6 @@ protected:
     }
     void recognizeAs(ImageTextRecognition::Outcome outcome) { recognized = std::move(outcome); }
 
-    std::unique_ptr<ModelContext> context = memoryContext();
-    std::shared_ptr<Folder> inbox = [this] {
-        auto folder = Folder::make("Inbox", 0);
-        context->insert(folder);
-        EXPECT_TRUE(context->save().ok());
-        return folder;
-    }();
     MemoryPasteboard board;
     ScriptedAssets assets{ImageStore(makeTempDir())};
     std::optional<ImageTextRecognition::Outcome> recognized;

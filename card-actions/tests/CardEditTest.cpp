@@ -14,6 +14,8 @@
 
 #include <QSignalSpy>
 
+#include "MemoryLibrary.h"
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -21,36 +23,7 @@ using namespace pinora::testing;
 
 namespace {
 
-class CardEditTest : public ::testing::Test {
-protected:
-    std::shared_ptr<Folder> addFolder(const QString& name)
-    {
-        auto folder = Folder::make(name, 0);
-        context->insert(folder);
-        EXPECT_TRUE(context->save().ok());
-        return folder;
-    }
-    std::shared_ptr<ClipCard> addCard(const QString& content, ClipType type,
-                                      std::shared_ptr<Folder> folder = nullptr)
-    {
-        folder = folder ? folder : inbox;
-        auto card = ClipCard::make(QStringLiteral("Title"), content, type, folder);
-        card->setFolderID(folder->id());
-        context->insert(card);
-        EXPECT_TRUE(context->save().ok());
-        return card;
-    }
-    QList<std::shared_ptr<ClipCard>> cardsIn(const std::shared_ptr<Folder>& folder)
-    {
-        FetchDescriptor<ClipCard> in;
-        in.predicate = CardKey::folderID == folder->id() && CardKey::deletedAt.isNull();
-        in.sortBy = ClipCard::folderSort();
-        return context->fetch(in).value();
-    }
-
-    std::unique_ptr<ModelContext> context = memoryContext();
-    std::shared_ptr<Folder> inbox = addFolder("Inbox");
-};
+class CardEditTest : public ::testing::Test, public MemoryLibrary {};
 
 TEST_F(CardEditTest, ContentChangeTable)
 {

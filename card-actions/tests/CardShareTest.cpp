@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "MemoryLibrary.h"
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -24,14 +26,12 @@ using Kind = CardCopyFeedback::Kind;
 
 namespace {
 
-class CardShare : public ::testing::Test {
+class CardShare : public ::testing::Test, public MemoryLibrary {
 protected:
     std::shared_ptr<ClipCard> addImage(const QString& title)
     {
-        auto card = ClipCard::make(title, QString(), ClipType::image, inbox);
-        card->setFolderID(inbox->id());
+        auto card = addCard(QString(), ClipType::image, inbox, title);
         card->setCanonicalMime("image/png");
-        context->insert(card);
         EXPECT_TRUE(context->save().ok());
         return card;
     }
@@ -41,13 +41,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    std::unique_ptr<ModelContext> context = memoryContext();
-    std::shared_ptr<Folder> inbox = [this] {
-        auto folder = Folder::make("Inbox", 0);
-        context->insert(folder);
-        EXPECT_TRUE(context->save().ok());
-        return folder;
-    }();
     MemoryPasteboard board;
     ScriptedAssets assets{ImageStore(makeTempDir())};
     CardCopyFeedback feedback{board, assets, nullptr};

@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include "MemoryLibrary.h"
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -20,29 +22,8 @@ using Outcome = CardCopyFeedback::FolderCopyResult::Outcome;
 
 namespace {
 
-class CopyToFolder : public ::testing::Test {
+class CopyToFolder : public ::testing::Test, public MemoryLibrary {
 protected:
-    std::shared_ptr<Folder> addFolder(const QString& name)
-    {
-        auto folder = Folder::make(name, 0);
-        context->insert(folder);
-        EXPECT_TRUE(context->save().ok());
-        return folder;
-    }
-    std::shared_ptr<ClipCard> addCard(const QString& content, ClipType type)
-    {
-        auto card = ClipCard::make(QStringLiteral("Title"), content, type, inbox);
-        card->setFolderID(inbox->id());
-        context->insert(card);
-        EXPECT_TRUE(context->save().ok());
-        return card;
-    }
-    QList<std::shared_ptr<ClipCard>> cardsIn(const std::shared_ptr<Folder>& folder)
-    {
-        FetchDescriptor<ClipCard> in;
-        in.predicate = CardKey::folderID == folder->id() && CardKey::deletedAt.isNull();
-        return context->fetch(in).value();
-    }
     CardCopyFeedback::FolderCopyResult copy(std::shared_ptr<ClipCard> card,
                                             std::shared_ptr<Folder> into)
     {
@@ -51,8 +32,6 @@ protected:
     }
     int blobFiles() { return int(QDir(assets.store().dir()).entryList(QDir::Files).size()); }
 
-    std::unique_ptr<ModelContext> context = memoryContext();
-    std::shared_ptr<Folder> inbox = addFolder("Inbox");
     std::shared_ptr<Folder> work = addFolder("Work");
     ScriptedAssets assets{ImageStore(makeTempDir())};
 };

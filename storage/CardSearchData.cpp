@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -332,37 +333,156 @@ Result<QSet<qint64>> queuedCards(SqliteConnection& connection)
     return out;
 }
 
-// Reads live cards with `sql` (pk, id, folderID, sortKey, title, content, typeRawValue,
-// canonicalUTI) and keeps those that match, folding them as it goes.
+// Rows of cards, in the order they were found.
+using Rows = std::vector<qint64>;
+
+// Reads cards with `sql` (pk, title, content, typeRawValue, canonicalUTI) and keeps those
+// with a place in `live` that match, folding them as it goes.
 Status scanCards(SqliteConnection& connection, const QString& sql, const QString& folded,
-                 const QLocale& locale, const std::function<bool()>& cancelled, QList<Match>& out)
+                 const QLocale& locale, const LiveCards& live,
+                 const std::function<bool()>& cancelled, Rows& out)
 {
     int seen = 0;
-    bool stopped = false;
-    auto status = run(connection, sql, {}, [&](const SqliteQuery& q) {
-        if (cancelled && ++seen % 64 == 0 && cancelled()) {
-            stopped = true;
+    return run(connection, sql, {}, [&](const SqliteQuery& q) {
+        if (cancelled && ++seen % 64 == 0 && cancelled())
             return false;
-        }
-        if (cardMatches(folded, textAt(q, 4), textAt(q, 6), textAt(q, 5), textAt(q, 7), locale))
-            out.append(
-                {q.columnInt(0), uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
+        const qint64 row = q.columnInt(0);
+        if (live.placeOf(row) >= 0 &&
+            cardMatches(folded, textAt(q, 1), textAt(q, 3), textAt(q, 2), textAt(q, 4), locale))
+            out.push_back(row);
         return true;
     });
-    return status;
 }
 
 const QString cardColumns =
-    QStringLiteral("c.pk, c.id, c.folderID, c.sortKey, c.title, c.content, c.typeRawValue, "
-                   "c.canonicalUTI");
+    QStringLiteral("c.pk, c.title, c.content, c.typeRawValue, c.canonicalUTI");
 
-// The candidates of an index lookup that are live and not queued; for queries longer than
-// a term, only those whose folded texts really hold the query.
-Result<QList<Match>> indexed(SqliteConnection& connection, const QString& folded,
-                             const LiveCards& live, const QSet<qint64>& queued,
-                             const std::function<bool()>& cancelled)
+// Looks for a text in the rest of folded search texts a window at a time, so that a rest
+// that holds it early is not read to its end: most of what a search reads otherwise.
+class RestReader {
+public:
+    explicit RestReader(SqliteConnection& connection) : m_connection(connection) {}
+    ~RestReader()
+    {
+        if (m_blob)
+            sqlite3_blob_close(m_blob);
+    }
+    RestReader(const RestReader&) = delete;
+    RestReader& operator=(const RestReader&) = delete;
+
+    // Whether the rest of `card` holds `needle` (UTF-8, as the store keeps its texts).
+    Result<bool> contains(qint64 card, const QByteArray& needle)
+    {
+        if (auto status = open(card); !status)
+            return status.error();
+        const int size = sqlite3_blob_bytes(m_blob);
+        const int carryMost = int(needle.size()) - 1;
+        int carry = 0;
+        int window = firstWindow;
+        for (int offset = 0; offset < size;) {
+            const int length = std::min(window, size - offset);
+            m_buffer.resize(std::size_t(carry + length));
+            const int rc = sqlite3_blob_read(m_blob, m_buffer.data() + carry, length, offset);
+            if (rc != SQLITE_OK)
+                return m_connection.error(rc, QStringLiteral("read search text"));
+            if (memmem(m_buffer.data(), m_buffer.size(), needle.constData(),
+                       std::size_t(needle.size())))
+                return true;
+            offset += length;
+            // A find may straddle two windows: keep what it could start with.
+            const int kept = std::min<int>(carryMost, int(m_buffer.size()));
+            std::memmove(m_buffer.data(), m_buffer.data() + m_buffer.size() - kept,
+                         std::size_t(kept));
+            carry = kept;
+            window = std::min(window * 2, lastWindow);
+        }
+        return false;
+    }
+
+private:
+    static constexpr int firstWindow = 4096;
+    static constexpr int lastWindow = 1 << 20;
+
+    Status open(qint64 card)
+    {
+        if (m_blob && sqlite3_blob_reopen(m_blob, card) == SQLITE_OK)
+            return {};
+        if (m_blob) {
+            sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+        }
+        const int rc = sqlite3_blob_open(m_connection.handle(), "main", "CardSearchText", "rest",
+                                         card, 0, &m_blob);
+        if (rc != SQLITE_OK) {
+            sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+            return m_connection.error(rc, QStringLiteral("open search text"));
+        }
+        return {};
+    }
+
+    SqliteConnection& m_connection;
+    sqlite3_blob* m_blob = nullptr;
+    std::vector<char> m_buffer;
+};
+
+Result<bool> storesUtf8(SqliteConnection& connection)
 {
-    QList<Match> out;
+    bool utf8 = false;
+    auto status = run(connection, QStringLiteral("PRAGMA encoding"), {}, [&](const SqliteQuery& q) {
+        utf8 = textAt(q, 0) == QLatin1String("UTF-8");
+        return false;
+    });
+    if (!status)
+        return status.error();
+    return utf8;
+}
+
+// The rows among `candidates` whose folded texts hold `folded`: the title and the head
+// in one statement, then the rest of those that need it, window by window.
+Result<Rows> checked(SqliteConnection& connection, const QString& folded, const Rows& candidates,
+                     const std::function<bool()>& cancelled)
+{
+    Rows out;
+    Rows restToRead;
+    const std::vector<SqlValue> rows(candidates.begin(), candidates.end());
+    int seen = 0;
+    bool stopped = false;
+    auto status = run(connection,
+                      QStringLiteral("SELECT card, pinora_contains(title, ?2) OR "
+                                     "pinora_contains(head, ?2) FROM CardSearchText WHERE card IN "
+                                     "(SELECT value FROM json_each(?1))"),
+                      {sqlJsonArray(rows), folded}, [&](const SqliteQuery& q) {
+                          if (cancelled && ++seen % 256 == 0 && cancelled()) {
+                              stopped = true;
+                              return false;
+                          }
+                          (q.columnInt(1) ? out : restToRead).push_back(q.columnInt(0));
+                          return true;
+                      });
+    if (!status)
+        return status.error();
+    if (stopped || restToRead.empty())
+        return out;
+    const QByteArray needle = folded.toUtf8();
+    RestReader reader(connection);
+    for (qint64 row : restToRead) {
+        if (cancelled && ++seen % 64 == 0 && cancelled())
+            break;
+        auto found = reader.contains(row, needle);
+        if (!found)
+            return found.error();
+        if (*found)
+            out.push_back(row);
+    }
+    return out;
+}
+
+// The candidates of an index lookup that have a place and are not queued; for queries
+// longer than a term, only those whose folded texts really hold the query.
+Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const LiveCards& live,
+                     const QSet<qint64>& queued, const std::function<bool()>& cancelled)
+{
     const bool hasNul = folded.contains(QChar(0));
     const QString sql = hasNul ? QStringLiteral("SELECT card FROM CardSearchText")
                                : QStringLiteral("SELECT rowid FROM CardSearchIndex WHERE "
@@ -370,41 +490,36 @@ Result<QList<Match>> indexed(SqliteConnection& connection, const QString& folded
     std::vector<SqlValue> params;
     if (!hasNul)
         params.push_back(matchExpression(folded));
-    QList<qint64> candidates;
+    Rows candidates;
     auto status = run(connection, sql, params, [&](const SqliteQuery& q) {
         const qint64 row = q.columnInt(0);
-        if (!queued.contains(row) && live.find(row))
-            candidates.append(row);
+        if (live.placeOf(row) >= 0 && !queued.contains(row))
+            candidates.push_back(row);
         return true;
     });
     if (!status)
         return status.error();
     const qsizetype length = folded.toUcs4().size();
-    const bool exact = !hasNul && length <= 3;
-    if (exact) {
-        for (qint64 row : std::as_const(candidates))
-            out.append(*live.find(row));
-        return out;
-    }
-    std::vector<SqlValue> rows(candidates.begin(), candidates.end());
+    if (!hasNul && length <= 3)
+        return candidates;
+    auto utf8 = storesUtf8(connection);
+    if (!utf8)
+        return utf8.error();
+    if (length <= overlap + 1 && !hasNul && *utf8)
+        return checked(connection, folded, candidates, cancelled);
+    // A query too long for the overlap is looked for in the whole text put together again.
+    Rows out;
+    const std::vector<SqlValue> rows(candidates.begin(), candidates.end());
     int seen = 0;
-    // The title first, then the head, then the rest; a query too long for the overlap is
-    // looked for in the whole text put together again.
-    const QString text =
-        length <= overlap + 1
-            ? QStringLiteral("pinora_contains(head, ?) OR pinora_contains(rest, ?)")
-            : QStringLiteral("pinora_contains(head || substr(rest, %1), ?)").arg(overlap + 1);
-    std::vector<SqlValue> checks{sqlJsonArray(rows), folded, folded};
-    if (length <= overlap + 1)
-        checks.push_back(folded);
     status = run(connection,
                  QStringLiteral("SELECT card FROM CardSearchText WHERE card IN (SELECT value FROM "
-                                "json_each(?)) AND (pinora_contains(title, ?) OR ") +
-                     text + QLatin1Char(')'),
-                 checks, [&](const SqliteQuery& q) {
+                                "json_each(?1)) AND (pinora_contains(title, ?2) OR "
+                                "pinora_contains(head || substr(rest, %1), ?2))")
+                     .arg(overlap + 1),
+                 {sqlJsonArray(rows), folded}, [&](const SqliteQuery& q) {
                      if (cancelled && ++seen % 256 == 0 && cancelled())
                          return false;
-                     out.append(*live.find(q.columnInt(0)));
+                     out.push_back(q.columnInt(0));
                      return true;
                  });
     if (!status)
@@ -412,11 +527,11 @@ Result<QList<Match>> indexed(SqliteConnection& connection, const QString& folded
     return out;
 }
 
-Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString& folded,
-                                    const QLocale& locale, LiveCards& live,
-                                    const std::function<bool()>& cancelled)
+Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
+                            const QLocale& locale, const LiveCards& live,
+                            const std::function<bool()>& cancelled)
 {
-    QList<Match> out;
+    Rows out;
     auto installed = isInstalled(connection);
     if (!installed)
         return installed.error();
@@ -424,12 +539,10 @@ Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString&
         // Nothing indexed yet: read every live card, as a search without an index would.
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
                             QStringLiteral(" FROM ClipCard c WHERE c.deletedAt IS NULL");
-        if (auto status = scanCards(connection, sql, folded, locale, cancelled, out); !status)
+        if (auto status = scanCards(connection, sql, folded, locale, live, cancelled, out); !status)
             return status.error();
         return out;
     }
-    if (auto status = refreshLiveCards(connection, live); !status)
-        return status.error();
     auto queued = queuedCards(connection);
     if (!queued)
         return queued.error();
@@ -441,7 +554,8 @@ Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString&
         const QString pending = QStringLiteral("SELECT ") + cardColumns +
                                 QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
                                                "c.pk = q.card WHERE c.deletedAt IS NULL");
-        if (auto scanned = scanCards(connection, pending, folded, locale, cancelled, out); !scanned)
+        if (auto scanned = scanCards(connection, pending, folded, locale, live, cancelled, out);
+            !scanned)
             return scanned.error();
     }
     return out;
@@ -679,6 +793,14 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
     return outcome;
 }
 
+int LiveCards::placeOf(qint64 row) const
+{
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), row);
+    if (it == m_rows.end() || *it != row)
+        return -1;
+    return m_places[std::size_t(it - m_rows.begin())];
+}
+
 Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
 {
     std::optional<qint64> version;
@@ -691,44 +813,103 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
         return status;
     if (version && version == live.m_dataVersion)
         return {};
-    QHash<qint64, Match> cards;
-    cards.reserve(live.m_cards.size());
+    QList<LiveCards::Folder> folders;
+    QHash<QUuid, int> folderIndex;
+    if (auto status = run(connection,
+                          QStringLiteral("SELECT id, name FROM Folder WHERE deletedAt IS NULL "
+                                         "ORDER BY sortOrder, id"),
+                          {},
+                          [&](const SqliteQuery& q) {
+                              const QUuid id = uuidAt(q, 0).value_or(QUuid());
+                              // A folder listed twice keeps its first place.
+                              if (!folderIndex.contains(id)) {
+                                  folderIndex.insert(id, int(folders.size()));
+                                  folders.append({id, textAt(q, 1)});
+                              }
+                              return true;
+                          });
+        !status)
+        return status;
+    struct Placed {
+        qint64 row;
+        int folder;
+        QUuid id;
+        QString sortKey;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(live.m_cards.size());
     // The unary plus keeps the deletion test off the indexes, so that the whole scan is
     // answered by the covering folder index instead of the card records.
-    auto status = run(
-        connection,
-        QStringLiteral("SELECT pk, id, folderID, sortKey FROM ClipCard WHERE "
-                       "+deletedAt IS NULL AND folderID IS NOT NULL"),
-        {}, [&](const SqliteQuery& q) {
-            const qint64 row = q.columnInt(0);
-            cards.insert(row, {row, uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
-            return true;
-        });
+    auto status =
+        run(connection,
+            QStringLiteral("SELECT pk, id, folderID, sortKey FROM ClipCard WHERE "
+                           "+deletedAt IS NULL AND folderID IS NOT NULL"),
+            {}, [&](const SqliteQuery& q) {
+                const auto folder = uuidAt(q, 2);
+                const auto index = folder ? folderIndex.constFind(*folder) : folderIndex.constEnd();
+                if (index != folderIndex.constEnd())
+                    placed.push_back(
+                        {q.columnInt(0), *index, uuidAt(q, 1).value_or(QUuid()), textAt(q, 3)});
+                return true;
+            });
     if (!status)
         return status;
-    live.m_cards = std::move(cards);
+    // The bytes of an id order like its upper-case text, as a folder's grid sorts it.
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.folder != b.folder)
+            return a.folder < b.folder;
+        if (a.sortKey != b.sortKey)
+            return a.sortKey < b.sortKey;
+        return a.id.toRfc4122() < b.id.toRfc4122();
+    });
+    std::vector<std::pair<qint64, int>> byRow;
+    byRow.reserve(placed.size());
+    live.m_cards.clear();
+    live.m_cards.reserve(placed.size());
+    for (const Placed& card : placed) {
+        byRow.emplace_back(card.row, int(live.m_cards.size()));
+        live.m_cards.push_back({card.id, card.folder});
+    }
+    std::sort(byRow.begin(), byRow.end());
+    live.m_rows.resize(byRow.size());
+    live.m_places.resize(byRow.size());
+    for (std::size_t i = 0; i < byRow.size(); ++i) {
+        live.m_rows[i] = byRow[i].first;
+        live.m_places[i] = byRow[i].second;
+    }
+    live.m_folders = std::move(folders);
     live.m_dataVersion = version;
     return {};
 }
 
-Result<QList<Match>> find(SqliteConnection& connection, QStringView query, const QLocale& locale,
-                          LiveCards& live, const std::function<bool()>& cancelled)
+Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
+                              const QLocale& locale, LiveCards& live,
+                              const std::function<bool()>& cancelled)
 {
+    std::vector<int> places;
     if (query.isEmpty())
-        return QList<Match>();
+        return places;
     const QString folded = SearchFolding::fold(query, locale);
     if (folded.isEmpty())
-        return QList<Match>();
-    Result<QList<Match>> out = QList<Match>();
+        return places;
     auto status = inTransaction(connection, "BEGIN", [&]() -> Status {
-        out = findInSnapshot(connection, folded, locale, live, cancelled);
-        if (!out)
-            return out.error();
+        if (auto status = refreshLiveCards(connection, live); !status)
+            return status;
+        auto rows = findInSnapshot(connection, folded, locale, live, cancelled);
+        if (!rows)
+            return rows.error();
+        places.reserve(rows->size());
+        for (qint64 row : *rows) {
+            if (const int place = live.placeOf(row); place >= 0)
+                places.push_back(place);
+        }
         return {};
     });
     if (!status)
         return status.error();
-    return out;
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
 }
 
 bool cardMatches(const QString& foldedQuery, QStringView title, QStringView rawType,

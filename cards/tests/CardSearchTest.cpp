@@ -489,10 +489,13 @@ TEST(SearchSession, SearchesTheDebouncedTextAndAgainWhenTheLibraryChanges)
 TEST_F(SearchAgainstPlainMatcher, LongTextsAreFoundAcrossWhereTheyAreSplit)
 {
     // Texts of about 1,500 characters are kept in two overlapping parts; queries that
-    // straddle the split, short and long, must still be found.
+    // straddle the split, short and long, must still be found, as must those that
+    // straddle the windows in which the second part is read (4 KiB, then doubling, from
+    // 1,436 characters in).
     const QString needle = QStringLiteral("Kängurus springen über Zäune, die höher sind als sie "
                                           "selbst, und landen sicher auf allen vieren");
-    for (int offset : {1400, 1430, 1440, 1470, 1499, 1500, 1520}) {
+    for (int offset :
+         {1400, 1430, 1440, 1470, 1499, 1500, 1520, 5500, 5530, 13700, 13720, 30080, 30110}) {
         QString text = QString(offset, QLatin1Char('a')) + needle + QString(2000, QLatin1Char('b'));
         library->context->insert(
             ClipCard::make(QString(), text, ClipType::text, library->folders[offset % 5]));
@@ -503,9 +506,10 @@ TEST_F(SearchAgainstPlainMatcher, LongTextsAreFoundAcrossWhereTheyAreSplit)
                        ClipType::text, library->folders[0]));
     ASSERT_TRUE(bool(library->context->save()));
     indexAll();
-    for (const QString& query : {needle, needle.left(30), needle.mid(20, 66), needle.toUpper(),
-                                 QStringLiteral("aaaakangurus"), QStringLiteral("bbbb"),
-                                 QStringLiteral("€𝄞𝄞𝄞 ende"), QStringLiteral("xyz")}) {
+    for (const QString& query :
+         {needle, needle.left(30), needle.mid(20, 66), needle.mid(30, 40), needle.toUpper(),
+          QStringLiteral("aaaakangurus"), QStringLiteral("bbbb"), QStringLiteral("€𝄞𝄞𝄞 ende"),
+          QStringLiteral("xyz")}) {
         EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
                   plainGroups(*library->context, query))
             << query.toStdString();

@@ -18,7 +18,14 @@ namespace pinora::CardSearchData {
 
 namespace {
 
-const char* const tokenizerName = "pinora_grams";
+// The tokenizer of the index, and the name it had when the index was worked out by
+// SQLite itself: an index of that kind is dropped on the way to this one, which needs its
+// tokenizer registered.
+const char* const tokenizerName = "pinora_gram_list";
+const char* const formerTokenizerName = "pinora_grams";
+
+// Names how the search data is laid out; stored data laid out otherwise is built again.
+const char* const layoutVersion = "2";
 
 // A folded search text is kept as its head, short enough to sit in the record itself, and
 // the rest, which starts `overlap` characters before the head ends. A query found in the
@@ -54,8 +61,8 @@ CREATE TABLE IF NOT EXISTS CardSearchMeta (key TEXT PRIMARY KEY, value TEXT NOT 
 CREATE TABLE IF NOT EXISTS CardSearchQueue (card INTEGER PRIMARY KEY, stamp INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS CardSearchText (card INTEGER PRIMARY KEY, title TEXT NOT NULL,
   head TEXT NOT NULL, rest TEXT NOT NULL);
-CREATE VIRTUAL TABLE IF NOT EXISTS CardSearchIndex USING fts5(title, head, rest,
-  content='CardSearchText', content_rowid='card', tokenize='pinora_grams', detail='none');
+CREATE VIRTUAL TABLE IF NOT EXISTS CardSearchGrams USING fts5(grams, content='',
+  tokenize='pinora_gram_list', detail='none');
 )sql";
 
 // The stamp tells the indexer whether a card changed while it was folding it.
@@ -79,11 +86,17 @@ const QStringList triggerNames{QStringLiteral("ClipCard_searchInsert"),
                                QStringLiteral("ClipCard_searchUpdate"),
                                QStringLiteral("ClipCard_searchDelete")};
 
-// ---- the tokenizer ----------------------------------------------------------------------
+// ---- grams ------------------------------------------------------------------------------
 //
-// Documents yield each distinct string of one, two and three characters once: the index
-// keeps no positions (detail=none), so repeats would only cost time. A query term is
-// taken whole; find() only ever asks for strings of one to three characters.
+// The index's terms for a card are the distinct strings of one, two and three characters
+// of its folded title and of its folded search text, never across the two: the index
+// keeps no positions (detail=none), so repeats would only cost time. They are worked out
+// while folding, on every core, and handed to the index as one list separated by a byte
+// that UTF-8 never uses, so that the tokenizer, which runs inside the one writer, only
+// splits the list. A query term is taken whole; find() only ever asks for strings of one
+// to three characters.
+
+constexpr char gramSeparator = char(0xFF);
 
 struct GramSet {
     std::vector<quint64> cells = std::vector<quint64>(1024, 0);
@@ -123,47 +136,69 @@ private:
     }
 };
 
-int appendUtf8(char* out, char32_t c)
+// The scalar of the UTF-8 sequence at `p` and its length, never past `end`.
+char32_t decodeUtf8(const unsigned char* p, const unsigned char* end, int& length)
 {
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | (c >> 6));
-        out[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = char(0xE0 | (c >> 12));
-        out[1] = char(0x80 | ((c >> 6) & 0x3F));
-        out[2] = char(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | (c >> 18));
-    out[1] = char(0x80 | ((c >> 12) & 0x3F));
-    out[2] = char(0x80 | ((c >> 6) & 0x3F));
-    out[3] = char(0x80 | (c & 0x3F));
-    return 4;
+    char32_t c = *p;
+    length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    length = int(std::min<std::ptrdiff_t>(length, end - p));
+    if (length > 1)
+        c &= (0x7F >> length);
+    for (int i = 1; i < length; ++i)
+        c = (c << 6) | (p[i] & 0x3F);
+    return c;
 }
 
-// The scalars of UTF-8 text as SQLite hands it over (valid, since we bound it).
-std::vector<char32_t> scalarsOf(const char* text, int bytes)
-{
-    std::vector<char32_t> out;
-    out.reserve(std::size_t(bytes));
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const auto* end = p + bytes;
-    while (p < end) {
-        char32_t c = *p++;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (more)
-            c &= (0x3F >> more);
-        for (; more > 0 && p < end; --more)
-            c = (c << 6) | (*p++ & 0x3F);
-        out.push_back(c);
+// The distinct grams of some texts, as the list the tokenizer splits.
+class GramList {
+public:
+    void add(const QByteArray& utf8)
+    {
+        const auto* begin = reinterpret_cast<const unsigned char*>(utf8.constData());
+        const auto* end = begin + utf8.size();
+        char32_t scalars[3];
+        int lengths[3];
+        int ahead = 0;
+        const unsigned char* next = begin;
+        for (const unsigned char* at = begin; at < end;) {
+            while (ahead < 3 && next < end) {
+                scalars[ahead] = decodeUtf8(next, end, lengths[ahead]);
+                next += lengths[ahead];
+                ++ahead;
+            }
+            quint64 key = 0;
+            int bytes = 0;
+            for (int n = 0; n < ahead; ++n) {
+                key |= quint64(scalars[n] + 1) << (42 - 21 * n);
+                bytes += lengths[n];
+                if (m_seen.insert(key)) {
+                    m_list.append(reinterpret_cast<const char*>(at), bytes);
+                    m_list.append(gramSeparator);
+                }
+            }
+            at += lengths[0];
+            scalars[0] = scalars[1], scalars[1] = scalars[2];
+            lengths[0] = lengths[1], lengths[1] = lengths[2];
+            --ahead;
+        }
     }
-    return out;
+
+    QByteArray take() { return std::move(m_list); }
+
+private:
+    GramSet m_seen;
+    QByteArray m_list;
+};
+
+QByteArray gramsOf(const QString& title, const QString& head, const QString& rest)
+{
+    GramList grams;
+    grams.add(title.toUtf8());
+    // The rest overlaps the head by more than two characters, so every gram of the whole
+    // text lies in one of the two.
+    grams.add(head.toUtf8());
+    grams.add(rest.toUtf8());
+    return grams.take();
 }
 
 int gramCreate(void*, const char**, int, Fts5Tokenizer** out)
@@ -182,20 +217,16 @@ int gramTokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int
         return SQLITE_OK;
     if (flags & FTS5_TOKENIZE_QUERY)
         return token(context, 0, text, bytes, 0, bytes);
-    const std::vector<char32_t> scalars = scalarsOf(text, bytes);
-    GramSet seen;
-    char gram[12];
-    for (std::size_t i = 0; i < scalars.size(); ++i) {
-        quint64 key = 0;
-        int length = 0;
-        for (std::size_t n = 0; n < 3 && i + n < scalars.size(); ++n) {
-            key |= quint64(scalars[i + n] + 1) << (42 - 21 * n);
-            length += appendUtf8(gram + length, scalars[i + n]);
-            if (!seen.insert(key))
-                continue;
-            if (int rc = token(context, 0, gram, length, 0, 0); rc != SQLITE_OK)
+    const char* end = text + bytes;
+    for (const char* from = text; from < end;) {
+        const auto* found = static_cast<const char*>(memchr(from, gramSeparator, end - from));
+        const char* to = found ? found : end;
+        if (to > from) {
+            if (int rc = token(context, 0, from, int(to - from), int(from - text), int(to - text));
+                rc != SQLITE_OK)
                 return rc;
         }
+        from = to + 1;
     }
     return SQLITE_OK;
 }
@@ -283,6 +314,20 @@ Status inTransaction(SqliteConnection& connection, const char* begin, Body&& bod
     if (!status)
         connection.exec(QStringLiteral("ROLLBACK"));
     return status;
+}
+
+Result<bool> hasTable(SqliteConnection& connection, const QString& name)
+{
+    bool found = false;
+    auto status = run(
+        connection, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"),
+        {name}, [&](const SqliteQuery&) {
+            found = true;
+            return false;
+        });
+    if (!status)
+        return status.error();
+    return found;
 }
 
 Status queueEveryCard(SqliteConnection& connection)
@@ -485,8 +530,8 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
 {
     const bool hasNul = folded.contains(QChar(0));
     const QString sql = hasNul ? QStringLiteral("SELECT card FROM CardSearchText")
-                               : QStringLiteral("SELECT rowid FROM CardSearchIndex WHERE "
-                                                "CardSearchIndex MATCH ?");
+                               : QStringLiteral("SELECT rowid FROM CardSearchGrams WHERE "
+                                                "CardSearchGrams MATCH ?");
     std::vector<SqlValue> params;
     if (!hasNul)
         params.push_back(matchExpression(folded));
@@ -571,6 +616,7 @@ struct Folded {
     QString rest;
     QString type;
     QString uti;
+    QByteArray grams;
 };
 
 Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& written)
@@ -588,24 +634,23 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
         return status;
     if (stamp != entry.stamp)
         return {};
-    std::optional<std::vector<SqlValue>> old;
+    // The index keeps no texts: taking a card out of it names the grams it was given.
+    std::optional<QByteArray> oldGrams;
     if (auto status =
             run(connection,
-                QStringLiteral("SELECT card, title, head, rest FROM CardSearchText WHERE card = ?"),
+                QStringLiteral("SELECT title, head, rest FROM CardSearchText WHERE card = ?"),
                 {entry.card},
                 [&](const SqliteQuery& q) {
-                    old = std::vector<SqlValue>{q.columnInt(0), textAt(q, 1), textAt(q, 2),
-                                                textAt(q, 3)};
+                    oldGrams = gramsOf(textAt(q, 0), textAt(q, 1), textAt(q, 2));
                     return false;
                 });
         !status)
         return status;
-    if (old) {
+    if (oldGrams) {
         if (auto status = execute(connection,
-                                  QStringLiteral("INSERT INTO CardSearchIndex (CardSearchIndex, "
-                                                 "rowid, title, head, rest) VALUES ('delete', ?, "
-                                                 "?, ?, ?)"),
-                                  *old);
+                                  QStringLiteral("INSERT INTO CardSearchGrams (CardSearchGrams, "
+                                                 "rowid, grams) VALUES ('delete', ?, ?)"),
+                                  {entry.card, *oldGrams});
             !status)
             return status;
         if (auto status =
@@ -615,17 +660,16 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
             return status;
     }
     if (!entry.gone) {
-        const std::vector<SqlValue> values{entry.card, entry.title, entry.body, entry.rest};
         if (auto status = execute(connection,
                                   QStringLiteral("INSERT INTO CardSearchText (card, title, head, "
                                                  "rest) VALUES (?, ?, ?, ?)"),
-                                  values);
+                                  {entry.card, entry.title, entry.body, entry.rest});
             !status)
             return status;
-        if (auto status = execute(connection,
-                                  QStringLiteral("INSERT INTO CardSearchIndex (rowid, title, "
-                                                 "head, rest) VALUES (?, ?, ?, ?)"),
-                                  values);
+        if (auto status =
+                execute(connection,
+                        QStringLiteral("INSERT INTO CardSearchGrams (rowid, grams) VALUES (?, ?)"),
+                        {entry.card, entry.grams});
             !status)
             return status;
     }
@@ -642,9 +686,11 @@ Status prepareConnection(SqliteConnection& connection)
     if (!api)
         return connection.error(SQLITE_ERROR, QStringLiteral("no full-text search"));
     static fts5_tokenizer tokenizer{gramCreate, gramDelete, gramTokenize};
-    const int rc = api->xCreateTokenizer(api, tokenizerName, nullptr, &tokenizer, nullptr);
-    if (rc != SQLITE_OK)
-        return connection.error(rc, QStringLiteral("register search tokenizer"));
+    for (const char* name : {tokenizerName, formerTokenizerName}) {
+        const int rc = api->xCreateTokenizer(api, name, nullptr, &tokenizer, nullptr);
+        if (rc != SQLITE_OK)
+            return connection.error(rc, QStringLiteral("register search tokenizer"));
+    }
     const int functionRc =
         sqlite3_create_function_v2(connection.handle(), "pinora_contains", 2,
                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
@@ -666,17 +712,7 @@ Status prepareIndexingConnection(SqliteConnection& connection)
 
 Result<bool> isInstalled(SqliteConnection& connection)
 {
-    bool found = false;
-    auto status = run(connection,
-                      QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = "
-                                     "'CardSearchIndex'"),
-                      {}, [&](const SqliteQuery&) {
-                          found = true;
-                          return false;
-                      });
-    if (!status)
-        return status.error();
-    return found;
+    return hasTable(connection, QStringLiteral("CardSearchGrams"));
 }
 
 Status install(SqliteConnection& connection, const QLocale& locale)
@@ -685,6 +721,9 @@ Status install(SqliteConnection& connection, const QLocale& locale)
         auto installed = isInstalled(connection);
         if (!installed)
             return installed.error();
+        auto former = hasTable(connection, QStringLiteral("CardSearchIndex"));
+        if (!former)
+            return former.error();
         qint64 triggers = 0;
         if (auto status = run(connection,
                               QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = "
@@ -696,16 +735,29 @@ Status install(SqliteConnection& connection, const QLocale& locale)
                               });
             !status)
             return status;
-        QString storedKey;
+        QString storedKey, storedLayout;
         if (*installed) {
-            if (auto status = run(connection,
-                                  QStringLiteral("SELECT value FROM CardSearchMeta WHERE key = "
-                                                 "'foldingKey'"),
-                                  {},
-                                  [&](const SqliteQuery& q) {
-                                      storedKey = textAt(q, 0);
-                                      return false;
-                                  });
+            if (auto status =
+                    run(connection,
+                        QStringLiteral("SELECT key, value FROM CardSearchMeta WHERE key "
+                                       "IN ('foldingKey', 'layout')"),
+                        {},
+                        [&](const SqliteQuery& q) {
+                            (textAt(q, 0) == QLatin1String("layout") ? storedLayout : storedKey) =
+                                textAt(q, 1);
+                            return true;
+                        });
+                !status)
+                return status;
+        }
+        // Search data laid out by another build (an index SQLite tokenized itself, or one
+        // an older build wrote beside ours) is derived data: it is dropped and built again.
+        const bool stale = *former || (*installed && storedLayout != QLatin1String(layoutVersion));
+        if (stale) {
+            qCInfo(log::store) << "search data of another layout dropped";
+            if (auto status = connection.exec(QStringLiteral(
+                    "DROP TABLE IF EXISTS CardSearchIndex; DROP TABLE IF EXISTS CardSearchGrams; "
+                    "DROP TABLE IF EXISTS CardSearchText;"));
                 !status)
                 return status;
         }
@@ -714,7 +766,7 @@ Status install(SqliteConnection& connection, const QLocale& locale)
         if (auto status = connection.exec(QLatin1String(createTriggers)); !status)
             return status;
         const QString key = SearchFolding::key(locale);
-        if (*installed && triggers == triggerNames.size() && storedKey == key)
+        if (*installed && !stale && triggers == triggerNames.size() && storedKey == key)
             return {};
         // Cards written while a trigger was missing, or folded under other rules, are
         // all done again.
@@ -723,8 +775,8 @@ Status install(SqliteConnection& connection, const QLocale& locale)
             return status;
         return execute(connection,
                        QStringLiteral("INSERT OR REPLACE INTO CardSearchMeta (key, value) VALUES "
-                                      "('foldingKey', ?)"),
-                       {key});
+                                      "('foldingKey', ?), ('layout', ?)"),
+                       {key, QString::fromLatin1(layoutVersion)});
     });
 }
 
@@ -777,6 +829,7 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
             SearchFolding::fold(CardSearchText::of(entry.type, entry.body, entry.uti), locale));
         entry.body = std::move(folded.head);
         entry.rest = std::move(folded.rest);
+        entry.grams = gramsOf(entry.title, entry.body, entry.rest);
     });
     IndexedBatch outcome;
     auto status = inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {

@@ -21,8 +21,9 @@ class SqliteConnection;
 // instead of every card's content:
 // - CardSearchText: per card, its title and search text (CardSearchText::of) folded for
 //   comparison (SearchFolding);
-// - CardSearchIndex: an FTS5 index over those folded texts whose terms are the distinct
-//   one-, two- and three-character strings of each text (tokenizer "pinora_grams");
+// - CardSearchGrams: a contentless FTS5 index whose terms are the distinct one-, two- and
+//   three-character strings of each folded text, worked out while folding and handed
+//   over as a list (tokenizer "pinora_gram_list");
 // - CardSearchQueue: the cards whose folded text is missing or stale.
 //
 // Plain SQL triggers on ClipCard put a card on the queue whenever its title, content,
@@ -45,7 +46,8 @@ Status prepareIndexingConnection(SqliteConnection& connection);
 
 // Creates the search tables and triggers that are missing. When the tables are new, when
 // a trigger had gone missing, or when the folding rules of `locale` differ from those
-// the stored texts were folded with, every card is queued. Takes a write transaction.
+// the stored texts were folded with, every card is queued; search data laid out by
+// another build is dropped first. Takes a write transaction.
 Status install(SqliteConnection& connection, const QLocale& locale);
 
 // Whether the store has its search data (a store no indexer has opened yet has none).

@@ -5,6 +5,7 @@
 #include "SearchFolding.h"
 #include "SqliteConnection.h"
 
+#include <QFuture>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -793,35 +794,62 @@ Result<qint64> queuedCount(SqliteConnection& connection)
     return count;
 }
 
-Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
-                                 qint64 maxBytes)
+struct QueueIndexer::Batch {
+    std::vector<Folded> entries;
+    QFuture<void> folding;
+};
+
+QueueIndexer::QueueIndexer(SqliteConnection& connection, QLocale locale, int maxCards,
+                           qint64 maxBytes, bool readAhead)
+    : m_connection(connection), m_locale(std::move(locale)), m_maxCards(maxCards),
+      m_maxBytes(maxBytes), m_readAhead(readAhead)
 {
-    std::vector<Folded> batch;
-    qint64 bytes = 0;
-    // Read without a write transaction: other writers go on while we fold.
-    auto read = run(connection,
-                    QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
-                                   "c.typeRawValue, c.canonicalUTI FROM CardSearchQueue q "
-                                   "LEFT JOIN ClipCard c ON c.pk = q.card LIMIT ?"),
-                    {qint64(maxCards)}, [&](const SqliteQuery& q) {
-                        Folded entry;
-                        entry.card = q.columnInt(0);
-                        entry.stamp = q.columnInt(1);
-                        entry.gone = q.columnInt(2) != 0;
-                        if (!entry.gone) {
-                            entry.title = textAt(q, 3);
-                            entry.body = textAt(q, 4);
-                            entry.type = textAt(q, 5);
-                            entry.uti = textAt(q, 6);
-                            bytes += entry.body.size() * 2;
-                        }
-                        batch.push_back(std::move(entry));
-                        return bytes < maxBytes;
-                    });
-    if (!read)
-        return read.error();
+}
+
+QueueIndexer::~QueueIndexer()
+{
+    if (m_ahead)
+        m_ahead->folding.waitForFinished();
+}
+
+Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWhenDone)
+{
+    auto batch = std::make_shared<Batch>();
+    for (;;) {
+        qint64 bytes = 0;
+        // Read without a write transaction: other writers go on while we fold.
+        auto status = run(
+            m_connection,
+            QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
+                           "c.typeRawValue, c.canonicalUTI FROM CardSearchQueue q LEFT JOIN "
+                           "ClipCard c ON c.pk = q.card WHERE q.card > ? ORDER BY q.card LIMIT ?"),
+            {m_after, qint64(m_maxCards)}, [&](const SqliteQuery& q) {
+                Folded entry;
+                entry.card = q.columnInt(0);
+                entry.stamp = q.columnInt(1);
+                entry.gone = q.columnInt(2) != 0;
+                if (!entry.gone) {
+                    entry.title = textAt(q, 3);
+                    entry.body = textAt(q, 4);
+                    entry.type = textAt(q, 5);
+                    entry.uti = textAt(q, 6);
+                    bytes += entry.body.size() * 2;
+                }
+                batch->entries.push_back(std::move(entry));
+                return bytes < m_maxBytes;
+            });
+        if (!status)
+            return status.error();
+        // Entries left behind, and cards queued behind the point reached, are found by
+        // starting again from the front.
+        if (!batch->entries.empty() || !fromStartWhenDone || m_after == start)
+            break;
+        m_after = start;
+    }
+    if (!batch->entries.empty())
+        m_after = batch->entries.back().card;
     // Folding is the costly part; it runs on every core while nothing is locked.
-    QtConcurrent::blockingMap(batch, [&locale](Folded& entry) {
+    batch->folding = QtConcurrent::map(batch->entries, [locale = m_locale](Folded& entry) {
         if (entry.gone)
             return;
         entry.title = SearchFolding::fold(entry.title, locale);
@@ -831,11 +859,33 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
         entry.rest = std::move(folded.rest);
         entry.grams = gramsOf(entry.title, entry.body, entry.rest);
     });
+    return batch;
+}
+
+Result<IndexedBatch> QueueIndexer::next()
+{
+    std::shared_ptr<Batch> batch = std::move(m_ahead);
+    if (!batch || batch->entries.empty()) {
+        auto read = this->read(true);
+        if (!read)
+            return read.error();
+        batch = std::move(*read);
+    }
+    batch->folding.waitForFinished();
+    if (batch->entries.empty())
+        return IndexedBatch{};
+    if (m_readAhead) {
+        // The next batch folds while this one is written.
+        auto ahead = read(false);
+        if (!ahead)
+            return ahead.error();
+        m_ahead = std::move(*ahead);
+    }
     IndexedBatch outcome;
-    auto status = inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {
-        for (const Folded& entry : batch) {
+    auto status = inTransaction(m_connection, "BEGIN IMMEDIATE", [&]() -> Status {
+        for (const Folded& entry : batch->entries) {
             bool written = false;
-            if (auto status = writeFolded(connection, entry, written); !status)
+            if (auto status = writeFolded(m_connection, entry, written); !status)
                 return status;
             ++(written ? outcome.done : outcome.changedMeanwhile);
         }
@@ -844,6 +894,13 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
     if (!status)
         return status.error();
     return outcome;
+}
+
+Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
+                                 qint64 maxBytes)
+{
+    QueueIndexer indexer(connection, locale, maxCards, maxBytes, false);
+    return indexer.next();
 }
 
 int LiveCards::placeOf(qint64 row) const

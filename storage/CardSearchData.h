@@ -10,6 +10,8 @@
 #include <QUuid>
 
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -65,6 +67,38 @@ struct IndexedBatch {
 // happens outside it. An entry whose card changed meanwhile stays queued.
 Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
                                  qint64 maxBytes);
+
+// Works the queue off batch by batch as indexQueued does, but folds the next batch on the
+// worker threads while the one before is written, so that a build for a whole library
+// keeps the writer and the folding busy at once. The batches walk the queue in card
+// order and start again from the front once they reach its end, where entries left
+// behind are taken up again. Used on one thread, with its connection.
+class QueueIndexer {
+public:
+    QueueIndexer(SqliteConnection& connection, QLocale locale, int maxCards, qint64 maxBytes,
+                 bool readAhead = true);
+    ~QueueIndexer();
+    QueueIndexer(const QueueIndexer&) = delete;
+    QueueIndexer& operator=(const QueueIndexer&) = delete;
+
+    // Writes the next batch in one short write transaction. Nothing done and nothing
+    // changed meanwhile means the queue was found empty.
+    Result<IndexedBatch> next();
+
+private:
+    struct Batch;
+    static constexpr qint64 start = std::numeric_limits<qint64>::min();
+
+    Result<std::shared_ptr<Batch>> read(bool fromStartWhenDone);
+
+    SqliteConnection& m_connection;
+    QLocale m_locale;
+    int m_maxCards;
+    qint64 m_maxBytes;
+    bool m_readAhead;
+    qint64 m_after = start;
+    std::shared_ptr<Batch> m_ahead;
+};
 
 Result<qint64> queuedCount(SqliteConnection& connection);
 

@@ -1,0 +1,42 @@
+#include "CardDragMimeData.h"
+
+#include "UuidText.h"
+
+namespace pinora {
+
+CardDragMimeData::CardDragMimeData(const QUuid& cardID, QList<Offer> offers)
+    : m_cardID(cardID), m_reference(uuidText(cardID).toUtf8()), m_offers(std::move(offers))
+{
+}
+
+std::optional<QUuid> CardDragMimeData::cardReference(const QMimeData* mimeData)
+{
+    const auto* drag = qobject_cast<const CardDragMimeData*>(mimeData);
+    if (!drag)
+        return std::nullopt;
+    return drag->m_cardID;
+}
+
+QStringList CardDragMimeData::formats() const
+{
+    QStringList all;
+    for (const Offer& offer : m_offers)
+        all.append(offer.format);
+    return all;
+}
+
+bool CardDragMimeData::hasFormat(const QString& mimeType) const
+{
+    return formats().contains(mimeType);
+}
+
+QVariant CardDragMimeData::retrieveData(const QString& mimeType, QMetaType) const
+{
+    for (const Offer& offer : m_offers) {
+        if (offer.format == mimeType)
+            return offer.data ? offer.data() : QByteArray();
+    }
+    return {};
+}
+
+} // namespace pinora

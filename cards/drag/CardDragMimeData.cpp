@@ -1,6 +1,10 @@
 #include "CardDragMimeData.h"
 
+#include "ColorArchive.h"
 #include "UuidText.h"
+#include "X11Targets.h"
+
+#include <QColor>
 
 namespace pinora {
 
@@ -30,11 +34,18 @@ bool CardDragMimeData::hasFormat(const QString& mimeType) const
     return formats().contains(mimeType);
 }
 
-QVariant CardDragMimeData::retrieveData(const QString& mimeType, QMetaType) const
+QVariant CardDragMimeData::retrieveData(const QString& mimeType, QMetaType type) const
 {
     for (const Offer& offer : m_offers) {
-        if (offer.format == mimeType)
-            return offer.data ? offer.data() : QByteArray();
+        if (offer.format != mimeType)
+            continue;
+        const QByteArray bytes = offer.data ? offer.data() : QByteArray();
+        // Qt hands a colour to X11 receivers from a QColor, not from bytes.
+        if (mimeType == X11Targets::color && type.id() == QMetaType::QColor) {
+            const auto color = ColorArchive::decode(bytes);
+            return color ? QVariant(*color) : QVariant();
+        }
+        return bytes;
     }
     return {};
 }

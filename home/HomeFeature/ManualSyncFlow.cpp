@@ -23,14 +23,14 @@ ManualSyncFlow::ManualSyncFlow(Services services, QObject* parent)
 ManualSyncFlow::ButtonState ManualSyncFlow::buttonState() const
 {
     if (m_services.sync.isSyncing())
-        return ButtonState::syncing;
+        return ButtonState::Syncing;
     if (m_services.requests.isRunning())
-        return ButtonState::checking;
+        return ButtonState::Checking;
     if (!m_services.currentUserID())
-        return ButtonState::signIn;
+        return ButtonState::SignIn;
     if (m_services.status.hasIssue())
-        return ButtonState::retry;
-    return ButtonState::idle;
+        return ButtonState::Retry;
+    return ButtonState::Idle;
 }
 
 void ManualSyncFlow::startManualSync()
@@ -42,7 +42,7 @@ void ManualSyncFlow::startManualSync()
     if (!account) {
         setResumesAfterLogin(true);
         setAwaitingLogin(true);
-        setSheet(Sheet::login);
+        setSheet(Sheet::Login);
         return;
     }
     if (m_services.maintenance.isActive && m_services.maintenance.isActive())
@@ -70,7 +70,7 @@ void ManualSyncFlow::cancel()
 {
     setResumesAfterLogin(false);
     setAwaitingLogin(false);
-    setSheet(Sheet::none);
+    setSheet(Sheet::None);
 }
 
 void ManualSyncFlow::accountChanged()
@@ -135,7 +135,7 @@ void ManualSyncFlow::finishManualSync(const QString& account)
 {
     if (m_services.currentUserID() != account)
         return;
-    if (m_sheet != Sheet::none)
+    if (m_sheet != Sheet::None)
         return;
     if (!m_services.status.hasIssue())
         return;

@@ -36,11 +36,11 @@ class ManualSyncFlow : public QObject {
     Q_PROPERTY(ButtonState buttonState READ buttonState NOTIFY buttonStateChanged)
 
 public:
-    enum class Sheet { none, login };
+    enum class Sheet { None, Login };
     Q_ENUM(Sheet)
 
     // What the sync status button shows, first match wins.
-    enum class ButtonState { syncing, checking, signIn, retry, idle };
+    enum class ButtonState { Syncing, Checking, SignIn, Retry, Idle };
     Q_ENUM(ButtonState)
 
     struct Services {
@@ -99,10 +99,10 @@ private:
     void updateButtonState();
 
     Services m_services;
-    Sheet m_sheet = Sheet::none;
+    Sheet m_sheet = Sheet::None;
     bool m_isAwaitingLogin = false;
     bool m_resumesAfterLogin = false;
-    ButtonState m_buttonState = ButtonState::idle;
+    ButtonState m_buttonState = ButtonState::Idle;
 };
 
 } // namespace pinora

@@ -66,13 +66,13 @@ TEST_F(ManualSyncFlowTest, TwoRequestsStartOneRound)
     flow.startManualSync();
     flow.startManualSync();
     EXPECT_EQ(engine.syncNowArguments, QList<bool>{false}) << "one round, auto-sync or not";
-    EXPECT_EQ(flow.buttonState(), State::syncing);
+    EXPECT_EQ(flow.buttonState(), State::Syncing);
 
     engine.endRounds();
     EXPECT_FALSE(gate.isRunning());
     EXPECT_EQ(didSync, 1);
     EXPECT_TRUE(problems.isEmpty());
-    EXPECT_EQ(flow.buttonState(), State::idle);
+    EXPECT_EQ(flow.buttonState(), State::Idle);
 
     engine.setResetting(true);
     flow.startManualSync();
@@ -84,7 +84,7 @@ TEST_F(ManualSyncFlowTest, AFailedRoundIsReportedOnlyToTheSameAccountWithoutAShe
     flow.startManualSync();
     engine.endRounds(QStringLiteral("server"));
     EXPECT_EQ(problems, QStringList{"problem server"});
-    EXPECT_EQ(flow.buttonState(), State::retry);
+    EXPECT_EQ(flow.buttonState(), State::Retry);
 
     flow.startManualSync();
     account = QStringLiteral("user-2");
@@ -100,9 +100,9 @@ TEST_F(ManualSyncFlowTest, AFailedRoundIsReportedOnlyToTheSameAccountWithoutAShe
 TEST_F(ManualSyncFlowTest, SignedOutAsksForSignInAndResumesAfterIt)
 {
     account.reset();
-    EXPECT_EQ(flow.buttonState(), State::signIn);
+    EXPECT_EQ(flow.buttonState(), State::SignIn);
     flow.startManualSync();
-    EXPECT_EQ(flow.sheet(), ManualSyncFlow::Sheet::login);
+    EXPECT_EQ(flow.sheet(), ManualSyncFlow::Sheet::Login);
     EXPECT_TRUE(flow.isAwaitingLogin());
     EXPECT_TRUE(flow.resumesManualSyncAfterLogin());
     EXPECT_TRUE(engine.syncNowArguments.isEmpty());
@@ -137,7 +137,7 @@ TEST_F(ManualSyncFlowTest, CancelClosesTheSheetButLeavesARunningRound)
     account.reset();
     flow.startManualSync();
     flow.cancel();
-    EXPECT_EQ(flow.sheet(), ManualSyncFlow::Sheet::none);
+    EXPECT_EQ(flow.sheet(), ManualSyncFlow::Sheet::None);
     EXPECT_FALSE(flow.resumesManualSyncAfterLogin());
 
     account = QStringLiteral("user-1");
@@ -153,7 +153,7 @@ TEST_F(ManualSyncFlowTest, MaintenanceThatStillHoldsIsRecordedAndReported)
     maintenance.active = true;
     maintenance.activeAfterRefresh = true;
     flow.startManualSync();
-    EXPECT_EQ(flow.buttonState(), State::checking);
+    EXPECT_EQ(flow.buttonState(), State::Checking);
     EXPECT_TRUE(engine.syncNowArguments.isEmpty());
 
     maintenance.fetches.resumeAll();
@@ -185,16 +185,16 @@ TEST_F(ManualSyncFlowTest, ButtonStateFollowsItsSourcesFirstMatchFirst)
 {
     QSignalSpy changed(&flow, &ManualSyncFlow::buttonStateChanged);
     engine.setSyncing(true); // an automatic round
-    EXPECT_EQ(flow.buttonState(), State::syncing);
+    EXPECT_EQ(flow.buttonState(), State::Syncing);
     engine.endRounds(QStringLiteral("server"));
-    EXPECT_EQ(flow.buttonState(), State::retry);
+    EXPECT_EQ(flow.buttonState(), State::Retry);
     account.reset();
     flow.accountChanged();
-    EXPECT_EQ(flow.buttonState(), State::signIn) << "sign-in before retry";
+    EXPECT_EQ(flow.buttonState(), State::SignIn) << "sign-in before retry";
     account = QStringLiteral("user-1");
     flow.accountChanged();
     engine.setLastErrorCode(std::nullopt);
-    EXPECT_EQ(flow.buttonState(), State::idle);
+    EXPECT_EQ(flow.buttonState(), State::Idle);
     EXPECT_EQ(changed.count(), 5);
     flow.accountChanged();
     EXPECT_EQ(changed.count(), 5) << "no change, no notification";

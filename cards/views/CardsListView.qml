@@ -85,23 +85,23 @@ Item {
     GridView {
         id: cells
         objectName: "cards.grid"
-        anchors.fill: parent
+        // The columns sit in the middle; each cell carries the spacing on its trailing side.
+        x: Math.floor((root.width - (root.columns * cellWidth - root.columnSpacing)) / 2)
+        width: root.columns * cellWidth
+        height: root.height
         visible: grid.count > 0
         model: grid.cards
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        leftMargin: 16 + Math.max(0, (width - 32 - (root.columns * root.columnWidth
-                                                     + (root.columns - 1) * root.columnSpacing)) / 2)
-        rightMargin: 16
         cellWidth: root.columnWidth + root.columnSpacing
         cellHeight: 158 + 12
         cacheBuffer: 340
         reuseItems: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: scrollBar
 
         header: Item {
             z: 2
-            width: cells.width - cells.leftMargin - cells.rightMargin
+            width: cells.width - root.columnSpacing
             readonly property real topPadding: root.header !== "" ? 10 : 44
             height: topPadding + (bubbleLoader.active ? bubbleLoader.height + 16 : 0)
 
@@ -137,8 +137,18 @@ Item {
         }
     }
 
+    ScrollBar {
+        id: scrollBar
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: grid.count > 0
+        policy: ScrollBar.AsNeeded
+    }
+
     CardMenu {
         id: menu
+        objectName: "card.menu"
         grid: grid
         onEdit: cardID => root.edit(cardID)
     }
@@ -174,7 +184,8 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.parent ? parent.parent.width - 28 : implicitWidth)
                 text: parent.content === "selection"
-                      ? L10n.format("cards.selection.count %lld", [parent.count])
+                      ? (parent.count > 0 ? L10n.format("selection.count %lld", [parent.count])
+                                          : L10n.text("selection.empty"))
                       : parent.hint && parent.hint.title ? parent.hint.title : ""
                 textFormat: Text.PlainText
                 font: AppFont.callout

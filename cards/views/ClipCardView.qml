@@ -100,28 +100,33 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                Loader {
+                Item {
+                    id: content
                     width: parent.width
                     height: parent.height - 32 - (root.hasHeading ? headingText.height + 8 : 0)
-                    sourceComponent: root.isImage ? picture : root.hasSwatch ? swatch : bodyText
+
+                    Text {
+                        objectName: "card.body"
+                        width: parent.width
+                        height: parent.height
+                        visible: !root.isImage && !root.hasSwatch
+                        text: visible ? root.bodyLine : ""
+                        textFormat: Text.PlainText
+                        font: AppFont.cardText
+                        color: Theme.secondaryForeground
+                        wrapMode: Text.Wrap
+                        maximumLineCount: root.bodyLineLimit
+                        elide: Text.ElideRight
+                    }
+                    Loader {
+                        anchors.fill: parent
+                        active: root.isImage || root.hasSwatch
+                        sourceComponent: root.isImage ? picture : swatch
+                    }
                 }
             }
         }
 
-        Component {
-            id: bodyText
-            Text {
-                objectName: "card.body"
-                text: root.bodyLine
-                textFormat: Text.PlainText
-                font: AppFont.cardText
-                color: Theme.secondaryForeground
-                wrapMode: Text.Wrap
-                maximumLineCount: root.bodyLineLimit
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignTop
-            }
-        }
         Component {
             id: picture
             ClipThumbnailView { source: root.thumbnailSource }

@@ -181,6 +181,17 @@ bool CardGrid::swatchLabelIsWhite(const QColor& color, bool dark)
            ColorSwatch::LabelColor::white;
 }
 
+QList<QUuid> CardGrid::shownIDs() const
+{
+    QList<QUuid> ids;
+    if (!m_list)
+        return ids;
+    ids.reserve(m_list->rowCount());
+    for (int row = 0; row < m_list->rowCount(); ++row)
+        ids.append(m_list->idAt(row));
+    return ids;
+}
+
 std::shared_ptr<ClipCard> CardGrid::card(const QUuid& id) const
 {
     if (!m_environment || id.isNull())

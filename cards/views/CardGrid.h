@@ -101,6 +101,9 @@ public:
     Q_INVOKABLE void share(const QUuid& cardID, const QString& how);
     Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination);
 
+    // The ids of the cards the grid has read, in the order shown.
+    QList<QUuid> shownIDs() const;
+
     // The card of the store for an id of the grid; none when it is gone.
     std::shared_ptr<ClipCard> card(const QUuid& id) const;
 

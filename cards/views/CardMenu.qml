@@ -15,8 +15,15 @@ Menu {
     property var cardID
     // What the menu made for the card it shows, destroyed when it is made again.
     property var made: []
+    readonly property color destructiveTint: "#FF3B30"
 
     signal edit(var cardID)
+
+    // The items that open the move, copy and share submenus carry their symbols too.
+    delegate: MenuItem {
+        icon.source: subMenu && subMenu.iconSource !== undefined ? subMenu.iconSource : ""
+        icon.color: palette.windowText
+    }
 
     function openFor(cell, id, at) {
         cardID = id
@@ -82,8 +89,9 @@ Menu {
             text: root.literal(entry.title)
             enabled: entry.enabled
             icon.source: entry.symbolSource
-            icon.color: entry.destructive ? "#FF3B30" : Theme.foreground
-            palette.windowText: entry.destructive ? "#FF3B30" : Theme.foreground
+            // Symbols in the colour of the menu's text, whatever the palette.
+            icon.color: entry.destructive ? root.destructiveTint : root.palette.windowText
+            palette.windowText: entry.destructive ? root.destructiveTint : root.palette.windowText
             onTriggered: root.run(entry.action)
         }
     }
@@ -94,6 +102,7 @@ Menu {
             id: folders
             property var entry
             property var targets: []
+            readonly property string iconSource: entry.symbolSource
             title: root.literal(entry.title)
             objectName: entry.objectName
 
@@ -110,7 +119,7 @@ Menu {
                     required property var modelData
                     text: root.literal(modelData.name)
                     icon.source: "qrc:/qt/qml/Pinora/DesignSystem/icons/folder-fill.svg"
-                    icon.color: Theme.foreground
+                    icon.color: palette.windowText
                     onTriggered: {
                         if (folders.entry.action === "moveTo")
                             root.grid.moveTo(root.cardID, modelData.id)
@@ -126,6 +135,7 @@ Menu {
         id: shareMenu
         Menu {
             property var entry
+            readonly property string iconSource: entry.symbolSource
             title: root.literal(entry.title)
             objectName: entry.objectName
             enabled: entry.enabled

@@ -38,6 +38,9 @@ Item {
     required property string accessibleValue
     required property string accessibleHint
 
+    // Made over the card with `cardID` and `index` (see CardsListView.cellDecoration).
+    property Component decoration: null
+
     readonly property CardsEnvironment environment: grid.environment
     readonly property bool selecting: environment !== null && environment.selection.isActive
     readonly property bool showsFeedback: feedbackKind >= 0
@@ -236,6 +239,18 @@ Item {
                     hoverEnabled: true
                     onClicked: root.menuRequested(root.cardID, Qt.point(-1, -1))
                 }
+            }
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: root.decoration !== null
+            sourceComponent: root.decoration
+            onLoaded: {
+                if (item.cardID !== undefined)
+                    item.cardID = Qt.binding(() => root.cardID)
+                if (item.index !== undefined)
+                    item.index = Qt.binding(() => root.index)
             }
         }
 

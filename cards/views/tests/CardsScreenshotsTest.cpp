@@ -124,5 +124,13 @@ TEST_F(CardsScreenshots, DISABLED_Grid)
     auto copy = feedback.copy(cards[1]);
     shoot(QStringLiteral("copied"));
     run(std::move(copy));
+
+    QObject* menu = view->findChild<QObject*>("card.menu");
+    ASSERT_TRUE(menu);
+    auto* grid = view->property("grid").value<QQuickItem*>();
+    QMetaObject::invokeMethod(menu, "openFor", Q_ARG(QVariant, QVariant::fromValue(grid)),
+                              Q_ARG(QVariant, QVariant::fromValue(cards[4]->id())),
+                              Q_ARG(QVariant, QVariant::fromValue(QPointF(300, 60))));
+    shoot(QStringLiteral("menu"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -69,7 +69,7 @@ TEST(CatHintBubbleContent, OnlyTipsWithADestinationAreTappable)
 TEST(CatHintBubbleContent, TheSummaryCountsInBoldBeforeTheOrderHint)
 {
     const QString none = CatHintBubbleContent::selectionText(0);
-    EXPECT_TRUE(none.startsWith(QStringLiteral("<b>Nothing picked yet</b> \u00B7 ")))
+    EXPECT_TRUE(none.startsWith(QStringLiteral("<b>Nothing picked</b> \u00B7 ")))
         << none.toStdString();
     EXPECT_TRUE(
         CatHintBubbleContent::selectionText(1).startsWith(QStringLiteral("<b>1 picked</b>")));

@@ -59,17 +59,11 @@ void SearchResultsModel::setCardSearch(QObject* search)
     startSession();
 }
 
-QObject* SearchResultsModel::context() const
+void SearchResultsModel::setEnvironment(CardsEnvironment* environment)
 {
-    return m_context.data();
-}
-
-void SearchResultsModel::setContext(QObject* context)
-{
-    auto* modelContext = qobject_cast<ModelContext*>(context);
-    if (modelContext == m_context)
+    if (environment == m_environment)
         return;
-    m_context = modelContext;
+    m_environment = environment;
     m_cells.clear();
     emit servicesChanged();
     if (!m_rows.isEmpty())
@@ -199,7 +193,7 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
     case FirstIndexRole:
         return row.first;
     case CardsRole:
-        return cardsOf(row);
+        return cardsOf(index.row());
     }
     return {};
 }
@@ -215,22 +209,36 @@ QHash<int, QByteArray> SearchResultsModel::roleNames() const
             {CardsRole, "cards"}};
 }
 
-QVariantList SearchResultsModel::cardsOf(const Row& row) const
+QList<CardCellFields> SearchResultsModel::cellsOfRow(int index) const
 {
-    if (row.count == 0)
+    if (index < 0 || index >= m_rows.size())
+        return {};
+    const Row& row = m_rows[index];
+    if (row.count == 0 || row.group >= m_groups.size())
         return {};
     const QList<QUuid> ids = m_groups[row.group].cardIDs.mid(row.first, row.count);
     loadCells(ids);
+    QList<CardCellFields> cells;
+    for (const QUuid& id : ids) {
+        // A card gone since the search shows as an empty cell until the results follow.
+        CardCellFields cell = m_cells.value(id);
+        cell.id = id;
+        cells.append(cell);
+    }
+    return cells;
+}
+
+QVariantList SearchResultsModel::cardsOf(int index) const
+{
+    const Row& row = m_rows[index];
     QVariantList cards;
-    for (int i = 0; i < ids.size(); ++i) {
-        const Cell cell = m_cells.value(ids[i]);
-        cards.append(QVariantMap{{QStringLiteral("cardID"), uuidText(ids[i])},
+    const QList<CardCellFields> cells = cellsOfRow(index);
+    for (int i = 0; i < cells.size(); ++i) {
+        const CardCellFields& cell = cells[i];
+        cards.append(QVariantMap{{QStringLiteral("cardID"), uuidText(cell.id)},
                                  {QStringLiteral("indexInGroup"), row.first + i},
                                  {QStringLiteral("title"), cell.title},
-                                 {QStringLiteral("preview"), cell.preview},
-                                 {QStringLiteral("type"), cell.type},
-                                 {QStringLiteral("canonicalUTI"), cell.canonicalUTI},
-                                 {QStringLiteral("blobID"), cell.blobID}});
+                                 {QStringLiteral("preview"), cell.preview}});
     }
     return cards;
 }
@@ -241,7 +249,7 @@ void SearchResultsModel::loadCells(const QList<QUuid>& ids) const
     for (const QUuid& id : ids)
         if (!m_cells.contains(id))
             missing.append(id);
-    if (missing.isEmpty() || !m_context)
+    if (missing.isEmpty() || !m_environment)
         return;
     if (m_cells.size() + missing.size() > cachedCells)
         m_cells.clear();
@@ -249,12 +257,15 @@ void SearchResultsModel::loadCells(const QList<QUuid>& ids) const
     descriptor.predicate = CardKey::id.in(missing);
     descriptor.fetchOnly(CardKey::id, CardKey::title, CardKey::previewText, CardKey::typeRawValue,
                          CardKey::canonicalUTI, CardKey::blobID);
-    const auto cards = m_context->fetch(descriptor);
+    const auto cards = m_environment->context().fetch(descriptor);
     if (!cards)
         return;
     for (const auto& card : *cards)
-        m_cells.insert(card->id(), Cell{card->title(), card->previewText(), card->typeRawValue(),
-                                        card->canonicalUTI(), card->blobID().value_or(QString())});
+        m_cells.insert(
+            card->id(),
+            CardCellFields{card->id(), card->title(), card->previewText(),
+                           clipTypeFromRawValue(card->typeRawValue()).value_or(ClipType::other),
+                           card->canonicalUTI(), card->blobID()});
 }
 
 } // namespace pinora

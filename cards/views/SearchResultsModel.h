@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CardCell.h"
+#include "CardsEnvironment.h"
 #include "SearchResults.h"
 #include "SearchSession.h"
 
@@ -14,7 +16,6 @@
 namespace pinora {
 
 class CardSearch;
-class ModelContext;
 
 // The search results laid out for a lazy list: for each folder with matches a header row,
 // then its cards in rows of `columns`. What a cell shows is read from the store only for
@@ -27,9 +28,10 @@ class SearchResultsModel : public QAbstractListModel {
     QML_ELEMENT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
-    // The search of the library and the GUI's context; neither is owned.
+    // The search of the library and the window's card services; neither is owned.
     Q_PROPERTY(QObject* cardSearch READ cardSearch WRITE setCardSearch NOTIFY servicesChanged)
-    Q_PROPERTY(QObject* context READ context WRITE setContext NOTIFY servicesChanged)
+    Q_PROPERTY(pinora::CardsEnvironment* environment READ environment WRITE setEnvironment NOTIFY
+                   servicesChanged)
     Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
     Q_PROPERTY(int groupCount READ groupCount NOTIFY groupsChanged)
@@ -58,14 +60,16 @@ public:
     QString query() const { return m_session ? m_session->query() : QString(); }
     QObject* cardSearch() const;
     void setCardSearch(QObject* search);
-    QObject* context() const;
-    void setContext(QObject* context);
+    CardsEnvironment* environment() const { return m_environment; }
+    void setEnvironment(CardsEnvironment* environment);
     int columns() const { return m_columns; }
     void setColumns(int columns);
     bool isBusy() const { return m_session && m_session->isBusy(); }
     int groupCount() const { return int(m_groups.size()); }
     bool isEmpty() const { return m_searched && m_groups.isEmpty(); }
     const QList<SearchGroup>& groups() const { return m_groups; }
+    // What the cells of a row of cards show; nothing for a header.
+    QList<CardCellFields> cellsOfRow(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -88,31 +92,23 @@ private:
 
         friend bool operator==(const Row&, const Row&) = default;
     };
-    struct Cell {
-        QString title;
-        QString preview;
-        QString type;
-        QString canonicalUTI;
-        QString blobID;
-    };
-
     void startSession();
     void takeGroups();
     QList<Row> layOut() const;
     void becomeRows(QList<Row> rows, const QList<SearchGroup>& groups);
-    QVariantList cardsOf(const Row& row) const;
+    QVariantList cardsOf(int index) const;
     void loadCells(const QList<QUuid>& ids) const;
 
     TimerFactory m_timers;
     QString m_searchText;
     QPointer<CardSearch> m_search;
-    QPointer<ModelContext> m_context;
+    QPointer<CardsEnvironment> m_environment;
     std::unique_ptr<SearchSession> m_session;
     int m_columns = 1;
     bool m_searched = false;
     QList<SearchGroup> m_groups;
     QList<Row> m_rows;
-    mutable QHash<QUuid, Cell> m_cells;
+    mutable QHash<QUuid, CardCellFields> m_cells;
 };
 
 } // namespace pinora

@@ -10,26 +10,18 @@ import Pinora.Cards
 Item {
     id: root
 
+    // The window's card services, as the card grid gets them.
+    required property CardsEnvironment environment
     property string searchText
-    // The library's search and the window's context (not owned).
+    // The library's search (not owned).
     property QtObject cardSearch: null
-    property QtObject context: null
-    // The window's card selection: `isActive` and `pickedIDs`.
-    property QtObject selection: null
-    // The cell of a found card. It gets `card` (cardID, title, preview, type,
-    // canonicalUTI, blobID, indexInGroup) and the shortcut-free cell's place.
-    property Component cellDelegate: defaultCell
-    // The shortcut store, for the selection bubble.
-    property QtObject shortcuts: null
 
     // Open the card in the editor.
-    signal edit(string cardID)
-    // The default cell was clicked: copy the card.
-    signal activated(string cardID)
+    signal edit(var cardID)
 
     readonly property alias results: results
-    readonly property bool isSelecting: selection !== null && selection.isActive === true
-    readonly property int pickedCount: selection && selection.pickedIDs ? selection.pickedIDs.length : 0
+    readonly property bool isSelecting: environment.selection.isActive
+    readonly property int pickedCount: environment.selection.count
 
     // The card grid's columns: as many of at least 240 points as fit, 12 apart, each at
     // most 280 wide, centred.
@@ -45,7 +37,7 @@ Item {
         id: results
         searchText: root.searchText
         cardSearch: root.cardSearch
-        context: root.context
+        environment: root.environment
         columns: root.columns
     }
 
@@ -62,7 +54,6 @@ Item {
             maximumWidth: root.width - 32
             isSelection: true
             count: root.pickedCount
-            shortcuts: root.shortcuts
         }
     }
 
@@ -89,7 +80,8 @@ Item {
             required property string folderName
             required property int cardCount
             required property int groupIndex
-            required property var cards
+            required property int index
+            required property int firstIndex
             width: list.width
             sourceComponent: kind === "header" ? header : cardRow
         }
@@ -151,11 +143,31 @@ Item {
         }
     }
 
+    // Clicks, picks and the card menu work as in the card grid; result cells carry no
+    // shortcut number and are not reordered.
+    CardGrid {
+        id: searchGrid
+        environment: root.environment
+    }
+
+    CardMenu {
+        id: menu
+        grid: searchGrid
+        onEdit: cardID => root.edit(cardID)
+    }
+
     Component {
         id: cardRow
         Item {
+            id: rowItem
             readonly property var row: parent
             implicitHeight: cells.height
+
+            SearchRowCards {
+                id: rowCards
+                results: root.results
+                row: rowItem.row.index
+            }
 
             Row {
                 id: cells
@@ -163,27 +175,15 @@ Item {
                 spacing: root.columnSpacing
 
                 Repeater {
-                    model: row.cards
-                    Loader {
-                        required property var modelData
-                        objectName: "card.item." + row.groupIndex + "." + modelData.indexInGroup
+                    model: rowCards.cells
+                    ClipCardView {
+                        grid: searchGrid
                         width: root.cellWidth
-                        height: item ? item.implicitHeight : 0
-                        sourceComponent: root.cellDelegate
-                        onLoaded: {
-                            item.card = Qt.binding(() => modelData)
-                            item.width = Qt.binding(() => width)
-                        }
+                        objectName: "card.item." + rowItem.row.groupIndex + "." + (rowItem.row.firstIndex + index)
+                        onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
                     }
                 }
             }
-        }
-    }
-
-    Component {
-        id: defaultCell
-        SearchResultCell {
-            onActivated: cardID => root.activated(cardID)
         }
     }
 }

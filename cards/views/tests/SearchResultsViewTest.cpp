@@ -2,6 +2,7 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "GridFixture.h"
 #include "MemoryAppearanceSource.h"
 #include "ModelContext.h"
 #include "QmlHarness.h"
@@ -14,7 +15,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -45,13 +49,15 @@ struct Library {
     std::shared_ptr<Folder> work = Folder::make(QStringLiteral("Work <b>notes</b>"), 0);
     std::shared_ptr<Folder> travel = Folder::make(QStringLiteral("Travel"), 1);
     CardSearch search{configuration, QLocale(QLocale::English)};
+    pinora::testing::CardServicesFixture services{*context};
 
     Library()
     {
         // Travel and Recipes share a sort order: the smaller id comes first.
         if (travel->id().toRfc4122() < recipes->id().toRfc4122())
-            std::swap(travel, recipes), recipes->setName(QStringLiteral("Recipes")),
-                travel->setName(QStringLiteral("Travel"));
+            std::swap(travel, recipes);
+        recipes->setName(QStringLiteral("Recipes"));
+        travel->setName(QStringLiteral("Travel"));
         for (const auto& folder : {recipes, work, travel})
             context->insert(folder);
         card(work, 3, QStringLiteral("Café order"), QStringLiteral("two flat whites"));
@@ -121,7 +127,7 @@ TEST(SearchResultsModel, GroupsInFolderOrderWithCardsInFolderOrderInRowsOfTheCol
     Library library;
     SearchResultsModel model;
     QAbstractItemModelTester tester(&model);
-    model.setContext(library.context.get());
+    model.setEnvironment(library.services.environment.get());
     model.setColumns(2);
     model.setSearchText(QStringLiteral("coffee"));
     model.setCardSearch(&library.search);
@@ -145,7 +151,7 @@ TEST(SearchResultsModel, EditsReachTheShownCellsWithoutLosingTheRows)
     Library library;
     SearchResultsModel model;
     QAbstractItemModelTester tester(&model);
-    model.setContext(library.context.get());
+    model.setEnvironment(library.services.environment.get());
     model.setColumns(3);
     model.setSearchText(QStringLiteral("espresso"));
     model.setCardSearch(&library.search);
@@ -192,6 +198,8 @@ TEST(SearchResultsView, ShowsGroupsTheEmptyStateAndTheSelectionBubble)
     Library library;
     QmlHarness harness;
     MemoryAppearanceSource appearance(DesktopAppearance{false});
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testEnvironment"),
+                                                       library.services.environment.get());
     auto view = harness.create(QStringLiteral(R"(
         import QtQuick
         import Pinora.DesignSystem
@@ -199,17 +207,11 @@ TEST(SearchResultsView, ShowsGroupsTheEmptyStateAndTheSelectionBubble)
         Rectangle {
             width: 600; height: 520
             property alias view: view
-            property alias selection: selection
             gradient: Gradient {
                 GradientStop { position: 0; color: Theme.boardTop }
                 GradientStop { position: 1; color: Theme.boardBottom }
             }
-            QtObject {
-                id: selection
-                property bool isActive: false
-                property var pickedIDs: []
-            }
-            SearchResultsView { id: view; anchors.fill: parent; selection: selection }
+            SearchResultsView { id: view; anchors.fill: parent; environment: testEnvironment }
         }
     )"));
     ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
@@ -218,7 +220,6 @@ TEST(SearchResultsView, ShowsGroupsTheEmptyStateAndTheSelectionBubble)
         ->setSource(&appearance);
     auto* root = qobject_cast<QQuickItem*>(view.get());
     auto* results = root->property("view").value<QQuickItem*>();
-    results->setProperty("context", QVariant::fromValue<QObject*>(library.context.get()));
     results->setProperty("searchText", QStringLiteral("cafe"));
     results->setProperty("cardSearch", QVariant::fromValue<QObject*>(&library.search));
     auto* model = results->property("results").value<SearchResultsModel*>();
@@ -237,16 +238,28 @@ TEST(SearchResultsView, ShowsGroupsTheEmptyStateAndTheSelectionBubble)
     auto* list = root->findChild<QQuickItem*>(QStringLiteral("search.results"));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->property("bottomMargin").toReal(), 96);
-    auto* selection = root->property("selection").value<QObject*>();
-    selection->setProperty("pickedIDs", QVariantList{QStringLiteral("a"), QStringLiteral("b")});
-    selection->setProperty("isActive", true);
+    // A click with Ctrl held picks the card, as in the grid.
+    auto* travelFirst = itemNamed(root, QStringLiteral("card.item.1.0"));
+    auto* travelSecond = itemNamed(root, QStringLiteral("card.item.1.1"));
+    ASSERT_TRUE(travelFirst && travelSecond);
+    QQuickWindow window;
+    window.resize(600, 520);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (QQuickItem* cell : {travelFirst, travelSecond})
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier,
+                          cell->mapToScene(QPointF(cell->width() / 2, 120)).toPoint());
+    root->setParentItem(nullptr);
+    EXPECT_EQ(library.services.selection.count(), 2);
+    EXPECT_TRUE(library.services.feedback.cardID().isNull()) << "picking copies nothing";
     auto* bubble = root->findChild<QQuickItem*>(QStringLiteral("selection.summary"));
     ASSERT_TRUE(bubble);
     EXPECT_TRUE(bubble->isVisible());
     EXPECT_TRUE(bubble->property("text").toString().contains(QStringLiteral("2 picked")));
     EXPECT_EQ(list->property("bottomMargin").toReal(), 16);
     keepShot(harness.render(root, QSize(600, 520)), QStringLiteral("search-selection-dark.png"));
-    selection->setProperty("isActive", false);
+    library.services.selection.cancel();
     EXPECT_FALSE(bubble->isVisible());
 
     results->setProperty("searchText", QStringLiteral("zebra crossing"));

@@ -1,14 +1,7 @@
 #include "CardDragMimeData.h"
-#include "CardReorderController.h"
-#include "ClipCard.h"
 #include "ContentDropTarget.h"
-#include "Folder.h"
-#include "GridDropArea.h"
-#include "ModelContext.h"
 #include "QmlHarness.h"
-#include "ReorderDragArea.h"
-#include "UuidText.h"
-#include "support/MemoryStore.h"
+#include "support/CardBoard.h"
 
 #include <QCoreApplication>
 #include <QMimeData>
@@ -25,76 +18,16 @@ using pinora::testing::QmlHarness;
 
 namespace {
 
-const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-
-// The board: a content drop target around a grid of four cells in a row, 100 points each.
-const char* const boardQml = R"(
-    import QtQuick
-    import Pinora.Cards
-    ContentDropTarget {
-        width: 400; height: 300
-        property var delivered: []
-        onDrop: (content) => delivered.push(content.count)
-        GridDropArea {
-            objectName: "grid"
-            anchors.fill: parent
-            Row {
-                ReorderDragArea { objectName: "cell0"; width: 100; height: 100 }
-                ReorderDragArea { objectName: "cell1"; width: 100; height: 100 }
-                ReorderDragArea { objectName: "cell2"; width: 100; height: 100 }
-                ReorderDragArea { objectName: "cell3"; width: 100; height: 100 }
-            }
-        }
-    }
-)";
-
-// A shown board over a folder of cards a, b, c, d, with its controller, and what the
-// store and the surface were asked to do.
-class Board : public ::testing::Test {
+// A shown board, driven through Qt Quick's own drop delivery as a drag over it would be.
+class Board : public ::testing::Test, protected pinora::testing::CardBoard {
 protected:
     void SetUp() override
     {
-        auto folder = pinora::testing::insertFolder(*context, QStringLiteral("F"));
-        folderID = folder->id();
-        for (const char* key : {"a", "b", "c", "d"})
-            cards.append(
-                pinora::testing::insertCard(*context, folder, QString::fromLatin1(key), t0));
-        ASSERT_TRUE(context->save());
-        QObject::connect(context.get(), &ModelContext::didSave, [this] { ++saves; });
-
-        controller = std::make_unique<CardReorderController>(*context, [this] { return ids(); });
-        controller->setFolder(folderID);
-        root.reset(
-            qobject_cast<QQuickItem*>(harness.create(QString::fromLatin1(boardQml)).release()));
-        ASSERT_TRUE(root) << harness.warnings().join('\n').toStdString();
-        root->findChild<GridDropArea*>(QStringLiteral("grid"))->setController(controller.get());
-        for (int i = 0; i < 4; ++i) {
-            auto* cell = root->findChild<ReorderDragArea*>(QStringLiteral("cell%1").arg(i));
-            ASSERT_TRUE(cell);
-            cell->setController(controller.get());
-            cell->setCardId(uuidText(cards[i]->id()));
-        }
+        ASSERT_TRUE(build(harness)) << harness.warnings().join('\n').toStdString();
         window.resize(400, 300);
         root->setParentItem(window.contentItem());
         window.show();
         QCoreApplication::processEvents();
-    }
-
-    QList<QUuid> ids() const
-    {
-        QList<QUuid> list;
-        for (const auto& card : cards)
-            list.append(card->id());
-        return list;
-    }
-
-    QString stored() const
-    {
-        auto ordered = ClipCard::orderedForWriting(folderID, *context);
-        QString out;
-        for (const auto& card : *ordered)
-            out += card->title();
-        return out;
     }
 
     static QPoint overCell(int i) { return {i * 100 + 50, 50}; }
@@ -121,19 +54,9 @@ protected:
         QCoreApplication::sendEvent(&window, &event);
         return {event.isAccepted(), event.dropAction()};
     }
-    QVariantList delivered() const { return root->property("delivered").toList(); }
-    ReorderDragArea* cell(int i) const
-    {
-        return root->findChild<ReorderDragArea*>(QStringLiteral("cell%1").arg(i));
-    }
+    ReorderDragArea* cell(int i) const { return cells[i]; }
 
     QmlHarness harness;
-    std::unique_ptr<ModelContext> context = pinora::testing::memoryContext();
-    QUuid folderID;
-    QList<std::shared_ptr<ClipCard>> cards;
-    int saves = 0;
-    std::unique_ptr<CardReorderController> controller;
-    std::unique_ptr<QQuickItem> root;
     QQuickWindow window;
 };
 

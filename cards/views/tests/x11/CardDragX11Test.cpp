@@ -1,13 +1,6 @@
-#include "CardReorderController.h"
-#include "ClipCard.h"
-#include "Folder.h"
-#include "GridDropArea.h"
-#include "ModelContext.h"
+#include "../support/CardBoard.h"
 #include "QmlHarness.h"
-#include "ReorderDragArea.h"
-#include "UuidText.h"
 #include "XcbTestClient.h"
-#include "support/MemoryStore.h"
 
 #include <QMouseEvent>
 #include <QQuickWindow>
@@ -25,8 +18,6 @@ using namespace pinora;
 using pinora::testing::QmlHarness;
 
 namespace {
-
-const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
 
 // A pointer of the test's own, moved and pressed through the X server like a user's.
 class Pointer : public pinora::testing::XcbTestClient {
@@ -60,53 +51,12 @@ public:
     }
 };
 
-// A real window on the test's X server showing four cards a, b, c, d of one folder in a
-// row, over a store that counts its writes.
-class XBoard : public ::testing::Test {
+// A real window on the test's X server showing the board.
+class XBoard : public ::testing::Test, protected pinora::testing::CardBoard {
 protected:
     void SetUp() override
     {
-        auto folder = pinora::testing::insertFolder(*context, QStringLiteral("F"));
-        folderID = folder->id();
-        for (const char* key : {"a", "b", "c", "d"})
-            cards.append(
-                pinora::testing::insertCard(*context, folder, QString::fromLatin1(key), t0));
-        ASSERT_TRUE(context->save());
-        QObject::connect(context.get(), &ModelContext::didSave, [this] { ++saves; });
-        controller = std::make_unique<CardReorderController>(*context, [this] {
-            QList<QUuid> list;
-            for (const auto& card : cards)
-                list.append(card->id());
-            return list;
-        });
-        controller->setFolder(folderID);
-
-        root.reset(qobject_cast<QQuickItem*>(harness
-                                                 .create(QStringLiteral(R"(
-            import QtQuick
-            import Pinora.Cards
-            ContentDropTarget {
-                width: 400; height: 300
-                GridDropArea {
-                    objectName: "grid"
-                    anchors.fill: parent
-                    Row {
-                        ReorderDragArea { objectName: "cell0"; width: 100; height: 100 }
-                        ReorderDragArea { objectName: "cell1"; width: 100; height: 100 }
-                        ReorderDragArea { objectName: "cell2"; width: 100; height: 100 }
-                        ReorderDragArea { objectName: "cell3"; width: 100; height: 100 }
-                    }
-                }
-            }
-        )"))
-                                                 .release()));
-        ASSERT_TRUE(root) << harness.warnings().join('\n').toStdString();
-        root->findChild<GridDropArea*>(QStringLiteral("grid"))->setController(controller.get());
-        for (int i = 0; i < 4; ++i) {
-            cells.append(root->findChild<ReorderDragArea*>(QStringLiteral("cell%1").arg(i)));
-            cells[i]->setController(controller.get());
-            cells[i]->setCardId(uuidText(cards[i]->id()));
-        }
+        ASSERT_TRUE(build(harness)) << harness.warnings().join('\n').toStdString();
         window.setFlag(Qt::FramelessWindowHint);
         window.setGeometry(0, 0, 400, 300);
         root->setParentItem(window.contentItem());
@@ -153,23 +103,7 @@ protected:
         return cells[0]->startDrag();
     }
 
-    QString stored() const
-    {
-        auto ordered = ClipCard::orderedForWriting(folderID, *context);
-        QString out;
-        for (const auto& card : *ordered)
-            out += card->title();
-        return out;
-    }
-
-    std::unique_ptr<ModelContext> context = pinora::testing::memoryContext();
-    QUuid folderID;
-    QList<std::shared_ptr<ClipCard>> cards;
-    int saves = 0;
-    std::unique_ptr<CardReorderController> controller;
     QmlHarness harness;
-    std::unique_ptr<QQuickItem> root;
-    QList<ReorderDragArea*> cells;
     QQuickWindow window;
     Pointer pointer;
     PressWatch watch;

@@ -79,8 +79,9 @@ int ReorderDragArea::startDrag()
         drag->setHotSpot(QPoint(picture.width(), picture.height()) / 2 /
                          picture.devicePixelRatio());
     }
+    // Qt deletes the drag once it is over; on X11 only after the receiver has read
+    // the data it was offered, which may be well after exec returns.
     const Qt::DropAction action = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    drag->deleteLater();
     if (controller)
         controller->endDrag();
     return action;

@@ -1,11 +1,15 @@
 #include "../support/CardBoard.h"
 #include "QmlHarness.h"
+#include "TestSupport.h"
 #include "XcbTestClient.h"
 
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <xcb/xtest.h>
@@ -50,6 +54,61 @@ public:
         return false;
     }
 };
+
+// Another program on the same X server taking drops: it says "ready" once shown at
+// (500, 0), "move" for every position it is told, and on the drop each offered format
+// ("format <name>") and the text and URL list it received.
+class DropReceiver : public QWindow {
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* move = static_cast<QDragMoveEvent*>(event);
+            move->setDropAction(Qt::CopyAction);
+            move->accept();
+            say("move");
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QMimeData* mime = drop->mimeData();
+            for (const QString& format : mime->formats())
+                say("format " + format.toUtf8());
+            say("text " + mime->data(QStringLiteral("text/plain")).toBase64());
+            say("uris " + mime->data(QStringLiteral("text/uri-list")).toBase64());
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return true;
+        }
+        default:
+            return QWindow::event(event);
+        }
+    }
+
+private:
+    static void say(const QByteArray& line)
+    {
+        fprintf(stdout, "%s\n", line.constData());
+        fflush(stdout);
+    }
+};
+
+int receiveDrops(const QStringList&)
+{
+    DropReceiver window;
+    window.setFlag(Qt::FramelessWindowHint);
+    window.setGeometry(500, 0, 300, 300);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    fprintf(stdout, "ready\n");
+    fflush(stdout);
+    return QCoreApplication::exec();
+}
+PINORA_CHILD_ROLE("drop-receiver", receiveDrops);
 
 // A real window on the test's X server showing the board.
 class XBoard : public ::testing::Test, protected pinora::testing::CardBoard {
@@ -137,4 +196,50 @@ TEST_F(XBoard, ACardReleasedOutsideTheWindowLeavesTheOrderAlone)
     EXPECT_EQ(stored(), QStringLiteral("abcd"));
     EXPECT_FALSE(controller->drag()->previewOrder()) << "the cards slide back";
     EXPECT_FALSE(cells[0]->isDimmed());
+}
+
+TEST_F(XBoard, AnotherProgramGetsTheCardsContentAndNeverItsReference)
+{
+    cards[0]->setType(ClipType::link);
+    cards[0]->setContent(QStringLiteral("https://example.com/drop"));
+    ASSERT_TRUE(context->save());
+    saves = 0;
+
+    std::unique_ptr<QProcess> receiver(
+        pinora::testing::startChild(QStringLiteral("drop-receiver")));
+    QByteArray heard;
+    const auto listen = [&] {
+        heard += receiver->readAllStandardOutput();
+        return heard;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listen().contains("ready\n"); }, 10'000));
+
+    // Two positions over the receiver, so it has answered one before the release.
+    const QPoint inside(650, 150);
+    const int action = dragFirstCard({inside, inside + QPoint(10, 10)},
+                                     [&] { return listen().count("move\n") >= 2; });
+    // The receiver reads the data from this process after the drop: keep serving it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver->state() == QProcess::NotRunning; }, 10'000));
+    listen();
+
+    EXPECT_EQ(action, Qt::CopyAction);
+    QStringList formats;
+    QByteArray text, uris;
+    for (const QByteArray& line : heard.split('\n')) {
+        if (line.startsWith("format "))
+            formats.append(QString::fromUtf8(line.mid(7)));
+        else if (line.startsWith("text "))
+            text = QByteArray::fromBase64(line.mid(5));
+        else if (line.startsWith("uris "))
+            uris = QByteArray::fromBase64(line.mid(5));
+    }
+    EXPECT_FALSE(formats.isEmpty()) << heard.toStdString();
+    for (const QString& format : formats) {
+        EXPECT_FALSE(format.contains(QStringLiteral("card-reference"), Qt::CaseInsensitive));
+        EXPECT_FALSE(format.contains(uuidText(cards[0]->id()), Qt::CaseInsensitive));
+    }
+    EXPECT_EQ(text, QByteArray("https://example.com/drop"));
+    EXPECT_EQ(uris.trimmed(), QByteArray("https://example.com/drop"));
+    EXPECT_EQ(saves, 0) << "a card taken by another program stays where it is";
+    EXPECT_EQ(stored(), QStringLiteral("abcd"));
 }

@@ -65,12 +65,9 @@ private:
     QQuickWindow m_window;
 };
 
-class SyncStatusButtonViewTest : public ::testing::Test {
+class SyncStatusButtonViewTest : public ::testing::Test, protected FakeSyncFlow {
 protected:
     SyncStatusButtonViewTest()
-        : flow(ManualSyncFlow::Services{engine, status, gate, maintenance.notice(),
-                                        [this] { return account; }, [](const QString&) {}, [] {},
-                                        [] {}})
     {
         harness.engine().rootContext()->setContextProperty(QStringLiteral("testFlow"), &flow);
     }
@@ -87,12 +84,6 @@ protected:
         )"));
     }
 
-    FakeSyncEngine engine;
-    FakeSyncStatus status{engine};
-    SyncRequestGate gate;
-    FakeMaintenance maintenance;
-    std::optional<QString> account = QStringLiteral("user-1");
-    ManualSyncFlow flow;
     QmlHarness harness;
 };
 

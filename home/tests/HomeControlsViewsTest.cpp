@@ -195,3 +195,18 @@ TEST_F(ManageFoldersViewTest, ShowsTheFoldersAsStoredAndGuardsAddAndDelete)
     manager->cancelDeletion();
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
+
+TEST(HomeViews, PasteToolbarIconIsASquareOfItsSize)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        PasteToolbarIcon { size: 22 }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    EXPECT_EQ(item->implicitWidth(), 22);
+    EXPECT_EQ(item->implicitHeight(), 22);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

@@ -383,6 +383,7 @@ void HomeScreen::setSearchPresented(bool presented)
     if (m_isSearchPresented == presented)
         return;
     m_isSearchPresented = presented;
+    qCInfo(log::app(), presented ? "search opened" : "search closed");
     emit searchChanged();
     if (presented)
         emit searchFocusRequested();

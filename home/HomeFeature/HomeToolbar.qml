@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.HomeFeature
 
 // The home screen's toolbar: the settings button on the left, the folder menu in the
-// centre, the paste button and the add menu on the right, then the search field or the
+// middle, the paste button and the add menu on the right, then the search field or the
 // button that opens it. It keeps no state: everything comes from the home screen.
 ToolBar {
     id: root
@@ -19,6 +18,8 @@ ToolBar {
     signal searchLeft()
     readonly property alias searchField: searchField
 
+    implicitHeight: Math.max(40, trailing.implicitHeight + 8)
+
     background: Rectangle {
         color: Theme.material
         Rectangle {
@@ -29,10 +30,11 @@ ToolBar {
         }
     }
 
-    RowLayout {
-        anchors.fill: parent
+    Row {
+        id: leading
+        anchors.left: parent.left
         anchors.leftMargin: 8
-        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
         HomeToolButton {
@@ -42,29 +44,37 @@ ToolBar {
             help: Strings.text("settings.title")
             onClicked: root.openSettings()
         }
+    }
 
-        Item { Layout.fillWidth: true }
-
-        ToolButton {
-            id: folderButton
-            objectName: "home.folderMenu"
-            Accessible.name: root.home.folderMenuAccessibleName
-            focusPolicy: Qt.TabFocus
-            contentItem: FolderBadgeLabel {
-                iconName: root.home.currentFolderIconName
-                hasName: root.home.hasCurrentFolderName
-                name: root.home.currentFolderName
-            }
-            onClicked: folderMenu.open()
-
-            FolderMenu {
-                id: folderMenu
-                y: folderButton.height
-                home: root.home
-            }
+    // In the middle of the window while the sides leave room for it.
+    ToolButton {
+        id: folderButton
+        objectName: "home.folderMenu"
+        x: Math.max(leading.x + leading.width + 8,
+                    Math.min((root.width - width) / 2, trailing.x - width - 8))
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.name: root.home.folderMenuAccessibleName
+        focusPolicy: Qt.TabFocus
+        contentItem: FolderBadgeLabel {
+            iconName: root.home.currentFolderIconName
+            hasName: root.home.hasCurrentFolderName
+            name: root.home.currentFolderName
         }
+        onClicked: folderMenu.open()
 
-        Item { Layout.fillWidth: true }
+        FolderMenu {
+            id: folderMenu
+            y: folderButton.height
+            home: root.home
+        }
+    }
+
+    Row {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
 
         HomeToolButton {
             objectName: "home.paste"
@@ -102,8 +112,8 @@ ToolBar {
             id: searchField
             objectName: "home.searchField"
             visible: root.home.showsSearchField
-            Layout.preferredWidth: 240
-            Layout.maximumWidth: 240
+            width: 240
+            anchors.verticalCenter: parent.verticalCenter
             placeholderText: Strings.text("search.prompt")
             text: root.home.searchText
             font: AppFont.body

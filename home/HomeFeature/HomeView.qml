@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import Pinora.DesignSystem
 import Pinora.AppUI
+import Pinora.CardActions
 import Pinora.HomeFeature
 
 // The home screen: toolbar, board and toast over the mascot board, the window's paste
@@ -81,11 +82,10 @@ FocusScope {
             event.accepted = true
     }
 
-    Shortcut {
-        sequences: [StandardKey.Paste]
-        // The search field pastes into itself.
-        enabled: !toolbar.searchField.activeFocus && !root.sheetShown
-        onActivated: screen.paste()
+    // Ctrl+V in the window, unless a focused field pastes into itself.
+    WindowPasteResponder {
+        canPaste: !root.sheetShown
+        onPasteRequested: screen.paste()
     }
 
     // What is dropped is read while the drop lasts: X11 takes it away afterwards.

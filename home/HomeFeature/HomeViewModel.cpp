@@ -191,6 +191,8 @@ void HomeViewModel::showCaptureResult(const PasteFlow::Step& step, CaptureSource
 {
     ToastTone tone = ToastTone::problem;
     if (step.kind == PasteFlow::Step::Kind::committed) {
+        qCInfo(log::pasteboard(), "%s captured: %d added",
+               source == CaptureSource::drop ? "drop" : "clipboard", step.result.added);
         if (step.result.added >= 2 && source == CaptureSource::clipboard)
             FeatureAdoption::record(FeatureAdoption::Milestone::multiPaste);
         const bool failed = step.result.problem && step.result.problem->kind() ==

@@ -10,8 +10,10 @@
 #include <QQuickStyle>
 
 Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_ClipUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_CardActionsPlugin)
 
 using namespace pinora;
 

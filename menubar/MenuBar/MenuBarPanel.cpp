@@ -427,6 +427,12 @@ QAbstractItemModel* MenuBarPanel::cardModel() const
     return m_cards.get();
 }
 
+QString MenuBarPanel::idText(const QVariant& id)
+{
+    const QUuid uuid = id.canConvert<QUuid>() ? id.value<QUuid>() : QUuid(id.toString());
+    return uuid.isNull() ? QString() : pinora::idText(uuid);
+}
+
 QColor MenuBarPanel::typeTint(const QString& type)
 {
     return ClipTypeDisplay::tint(clipTypeFromRawValue(type).value_or(ClipType::other));

@@ -127,6 +127,8 @@ public:
     QString nextFolderSequence() const;
     QString previousFolderSequence() const;
 
+    // A card id as the panel compares them.
+    Q_INVOKABLE static QString idText(const QVariant& id);
     // The tint and badge symbol of a card type's raw value.
     Q_INVOKABLE static QColor typeTint(const QString& type);
     Q_INVOKABLE static QString typeIcon(const QString& type);

@@ -357,7 +357,7 @@ void BM_Query(benchmark::State& state)
     auto reader = ClipStore::makeReadingContext(configuration);
     if (!reader)
         fail("reader", reader.error());
-    CardSearchData::prepareConnection((*reader)->container()->connection());
+    CardSearchData::prepareSearchingConnection((*reader)->container()->connection());
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     const QStringList list = queries(int(state.range(0)));
     CardSearchData::LiveCards live;

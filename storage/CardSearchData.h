@@ -41,6 +41,11 @@ namespace CardSearchData {
 // calls it once after opening.
 Status prepareConnection(SqliteConnection& connection);
 
+// prepareConnection for a connection that searches, which also keeps room in memory for
+// the index and the heads of the texts a search reads most, so that typing on reads them
+// from memory (32 MiB, within what search may cost in memory).
+Status prepareSearchingConnection(SqliteConnection& connection);
+
 // prepareConnection for the connection that indexes, which also commits without waiting
 // for the disk: the search data is derived, and a commit lost to a power cut leaves its
 // cards queued, since the queue changes in the same transaction.

@@ -132,7 +132,16 @@ struct GridWindow {
     }
 
     // Lays out and draws one frame, as the scene graph does on a vsync.
-    void frame() { benchmark::DoNotOptimize(window.grabWindow()); }
+    // Posted work (the view asking its model for the next page) runs first.
+    void frame()
+    {
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(window.grabWindow());
+    }
+    double bottom() const
+    {
+        return std::max(0.0, cells->property("contentHeight").toDouble() - cells->height());
+    }
 };
 
 void BM_OpenGridOfFolder(benchmark::State& state)
@@ -149,10 +158,13 @@ void BM_JumpFarIntoFolder(benchmark::State& state)
 {
     GridWindow grid;
     std::mt19937 random(7);
-    // Rows read so far: a jump reads pages of keys up to where it lands.
+    // The view reads pages as it nears its end: first scroll far enough to have some.
+    for (int i = 0; i < 300; ++i) {
+        grid.cells->setProperty("contentY", grid.bottom());
+        grid.frame();
+    }
     for (auto _ : state) {
-        const double height = grid.cells->property("contentHeight").toDouble();
-        grid.cells->setProperty("contentY", double(random() % qint64(std::max(1.0, height - 700))));
+        grid.cells->setProperty("contentY", double(random() % qint64(grid.bottom() + 1)));
         grid.frame();
     }
     state.counters["rows_loaded"] = grid.cells->property("count").toDouble();
@@ -164,10 +176,12 @@ void BM_ScrollOneRow(benchmark::State& state)
     GridWindow grid;
     double y = 0;
     for (auto _ : state) {
-        y += 170;
+        y = std::min(y + 170, grid.bottom());
         grid.cells->setProperty("contentY", y);
         grid.frame();
     }
+    state.counters["rows_loaded"] = grid.cells->property("count").toDouble();
+    state.counters["contentY"] = grid.cells->property("contentY").toDouble();
 }
 BENCHMARK(BM_ScrollOneRow)->Iterations(500)->Unit(benchmark::kMillisecond);
 

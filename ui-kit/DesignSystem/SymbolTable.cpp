@@ -39,7 +39,7 @@ constexpr Entry entries[] = {
     {"info.circle.fill", nullptr, "dialog-information"},
     {"gearshape", nullptr, "preferences-system"},
     {"chevron.forward", nullptr, "go-next"},
-    {"chevron.right", nullptr, "go-next"},
+    {"chevron.right", "chevron-right", "go-next"},
     {"chevron.backward", nullptr, "go-previous"},
     {"chevron.down", nullptr, "go-down"},
     {"plus.circle.fill", nullptr, "list-add"},

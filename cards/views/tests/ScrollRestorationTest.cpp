@@ -28,6 +28,7 @@ const char* gridQml = R"(
         topMargin: 8; bottomMargin: 96
         cellWidth: 120; cellHeight: 112
         header: Item { width: 360; height: 60 }
+        reuseItems: true
         property var ids: []
         property QtObject memory: null
         property string scopeID

@@ -1,8 +1,12 @@
 #include "../support/CardBoard.h"
+#include "AwaitTask.h"
+#include "ContentDropTarget.h"
 #include "QmlHarness.h"
 #include "TestSupport.h"
+#include "UniformType.h"
 #include "XcbTestClient.h"
 
+#include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
@@ -109,6 +113,36 @@ int receiveDrops(const QStringList&)
     return QCoreApplication::exec();
 }
 PINORA_CHILD_ROLE("drop-receiver", receiveDrops);
+
+// Another program offering text by drag: it says "ready" once shown at (500, 0), starts
+// a drag of "from afar" when pressed, and quits once the receiver has said it is done
+// with the drop (Qt lets the drag go then), taking its data along.
+class DragSource : public QWindow {
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* drag = new QDrag(this);
+        auto* mime = new QMimeData;
+        mime->setText(QStringLiteral("from afar"));
+        drag->setMimeData(mime);
+        connect(drag, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        drag->exec(Qt::CopyAction);
+    }
+};
+
+int offerDrag(const QStringList&)
+{
+    DragSource window;
+    window.setFlag(Qt::FramelessWindowHint);
+    window.setGeometry(500, 0, 300, 300);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    fprintf(stdout, "ready\n");
+    fflush(stdout);
+    return QCoreApplication::exec();
+}
+PINORA_CHILD_ROLE("drag-source", offerDrag);
 
 // A real window on the test's X server showing the board.
 class XBoard : public ::testing::Test, protected pinora::testing::CardBoard {
@@ -242,4 +276,40 @@ TEST_F(XBoard, AnotherProgramGetsTheCardsContentAndNeverItsReference)
     EXPECT_EQ(uris.trimmed(), QByteArray("https://example.com/drop"));
     EXPECT_EQ(saves, 0) << "a card taken by another program stays where it is";
     EXPECT_EQ(stored(), QStringLiteral("abcd"));
+}
+
+TEST_F(XBoard, TextDroppedByAnotherProgramStaysReadableAfterThatProgramIsGone)
+{
+    auto* surface = qobject_cast<ContentDropTarget*>(root.get());
+    DropItemProviders delivered;
+    QObject::connect(surface, &ContentDropTarget::drop,
+                     [&](ContentDrop* content) { delivered = content->providers(); });
+    std::unique_ptr<QProcess> source(pinora::testing::startChild(QStringLiteral("drag-source")));
+    QByteArray heard;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (heard += source->readAllStandardOutput()).contains("ready\n"); }, 10'000));
+
+    QPoint at(650, 150);
+    pointer.moveTo(at);
+    pointer.press();
+    const QPoint goal = overCell(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (at != goal) {
+                at +=
+                    QPoint(qBound(-10, goal.x() - at.x(), 10), qBound(-10, goal.y() - at.y(), 10));
+                pointer.moveTo(at);
+            }
+            return at == goal && surface->isTargeted();
+        },
+        15'000));
+    pointer.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->state() == QProcess::NotRunning; }, 10'000));
+
+    EXPECT_FALSE(surface->isTargeted());
+    ASSERT_EQ(delivered.size(), 1);
+    const auto text = pinora::testing::await(delivered.first()->loadData(TypeId::utf8PlainText));
+    EXPECT_EQ(text, QByteArray("from afar"));
+    EXPECT_EQ(saves, 0);
 }

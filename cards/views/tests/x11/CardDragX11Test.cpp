@@ -100,9 +100,9 @@ private:
     }
 };
 
-int receiveDrops(const QStringList&)
+// The other program's window beside the board at (500, 0); "ready" once it is shown.
+int showBesideTheBoard(QWindow& window)
 {
-    DropReceiver window;
     window.setFlag(Qt::FramelessWindowHint);
     window.setGeometry(500, 0, 300, 300);
     window.show();
@@ -111,6 +111,12 @@ int receiveDrops(const QStringList&)
     fprintf(stdout, "ready\n");
     fflush(stdout);
     return QCoreApplication::exec();
+}
+
+int receiveDrops(const QStringList&)
+{
+    DropReceiver window;
+    return showBesideTheBoard(window);
 }
 PINORA_CHILD_ROLE("drop-receiver", receiveDrops);
 
@@ -133,14 +139,7 @@ protected:
 int offerDrag(const QStringList&)
 {
     DragSource window;
-    window.setFlag(Qt::FramelessWindowHint);
-    window.setGeometry(500, 0, 300, 300);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
-    fprintf(stdout, "ready\n");
-    fflush(stdout);
-    return QCoreApplication::exec();
+    return showBesideTheBoard(window);
 }
 PINORA_CHILD_ROLE("drag-source", offerDrag);
 

@@ -146,9 +146,12 @@ PINORA_CHILD_ROLE("drag-source", offerDrag);
 // A real window on the test's X server showing the board.
 class XBoard : public ::testing::Test, protected pinora::testing::CardBoard {
 protected:
+    // The type of the cells; the decoration a grid lays over its cells in the derived test.
+    virtual QString cellType() const { return QStringLiteral("ReorderDragArea"); }
+
     void SetUp() override
     {
-        ASSERT_TRUE(build(harness)) << harness.warnings().join('\n').toStdString();
+        ASSERT_TRUE(build(harness, cellType())) << harness.warnings().join('\n').toStdString();
         window.setFlag(Qt::FramelessWindowHint);
         window.setGeometry(0, 0, 400, 300);
         root->setParentItem(window.contentItem());
@@ -164,14 +167,27 @@ protected:
     // holds. The drag's result.
     int dragFirstCard(const QList<QPoint>& path, const std::function<bool()>& readyToLetGo)
     {
+        if (!pressFirstCard())
+            return -1;
+        travel(path, readyToLetGo);
+        return cells[0]->startDrag();
+    }
+
+    bool pressFirstCard()
+    {
         pointer.moveTo(overCell(0));
         pointer.press();
-        if (!QTest::qWaitFor([&] { return watch.pressed; }, 5000))
-            return -1;
-        QPoint at = overCell(0);
-        qsizetype next = 0;
-        QTimer steps;
-        QObject::connect(&steps, &QTimer::timeout, [&] {
+        return QTest::qWaitFor([&] { return watch.pressed; }, 5000);
+    }
+
+    // Moves the pointer one step per tick over `path` from the first card, also while a
+    // drag runs its own event loop, and lets go at the end once `readyToLetGo` holds.
+    // However the drag goes, it ends: one that never got ready is let go after a while.
+    void travel(const QList<QPoint>& path, const std::function<bool()>& readyToLetGo)
+    {
+        at = overCell(0);
+        next = 0;
+        QObject::connect(&steps, &QTimer::timeout, [this, path, readyToLetGo] {
             if (next < path.size()) {
                 const QPoint goal = path[next];
                 at +=
@@ -180,21 +196,25 @@ protected:
                 if (at == goal)
                     ++next;
             } else if (!released && readyToLetGo()) {
-                pointer.release();
-                released = true;
+                letGo();
             }
         });
         steps.start(20);
-        // However the drag goes, it ends: a drag that never got ready is let go.
-        QTimer::singleShot(15'000, [&] {
-            if (!released) {
-                pointer.release();
-                released = true;
-            }
-        });
-        return cells[0]->startDrag();
+        QTimer::singleShot(15'000, &steps, [this] { letGo(); });
     }
 
+    void letGo()
+    {
+        if (released)
+            return;
+        pointer.release();
+        released = true;
+        steps.stop();
+    }
+
+    QTimer steps;
+    QPoint at;
+    qsizetype next = 0;
     QmlHarness harness;
     QQuickWindow window;
     Pointer pointer;
@@ -311,4 +331,20 @@ TEST_F(XBoard, TextDroppedByAnotherProgramStaysReadableAfterThatProgramIsGone)
     const auto text = pinora::testing::await(delivered.first()->loadData(TypeId::utf8PlainText));
     EXPECT_EQ(text, QByteArray("from afar"));
     EXPECT_EQ(saves, 0);
+}
+
+// The cells as a grid decorates them: the drag starts from the pointer alone.
+class DecoratedXBoard : public XBoard {
+protected:
+    QString cellType() const override { return QStringLiteral("CardReorderDecoration"); }
+};
+
+TEST_F(DecoratedXBoard, PressingAndMovingACardDragsItOntoAnother)
+{
+    ASSERT_TRUE(pressFirstCard());
+    travel({overCell(2)}, [&] { return bool(controller->drag()->previewOrder()); });
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return released && !controller->drag()->startedID(); }, 20'000));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(stored(), QStringLiteral("bcad"));
 }

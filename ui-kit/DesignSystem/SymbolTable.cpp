@@ -30,6 +30,8 @@ constexpr Entry entries[] = {
     {"checkmark.circle.fill", "checkmark-circle-fill", "emblem-ok"},
     {"exclamationmark.triangle.fill", "exclamationmark-triangle-fill", "dialog-warning"},
     {"exclamationmark.circle.fill", "exclamationmark-circle-fill", "dialog-error"},
+    {"exclamationmark.circle", "exclamationmark-circle", "dialog-error"},
+    {"text.viewfinder", "text-viewfinder", "edit-find"},
     {"doc.on.doc", "doc-on-doc", "edit-copy"},
     {"doc.on.clipboard", "doc-on-clipboard", "edit-paste"},
     {"plus", "plus", "list-add"},

@@ -1,0 +1,217 @@
+import QtQuick
+import QtQuick.Controls
+import Pinora.DesignSystem
+import Pinora.AppUI
+import Pinora.Cards
+
+// The card grid of one folder or smart folder: as many columns of 240 to 280 points as fit,
+// the mascot peeking over the first row, a bubble above the cards (the selection summary,
+// else the daily hint), and the sleeping mascot when the scope has no cards. Ctrl+1 … 9
+// (the card-shortcut modifiers) copy the first nine cards.
+//
+// The home screen gives the scope ({"folder": id} or {"smart": "recents"|"images"}) and
+// the environment; a new scope is a new grid.
+Item {
+    id: root
+
+    required property CardsEnvironment environment
+    property var scope
+    // The daily hint to show above the cards, or null.
+    property var hint: null
+    property bool showsPastePermissionTip: false
+    // The grid's scroll memory, or null; the scroll memory drives itself from `flickable`.
+    property var scrollMemory: null
+    // How the bubble above the cards is drawn: given `content` ("selection" or "hint"),
+    // `count` (picks) and `hint`, and emitting `tapped()`. A plain stand-in until the
+    // program's hint bubble is placed here.
+    property Component bubble: plainBubble
+    // Made inside every cell over its card, with `cardID` and `index` set (the drag and
+    // drop of a cell goes here), and behind the cells (the drop between cards goes here).
+    property Component cellDecoration: null
+    property Component background: null
+
+    readonly property alias controller: grid
+    readonly property alias flickable: cells
+    readonly property bool selecting: environment.selection.isActive
+    // What the bubble shows: "selection", "tip" (room only), "hint" or "".
+    readonly property string header: selecting ? "selection"
+                                   : showsPastePermissionTip ? "tip"
+                                   : hint ? "hint" : ""
+
+    signal hintTap()
+    // Never emitted by the grid itself: where the tip is drawn, its events are reported.
+    signal pastePermissionTip(int event)
+    signal edit(var cardID)
+
+    readonly property real columnSpacing: 12
+    readonly property real minimumColumn: 240
+    readonly property real maximumColumn: 280
+    readonly property int columns: Math.max(1, Math.floor((width - 32 + columnSpacing)
+                                                          / (minimumColumn + columnSpacing)))
+    readonly property real columnWidth: Math.min(maximumColumn,
+                                                 (width - 32 - columnSpacing * (columns - 1)) / columns)
+
+    CardGrid {
+        id: grid
+        environment: root.environment
+        scope: root.scope
+    }
+
+    Loader {
+        id: empty
+        anchors.fill: parent
+        active: grid.count === 0
+        sourceComponent: Column {
+            Loader {
+                x: 16 + 78
+                width: parent.width - 32 - 78
+                active: root.selecting
+                visible: active
+                height: active ? item.implicitHeight + 32 : 0
+                sourceComponent: root.bubble
+                onLoaded: {
+                    item.y = 16
+                    item.content = "selection"
+                    item.count = Qt.binding(() => root.environment.selection.count)
+                }
+            }
+            CatEmptyState {
+                objectName: "cards.empty"
+                width: parent.width
+                height: parent.height - y
+                isAsleep: true
+                title: grid.emptyTitle
+                message: grid.emptyMessage
+            }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.background !== null && grid.count > 0
+        sourceComponent: root.background
+    }
+
+    GridView {
+        id: cells
+        objectName: "cards.grid"
+        // The columns sit in the middle; each cell carries the spacing on its trailing side.
+        x: Math.floor((root.width - (root.columns * cellWidth - root.columnSpacing)) / 2)
+        width: root.columns * cellWidth
+        height: root.height
+        visible: grid.count > 0
+        model: grid.cards
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        cellWidth: root.columnWidth + root.columnSpacing
+        cellHeight: 158 + 12
+        cacheBuffer: 340
+        reuseItems: true
+        ScrollBar.vertical: scrollBar
+
+        header: Item {
+            z: 2
+            width: cells.width - root.columnSpacing
+            readonly property real topPadding: root.header !== "" ? 10 : 44
+            height: topPadding + (bubbleLoader.active ? bubbleLoader.height + 16 : 0)
+
+            Loader {
+                id: bubbleLoader
+                x: 78
+                y: parent.topPadding
+                width: parent.width - 78
+                active: root.header === "selection" || root.header === "hint"
+                sourceComponent: root.bubble
+                onLoaded: {
+                    item.content = Qt.binding(() => root.header)
+                    item.count = Qt.binding(() => root.environment.selection.count)
+                    item.hint = Qt.binding(() => root.hint)
+                    item.tapped.connect(() => { if (root.header === "hint") root.hintTap() })
+                }
+            }
+            PeekingCat {
+                x: 18
+                y: parent.height - peekingCatHeight
+            }
+        }
+
+        footer: Item {
+            width: 1
+            height: root.selecting ? 16 : 96
+        }
+
+        delegate: ClipCardView {
+            grid: grid
+            decoration: root.cellDecoration
+            width: root.columnWidth
+            onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
+        }
+    }
+
+    ScrollBar {
+        id: scrollBar
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: grid.count > 0
+        policy: ScrollBar.AsNeeded
+    }
+
+    CardMenu {
+        id: menu
+        objectName: "card.menu"
+        grid: grid
+        onEdit: cardID => root.edit(cardID)
+    }
+
+    // The card shortcuts follow positions: after a reorder or a new card they copy what
+    // now stands in places 1 to 9.
+    Repeater {
+        model: Math.min(grid.count, 9)
+        delegate: Item {
+            required property int index
+            Shortcut {
+                sequence: root.environment.cardSlotSequence(index + 1)
+                onActivated: grid.copyShortcut(index)
+            }
+        }
+    }
+
+    Component {
+        id: plainBubble
+        Item {
+            property string content
+            property int count
+            property var hint
+            signal tapped()
+            implicitHeight: label.implicitHeight + 20
+            height: implicitHeight
+
+            Rectangle {
+                objectName: "cards.bubble"
+                width: Math.min(parent.width, label.implicitWidth + 28)
+                height: parent.height
+                radius: 14
+                color: Theme.stickerPaper
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, parent.parent.width - 28)
+                    text: parent.parent.content === "selection"
+                          ? (parent.parent.count > 0
+                             ? L10n.format("selection.count %lld", [parent.parent.count])
+                             : L10n.text("selection.empty"))
+                          : parent.parent.hint && parent.parent.hint.title ? parent.parent.hint.title : ""
+                    textFormat: Text.PlainText
+                    font: AppFont.callout
+                    color: Theme.foreground
+                    elide: Text.ElideRight
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: parent.parent.tapped()
+                }
+            }
+        }
+    }
+}

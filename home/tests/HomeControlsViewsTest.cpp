@@ -1,0 +1,212 @@
+#include "ManageFolders.h"
+#include "ManualSyncFlow.h"
+#include "QmlHarness.h"
+#include "SyncRequestGate.h"
+#include "SyncStatusButtonModel.h"
+
+#include "ClipCard.h"
+#include "DiskStore.h"
+#include "Folder.h"
+#include "MemoryAppearanceSource.h"
+#include "MemoryDefaultsSuite.h"
+#include "Theme.h"
+#include "support/FakeSync.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+// Searches the visual tree too: a Repeater's rows are no QObject children of the view.
+QQuickItem* child(QObject* root, const char* name)
+{
+    const QString wanted = QString::fromLatin1(name);
+    if (auto* found = root->findChild<QQuickItem*>(wanted))
+        return found;
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item)
+        return nullptr;
+    for (QQuickItem* below : item->childItems()) {
+        if (below->objectName() == wanted)
+            return below;
+        if (QQuickItem* found = child(below, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Keeps a view in a window of its own (popups need one) and, with PINORA_VIEW_SHOTS
+// naming a directory, writes what it draws in light and dark there, to look at.
+class ViewWindow {
+public:
+    ViewWindow(QmlHarness& harness, QQuickItem* item)
+        : m_theme(harness.engine().singletonInstance<Theme*>(
+              qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme")))
+    {
+        m_theme->setSource(&m_appearance);
+        m_window.resize(int(item->width()), int(item->height()));
+        item->setParentItem(m_window.contentItem());
+        m_window.show();
+    }
+    ~ViewWindow() { m_theme->setSource(nullptr); }
+
+    void shoot(const QString& name, QRect part = {})
+    {
+        const QString dir = qEnvironmentVariable("PINORA_VIEW_SHOTS");
+        for (const bool dark : {false, true}) {
+            m_appearance.set({dark, true, 1.0});
+            m_window.setColor(m_theme->windowBackground());
+            QCoreApplication::processEvents();
+            QImage image = m_window.grabWindow();
+            EXPECT_FALSE(image.isNull());
+            if (part.isValid())
+                image = image.copy(part);
+            if (!dir.isEmpty())
+                image.save(QDir(dir).filePath(name + (dark ? "-dark.png" : "-light.png")));
+        }
+    }
+
+private:
+    Theme* m_theme;
+    MemoryAppearanceSource m_appearance;
+    QQuickWindow m_window;
+};
+
+class SyncStatusButtonViewTest : public ::testing::Test, protected FakeSyncFlow {
+protected:
+    SyncStatusButtonViewTest()
+    {
+        harness.engine().rootContext()->setContextProperty(QStringLiteral("testFlow"), &flow);
+    }
+
+    std::unique_ptr<QObject> makeButton()
+    {
+        return harness.create(QStringLiteral(R"(
+            import QtQuick
+            import Pinora.HomeFeature
+            Item {
+                width: 320; height: 220
+                SyncStatusButton { x: 20; y: 20; flow: testFlow }
+            }
+        )"));
+    }
+
+    QmlHarness harness;
+};
+
+} // namespace
+
+TEST_F(SyncStatusButtonViewTest, ShowsItsStatesAndTheDetailsOfAFailure)
+{
+    auto view = makeButton();
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* root = qobject_cast<QQuickItem*>(view.get());
+    QQuickItem* button = child(view.get(), "home.sync");
+    QQuickItem* badge = child(view.get(), "home.sync.badge");
+    ASSERT_TRUE(button && badge);
+    EXPECT_FALSE(badge->isVisible());
+    ViewWindow window(harness, root);
+    const QRect buttonPart(0, 0, 80, 60);
+    window.shoot("sync-idle", buttonPart);
+
+    engine.setSyncing(true);
+    window.shoot("sync-syncing", buttonPart);
+    engine.endRounds(QStringLiteral("server_error"));
+    EXPECT_TRUE(badge->isVisible());
+    window.shoot("sync-error", buttonPart);
+
+    auto* model = button->property("model").value<SyncStatusButtonModel*>();
+    ASSERT_TRUE(model);
+    model->openDetails();
+    QQuickItem* message = child(view.get(), "home.sync.details.message");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 2000));
+    window.shoot("sync-details");
+    model->closeDetails();
+
+    engine.setLastSyncedAt(QDateTime::currentDateTimeUtc());
+    engine.setLastErrorCode(std::nullopt);
+    EXPECT_TRUE(badge->isVisible()) << "the success mark";
+    window.shoot("sync-success", buttonPart);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+namespace {
+
+class ManageFoldersViewTest : public ::testing::Test, public DiskStore {
+protected:
+    ManageFoldersViewTest()
+    {
+        auto work = Folder::make(QStringLiteral("Work & Play <b>"), 1);
+        context->insert(work);
+        auto card = ClipCard::make(QStringLiteral("t"), QStringLiteral("c"), ClipType::text, work);
+        card->setFolderID(work->id());
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        manager = std::make_unique<ManageFolders>(context->container(), &suite);
+        harness.engine().rootContext()->setContextProperty(QStringLiteral("testManager"),
+                                                           manager.get());
+    }
+
+    MemoryDefaultsSuite suite;
+    std::unique_ptr<ManageFolders> manager;
+    QmlHarness harness;
+};
+
+} // namespace
+
+TEST_F(ManageFoldersViewTest, ShowsTheFoldersAsStoredAndGuardsAddAndDelete)
+{
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        ManageFoldersView { width: 520; height: 520; manager: testManager }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    ViewWindow window(harness, qobject_cast<QQuickItem*>(view.get()));
+    QQuickItem* name = child(view.get(), "manageFolders.folder.1.name");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Work & Play <b>"));
+    QQuickItem* add = child(view.get(), "manageFolders.add");
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->isEnabled());
+    manager->setNewName(QStringLiteral("  \n"));
+    EXPECT_FALSE(add->isEnabled());
+    manager->setNewName(QStringLiteral("New"));
+    EXPECT_TRUE(add->isEnabled());
+    window.shoot(QStringLiteral("manage-folders"));
+
+    manager->askDeletion(1);
+    QQuickItem* message = child(view.get(), "manageFolders.deleteConfirmation.message");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 2000));
+    window.shoot(QStringLiteral("manage-folders-delete"));
+    manager->cancelDeletion();
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST(HomeViews, PasteToolbarIconIsASquareOfItsSize)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        PasteToolbarIcon { size: 22 }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    EXPECT_EQ(item->implicitWidth(), 22);
+    EXPECT_EQ(item->implicitHeight(), 22);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

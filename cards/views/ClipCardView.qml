@@ -38,6 +38,9 @@ Item {
     required property string accessibleValue
     required property string accessibleHint
 
+    // Made over the card with `cardID` and `index` (see CardsListView.cellDecoration).
+    property Component decoration: null
+
     readonly property CardsEnvironment environment: grid.environment
     readonly property bool selecting: environment !== null && environment.selection.isActive
     readonly property bool showsFeedback: feedbackKind >= 0
@@ -100,28 +103,33 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                Loader {
+                Item {
+                    id: content
                     width: parent.width
                     height: parent.height - 32 - (root.hasHeading ? headingText.height + 8 : 0)
-                    sourceComponent: root.isImage ? picture : root.hasSwatch ? swatch : bodyText
+
+                    Text {
+                        objectName: "card.body"
+                        width: parent.width
+                        height: parent.height
+                        visible: !root.isImage && !root.hasSwatch
+                        text: visible ? root.bodyLine : ""
+                        textFormat: Text.PlainText
+                        font: AppFont.cardText
+                        color: Theme.secondaryForeground
+                        wrapMode: Text.Wrap
+                        maximumLineCount: root.bodyLineLimit
+                        elide: Text.ElideRight
+                    }
+                    Loader {
+                        anchors.fill: parent
+                        active: root.isImage || root.hasSwatch
+                        sourceComponent: root.isImage ? picture : swatch
+                    }
                 }
             }
         }
 
-        Component {
-            id: bodyText
-            Text {
-                objectName: "card.body"
-                text: root.bodyLine
-                textFormat: Text.PlainText
-                font: AppFont.cardText
-                color: Theme.secondaryForeground
-                wrapMode: Text.Wrap
-                maximumLineCount: root.bodyLineLimit
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignTop
-            }
-        }
         Component {
             id: picture
             ClipThumbnailView { source: root.thumbnailSource }
@@ -231,6 +239,18 @@ Item {
                     hoverEnabled: true
                     onClicked: root.menuRequested(root.cardID, Qt.point(-1, -1))
                 }
+            }
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: root.decoration !== null
+            sourceComponent: root.decoration
+            onLoaded: {
+                if (item.cardID !== undefined)
+                    item.cardID = Qt.binding(() => root.cardID)
+                if (item.index !== undefined)
+                    item.index = Qt.binding(() => root.index)
             }
         }
 

@@ -41,8 +41,13 @@ struct GridFixture : MemoryLibrary {
     std::shared_ptr<ClipCard> addTitled(const QString& title, const QString& content,
                                         ClipType type = ClipType::text)
     {
-        return addCard(content, type, inbox, title);
+        auto card = addCard(content, type, inbox, title);
+        // Each card in front of the ones added before it, as new cards go.
+        card->setSortKey(QStringLiteral("m%1").arg(999 - added++, 3, 10, QLatin1Char('0')));
+        EXPECT_TRUE(context->save().ok());
+        return card;
     }
+    int added = 0;
 
     QList<std::chrono::milliseconds> syncRequests;
     MemoryPasteboard board;

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Pinora.DesignSystem
+import Pinora.AppUI
+import Pinora.CardActions
+import Pinora.HomeFeature
+
+// The home screen: toolbar, board and toast over the mascot board, the window's paste
+// and search keys, drops, the duplicate-paste prompt and the image file chooser. Each
+// home view has its own HomeScreen, made when the view is.
+FocusScope {
+    id: root
+    objectName: "home"
+
+    required property HomeEnvironment environment
+    property bool canOpenSettings: false
+    signal openSettings()
+
+    readonly property alias home: screen
+    readonly property int minimumWidth: 640
+    readonly property int minimumHeight: 480
+    readonly property bool sheetShown: duplicatePrompt.visible || imagePicker.visible
+
+    focus: true
+
+    // Holds the keyboard while no control does, so the window's keys reach the screen.
+    Item {
+        id: keySink
+        focus: true
+    }
+
+    HomeScreen {
+        id: screen
+        environment: root.environment
+    }
+
+    ToastDisplay {
+        center: screen.toast
+    }
+
+    CatBoardBackground {
+        anchors.fill: parent
+    }
+
+    HomeToolbar {
+        id: toolbar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        home: screen
+        canOpenSettings: root.canOpenSettings
+        onOpenSettings: root.openSettings()
+        onSearchLeft: keySink.forceActiveFocus()
+    }
+
+    HomeBoard {
+        anchors.top: toolbar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        home: screen
+    }
+
+    ToastSlot {
+        anchors.top: toolbar.bottom
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 48, 420)
+        toast: screen.toast
+    }
+
+    // A click outside the search field ends its editing.
+    TapHandler {
+        onTapped: {
+            if (toolbar.searchField.activeFocus)
+                keySink.forceActiveFocus()
+        }
+    }
+
+    Keys.onPressed: event => {
+        if (screen.handleSearchKey(event.key, event.modifiers, root.sheetShown))
+            event.accepted = true
+    }
+
+    // Ctrl+V in the window, unless a focused field pastes into itself.
+    WindowPasteResponder {
+        canPaste: !root.sheetShown
+        onPasteRequested: screen.paste()
+    }
+
+    // What is dropped is read while the drop lasts: X11 takes it away afterwards.
+    DropArea {
+        id: dropArea
+        anchors.fill: parent
+        enabled: screen.isDropEnabled
+        onDropped: drop => {
+            const data = {}
+            for (const format of drop.formats)
+                data[format] = drop.getDataAsArrayBuffer(format)
+            screen.acceptDrop(data)
+            drop.acceptProposedAction()
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 8
+        radius: 18
+        visible: dropArea.containsDrag
+        color: Qt.rgba(1, 1, 1, 0.12)
+        border.color: Qt.rgba(1, 1, 1, 0.9)
+        border.width: 3
+    }
+
+    Dialog {
+        id: duplicatePrompt
+        objectName: "paste.duplicate"
+        anchors.centerIn: parent
+        modal: true
+        visible: screen.pasteFlow !== null && screen.pasteFlow.hasPrompt
+        title: Strings.text("paste.duplicate.title")
+        closePolicy: Popup.CloseOnEscape
+        Label {
+            width: Math.min(360, root.width - 96)
+            text: screen.pasteFlow ? screen.pasteFlow.promptMessage : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "paste.duplicate.add"
+                text: Strings.text("paste.duplicate.add")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "paste.duplicate.cancel"
+                text: Strings.text("common.cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: screen.confirmDuplicate()
+        onClosed: screen.dismissDuplicate()
+    }
+
+    FileDialog {
+        id: imagePicker
+        visible: screen.showImagePicker
+        title: Strings.text("add.image")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [Strings.text("add.image.filter") + " (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic)"]
+        onAccepted: screen.importImage(selectedFile)
+        onRejected: screen.showImagePicker = false
+    }
+
+    Component.onCompleted: screen.appear()
+}

@@ -31,6 +31,9 @@ export HOME="$root/home"
 export XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache"
 export XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime"
 export PINORA_TEST_ROOT="$root"
+# Tesseract's OpenMP workers spin for the whole machine; with several test programs running
+# at once that turns a second of recognition into a minute. One thread each is faster here.
+export OMP_THREAD_LIMIT=1
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 
 if [ "$x11" = 1 ]; then

@@ -117,8 +117,7 @@ bool onlyNamesFiles(const QByteArray& text, const QList<QUrl>& files)
 std::shared_ptr<DropItemProvider> restOf(const QMimeData* mimeData, const QList<QUrl>& files,
                                          const QList<QUrl>& otherUrls)
 {
-    QHash<QString, QString> formatByType;
-    QStringList types;
+    X11Targets::BestTargets best;
     QHash<QString, QByteArray> fixed;
     for (const QString& format : mimeData->formats()) {
         const bool listsFiles = !files.isEmpty();
@@ -133,21 +132,13 @@ std::shared_ptr<DropItemProvider> restOf(const QMimeData* mimeData, const QList<
         if (listsFiles && format.startsWith(X11Targets::plainText) &&
             onlyNamesFiles(mimeData->data(format), files))
             continue;
-        const auto type = X11Targets::typeForTarget(format);
-        if (!type)
-            continue;
-        const auto known = formatByType.constFind(*type);
-        if (known == formatByType.constEnd()) {
-            types.append(*type);
-            formatByType.insert(*type, format);
-        } else if (X11Targets::rank(format) < X11Targets::rank(*known)) {
-            formatByType.insert(*type, format);
-        }
+        if (const auto type = X11Targets::typeForTarget(format))
+            best.offer(*type, format);
     }
-    if (types.isEmpty())
+    if (best.types.isEmpty())
         return nullptr;
-    return std::make_shared<RestProvider>(mimeData, std::move(formatByType), std::move(types),
-                                          std::move(fixed));
+    return std::make_shared<RestProvider>(mimeData, std::move(best.targetByType),
+                                          std::move(best.types), std::move(fixed));
 }
 
 } // namespace

@@ -70,6 +70,17 @@ int rank(const QString& target)
     return index < 0 ? 0 : int(index);
 }
 
+void BestTargets::offer(const QString& type, const QString& target)
+{
+    const auto known = targetByType.constFind(type);
+    if (known == targetByType.constEnd()) {
+        types.append(type);
+        targetByType.insert(type, target);
+    } else if (rank(target) < rank(*known)) {
+        targetByType.insert(type, target);
+    }
+}
+
 bool isLatin1Text(const QString& target)
 {
     return target == QLatin1String("STRING") || target == QLatin1String("TEXT");

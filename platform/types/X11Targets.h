@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +26,16 @@ std::optional<QString> typeForTarget(const QString& target);
 // Among targets of one type, the lower rank is read: UTF8_STRING before
 // text/plain;charset=utf-8 before text/plain before STRING before TEXT.
 int rank(const QString& target);
+
+// The best-ranked target of each type among those offered, the types in the order they
+// were first offered.
+struct BestTargets {
+    QStringList types;
+    QHash<QString, QString> targetByType;
+
+    // Keeps `target` for `type` when the type has none yet or `target` ranks better.
+    void offer(const QString& type, const QString& target);
+};
 
 // Whether the owner answers this target in Latin-1 unless it says otherwise.
 bool isLatin1Text(const QString& target);

@@ -1,0 +1,113 @@
+#include "CardDragState.h"
+
+#include "CardReorder.h"
+#include "UuidText.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+#include <limits>
+
+namespace pinora {
+namespace {
+
+QPointer<CardDragState>& currentDrag()
+{
+    static QPointer<CardDragState> drag;
+    return drag;
+}
+
+} // namespace
+
+CardDragState::CardDragState(QObject* parent) : QObject(parent) {}
+
+CardDragState* CardDragState::current()
+{
+    return currentDrag().data();
+}
+
+bool CardDragState::ownsDrag() const
+{
+    return currentDrag() == this;
+}
+
+QString CardDragState::dimmedIDText() const
+{
+    return m_dimmedID ? uuidText(*m_dimmedID) : QString();
+}
+
+void CardDragState::begin(const QUuid& cardID)
+{
+    const bool same = ownsDrag() && m_startedID == cardID;
+    currentDrag() = this;
+    m_startedID = cardID;
+    setDimmedID(cardID);
+    if (!same)
+        setPreviewOrder(std::nullopt);
+}
+
+void CardDragState::preview(const QUuid& over, const QList<QUuid>& shown)
+{
+    if (!ownsDrag() || !m_startedID)
+        return;
+    if (auto order = CardReorder::reordered(shown, *m_startedID, over))
+        setPreviewOrder(std::move(order));
+}
+
+QList<QUuid> CardDragState::arranged(const QList<QUuid>& ids) const
+{
+    if (!m_previewOrder)
+        return ids;
+    QHash<QUuid, qsizetype> places;
+    for (qsizetype i = m_previewOrder->size() - 1; i >= 0; --i)
+        places.insert(m_previewOrder->at(i), i);
+    const auto placeOf = [&](const QUuid& id) {
+        return places.value(id, std::numeric_limits<qsizetype>::max());
+    };
+    QList<QUuid> sorted = ids;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const QUuid& a, const QUuid& b) { return placeOf(a) < placeOf(b); });
+    return sorted;
+}
+
+Result<bool> CardDragState::commit(const QUuid& folderID, ModelContext& context)
+{
+    if (!ownsDrag() || !m_startedID || !m_previewOrder)
+        return false;
+    const QList<QUuid> order = *m_previewOrder;
+    Result<bool> stored = CardReorder::commit(*m_startedID, order, folderID, context);
+    setPreviewOrder(std::nullopt);
+    return stored;
+}
+
+void CardDragState::reset()
+{
+    m_startedID.reset();
+    setDimmedID(std::nullopt);
+    setPreviewOrder(std::nullopt);
+}
+
+void CardDragState::end()
+{
+    if (ownsDrag())
+        reset();
+}
+
+void CardDragState::setDimmedID(const std::optional<QUuid>& id)
+{
+    if (m_dimmedID == id)
+        return;
+    m_dimmedID = id;
+    emit dimmedIDChanged();
+}
+
+void CardDragState::setPreviewOrder(const std::optional<QList<QUuid>>& order)
+{
+    if (m_previewOrder == order)
+        return;
+    m_previewOrder = order;
+    emit previewOrderChanged();
+}
+
+} // namespace pinora

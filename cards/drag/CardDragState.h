@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace pinora {
+
+class ModelContext;
+
+// The drag-reorder state of one card grid. While a card is dragged over the others the
+// grid shows a preview of the new order (a list of ids held in memory) and dims the
+// dragged card; the order is stored once, when the card is dropped on this grid.
+//
+// Several grids may each hold a state (the main window and the tray panel); only the grid
+// where the latest drag began owns it, and only the owner previews and stores. A drag that
+// ends anywhere else, or is cancelled, stores nothing: the drag source tells its state
+// how the drag ended (`end`), so no order is ever stored that the user did not drop.
+class CardDragState : public QObject {
+    Q_OBJECT
+    // The dragged card's id text while it is drawn dimmed, else empty.
+    Q_PROPERTY(QString dimmedID READ dimmedIDText NOTIFY dimmedIDChanged)
+    Q_PROPERTY(bool previewing READ previewing NOTIFY previewOrderChanged)
+public:
+    // A grid that goes away during a drag takes its state along: nothing is stored.
+    explicit CardDragState(QObject* parent = nullptr);
+
+    // A drag of this card starts in this grid. Restarting the same card's drag in the
+    // same grid keeps its preview.
+    void begin(const QUuid& cardID);
+    // The dragged card takes the place of `over` among the cards as shown; unchanged when
+    // that cannot be worked out (either card not shown, or the same card).
+    void preview(const QUuid& over, const QList<QUuid>& shown);
+    // The order to show: by first place in the preview, cards the preview does not know
+    // after them in their given order.
+    QList<QUuid> arranged(const QList<QUuid>& ids) const;
+
+    // Stores the preview in the folder: true when a new order was saved. False, storing
+    // nothing, without ownership, a started card or a preview. The preview is cleared in
+    // every case; a failed save comes back as the error, with the cards as they were.
+    Result<bool> commit(const QUuid& folderID, ModelContext& context);
+    void reset();
+
+    // The drag this grid started is over, however it ended: dropped on one of this
+    // grid's targets (already stored and reset by the drop), dropped elsewhere, or
+    // cancelled. Whatever is left of it is let go, and nothing is stored.
+    void end();
+
+    bool ownsDrag() const;
+    std::optional<QUuid> startedID() const { return m_startedID; }
+    std::optional<QUuid> dimmedID() const { return m_dimmedID; }
+    std::optional<QList<QUuid>> previewOrder() const { return m_previewOrder; }
+    bool previewing() const { return m_previewOrder.has_value(); }
+    QString dimmedIDText() const;
+
+    // The state that began the latest drag in this process, if it still exists.
+    static CardDragState* current();
+
+signals:
+    void dimmedIDChanged();
+    void previewOrderChanged();
+
+private:
+    void setDimmedID(const std::optional<QUuid>& id);
+    void setPreviewOrder(const std::optional<QList<QUuid>>& order);
+
+    std::optional<QUuid> m_startedID;
+    std::optional<QUuid> m_dimmedID;
+    std::optional<QList<QUuid>> m_previewOrder;
+};
+
+} // namespace pinora

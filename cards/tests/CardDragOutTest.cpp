@@ -1,0 +1,163 @@
+#include "CardDragOut.h"
+
+#include "ClipCard.h"
+#include "Folder.h"
+#include "ImageStore.h"
+#include "UniformType.h"
+#include "UuidText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+
+namespace {
+
+// Cards of every kind beside a blob directory and a share-export root of their own.
+class DragOut : public ::testing::Test {
+protected:
+    std::shared_ptr<ClipCard> card(ClipType type, const QString& content,
+                                   const QString& title = QStringLiteral("T"))
+    {
+        return ClipCard::make(title, content, type, folder);
+    }
+
+    QStringList formats(const ClipCard& c) const
+    {
+        QStringList list;
+        for (const auto& offer : CardDragOut::offers(c, images, exportRoot))
+            list.append(offer.format);
+        return list;
+    }
+
+    QByteArray data(const ClipCard& c, const QString& format) const
+    {
+        auto mime = CardDragOut::mimeData(c, images, exportRoot);
+        return mime->data(format);
+    }
+
+    QTemporaryDir dir;
+    ImageStore images{dir.filePath(QStringLiteral("blobs"))};
+    QString exportRoot = dir.filePath(QStringLiteral("exports"));
+    std::shared_ptr<Folder> folder = Folder::make(QStringLiteral("F"), 0);
+};
+
+} // namespace
+
+TEST_F(DragOut, OffersEachKindOfCardInItsOwnTypeFirst)
+{
+    const QString text = QStringLiteral("text/plain");
+    const QString uris = QStringLiteral("text/uri-list");
+    const struct {
+        ClipType type;
+        QString content;
+        QStringList formats;
+    } cases[] = {
+        {ClipType::text, QStringLiteral("hello"), {text}},
+        {ClipType::richText, QStringLiteral("<b>hi</b>"), {QStringLiteral("text/html"), text}},
+        {ClipType::link, QStringLiteral("https://example.com/a?b=1"), {uris, text}},
+        {ClipType::link, QStringLiteral("HTTP://example.com"), {uris, text}},
+        // Only web addresses become URLs a receiver may open or fetch.
+        {ClipType::link, QStringLiteral("file:///etc/passwd"), {text}},
+        {ClipType::link, QStringLiteral("javascript:alert(1)"), {text}},
+        {ClipType::link, QStringLiteral("example.com/no-scheme"), {text}},
+        {ClipType::color, QStringLiteral("#FF8800"), {text, QStringLiteral("application/x-color")}},
+    };
+    for (const auto& c : cases) {
+        const auto made = card(c.type, c.content);
+        EXPECT_EQ(formats(*made), c.formats) << c.content.toStdString();
+    }
+}
+
+TEST_F(DragOut, TheCardReferenceStaysInsideTheProgram)
+{
+    const auto made = card(ClipType::text, QStringLiteral("hello"));
+    const auto mime = CardDragOut::mimeData(*made, images, exportRoot);
+    EXPECT_EQ(mime->cardID(), made->id());
+    EXPECT_EQ(mime->cardReferenceBytes(), uuidText(made->id()).toUtf8());
+    EXPECT_EQ(mime->cardReferenceBytes().size(), 36);
+    EXPECT_FALSE(mime->formats().contains(TypeId::cardReference));
+    EXPECT_TRUE(mime->data(TypeId::cardReference).isEmpty());
+}
+
+TEST_F(DragOut, LinkDataIsTheAddressAndTheTextIsTheContent)
+{
+    const auto link = card(ClipType::link, QStringLiteral("https://example.com/a b"));
+    EXPECT_EQ(data(*link, QStringLiteral("text/uri-list")),
+              QByteArray("https://example.com/a%20b\r\n"));
+    EXPECT_EQ(data(*link, QStringLiteral("text/plain")), QByteArray("https://example.com/a b"));
+}
+
+TEST_F(DragOut, RepeatedAndUntypedRepresentationsAreOfferedOnce)
+{
+    const auto rich = card(ClipType::richText, QStringLiteral("<i>x</i>"));
+    rich->setRepresentations({{QStringLiteral("text/html"), TypeId::html, "<p>first</p>"},
+                              {QStringLiteral("text/html"), TypeId::html, "<p>second</p>"},
+                              {QString(), QString(), "stray"}});
+    EXPECT_EQ(formats(*rich),
+              (QStringList{QStringLiteral("text/html"), QStringLiteral("text/plain")}));
+    EXPECT_TRUE(data(*rich, QStringLiteral("text/html")).endsWith("<i>x</i>"))
+        << "the card's own content leads";
+}
+
+TEST_F(DragOut, AnImageOffersItsOriginalAndAFileNamedAfterItsTitle)
+{
+    const auto image = card(ClipType::image, QString(), QStringLiteral("../Holiday\n/\x01photo"));
+    image->setCanonicalUTI(TypeId::png);
+    image->setCanonicalMime(QStringLiteral("image/png"));
+    EXPECT_TRUE(formats(*image).isEmpty()) << "without its original on this machine";
+
+    ASSERT_TRUE(images.store("png bytes", image->id(), BlobKind::original));
+    EXPECT_EQ(formats(*image),
+              (QStringList{QStringLiteral("image/png"), QStringLiteral("text/uri-list")}));
+    EXPECT_EQ(data(*image, QStringLiteral("image/png")), QByteArray("png bytes"));
+
+    const QList<QUrl> files =
+        QUrl::fromStringList(QString::fromUtf8(data(*image, QStringLiteral("text/uri-list")))
+                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    ASSERT_EQ(files.size(), 1);
+    const QString path = files.first().toLocalFile();
+    EXPECT_TRUE(path.startsWith(exportRoot));
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("-Holiday-photo.png"))
+        << "no path separators, control characters or leading dots";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("png bytes"));
+
+    // An original that vanished after the drag started gives nothing, and no file.
+    images.deleteFiles(image->id());
+    EXPECT_TRUE(data(*image, QStringLiteral("image/png")).isEmpty());
+}
+
+TEST_F(DragOut, BlobTypesFallBackByKind)
+{
+    const struct {
+        ClipType type;
+        QString uti, mime, expected;
+    } cases[] = {
+        {ClipType::image, TypeId::jpeg, QStringLiteral("image/jpeg"), TypeId::jpeg},
+        {ClipType::image, QString(), QStringLiteral("image/gif"), TypeId::gif},
+        {ClipType::image, QString(), QStringLiteral("image/x-unheard-of"), TypeId::png},
+        {ClipType::other, QString(), QStringLiteral("application/x-unheard-of"), TypeId::data},
+    };
+    for (const auto& c : cases) {
+        const auto made = card(c.type, QString());
+        made->setCanonicalUTI(c.uti);
+        made->setCanonicalMime(c.mime);
+        EXPECT_EQ(CardDragOut::blobTypeIdentifier(*made), c.expected) << c.mime.toStdString();
+    }
+}
+
+TEST_F(DragOut, ACardStillWaitingForItsContentOffersNothingButStillDrags)
+{
+    const auto waiting = card(ClipType::text, QString());
+    waiting->setBlobID(QStringLiteral("blob-1"));
+    ASSERT_TRUE(waiting->isAwaitingContent());
+    const auto mime = CardDragOut::mimeData(*waiting, images, exportRoot);
+    EXPECT_TRUE(mime->formats().isEmpty());
+    EXPECT_EQ(mime->cardID(), waiting->id());
+}

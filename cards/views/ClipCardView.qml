@@ -1,0 +1,258 @@
+import QtQuick
+import QtQuick.Controls
+import Pinora.DesignSystem
+import Pinora.AppUI
+import Pinora.Cards
+
+// One card of the grid: a paper card of fixed height with the type badge, the heading and
+// the content (picture, colour swatch or a few lines of text). A click copies the card, or
+// picks it in selection mode or with Ctrl held; a secondary click or the options button
+// opens the card menu. The copy feedback covers the card while it lasts. Everything shown
+// comes from the row of the grid's cell model; user text is always plain text.
+Item {
+    id: root
+
+    required property CardGrid grid
+    required property int index
+    required property var cardID
+    required property string heading
+    required property bool hasHeading
+    required property string bodyLine
+    required property int bodyLineLimit
+    required property string typeSymbol
+    required property color typeTint
+    required property bool hasSwatch
+    required property color swatchColor
+    required property string swatchLabel
+    required property bool isImage
+    required property string thumbnailSource
+    required property int pickOrdinal
+    required property int feedbackKind
+    required property string feedbackMessage
+    required property string feedbackSymbol
+    required property bool feedbackInProgress
+    required property bool feedbackIsWarning
+    required property bool isHighlighted
+    required property int shortcutNumber
+    required property string accessibleName
+    required property string accessibleValue
+    required property string accessibleHint
+
+    readonly property CardsEnvironment environment: grid.environment
+    readonly property bool selecting: environment !== null && environment.selection.isActive
+    readonly property bool showsFeedback: feedbackKind >= 0
+    readonly property color warningTint: "#FF9500"
+
+    // Asks for the card menu at a point of the card (secondary click) or under the options
+    // button (no point).
+    signal menuRequested(var cardID, point at)
+
+    implicitHeight: 158
+    height: 158
+    objectName: "card.item." + index
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.description: accessibleHint
+    Accessible.selectable: selecting
+    Accessible.selected: pickOrdinal > 0
+    Accessible.onPressAction: root.grid.tap(root.cardID, 0)
+
+    Item {
+        id: face
+        anchors.fill: parent
+        scale: root.feedbackKind === 0 ? 1.03 : 1.0
+        Behavior on scale {
+            enabled: !Theme.reduceMotion
+            SpringAnimation { spring: 6; damping: 0.85; epsilon: 0.001 }
+        }
+
+        StickerCard {
+            anchors.fill: parent
+            tint: root.typeTint
+            isHighlighted: root.isHighlighted
+            cornerRadius: 20
+
+            Column {
+                x: 12
+                y: 12
+                width: parent.width - 24
+                height: parent.height - 24
+                spacing: 8
+
+                Row {
+                    width: parent.width
+                    height: 24
+                    ClipTypeBadge {
+                        symbol: root.typeSymbol
+                        tint: root.typeTint
+                    }
+                }
+                Text {
+                    id: headingText
+                    objectName: "card.heading"
+                    width: parent.width
+                    visible: root.hasHeading
+                    text: root.heading
+                    textFormat: Text.PlainText
+                    font: AppFont.weighted(AppFont.cardText, Font.DemiBold)
+                    color: Theme.foreground
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Loader {
+                    width: parent.width
+                    height: parent.height - 32 - (root.hasHeading ? headingText.height + 8 : 0)
+                    sourceComponent: root.isImage ? picture : root.hasSwatch ? swatch : bodyText
+                }
+            }
+        }
+
+        Component {
+            id: bodyText
+            Text {
+                objectName: "card.body"
+                text: root.bodyLine
+                textFormat: Text.PlainText
+                font: AppFont.cardText
+                color: Theme.secondaryForeground
+                wrapMode: Text.Wrap
+                maximumLineCount: root.bodyLineLimit
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignTop
+            }
+        }
+        Component {
+            id: picture
+            ClipThumbnailView { source: root.thumbnailSource }
+        }
+        Component {
+            id: swatch
+            Rectangle {
+                radius: 12
+                color: root.swatchColor
+                border.width: 1
+                border.color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.12)
+                Text {
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 10
+                    text: root.swatchLabel
+                    textFormat: Text.PlainText
+                    font: AppFont.weighted(AppFont.cardText, Font.DemiBold)
+                    color: root.grid.swatchLabelIsWhite(root.swatchColor, Theme.dark) ? "white" : "black"
+                }
+            }
+        }
+
+        MouseArea {
+            id: clicks
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton) {
+                    if (!root.selecting)
+                        root.menuRequested(root.cardID, Qt.point(mouse.x, mouse.y))
+                    return
+                }
+                root.grid.tap(root.cardID, mouse.modifiers)
+            }
+        }
+
+        // The shortcut chip, out of the way while feedback covers the card.
+        Rectangle {
+            objectName: "card.shortcut"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 8
+            visible: root.shortcutNumber > 0 && !root.showsFeedback
+            width: chip.implicitWidth + 10
+            height: chip.implicitHeight + 2
+            radius: 5
+            color: Theme.material
+            Text {
+                id: chip
+                anchors.centerIn: parent
+                text: root.environment ? root.environment.cardSlotPrefix + root.shortcutNumber : ""
+                textFormat: Text.PlainText
+                font: Qt.font({ family: AppFont.caption.family, pointSize: AppFont.caption.pointSize - 1,
+                                weight: Font.Medium, features: { "tnum": 1 } })
+                color: Theme.secondaryForeground
+                opacity: 0.8
+            }
+        }
+
+        // Options, or the pick badge while cards are being picked.
+        Item {
+            anchors.top: parent.top
+            anchors.right: parent.right
+            width: 54
+            height: 48
+
+            CardPickBadge {
+                objectName: "card.picked." + root.pickOrdinal
+                anchors.centerIn: parent
+                visible: scale > 0.01
+                scale: root.selecting && root.pickOrdinal > 0 ? 1 : 0.00001
+                opacity: scale
+                ordinal: Math.max(1, root.pickOrdinal)
+                Behavior on scale {
+                    enabled: !Theme.reduceMotion
+                    SpringAnimation { spring: 14; damping: 0.85; epsilon: 0.001 }
+                }
+            }
+
+            Rectangle {
+                id: options
+                objectName: "card.options"
+                x: parent.width - 12 - width
+                y: 12
+                width: 30
+                height: 24
+                radius: 6
+                visible: !root.selecting
+                color: optionsArea.containsMouse
+                       ? Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.08)
+                       : "transparent"
+                Accessible.role: Accessible.Button
+                Accessible.name: L10n.text("a11y.cardOptions")
+                Accessible.onPressAction: root.menuRequested(root.cardID, Qt.point(-1, -1))
+
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    name: "ellipsis"
+                    color: Theme.secondaryForeground
+                }
+                MouseArea {
+                    id: optionsArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: root.menuRequested(root.cardID, Qt.point(-1, -1))
+                }
+            }
+        }
+
+        CopiedOverlay {
+            id: overlay
+            objectName: "card.feedbackOverlay"
+            anchors.fill: parent
+            visible: opacity > 0
+            opacity: root.showsFeedback ? 1 : 0
+            scale: root.showsFeedback ? 1 : 0.94
+            text: root.feedbackMessage
+            symbol: root.feedbackSymbol
+            isInProgress: root.feedbackInProgress
+            tint: root.feedbackIsWarning ? root.warningTint : Theme.catInk
+            Behavior on opacity {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+            }
+            Behavior on scale {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+            }
+        }
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AppActions.h"
+#include "MenuBarPanelActions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace pinora {
+
+// The program's own commands in the main window's menu bar: new cards, paste, sync and the
+// Folders menu. Paste and folder navigation act on the tray panel while it has the
+// keyboard; everything else, and those too otherwise, brings up the main window and goes
+// to its home screen, only while the window would show it.
+class MainMenuCommands : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the program with its services.")
+    Q_PROPERTY(bool isHomeReachable READ isHomeReachable NOTIFY isHomeReachableChanged)
+public:
+    enum class Command {
+        newTextCard,
+        newImageCard,
+        pasteClipboard,
+        sync,
+        previousFolder,
+        nextFolder,
+        selectFolder,
+        manageFolders,
+    };
+    Q_ENUM(Command)
+
+    // Where a command goes.
+    enum class Target { panel, mainWindow, nowhere };
+
+    // What the command means to the panel (none for the main-window-only commands) and to
+    // the main window.
+    static std::optional<MenuBarPanelActions::Action> panelAction(Command command, int slot);
+    static AppAction mainAction(Command command, int slot);
+    // The routing rule.
+    static Target target(Command command, bool panelHasKeyboard, bool isHomeReachable);
+
+    struct Hooks {
+        // Whether the tray panel is shown and has the keyboard.
+        std::function<bool()> panelHasKeyboard;
+        // Whether the main window would show the home screen.
+        std::function<bool()> isHomeReachable;
+        // Brings the main window up.
+        std::function<void()> presentMainWindow;
+    };
+
+    MainMenuCommands(AppActions& actions, MenuBarPanelActions& panelActions, Hooks hooks,
+                     QObject* parent = nullptr);
+
+    bool isHomeReachable() const;
+    // Menus ask again when what decides it may have changed.
+    Q_INVOKABLE void refresh();
+
+    // `slot` counts for selectFolder only.
+    Q_INVOKABLE void perform(pinora::MainMenuCommands::Command command, int slot = 0);
+
+signals:
+    void isHomeReachableChanged();
+
+private:
+    QPointer<AppActions> m_actions;
+    QPointer<MenuBarPanelActions> m_panelActions;
+    Hooks m_hooks;
+    bool m_homeReachable = false;
+};
+
+} // namespace pinora

@@ -1,0 +1,124 @@
+import QtQuick
+import Pinora.DesignSystem
+import Pinora.AppUI
+
+// One card of the panel: type badge, heading and preview on the sticker look, the slot
+// badge, the hover ring, and the copied mark. A click copies it.
+Item {
+    id: root
+    required property var panel
+    property string cardID
+    property string cardTitle
+    property string cardPreview
+    property string cardType
+    property int slot: 0
+    readonly property bool copied: panel.copiedID.length > 0 && panel.copiedID === cardID
+    readonly property color tint: panel.typeTint(cardType)
+    signal copy()
+
+    height: 124
+    Accessible.role: Accessible.Button
+    Accessible.name: cardType === "image" && cardTitle.length === 0
+                     ? L10n.text("a11y.copyImage")
+                     : L10n.format("a11y.copyCard %@", [cardTitle.length > 0 ? cardTitle : cardPreview])
+
+    StickerCard {
+        anchors.fill: parent
+        tint: root.tint
+        isHighlighted: root.copied
+        cornerRadius: 14
+        bandHeight: 38
+
+        Column {
+            x: 8; y: 8
+            width: parent.width - 16
+            height: parent.height - 16
+            spacing: 4
+            Rectangle {
+                width: 18; height: 18; radius: 6
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.lighter(root.tint, 1.2) }
+                    GradientStop { position: 1; color: root.tint }
+                }
+                SymbolIcon { anchors.centerIn: parent; width: 11; height: 11; name: root.panel.typeIcon(root.cardType); color: "white" }
+            }
+            Text {
+                visible: root.cardTitle.length > 0
+                width: parent.width
+                height: visible ? 20 : 0
+                text: root.cardTitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: AppFont.weighted(AppFont.callout, Font.DemiBold)
+                color: Theme.foreground
+            }
+            Item {
+                visible: root.cardType === "image"
+                width: parent.width
+                height: visible ? parent.height - 22 - (root.cardTitle.length > 0 ? 24 : 0) : 0
+                Rectangle { anchors.fill: parent; radius: 8; color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.05) }
+                SymbolIcon { anchors.centerIn: parent; width: 20; height: 20; name: "photo"; color: Theme.secondaryForeground }
+            }
+            Text {
+                visible: root.cardType !== "image"
+                width: parent.width
+                text: root.cardPreview
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                maximumLineCount: root.cardTitle.length > 0 ? 3 : 4
+                font: AppFont.caption
+                color: Theme.secondaryForeground
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: "transparent"
+        border.width: 1.5
+        border.color: mouse.containsMouse && !root.copied
+                      ? Qt.rgba(Theme.catInk.r, Theme.catInk.g, Theme.catInk.b, 0.6) : "transparent"
+    }
+
+    Rectangle {
+        visible: !root.copied && root.slot > 0 && root.panel.cardSlotPrefix.length > 0
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 6
+        width: badge.implicitWidth + 8
+        height: badge.implicitHeight + 2
+        radius: 4
+        color: Theme.material
+        Text {
+            id: badge
+            anchors.centerIn: parent
+            text: root.panel.cardSlotPrefix + root.slot
+            font.family: "monospace"
+            font.pointSize: AppFont.caption.pointSize * 0.85
+            color: Theme.secondaryForeground
+            opacity: mouse.containsMouse ? 1 : 0.7
+        }
+    }
+
+    CopiedOverlay {
+        anchors.fill: parent
+        opacity: root.copied ? 1 : 0
+        visible: opacity > 0
+        text: L10n.text("common.copied")
+        markWidth: 34
+        font: AppFont.caption
+        cornerRadius: 14
+        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.copy()
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import Pinora.DesignSystem
+import Pinora.AppUI
+
+// The shown folder's cards in three columns, at most three rows high; the first nine
+// answer to the card-slot modifiers with their digit.
+Item {
+    id: root
+    required property var panel
+    readonly property int count: grid.count
+
+    implicitHeight: count === 0 ? empty.implicitHeight + 40 : root.panel.gridHeight(count)
+
+    Column {
+        id: empty
+        visible: root.count === 0
+        anchors.centerIn: parent
+        spacing: 6
+        SymbolIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 22; height: 22
+            name: "tray"
+            color: Theme.secondaryForeground
+            Accessible.ignored: true
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: L10n.text("widget.empty")
+            font: AppFont.caption
+            color: Theme.secondaryForeground
+        }
+    }
+
+    GridView {
+        id: grid
+        objectName: "menubar.cards"
+        visible: root.count > 0
+        anchors.fill: parent
+        anchors.topMargin: 2
+        anchors.bottomMargin: 2
+        clip: true
+        cellWidth: Math.floor(width / 3)
+        cellHeight: 134
+        boundsBehavior: Flickable.StopAtBounds
+        model: root.panel.cards
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: MenuBarCardCell {
+            required property int index
+            required property string id
+            required property string title
+            required property string preview
+            required property string type
+            width: grid.cellWidth - (index % 3 === 2 ? 0 : 10)
+            x: 0
+            panel: root.panel
+            cardID: id
+            cardTitle: title
+            cardPreview: preview
+            cardType: type
+            slot: index < 9 ? index + 1 : 0
+            objectName: "menubar.card." + index
+            onCopy: root.panel.copyCard(id, false)
+        }
+    }
+
+    Repeater {
+        model: Math.min(root.count, 9)
+        Item {
+            required property int index
+            Shortcut {
+                enabled: root.panel.cardSlotSequence.length > 0
+                sequence: root.panel.cardSlotSequence + (index + 1)
+                onActivated: root.panel.copyRow(index, true)
+            }
+        }
+    }
+}

@@ -1,0 +1,511 @@
+#include "MenuBarController.h"
+
+#include "AutoPaste.h"
+#include "AutoPastePlatform.h"
+#include "CardAssets.h"
+#include "CardCopyOut.h"
+#include "DefaultsSuite.h"
+#include "KeyboardLayout.h"
+#include "KeyboardPlatform.h"
+#include "L10n.h"
+#include "Log.h"
+#include "MacUpdater.h"
+#include "MainWindowRoute.h"
+#include "MenuBarPanel.h"
+#include "MenuBarStatusMenu.h"
+#include "Pasteboard.h"
+#include "ShortcutStore.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <qcoro/qcorotimer.h>
+
+namespace pinora {
+
+using Close = MenuBarFocusReturn::Close;
+using Trigger = MenuBarFocusReturn::Trigger;
+
+namespace {
+
+constexpr std::chrono::milliseconds holdPoll{30};
+constexpr int dragOverPolls = 15;
+// A tray click that arrives this soon after the panel lost the focus is the click that
+// took it away.
+constexpr qint64 trayClickWindowMs = 400;
+// What the X server answers a grab that another client holds.
+constexpr int xBadAccess = 10;
+
+bool isOwnWindow(const ActiveWindow& window)
+{
+    if (window.pid && *window.pid == QCoreApplication::applicationPid())
+        return true;
+    for (QWindow* own : QGuiApplication::allWindows()) {
+        if (own->handle() && own->winId() == window.window)
+            return true;
+    }
+    return false;
+}
+
+QIcon trayIcon(bool withDot)
+{
+    QIcon base = QIcon(QStringLiteral(":/icons/pinora.svg"));
+    if (base.isNull())
+        base = QIcon::fromTheme(QStringLiteral("edit-paste"));
+    if (!withDot)
+        return base;
+    // The waiting update: a dot at the top right with a ring cut out of the icon around it.
+    const int size = 64;
+    QPixmap pixmap = base.pixmap(size, size);
+    if (pixmap.isNull())
+        pixmap = QPixmap(size, size), pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal dot = size * 7.0 / 18.0;
+    const QRectF dotRect(size - dot, 0, dot, dot);
+    const qreal ring = size * 1.5 / 18.0;
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setBrush(Qt::black);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(dotRect.adjusted(-ring, -ring, ring, ring));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setBrush(QColor(0xE5, 0x48, 0x4D));
+    painter.drawEllipse(dotRect);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+MenuBarController::MenuBarController(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_focusReturn(&isOwnWindow),
+      m_copyGate([board = QPointer<Pasteboard>(m_services.panel.pasteboard)] {
+          return board ? ClipboardService::changeCount(*board) : qint64(0);
+      })
+{
+    if (m_services.panel.updater) {
+        QPointer<MenuBarController> self(this);
+        m_services.panel.updater->onPendingUpdateChange = [self] {
+            if (self)
+                self->refreshStatusIcon();
+        };
+    }
+}
+
+MenuBarController::~MenuBarController()
+{
+    if (m_services.panel.updater)
+        m_services.panel.updater->onPendingUpdateChange = nullptr;
+    if (m_services.panel.shortcuts && m_installed) {
+        m_services.panel.shortcuts->registerGlobalShortcut = nullptr;
+        m_services.panel.shortcuts->unregisterGlobalShortcut = nullptr;
+    }
+    unregisterHotKey();
+    if (m_tray)
+        m_tray->hide();
+    if (m_window)
+        delete m_window.data();
+}
+
+void MenuBarController::install()
+{
+    if (m_installed)
+        return;
+    m_installed = true;
+
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Context)
+                    showStatusMenu();
+                else if (reason == QSystemTrayIcon::Trigger)
+                    toggle();
+            });
+    refreshStatusIcon();
+    m_tray->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qCInfo(log::menubar(), "no system tray; the hot key and the main menu open the panel");
+
+    MenuBarPanel::Callbacks callbacks;
+    QPointer<MenuBarController> self(this);
+    callbacks.onCopied = [self](MenuBarCopyGate::Ticket ticket,
+                                std::function<QCoro::Task<bool>()> stillHolds) {
+        if (self)
+            self->handleCopied(ticket, std::move(stillHolds));
+    };
+    callbacks.onOpenMainWindow = [self](std::optional<QUuid> folder) {
+        if (self)
+            self->openMainWindow(folder);
+    };
+    callbacks.onShowUpdate = [self] {
+        if (self)
+            self->showUpdate();
+    };
+    m_panel = std::make_unique<MenuBarPanel>(m_services.panel, m_copyGate, m_dropHold,
+                                             m_panelActions, std::move(callbacks));
+
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(
+        m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Pinora/MenuBar/MenuBarPanelWindow.qml")));
+    QObject* made = component.createWithInitialProperties(
+        {{QStringLiteral("panel"), QVariant::fromValue(m_panel.get())},
+         {QStringLiteral("controller"), QVariant::fromValue(this)}});
+    m_window = qobject_cast<QQuickWindow*>(made);
+    if (!m_window) {
+        qCCritical(log::menubar()) << "the tray panel could not be made:" << component.errors();
+        delete made;
+    }
+
+    if (m_services.panel.shortcuts) {
+        m_services.panel.shortcuts->registerGlobalShortcut = [self](const ShortcutCombo& combo) {
+            return self && self->registerHotKey(combo);
+        };
+        m_services.panel.shortcuts->unregisterGlobalShortcut = [self] {
+            if (self)
+                self->unregisterHotKey();
+        };
+        m_services.panel.shortcuts->registerCurrentGlobalShortcut();
+    }
+    if (m_services.keyboard)
+        connect(m_services.keyboard, &KeyboardPlatform::hotKeyPressed, this,
+                &MenuBarController::toggle);
+    qCInfo(log::menubar(), "menu bar ready");
+}
+
+void MenuBarController::refreshStatusIcon()
+{
+    if (!m_tray)
+        return;
+    const bool pending = m_services.panel.updater && m_services.panel.updater->hasPendingUpdate();
+    QString description = l10n::text(QStringLiteral("menubar.label"));
+    if (pending)
+        description += QLatin1Char('\n') + l10n::text(QStringLiteral("menubar.update.available"));
+    m_tray->setIcon(trayIcon(pending));
+    m_tray->setToolTip(description);
+}
+
+bool MenuBarController::isPanelShown() const
+{
+    return m_window && m_window->isVisible();
+}
+
+bool MenuBarController::panelHasKeyboard() const
+{
+    return isPanelShown() && m_window->isActive();
+}
+
+void MenuBarController::toggle()
+{
+    if (isPanelShown()) {
+        closePanel(Close::dismiss);
+        return;
+    }
+    // The click on the tray icon already took the focus from the panel and closed it.
+    if (m_lostFocusAt >= 0 &&
+        QDateTime::currentMSecsSinceEpoch() - m_lostFocusAt < trayClickWindowMs) {
+        m_lostFocusAt = -1;
+        return;
+    }
+    showPanel();
+}
+
+void MenuBarController::showPanel()
+{
+    if (!m_window || !m_panel)
+        return;
+    std::optional<ActiveWindow> frontmost;
+    if (m_services.desktop) {
+        const ActiveWindow active = m_services.desktop->activeWindow();
+        if (active.isValid())
+            frontmost = active;
+    }
+    m_focusReturn.recordOpening(frontmost);
+    m_copyGate.beginSession();
+    m_dropHold.reset();
+    m_lostFocusAt = -1;
+    m_panel->appeared();
+    placePanel();
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+    emit panelShownChanged();
+    if (onPanelShown)
+        onPanelShown();
+}
+
+void MenuBarController::placePanel()
+{
+    const QSize size = m_window->size();
+    QRect anchor = m_tray ? m_tray->geometry() : QRect();
+    QScreen* screen = nullptr;
+    if (anchor.isValid() && !anchor.isEmpty())
+        screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen) {
+        const QPoint pointer = QCursor::pos();
+        anchor = QRect(pointer, QSize(1, 1));
+        screen = QGuiApplication::screenAt(pointer);
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Below the anchor when there is room, else above it; always inside the screen.
+    int x = anchor.center().x() - size.width() / 2;
+    int y = anchor.bottom() + 6;
+    if (y + size.height() > area.bottom())
+        y = anchor.top() - 6 - size.height();
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width()));
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - size.height()));
+    m_window->setScreen(screen);
+    m_window->setPosition(x, y);
+}
+
+void MenuBarController::closePanel(Close mode)
+{
+    if (!isPanelShown())
+        return;
+    m_focusReturn.setRequestedClose(mode);
+    m_closingDeliberately = true;
+    hidePanel(Trigger::other);
+    m_closingDeliberately = false;
+}
+
+void MenuBarController::escapePressed()
+{
+    if (isPanelShown())
+        hidePanel(Trigger::escapeKey);
+}
+
+void MenuBarController::panelFocusLost()
+{
+    if (!isPanelShown() || m_closingDeliberately)
+        return;
+    if (!shouldClose())
+        return;
+    m_lostFocusAt = QDateTime::currentMSecsSinceEpoch();
+    hidePanel(Trigger::other);
+}
+
+bool MenuBarController::shouldClose()
+{
+    const bool leftDown = QGuiApplication::mouseButtons() & Qt::LeftButton;
+    switch (m_dropHold.shouldHold(leftDown)) {
+    case MenuBarDropHold::Decision::close:
+        return true;
+    case MenuBarDropHold::Decision::holding:
+        return false;
+    case MenuBarDropHold::Decision::startHold:
+        watchHold();
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<> MenuBarController::watchHold()
+{
+    QPointer<MenuBarController> self(this);
+    while (self && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        auto pause = QCoro::sleepFor(holdPoll);
+        co_await pause;
+    }
+    for (int i = 0; self && self->m_dropHold.isDragOver() && i < dragOverPolls; ++i) {
+        auto pause = QCoro::sleepFor(holdPoll);
+        co_await pause;
+    }
+    if (!self)
+        co_return;
+    if (m_dropHold.endHold()) {
+        if (isPanelShown()) {
+            m_window->raise();
+            m_window->requestActivate();
+        }
+        co_return;
+    }
+    closePanel(Close::keepFocus);
+}
+
+bool MenuBarController::pinoraIsActive() const
+{
+    return QGuiApplication::focusWindow() != nullptr ||
+           QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void MenuBarController::hidePanel(Trigger trigger)
+{
+    const bool active = pinoraIsActive();
+    m_window->hide();
+    const std::optional<ActiveWindow> target = m_focusReturn.resolveClose(trigger, active);
+    m_copyGate.setPanelShown(false);
+    m_dropHold.reset();
+    emit panelShownChanged();
+    activate(target);
+}
+
+void MenuBarController::activate(const std::optional<ActiveWindow>& window)
+{
+    if (window && m_services.desktop)
+        m_services.desktop->activate(*window);
+}
+
+MenuBarSyncLine MenuBarController::syncLine() const
+{
+    // The sync engine and the account join here; until then nobody is signed in.
+    return MenuBarSyncLine::derive(MenuBarSyncLine::Inputs{});
+}
+
+void MenuBarController::showStatusMenu()
+{
+    if (!m_tray)
+        return;
+    closePanel(Close::statusMenu);
+    QPointer<MenuBarController> self(this);
+    MenuBarStatusMenu target([self] {
+        if (self)
+            self->openMainWindow(std::nullopt);
+    });
+    std::unique_ptr<QMenu> menu = target.makeMenu(syncLine(), m_services.panel.shortcuts);
+    emit statusMenuAboutToShow(menu.get());
+    const QPoint at = QCursor::pos();
+    auto run = [&menu, at] { menu->exec(at); };
+    if (m_services.panel.shortcuts)
+        m_services.panel.shortcuts->withGlobalShortcutPaused(run);
+    else
+        run();
+    if (!self)
+        return;
+    if (target.choice() == MenuBarFocusReturn::StatusMenuChoice::panel) {
+        showPanel();
+        return;
+    }
+    activate(m_focusReturn.finishStatusMenu(target.choice(), pinoraIsActive()));
+}
+
+void MenuBarController::openMainWindow(const std::optional<QUuid>& folder)
+{
+    closePanel(Close::keepFocus);
+    const bool updateRequired = m_services.isUpdateRequired && m_services.isUpdateRequired();
+    const MainWindowRoute route =
+        m_services.panel.standardDefaults
+            ? MainWindowRoute::make(m_services.actions, updateRequired,
+                                    *m_services.panel.standardDefaults,
+                                    m_services.presentMainWindow)
+            : MainWindowRoute{m_services.actions, false, m_services.presentMainWindow};
+    std::optional<AppAction> action;
+    if (folder && !folder->isNull())
+        action = AppAction::showFolder(*folder);
+    route.deliver(action);
+}
+
+void MenuBarController::showUpdate()
+{
+    closePanel(Close::keepFocus);
+    if (m_services.panel.updater)
+        m_services.panel.updater->checkForUpdates();
+}
+
+void MenuBarController::handleCopied(MenuBarCopyGate::Ticket ticket,
+                                     std::function<QCoro::Task<bool>()> stillHoldsCopy)
+{
+    if (m_copyGate.check(ticket, MenuBarCopyGate::Stage::panelClose))
+        return;
+    const std::optional<ActiveWindow> origin = m_focusReturn.origin();
+    closePanel(Close::dismiss);
+    if (!origin || m_focusReturn.isOwn(*origin) || !m_services.panel.autoPaste ||
+        !m_services.panel.autoPaste->isEnabled())
+        return;
+    pasteWhenFocused(ticket, *origin, std::move(stillHoldsCopy));
+}
+
+QCoro::Task<> MenuBarController::pasteWhenFocused(MenuBarCopyGate::Ticket ticket,
+                                                  ActiveWindow origin,
+                                                  std::function<QCoro::Task<bool>()> stillHoldsCopy)
+{
+    QPointer<MenuBarController> self(this);
+    for (int poll = 0;; ++poll) {
+        if (!self || !m_services.desktop)
+            co_return;
+        if (m_services.desktop->activeWindow().window == origin.window)
+            break;
+        if (poll == focusPolls) {
+            qCInfo(log::menubar(), "auto-paste: focus never returned to the target app; skipped "
+                                   "(content is still on the clipboard)");
+            co_return;
+        }
+        auto pause = QCoro::sleepFor(focusPollInterval);
+        co_await pause;
+    }
+    auto settle = QCoro::sleepFor(settleBeforePaste);
+    co_await settle;
+    if (!self)
+        co_return;
+    // Another clipboard manager may take the clipboard over right after our write, offering
+    // the same content: the paste still types what the user chose, so it goes on.
+    const QSet<MenuBarCopyGate::DropReason> tolerated{
+        MenuBarCopyGate::DropReason::clipboardChanged};
+    if (m_copyGate.check(ticket, MenuBarCopyGate::Stage::autoPaste, tolerated))
+        co_return;
+    if (ticket.clipboardVersion != m_copyGate.clipboardVersion()) {
+        bool holds = false;
+        if (stillHoldsCopy) {
+            auto reading = stillHoldsCopy();
+            holds = co_await reading;
+        }
+        if (!self)
+            co_return;
+        if (!holds) {
+            (void)m_copyGate.check(ticket, MenuBarCopyGate::Stage::autoPaste);
+            co_return;
+        }
+        // A newer choice or a reopened panel during the read still wins.
+        if (m_copyGate.check(ticket, MenuBarCopyGate::Stage::autoPaste, tolerated))
+            co_return;
+    }
+    AutoPaste* autoPaste = m_services.panel.autoPaste;
+    auto typing = autoPaste->perform();
+    co_await typing;
+}
+
+bool MenuBarController::registerHotKey(const ShortcutCombo& combo)
+{
+    const std::optional<HotKey> hotKey = hotKeyFor(combo);
+    if (!hotKey || !ShortcutModifierSet::hasShortcutModifier(combo.modifiers) ||
+        !m_services.keyboard)
+        return false;
+    const std::pair<quint32, int> wanted{hotKey->keyCode, int(hotKey->modifiers)};
+    if (m_registeredHotKey == wanted)
+        return true;
+    if (!m_services.keyboard->registerHotKey(*hotKey)) {
+        qCCritical(log::menubar(),
+                   "global shortcut registration failed (%d): another app may already own it",
+                   xBadAccess);
+        return false;
+    }
+    m_registeredHotKey = wanted;
+    qCInfo(log::menubar(), "global shortcut registered (keyCode %u, modifiers %u)", wanted.first,
+           unsigned(wanted.second));
+    return true;
+}
+
+void MenuBarController::unregisterHotKey()
+{
+    if (!m_registeredHotKey)
+        return;
+    if (m_services.keyboard)
+        m_services.keyboard->unregisterHotKey();
+    m_registeredHotKey.reset();
+    qCInfo(log::menubar(), "global shortcut unregistered");
+}
+
+} // namespace pinora

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "MenuBarCopyGate.h"
+#include "MenuBarDropHold.h"
+#include "MenuBarFocusReturn.h"
+#include "MenuBarPanel.h"
+#include "MenuBarPanelActions.h"
+#include "MenuBarSyncLine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QQmlEngine;
+class QSystemTrayIcon;
+
+namespace pinora {
+
+class AppActions;
+class AutoPaste;
+class AutoPastePlatform;
+class DefaultsSuite;
+class CardAssets;
+class KeyboardPlatform;
+class MacUpdater;
+class MenuBarPanel;
+class ModelContext;
+class Pasteboard;
+class ShortcutStore;
+struct ShortcutCombo;
+
+// Everything Pinora shows outside its main window: the tray icon, the panel of cards it
+// opens (a frameless tool window that stays on top, placed by the tray icon or the
+// pointer), the status menu, and the global hot key that toggles the panel from any
+// program. It decides when the panel opens and closes, gives the focus back to the
+// window that was in front, and types Ctrl+V there after a card was chosen when the user
+// allowed it. GUI thread only.
+class MenuBarController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isPanelShown READ isPanelShown NOTIFY panelShownChanged)
+public:
+    struct Services {
+        // What the panel works with: the store, assets, clipboard, shortcuts, auto-paste,
+        // updater and preferences.
+        MenuBarPanel::Services panel;
+        KeyboardPlatform* keyboard = nullptr;
+        AutoPastePlatform* desktop = nullptr;
+        AppActions* actions = nullptr;
+        // Whether the backend requires a newer build (the home screen is then unreachable).
+        std::function<bool()> isUpdateRequired;
+        // Brings up the main window: the shell's own presentation.
+        std::function<void()> presentMainWindow;
+    };
+
+    // How often and how long the copy hand-off waits for the origin to be in front again.
+    static constexpr int focusPolls = 50;
+    static constexpr std::chrono::milliseconds focusPollInterval{20};
+    static constexpr std::chrono::milliseconds settleBeforePaste{60};
+
+    explicit MenuBarController(Services services, QObject* parent = nullptr);
+    // Releases the hot key and removes the tray icon, so that a rebuilt controller can
+    // take over.
+    ~MenuBarController() override;
+
+    // The tray icon, the panel window and the hot key; once.
+    void install();
+    bool isInstalled() const { return m_installed; }
+
+    bool isPanelShown() const;
+    // The panel is shown and has the keyboard: main-menu commands go to it then.
+    bool panelHasKeyboard() const;
+    QQuickWindow* panelWindow() const { return m_window; }
+    MenuBarPanel* panel() const { return m_panel.get(); }
+    MenuBarPanelActions& panelActions() { return m_panelActions; }
+    MenuBarCopyGate& copyGate() { return m_copyGate; }
+    MenuBarDropHold& dropHold() { return m_dropHold; }
+    MenuBarFocusReturn& focusReturn() { return m_focusReturn; }
+
+    // Called each time the panel has been shown.
+    std::function<void()> onPanelShown;
+
+    Q_INVOKABLE void toggle();
+    void showPanel();
+    void closePanel(MenuBarFocusReturn::Close mode);
+    void showStatusMenu();
+    void openMainWindow(const std::optional<QUuid>& folder);
+    void showUpdate();
+    // The panel finished writing a card; `stillHoldsCopy` tells whether the clipboard still
+    // holds that card's content after somebody else took it over.
+    void handleCopied(MenuBarCopyGate::Ticket ticket,
+                      std::function<QCoro::Task<bool>()> stillHoldsCopy);
+
+    bool registerHotKey(const ShortcutCombo& combo);
+    void unregisterHotKey();
+
+    // From the panel window.
+    Q_INVOKABLE void escapePressed();
+    Q_INVOKABLE void panelFocusLost();
+
+signals:
+    void panelShownChanged();
+    void statusMenuAboutToShow(QMenu* menu);
+
+private:
+    void refreshStatusIcon();
+    void placePanel();
+    void hidePanel(MenuBarFocusReturn::Trigger trigger);
+    void didClose(MenuBarFocusReturn::Trigger trigger);
+    void activate(const std::optional<ActiveWindow>& window);
+    bool pinoraIsActive() const;
+    bool shouldClose();
+    QCoro::Task<> watchHold();
+    QCoro::Task<> pasteWhenFocused(MenuBarCopyGate::Ticket ticket, ActiveWindow origin,
+                                   std::function<QCoro::Task<bool>()> stillHoldsCopy);
+    MenuBarSyncLine syncLine() const;
+
+    Services m_services;
+    MenuBarPanelActions m_panelActions;
+    MenuBarFocusReturn m_focusReturn;
+    MenuBarCopyGate m_copyGate;
+    MenuBarDropHold m_dropHold;
+    std::unique_ptr<MenuBarPanel> m_panel;
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    bool m_installed = false;
+    bool m_closingDeliberately = false;
+    // When the panel last closed by losing the focus: a tray click that took the focus
+    // away closes the panel rather than opening it again.
+    qint64 m_lostFocusAt = -1;
+    std::optional<std::pair<quint32, int>> m_registeredHotKey;
+};
+
+} // namespace pinora

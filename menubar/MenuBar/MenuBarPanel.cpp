@@ -1,0 +1,683 @@
+#include "MenuBarPanel.h"
+
+#include "AwaitedCard.h"
+#include "CardAssets.h"
+#include "CardCopyOut.h"
+#include "CardListModel.h"
+#include "ClipCard.h"
+#include "ClipQueries.h"
+#include "ClipTypeDisplay.h"
+#include "ClipboardCapture.h"
+#include "DefaultsSuite.h"
+#include "ExtensionPreferences.h"
+#include "FeatureAdoption.h"
+#include "Folder.h"
+#include "FolderDisplay.h"
+#include "L10n.h"
+#include "MacUpdater.h"
+#include "MenuBarDropHold.h"
+#include "ModelContext.h"
+#include "PasteFlow.h"
+#include "Pasteboard.h"
+#include "SaveNotifications.h"
+#include "ShortcutDisplay.h"
+#include "ShortcutStore.h"
+#include "SmartFolder.h"
+#include "SmartFolderVisibility.h"
+#include "StarterFolders.h"
+
+#include <QDateTime>
+
+#include <qcoro/qcorotimer.h>
+
+namespace pinora {
+
+using Stage = MenuBarCopyGate::Stage;
+using DropReason = MenuBarCopyGate::DropReason;
+
+namespace {
+
+std::optional<QUuid> storedID(DefaultsSuite* suite, const QString& key)
+{
+    if (!suite)
+        return std::nullopt;
+    const QUuid id(suite->string(key).value_or(QString()));
+    return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+}
+
+QString idText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+MenuBarPanel::MenuBarPanel(Services services, MenuBarCopyGate& gate, MenuBarDropHold& dropHold,
+                           MenuBarPanelActions& panelActions, Callbacks callbacks, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_gate(gate), m_dropHold(dropHold),
+      m_panelActions(&panelActions), m_callbacks(std::move(callbacks))
+{
+    m_cards = std::make_unique<CardListModel>(*m_services.context);
+    connect(&panelActions, &MenuBarPanelActions::tokenChanged, this,
+            &MenuBarPanel::runPendingAction, Qt::QueuedConnection);
+    connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
+            [this](ModelContext*, const SavedChanges& changes) {
+                if (changes.isUnknown() || changes.touches<Folder>())
+                    reloadFolders();
+            });
+    if (m_services.groupDefaults)
+        connect(m_services.groupDefaults, &DefaultsSuite::valueChanged, this,
+                [this](const QString& key) {
+                    if (key == SmartFolderVisibility::storageKey || key == selectionKey ||
+                        key == ExtensionPreferences::appFolderKey)
+                        updateScope();
+                });
+    if (m_services.standardDefaults)
+        connect(m_services.standardDefaults, &DefaultsSuite::valueChanged, this,
+                [this](const QString& key) {
+                    if (key == AutoPaste::defaultsKey)
+                        refreshAutoPaste();
+                });
+    if (m_services.shortcuts)
+        connect(m_services.shortcuts, &ShortcutStore::overridesChanged, this,
+                &MenuBarPanel::shortcutsChanged);
+    if (m_services.updater)
+        connect(m_services.updater, &MacUpdater::hasPendingUpdateChanged, this,
+                &MenuBarPanel::hasPendingUpdateChanged);
+    reloadFolders();
+    refreshAutoPaste();
+}
+
+MenuBarPanel::~MenuBarPanel() = default;
+
+// Folders and scope
+
+void MenuBarPanel::reloadFolders()
+{
+    m_folders = Folder::live(*m_services.context);
+    updateScope();
+}
+
+QList<QUuid> MenuBarPanel::switchTargetIDs() const
+{
+    QList<QUuid> ids;
+    const QList<SmartFolder> visible =
+        m_services.groupDefaults
+            ? SmartFolderVisibility::visible(std::nullopt, *m_services.groupDefaults)
+            : QList<SmartFolder>{};
+    for (SmartFolder smart : visible)
+        ids << smartFolderId(smart);
+    for (const auto& folder : m_folders)
+        ids << folder->id();
+    return ids;
+}
+
+std::optional<QUuid> MenuBarPanel::resolvedID() const
+{
+    const QList<QUuid> targets = switchTargetIDs();
+    for (const QString& key : {selectionKey, ExtensionPreferences::appFolderKey}) {
+        const std::optional<QUuid> id = storedID(m_services.groupDefaults, key);
+        if (id && targets.contains(*id))
+            return id;
+    }
+    if (targets.isEmpty())
+        return std::nullopt;
+    return targets.first();
+}
+
+void MenuBarPanel::updateScope()
+{
+    std::optional<CardScope> scope;
+    if (const std::optional<QUuid> id = resolvedID()) {
+        if (const std::optional<SmartFolder> smart = smartFolderFromId(*id))
+            scope = CardScope::smart(*smart);
+        else
+            scope = CardScope::folder(*id);
+    }
+    const bool changed = scope != m_scope;
+    m_scope = scope;
+    if (changed && scope)
+        m_cards->setScope(*scope);
+    emit selectionChanged();
+}
+
+QString MenuBarPanel::title() const
+{
+    if (m_scope && m_scope->kind() == CardScope::Kind::smart)
+        return FolderDisplay::smartFolderName(m_scope->smartFolder());
+    if (m_scope) {
+        for (const auto& folder : m_folders) {
+            if (folder->id() == m_scope->folderID())
+                return folder->name();
+        }
+    }
+    return l10n::text(QStringLiteral("folders.none"));
+}
+
+QString MenuBarPanel::titleIcon() const
+{
+    if (m_scope && m_scope->kind() == CardScope::Kind::smart)
+        return FolderDisplay::smartFolderIconName(m_scope->smartFolder());
+    return FolderDisplay::folderIconName();
+}
+
+QVariantList MenuBarPanel::folderMenu() const
+{
+    QVariantList entries;
+    const std::optional<QUuid> current = resolvedID();
+    const QList<QUuid> targets = switchTargetIDs();
+    for (int i = 0; i < targets.size(); ++i) {
+        const QUuid& id = targets.at(i);
+        QString name;
+        QString icon = FolderDisplay::folderIconName();
+        if (const std::optional<SmartFolder> smart = smartFolderFromId(id)) {
+            name = FolderDisplay::smartFolderName(*smart);
+            icon = FolderDisplay::smartFolderIconName(*smart);
+        } else {
+            name = m_folders.at(i - (targets.size() - m_folders.size()))->name();
+        }
+        const bool firstFolder =
+            !smartFolderFromId(id) && i > 0 && smartFolderFromId(targets.at(i - 1));
+        entries << QVariantMap{{QStringLiteral("id"), idText(id)},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("iconName"), icon},
+                               {QStringLiteral("isCurrent"), current == id},
+                               {QStringLiteral("dividerBefore"), firstFolder},
+                               {QStringLiteral("slot"), i < 9 ? i + 1 : 0}};
+    }
+    return entries;
+}
+
+void MenuBarPanel::select(const QUuid& id)
+{
+    if (m_services.groupDefaults)
+        m_services.groupDefaults->setString(selectionKey, idText(id));
+    // A pending duplicate question belongs to the folder it was asked for.
+    if (m_pasteFlow)
+        m_pasteFlow->cancel();
+    updateScope();
+}
+
+void MenuBarPanel::selectFolder(const QString& id)
+{
+    const QUuid uuid(id);
+    if (switchTargetIDs().contains(uuid))
+        select(uuid);
+}
+
+void MenuBarPanel::selectSlot(int slot)
+{
+    const QList<QUuid> targets = switchTargetIDs();
+    if (slot >= 1 && slot <= targets.size())
+        select(targets.at(slot - 1));
+}
+
+void MenuBarPanel::cycleFolder(int step)
+{
+    const QList<QUuid> targets = switchTargetIDs();
+    if (targets.isEmpty())
+        return;
+    const std::optional<QUuid> current = resolvedID();
+    const qsizetype index = current ? std::max<qsizetype>(0, targets.indexOf(*current)) : 0;
+    const qsizetype count = targets.size();
+    const QUuid next = targets.at(((index + step) % count + count) % count);
+    if (next != current)
+        select(next);
+}
+
+void MenuBarPanel::runPendingAction()
+{
+    if (!m_panelActions)
+        return;
+    const std::optional<MenuBarPanelActions::Action> action = m_panelActions->take();
+    if (!action)
+        return;
+    using K = MenuBarPanelActions::Action::Kind;
+    switch (action->kind) {
+    case K::selectFolder:
+        selectSlot(action->slot);
+        break;
+    case K::nextFolder:
+        cycleFolder(1);
+        break;
+    case K::previousFolder:
+        cycleFolder(-1);
+        break;
+    case K::pasteClipboard:
+        pasteClipboard();
+        break;
+    }
+}
+
+// Appearance and auto-paste
+
+void MenuBarPanel::appeared()
+{
+    refreshAutoPaste();
+    if (m_services.groupDefaults)
+        FeatureAdoption::record(FeatureAdoption::Milestone::menuBarPanel,
+                                *m_services.groupDefaults);
+    reloadFolders();
+    if (m_pasteFlow)
+        return;
+    QPointer<MenuBarPanel> self(this);
+    Pasteboard* board = m_services.pasteboard;
+    m_pasteFlow = std::make_unique<PasteFlow>(
+        *m_services.context, *m_services.images,
+        [board](CancellationToken cancel) {
+            return ClipboardCapture::readPasteboard(*board, cancel);
+        },
+        [self]() {
+            if (self && self->m_scope && self->m_scope->kind() == CardScope::Kind::folder)
+                return ClipboardCapture::DuplicateScope::folder(self->m_scope->folderID());
+            return ClipboardCapture::DuplicateScope::everywhere();
+        },
+        [self]() -> Result<std::shared_ptr<Folder>> {
+            if (!self)
+                return std::shared_ptr<Folder>();
+            if (auto folder = self->captureFolder())
+                return folder;
+            return StarterFolders::createIfNeeded(*self->m_services.context);
+        },
+        [self] {
+            if (self && self->m_services.scheduleSync)
+                self->m_services.scheduleSync(1000);
+        });
+    connect(m_pasteFlow.get(), &PasteFlow::busyChanged, this, &MenuBarPanel::pasteStateChanged);
+    connect(m_pasteFlow.get(), &PasteFlow::promptChanged, this, &MenuBarPanel::pasteStateChanged);
+    emit pasteStateChanged();
+}
+
+std::shared_ptr<Folder> MenuBarPanel::captureFolder() const
+{
+    if (m_scope && m_scope->kind() == CardScope::Kind::folder) {
+        for (const auto& folder : m_folders) {
+            if (folder->id() == m_scope->folderID())
+                return folder;
+        }
+    }
+    return m_folders.isEmpty() ? nullptr : m_folders.first();
+}
+
+void MenuBarPanel::refreshAutoPaste()
+{
+    if (!m_services.autoPaste)
+        return;
+    m_autoPasteEnabled = m_services.autoPaste->isEnabled();
+    m_permission = m_services.autoPaste->permissionStatus();
+    emit autoPasteChanged();
+}
+
+void MenuBarPanel::enableAutoPaste()
+{
+    if (!m_services.autoPaste)
+        return;
+    m_services.autoPaste->setEnabled(true);
+    if (AutoPaste::needsAction(m_services.autoPaste->permissionStatus()))
+        m_services.autoPaste->requestPermission();
+    refreshAutoPaste();
+}
+
+void MenuBarPanel::requestAutoPaste()
+{
+    if (m_services.autoPaste)
+        m_services.autoPaste->requestPermission();
+    refreshAutoPaste();
+}
+
+QString MenuBarPanel::notice() const
+{
+    if (!m_autoPasteEnabled)
+        return QStringLiteral("disabled");
+    if (AutoPaste::needsAction(m_permission))
+        return QStringLiteral("permission");
+    if (m_secureInputActive)
+        return QStringLiteral("secureInput");
+    return {};
+}
+
+QString MenuBarPanel::permissionName() const
+{
+    switch (m_permission) {
+    case AutoPaste::PermissionStatus::granted:
+        return QStringLiteral("granted");
+    case AutoPaste::PermissionStatus::notGranted:
+        return QStringLiteral("notGranted");
+    case AutoPaste::PermissionStatus::needsReview:
+        return QStringLiteral("needsReview");
+    }
+    return {};
+}
+
+bool MenuBarPanel::pastesDirectly() const
+{
+    // One rule for the hint, the copied mark and the paste itself: consent with XTest.
+    return m_autoPasteEnabled && m_permission == AutoPaste::PermissionStatus::granted &&
+           !m_secureInputActive;
+}
+
+bool MenuBarPanel::isPasteDisabled() const
+{
+    return !m_pasteFlow || m_pasteFlow->isBusy() || m_pasteFlow->hasPrompt();
+}
+
+bool MenuBarPanel::hasDuplicatePrompt() const
+{
+    return m_pasteFlow && m_pasteFlow->hasPrompt();
+}
+
+QString MenuBarPanel::duplicateMessage() const
+{
+    return m_pasteFlow ? m_pasteFlow->promptMessage() : QString();
+}
+
+bool MenuBarPanel::hasPendingUpdate() const
+{
+    return m_services.updater && m_services.updater->hasPendingUpdate();
+}
+
+// Shortcuts
+
+QString MenuBarPanel::sequence(int action) const
+{
+    if (!m_services.shortcuts)
+        return {};
+    const auto which = ShortcutAction(action);
+    return ShortcutDisplay::keySequence(m_services.shortcuts->combo(which)).toString();
+}
+
+QString MenuBarPanel::cardSlotPrefix() const
+{
+    if (!m_services.shortcuts)
+        return {};
+    return ShortcutDisplay::modifierPrefix(
+        m_services.shortcuts->combo(ShortcutAction::cardSlots).modifiers);
+}
+
+QString MenuBarPanel::cardSlotSequence() const
+{
+    return cardSlotPrefix();
+}
+
+QString MenuBarPanel::folderSlotSequence() const
+{
+    if (!m_services.shortcuts)
+        return {};
+    return ShortcutDisplay::modifierPrefix(
+        m_services.shortcuts->combo(ShortcutAction::folderSlots).modifiers);
+}
+
+QString MenuBarPanel::pasteSequence() const
+{
+    return sequence(int(ShortcutAction::pasteClipboard));
+}
+
+QString MenuBarPanel::nextFolderSequence() const
+{
+    return sequence(int(ShortcutAction::nextFolder));
+}
+
+QString MenuBarPanel::previousFolderSequence() const
+{
+    return sequence(int(ShortcutAction::previousFolder));
+}
+
+QAbstractItemModel* MenuBarPanel::cardModel() const
+{
+    return m_cards.get();
+}
+
+QColor MenuBarPanel::typeTint(const QString& type)
+{
+    return ClipTypeDisplay::tint(clipTypeFromRawValue(type).value_or(ClipType::other));
+}
+
+QString MenuBarPanel::typeIcon(const QString& type)
+{
+    return ClipTypeDisplay::iconName(clipTypeFromRawValue(type).value_or(ClipType::other));
+}
+
+int MenuBarPanel::gridHeight(int count)
+{
+    const int rows = std::clamp((count + 2) / 3, 1, 3);
+    return rows * 124 + (rows - 1) * 10 + 4;
+}
+
+// Copies
+
+QString MenuBarPanel::copiedIDText() const
+{
+    return m_copiedID ? idText(*m_copiedID) : QString();
+}
+
+void MenuBarPanel::setCopiedID(std::optional<QUuid> id)
+{
+    if (id == m_copiedID)
+        return;
+    m_copiedID = id;
+    emit copiedIDChanged();
+}
+
+void MenuBarPanel::setStatus(const QString& status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void MenuBarPanel::copyRow(int row, bool fromShortcut)
+{
+    const QUuid id = m_cards->idAt(row);
+    if (!id.isNull())
+        copyCard(idText(id), fromShortcut);
+}
+
+void MenuBarPanel::copyCard(const QString& id, bool fromShortcut)
+{
+    Result<std::shared_ptr<ClipCard>> card = ClipQueries::card(*m_services.context, QUuid(id));
+    if (!card.ok() || !card.value())
+        return;
+    if (fromShortcut && m_services.groupDefaults)
+        FeatureAdoption::record(FeatureAdoption::Milestone::cardShortcut,
+                                *m_services.groupDefaults);
+    copy(card.value());
+}
+
+QCoro::Task<> MenuBarPanel::copy(std::shared_ptr<ClipCard> card)
+{
+    // Any copy still on its way is superseded from here on.
+    const MenuBarCopyGate::Ticket ticket = m_gate.issue();
+    QPointer<MenuBarPanel> self(this);
+    CardAssets* assets = m_services.images;
+    if (card->isAwaitingContent()) {
+        auto loading = assets->loadDeferredText(card);
+        const bool loaded = co_await loading;
+        if (!self)
+            co_return;
+        if (!loaded) {
+            showLoadingMessage(card, ticket, AwaitedCard(card).isGone());
+            co_return;
+        }
+        auto writing = writeCopy(card, std::nullopt, ticket);
+        co_await writing;
+        co_return;
+    }
+    if (card->hasBinaryContent()) {
+        auto reading = assets->originalData(card);
+        std::optional<QByteArray> bytes = co_await reading;
+        if (!self)
+            co_return;
+        if (!bytes) {
+            showLoadingMessage(card, ticket, AwaitedCard(card).isGone());
+            co_return;
+        }
+        auto writing = writeCopy(card, std::move(bytes), ticket);
+        co_await writing;
+        co_return;
+    }
+    auto writing = writeCopy(card, std::nullopt, ticket);
+    co_await writing;
+}
+
+void MenuBarPanel::showLoadingMessage(const std::shared_ptr<ClipCard>& card,
+                                      MenuBarCopyGate::Ticket ticket, bool gone)
+{
+    // Nothing was written yet, so somebody else's copy meanwhile does not void the message.
+    if (gone || m_gate.check(ticket, Stage::clipboardWrite, {DropReason::clipboardChanged}))
+        return;
+    showStatus(ClipTypeDisplay::loadingMessage(card->type()), toastTime);
+}
+
+QCoro::Task<> MenuBarPanel::writeCopy(std::shared_ptr<ClipCard> card,
+                                      std::optional<QByteArray> bytes,
+                                      MenuBarCopyGate::Ticket ticket)
+{
+    const std::optional<DropReason> dropped = m_gate.check(ticket, Stage::clipboardWrite);
+    const bool gone = AwaitedCard(card).isGone();
+    if (dropped) {
+        if (*dropped == DropReason::clipboardChanged && !gone) {
+            auto toast =
+                showStatus(l10n::text(QStringLiteral("toast.copyOvertaken")), overtakenToastTime);
+            co_await toast;
+        }
+        co_return;
+    }
+    if (gone)
+        co_return;
+    Pasteboard& board = *m_services.pasteboard;
+    if (!ClipboardService::copy(*card, bytes, board)) {
+        auto toast = showStatus(l10n::text(QStringLiteral("toast.copyFailed")), toastTime);
+        co_await toast;
+        co_return;
+    }
+    card->markUsed(QDateTime::currentDateTimeUtc());
+    (void)m_services.context->save();
+    ticket.clipboardVersion = m_gate.clipboardVersion();
+    // What the clipboard must still offer for a paste after somebody else took it over.
+    const QList<ClipRepresentation> written = ClipboardService::representations(*card, bytes);
+    std::function<QCoro::Task<bool>()> stillHolds;
+    if (!written.isEmpty()) {
+        const ClipRepresentation first = written.first();
+        QPointer<Pasteboard> weakBoard(&board);
+        stillHolds = [weakBoard, first]() -> QCoro::Task<bool> {
+            if (!weakBoard)
+                co_return false;
+            auto listing = weakBoard->itemTypes();
+            const Result<QList<QStringList>> types = co_await listing;
+            if (!weakBoard || !types.ok() || types.value().isEmpty() ||
+                !types.value().first().contains(first.uti))
+                co_return false;
+            auto reading = weakBoard->data(0, first.uti);
+            const Result<QByteArray> now = co_await reading;
+            co_return now.ok() && now.value() == first.data;
+        };
+    }
+    auto finishing = finishCopy(card->id(), ticket, std::move(stillHolds));
+    co_await finishing;
+}
+
+QCoro::Task<> MenuBarPanel::finishCopy(QUuid cardID, MenuBarCopyGate::Ticket ticket,
+                                       std::function<QCoro::Task<bool>()> stillHolds)
+{
+    if (pastesDirectly()) {
+        setCopiedID(std::nullopt);
+        if (m_callbacks.onCopied)
+            m_callbacks.onCopied(ticket, std::move(stillHolds));
+        co_return;
+    }
+    setCopiedID(cardID);
+    emit announced(l10n::text(QStringLiteral("common.copied")));
+    QPointer<MenuBarPanel> self(this);
+    auto pause = QCoro::sleepFor(copiedMarkTime);
+    co_await pause;
+    if (!self)
+        co_return;
+    if (m_copiedID == cardID)
+        setCopiedID(std::nullopt);
+    if (m_callbacks.onCopied)
+        m_callbacks.onCopied(ticket, std::move(stillHolds));
+}
+
+QCoro::Task<> MenuBarPanel::showStatus(QString text, std::chrono::milliseconds duration)
+{
+    setStatus(text);
+    emit announced(text);
+    QPointer<MenuBarPanel> self(this);
+    auto pause = QCoro::sleepFor(duration);
+    co_await pause;
+    if (self && m_status == text)
+        setStatus(QString());
+}
+
+void MenuBarPanel::reorderFailed()
+{
+    showStatus(l10n::text(QStringLiteral("common.saveFailed")), toastTime);
+}
+
+// Paste and duplicates
+
+void MenuBarPanel::report(const std::optional<QString>& text)
+{
+    if (text && !text->isEmpty())
+        showStatus(*text, toastTime);
+}
+
+void MenuBarPanel::pasteClipboard()
+{
+    if (!m_pasteFlow)
+        return;
+    runPaste();
+}
+
+QCoro::Task<> MenuBarPanel::runPaste()
+{
+    QPointer<MenuBarPanel> self(this);
+    auto pasting = m_pasteFlow->paste();
+    const PasteFlow::Step step = co_await pasting;
+    if (!self)
+        co_return;
+    if (step.kind == PasteFlow::Step::Kind::committed && step.result.added >= 2 &&
+        m_services.groupDefaults)
+        FeatureAdoption::record(FeatureAdoption::Milestone::multiPaste, *m_services.groupDefaults);
+    const auto message = step.message(CaptureSource::clipboard);
+    report(message ? std::optional<QString>(message->text()) : std::nullopt);
+}
+
+void MenuBarPanel::confirmDuplicate()
+{
+    if (m_pasteFlow && m_pasteFlow->prompt())
+        runConfirm();
+}
+
+QCoro::Task<> MenuBarPanel::runConfirm()
+{
+    QPointer<MenuBarPanel> self(this);
+    const PasteFlow::DuplicatePrompt prompt = *m_pasteFlow->prompt();
+    auto confirming = m_pasteFlow->confirm(prompt);
+    const PasteFlow::Step step = co_await confirming;
+    if (!self)
+        co_return;
+    const auto message = step.message(prompt.source);
+    report(message ? std::optional<QString>(message->text()) : std::nullopt);
+}
+
+void MenuBarPanel::cancelDuplicate()
+{
+    if (m_pasteFlow)
+        m_pasteFlow->cancel();
+}
+
+void MenuBarPanel::openMainWindow()
+{
+    if (m_callbacks.onOpenMainWindow)
+        m_callbacks.onOpenMainWindow(resolvedID());
+}
+
+void MenuBarPanel::showUpdate()
+{
+    if (m_callbacks.onShowUpdate)
+        m_callbacks.onShowUpdate();
+}
+
+} // namespace pinora

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pinora.DesignSystem
+import Pinora.AppUI
+
+// Paste the clipboard into the shown folder, and the way to the main window.
+RowLayout {
+    id: root
+    required property var panel
+    spacing: 10
+
+    Button {
+        objectName: "menubar.paste"
+        enabled: !root.panel.isPasteDisabled
+        text: L10n.text("add.paste")
+        icon.source: ""
+        ToolTip.text: L10n.text("add.paste")
+        ToolTip.visible: hovered
+        onClicked: root.panel.pasteClipboard()
+    }
+    Item { Layout.fillWidth: true }
+    Button {
+        objectName: "menubar.openApp"
+        flat: true
+        text: L10n.text("menubar.openApp")
+        onClicked: root.panel.openMainWindow()
+    }
+    Shortcut {
+        enabled: !root.panel.isPasteDisabled && root.panel.pasteSequence.length > 0
+        sequence: root.panel.pasteSequence
+        onActivated: root.panel.pasteClipboard()
+    }
+    Shortcut {
+        enabled: !root.panel.isPasteDisabled
+        sequence: StandardKey.Paste
+        onActivated: root.panel.pasteClipboard()
+    }
+}

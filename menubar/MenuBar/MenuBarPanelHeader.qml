@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pinora.DesignSystem
+import Pinora.AppUI
+
+// The folder picker naming the shown folder, and a hint of what choosing a card does.
+RowLayout {
+    id: root
+    required property var panel
+    spacing: 6
+
+    ToolButton {
+        id: picker
+        objectName: "menubar.folderPicker"
+        Accessible.name: L10n.format("a11y.folderMenu %@", [root.panel.title])
+        contentItem: Row {
+            spacing: 4
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14; height: 14
+                name: root.panel.titleIcon
+                color: Theme.catInk
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.panel.title
+                textFormat: Text.PlainText
+                font: AppFont.weighted(AppFont.callout, Font.DemiBold)
+                color: Theme.foreground
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                width: Math.min(implicitWidth, 240)
+            }
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 10; height: 10
+                name: "chevron.down"
+                color: Theme.secondaryForeground
+            }
+        }
+        onClicked: menu.popup(picker, 0, picker.height)
+
+        Menu {
+            id: menu
+            Repeater {
+                model: root.panel.folderMenu
+                MenuItem {
+                    required property var modelData
+                    text: modelData.name.replace(/&/g, "&&")
+                    checkable: true
+                    checked: modelData.isCurrent
+                    onTriggered: root.panel.selectFolder(modelData.id)
+                }
+            }
+        }
+    }
+    Item { Layout.fillWidth: true }
+    Text {
+        text: L10n.text(root.panel.pastesDirectly ? "menubar.hint.paste" : "menubar.hint")
+        font: AppFont.caption
+        color: Theme.secondaryForeground
+        opacity: 0.8
+    }
+}

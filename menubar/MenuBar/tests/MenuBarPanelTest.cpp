@@ -1,0 +1,281 @@
+#include "MenuBarPanel.h"
+
+#include "AutoPaste.h"
+#include "AwaitTask.h"
+#include "CardListModel.h"
+#include "ClipCard.h"
+#include "ExtensionPreferences.h"
+#include "Folder.h"
+#include "L10n.h"
+#include "MemoryAutoPaste.h"
+#include "MemoryDefaultsSuite.h"
+#include "MemoryPasteboard.h"
+#include "MenuBarDropHold.h"
+#include "SmartFolder.h"
+#include "UniformType.h"
+#include "support/MemoryStore.h"
+
+#include "../../../card-actions/tests/MemoryLibrary.h"
+#include "../../../card-actions/tests/ScriptedAssets.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Runs a task of the panel to its end.
+bool finish(QCoro::Task<> task)
+{
+    auto wrapped = [](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    };
+    return run(wrapped(std::move(task))).value_or(false);
+}
+
+class Panel : public ::testing::Test, public MemoryLibrary {
+protected:
+    Panel()
+    {
+        gate.beginSession();
+        group.setString(ExtensionPreferences::appFolderKey,
+                        inbox->id().toString(QUuid::WithoutBraces));
+    }
+
+    std::unique_ptr<MenuBarPanel> makePanel()
+    {
+        MenuBarPanel::Callbacks callbacks;
+        callbacks.onCopied = [this](MenuBarCopyGate::Ticket ticket, auto) { copied << ticket; };
+        auto made = std::make_unique<MenuBarPanel>(MenuBarPanel::Services{context.get(),
+                                                                          &assets,
+                                                                          &board,
+                                                                          nullptr,
+                                                                          &autoPaste,
+                                                                          nullptr,
+                                                                          &group,
+                                                                          &standard,
+                                                                          {}},
+                                                   gate, hold, mailbox, std::move(callbacks));
+        made->appeared();
+        return made;
+    }
+
+    void allowPaste()
+    {
+        desktop.consent = true;
+        autoPaste.setEnabled(true);
+        panel->refreshAutoPaste();
+    }
+
+    // An image whose bytes arrive when the test opens `assets.gate`.
+    std::shared_ptr<ClipCard> remoteImage()
+    {
+        auto card = addCard(QString(), ClipType::image);
+        card->setBlobID(QStringLiteral("blob-1"));
+        EXPECT_TRUE(context->save().ok());
+        assets.gate = std::make_shared<Gate>();
+        return card;
+    }
+
+    std::optional<QString> clipboardText() const
+    {
+        if (board.items().isEmpty())
+            return std::nullopt;
+        auto bytes = board.items().first().data(TypeId::utf8PlainText);
+        return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
+    }
+
+    MemoryPasteboard board;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    MemoryDefaultsSuite group;
+    MemoryDefaultsSuite standard;
+    MemoryAutoPaste desktop;
+    AutoPaste autoPaste{desktop, standard};
+    MenuBarCopyGate gate{[this] { return board.changeCount(); }};
+    MenuBarDropHold hold;
+    MenuBarPanelActions mailbox;
+    QList<MenuBarCopyGate::Ticket> copied;
+    std::unique_ptr<MenuBarPanel> panel = makePanel();
+};
+
+TEST_F(Panel, ACopyWithoutPasteShowsTheMarkThenHandsOver)
+{
+    auto card = addCard("hello", ClipType::text);
+    panel->copy(card);
+    EXPECT_EQ(clipboardText(), "hello");
+    EXPECT_EQ(panel->copiedID(), card->id());
+    EXPECT_TRUE(copied.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !copied.isEmpty(); }));
+    EXPECT_FALSE(panel->copiedID());
+    // The ticket counts our own write: the controller's check passes.
+    EXPECT_EQ(gate.check(copied.first(), MenuBarCopyGate::Stage::panelClose), std::nullopt);
+    EXPECT_TRUE(card->lastUsedAt().has_value());
+}
+
+TEST_F(Panel, ACopyThatWillBePastedHandsOverAtOnce)
+{
+    allowPaste();
+    EXPECT_TRUE(panel->pastesDirectly());
+    auto card = addCard("hello", ClipType::text);
+    panel->copy(card);
+    ASSERT_EQ(copied.size(), 1);
+    EXPECT_FALSE(panel->copiedID());
+}
+
+TEST_F(Panel, ConsentWithoutXTestNeitherPromisesNorSkipsThePaste)
+{
+    // One permission state for the hint, the mark and the paste.
+    desktop.consent = true;
+    desktop.eventsPossible = false;
+    autoPaste.setEnabled(true);
+    panel->refreshAutoPaste();
+    EXPECT_FALSE(panel->pastesDirectly());
+    EXPECT_EQ(panel->notice(), "permission");
+    EXPECT_EQ(panel->permissionName(), "needsReview");
+}
+
+TEST_F(Panel, TheNoticeNamesWhatIsMissing)
+{
+    EXPECT_EQ(panel->notice(), "disabled");
+    autoPaste.setEnabled(true);
+    panel->refreshAutoPaste();
+    EXPECT_EQ(panel->notice(), "permission");
+    EXPECT_EQ(panel->permissionName(), "notGranted");
+    desktop.consent = true;
+    panel->refreshAutoPaste();
+    EXPECT_EQ(panel->notice(), "");
+}
+
+TEST_F(Panel, TheSecondChoiceWinsOverAFirstStillLoading)
+{
+    auto remote = remoteImage();
+    assets.arrivingBytes = QByteArray("not really a png");
+    panel->copy(remote);
+    assets.gate.reset();
+    auto text = addCard("second", ClipType::text);
+    panel->copy(text);
+    ASSERT_TRUE(waitFor([&] { return !copied.isEmpty(); }));
+    EXPECT_EQ(clipboardText(), "second");
+    EXPECT_EQ(panel->status(), QString());
+    EXPECT_EQ(copied.size(), 1);
+}
+
+TEST_F(Panel, SomebodyElsesCopyMeanwhileWinsAndSaysSo)
+{
+    auto remote = remoteImage();
+    auto arrival = assets.gate;
+    assets.arrivingBytes = QByteArray("bytes");
+    panel->copy(remote);
+    board.clearContents();
+    arrival->open();
+    ASSERT_TRUE(waitFor([&] { return !panel->status().isEmpty(); }));
+    EXPECT_EQ(panel->status(), l10n::text("toast.copyOvertaken"));
+    EXPECT_TRUE(copied.isEmpty());
+}
+
+TEST_F(Panel, ContentThatCannotBeHadShowsTheLoadingMessage)
+{
+    auto remote = remoteImage();
+    auto arrival = assets.gate;
+    panel->copy(remote);
+    arrival->open();
+    ASSERT_TRUE(waitFor([&] { return !panel->status().isEmpty(); }));
+    EXPECT_EQ(panel->status(), l10n::text("toast.imageLoading"));
+    EXPECT_TRUE(copied.isEmpty());
+}
+
+TEST_F(Panel, ACopyAfterThePanelClosedEndsSilently)
+{
+    auto remote = remoteImage();
+    auto arrival = assets.gate;
+    assets.arrivingBytes = QByteArray("bytes");
+    auto copying = panel->copy(remote);
+    gate.setPanelShown(false);
+    arrival->open();
+    ASSERT_TRUE(finish(std::move(copying)));
+    EXPECT_EQ(panel->status(), QString());
+    EXPECT_TRUE(copied.isEmpty());
+    EXPECT_FALSE(clipboardText());
+}
+
+TEST_F(Panel, AToastStaysForItsTimeUnlessReplaced)
+{
+    auto first = panel->showStatus(QStringLiteral("first"), std::chrono::milliseconds(20));
+    auto second = panel->showStatus(QStringLiteral("second"), std::chrono::milliseconds(300));
+    ASSERT_TRUE(finish(std::move(first)));
+    EXPECT_EQ(panel->status(), "second");
+    ASSERT_TRUE(finish(std::move(second)));
+    EXPECT_EQ(panel->status(), QString());
+
+    // The same text twice: the first timer already clears it.
+    auto once = panel->showStatus(QStringLiteral("same"), std::chrono::milliseconds(20));
+    auto again = panel->showStatus(QStringLiteral("same"), std::chrono::seconds(30));
+    ASSERT_TRUE(finish(std::move(once)));
+    EXPECT_EQ(panel->status(), QString());
+}
+
+TEST_F(Panel, AStoredFolderThatWentAwayFallsBackWithoutRewritingTheChoice)
+{
+    auto work = addFolder("Work");
+    panel->selectFolder(work->id().toString());
+    EXPECT_EQ(panel->resolvedID(), work->id());
+    const auto stored = group.string(MenuBarPanel::selectionKey);
+    context->remove(work);
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(panel->resolvedID(), inbox->id());
+    EXPECT_EQ(panel->title(), "Inbox");
+    EXPECT_EQ(group.string(MenuBarPanel::selectionKey), stored);
+}
+
+TEST_F(Panel, PendingActionsRunOnlyTheLastOne)
+{
+    addFolder("Work");
+    addFolder("Home");
+    const QList<QUuid> targets = panel->switchTargetIDs();
+    ASSERT_GE(targets.size(), 3);
+    mailbox.send(MenuBarPanelActions::Action::of(MenuBarPanelActions::Action::Kind::nextFolder));
+    mailbox.send(MenuBarPanelActions::Action::selectFolder(3));
+    ASSERT_TRUE(waitFor([&] { return !mailbox.pending(); }));
+    EXPECT_EQ(panel->resolvedID(), targets.at(2));
+    // Slots beyond the switcher change nothing.
+    mailbox.send(MenuBarPanelActions::Action::selectFolder(0));
+    mailbox.send(MenuBarPanelActions::Action::selectFolder(40));
+    ASSERT_TRUE(waitFor([&] { return !mailbox.pending(); }));
+    EXPECT_EQ(panel->resolvedID(), targets.at(2));
+}
+
+TEST_F(Panel, CyclingWrapsAroundTheSwitcher)
+{
+    addFolder("Work");
+    const QList<QUuid> targets = panel->switchTargetIDs();
+    panel->selectSlot(1);
+    panel->cycleFolder(-1);
+    EXPECT_EQ(panel->resolvedID(), targets.last());
+    panel->cycleFolder(1);
+    EXPECT_EQ(panel->resolvedID(), targets.first());
+}
+
+TEST(PanelGrid, HeightGrowsByRowsUpToThree)
+{
+    EXPECT_EQ(MenuBarPanel::gridHeight(0), 128);
+    EXPECT_EQ(MenuBarPanel::gridHeight(2), 128);
+    EXPECT_EQ(MenuBarPanel::gridHeight(4), 262);
+    EXPECT_EQ(MenuBarPanel::gridHeight(7), 396);
+    EXPECT_EQ(MenuBarPanel::gridHeight(10), 396);
+}
+
+} // namespace

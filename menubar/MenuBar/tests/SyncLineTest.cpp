@@ -1,0 +1,64 @@
+#include "MenuBarSyncLine.h"
+
+#include "L10n.h"
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using Kind = MenuBarSyncLine::Kind;
+
+namespace {
+
+TEST(SyncLine, TheFirstRuleThatHoldsDecides)
+{
+    const QDateTime synced = QDateTime::currentDateTime().addSecs(-60);
+    struct Case {
+        MenuBarSyncLine::Inputs inputs;
+        Kind expected;
+    };
+    const Case cases[] = {
+        // A running round hides the issue until it ends, signed in or not.
+        {{true, true, QStringLiteral("Server error"), true, synced}, Kind::syncing},
+        {{true, false, std::nullopt, false, std::nullopt}, Kind::syncing},
+        {{false, false, QStringLiteral("Server error"), false, std::nullopt}, Kind::signedOut},
+        {{false, true, QStringLiteral("Server error"), true, synced}, Kind::failed},
+        {{false, true, std::nullopt, true, synced}, Kind::upToDate},
+        {{false, true, std::nullopt, false, synced}, Kind::autoSyncOff},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuBarSyncLine::derive(c.inputs).kind(), c.expected);
+}
+
+TEST(SyncLine, TitlesDetailsAndImages)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto neverSynced =
+        MenuBarSyncLine::derive({false, true, std::nullopt, true, std::nullopt});
+    EXPECT_EQ(neverSynced.title(), l10n::text("sync.status.upToDate"));
+    EXPECT_EQ(neverSynced.detail(now), std::nullopt);
+    EXPECT_EQ(neverSynced.imageName(), "status.available");
+
+    const auto failed =
+        MenuBarSyncLine::derive({false, true, QStringLiteral("Tom & Jerry's server"), true, {}});
+    EXPECT_EQ(failed.detail(now), QStringLiteral("Tom & Jerry's server"));
+    EXPECT_EQ(failed.imageName(), "status.unavailable");
+
+    const auto signedOut = MenuBarSyncLine::derive({false, false, std::nullopt, false, {}});
+    EXPECT_EQ(signedOut.title(), l10n::text("menubar.sync.signedOut"));
+    EXPECT_EQ(signedOut.detail(now), l10n::text("settings.account.loginFooter"));
+}
+
+TEST(SyncLine, TodayShowsTheTimeAloneOtherDaysTheDateToo)
+{
+    const QDateTime now(QDate(2026, 3, 9), QTime(18, 0));
+    const QString today =
+        MenuBarSyncLine::lastSyncedText(QDateTime(QDate(2026, 3, 9), QTime(14, 5)), now);
+    const QString yesterday =
+        MenuBarSyncLine::lastSyncedText(QDateTime(QDate(2026, 3, 8), QTime(14, 5)), now);
+    EXPECT_TRUE(today.contains(QLocale().toString(QTime(14, 5), QLocale::ShortFormat)))
+        << qPrintable(today);
+    EXPECT_FALSE(today.contains("Mar"));
+    EXPECT_TRUE(yesterday.contains("Mar 8")) << qPrintable(yesterday);
+}
+
+} // namespace

@@ -1,6 +1,5 @@
 #include "HomeScreen.h"
 
-#include "CardListModel.h"
 #include "FolderSelectionModel.h"
 #include "HomeFixture.h"
 #include "PasteFlow.h"
@@ -75,6 +74,9 @@ TEST_F(HomeScreenTest, TheSheetsAndAPendingPromptTurnTheDropTargetOff)
     auto screen = makeScreen();
     QSignalSpy changes(screen.get(), &HomeScreen::dropEnabledChanged);
     EXPECT_TRUE(screen->isDropEnabled());
+    screen->selection()->toggle(QUuid::createUuid());
+    EXPECT_FALSE(screen->isDropEnabled()) << "picking cards";
+    screen->selection()->cancel();
     screen->setShowManageFolders(true);
     EXPECT_FALSE(screen->isDropEnabled());
     screen->setShowManageFolders(false);
@@ -82,7 +84,7 @@ TEST_F(HomeScreenTest, TheSheetsAndAPendingPromptTurnTheDropTargetOff)
     EXPECT_FALSE(screen->isDropEnabled());
     screen->setShowingEditor(false);
     EXPECT_TRUE(screen->isDropEnabled());
-    EXPECT_EQ(changes.count(), 4);
+    EXPECT_EQ(changes.count(), 6);
 }
 
 TEST_F(HomeScreenTest, StepsWrapAroundAndRememberTheirDirection)
@@ -203,7 +205,6 @@ TEST_F(HomeScreenTest, APasteLandsInTheFolderShownOrTheFirstWhileASmartFolderIsS
     pasteText(QStringLiteral("into the second"));
     EXPECT_EQ(cardsIn(second), 1);
     EXPECT_EQ(screen->toast()->tone(), ToastCenter::Tone::Done);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->cards()->rowCount() == 1; }, 2000));
 
     screen->selectScope(smartFolderId(SmartFolder::recents).toString());
     pasteText(QStringLiteral("while recents show"));

@@ -61,7 +61,7 @@ FocusScope {
             home: screen
             canOpenSettings: root.canOpenSettings
             onOpenSettings: root.openSettings()
-            onSearchLeft: keySink.forceActiveFocus()
+            onKeyboardReturned: keySink.forceActiveFocus()
         }
 
         HomeBoard {
@@ -88,9 +88,11 @@ FocusScope {
         }
     }
 
-    Keys.onPressed: event => {
-        if (screen.handleSearchKey(event.key, event.modifiers, root.sheetShown))
-            event.accepted = true
+    // Ctrl+F wherever the keyboard is in the window, a menu just closed included.
+    Shortcut {
+        sequence: "Ctrl+F"
+        context: Qt.WindowShortcut
+        onActivated: screen.handleSearchKey(Qt.Key_F, Qt.ControlModifier, root.sheetShown)
     }
 
     // Ctrl+V in the window, unless a focused field pastes into itself.

@@ -170,12 +170,6 @@ void HomeScreen::build()
     };
     cards.shareRoot = ShareExports::root();
     m_cardsEnvironment = std::make_unique<CardsEnvironment>(cards);
-    m_search = std::make_unique<CardSearch>(env.context.configuration());
-    m_searchSession = std::make_unique<SearchSession>(*m_search, m_searchText);
-    connect(m_searchSession.get(), &SearchSession::groupsChanged, this,
-            &HomeScreen::showSearchGroups);
-    connect(m_searchSession.get(), &SearchSession::busyChanged, this,
-            &HomeScreen::searchResultsChanged);
 
     connect(m_folderSelection.get(), &FolderSelectionModel::selectionIDChanged, this,
             &HomeScreen::selectionChanged);
@@ -420,6 +414,8 @@ void HomeScreen::setSearchText(const QString& text)
     m_searchText = text;
     if (m_searchSession)
         m_searchSession->setSearchText(text);
+    else if (!text.isEmpty())
+        startSearching();
     if (wasBlank && !HomeSearch::query(text).isEmpty())
         FeatureAdoption::record(FeatureAdoption::Milestone::search);
     emit searchChanged();
@@ -460,6 +456,19 @@ void HomeScreen::searchEditingEnded(const QString& fieldText)
 {
     if (HomeSearch::closesWhenEditingEnds(fieldText))
         setSearchPresented(false);
+}
+
+// The search reads through a connection and a thread of its own: made on first use.
+void HomeScreen::startSearching()
+{
+    if (!m_environment)
+        return;
+    m_search = std::make_unique<CardSearch>(m_environment->services().context.configuration());
+    m_searchSession = std::make_unique<SearchSession>(*m_search, m_searchText);
+    connect(m_searchSession.get(), &SearchSession::groupsChanged, this,
+            &HomeScreen::showSearchGroups);
+    connect(m_searchSession.get(), &SearchSession::busyChanged, this,
+            &HomeScreen::searchResultsChanged);
 }
 
 bool HomeScreen::isSearching() const

@@ -213,6 +213,7 @@ private:
     // Sets a sheet's flag; true when it changed.
     bool setSheet(bool& flag, bool shown);
     void showSearchGroups();
+    void startSearching();
 
     QPointer<HomeEnvironment> m_environment;
     bool m_completed = false;

@@ -5,8 +5,13 @@
 #include "PasteFlow.h"
 #include "ToastCenter.h"
 
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -199,7 +204,7 @@ TEST_F(HomeScreenTest, APasteLandsInTheFolderShownOrTheFirstWhileASmartFolderIsS
         pasteboard.setExternalItems({item});
         QSignalSpy shown(screen->toast(), &ToastCenter::presentationIDChanged);
         screen->paste();
-        EXPECT_TRUE(shown.wait(5000));
+        EXPECT_TRUE(!shown.isEmpty() || shown.wait(5000));
         EXPECT_FALSE(screen->pasteFlow()->isBusy());
     };
     pasteText(QStringLiteral("into the second"));
@@ -210,4 +215,31 @@ TEST_F(HomeScreenTest, APasteLandsInTheFolderShownOrTheFirstWhileASmartFolderIsS
     pasteText(QStringLiteral("while recents show"));
     EXPECT_EQ(cardsIn(first), 1);
     EXPECT_EQ(cardsIn(second), 1);
+}
+
+TEST_F(HomeScreenTest, AnImportedImageIsReadWithinTheLimitAndNeverFromAFifo)
+{
+    auto folder = addFolder("Pictures", 0);
+    auto screen = makeScreen();
+    screen->selectScope(folder->id().toString());
+    QTemporaryDir files;
+    auto import = [&](const QString& path) {
+        QSignalSpy shown(screen->toast(), &ToastCenter::presentationIDChanged);
+        screen->importImage(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(!shown.isEmpty() || shown.wait(5000)) << path.toStdString();
+        return screen->toast()->tone();
+    };
+
+    const QString fifo = files.filePath("pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(import(fifo), ToastCenter::Tone::Problem) << "a FIFO would block the reader";
+    EXPECT_EQ(import(files.filePath("missing.png")), ToastCenter::Tone::Problem);
+    EXPECT_EQ(cardsIn(folder), 0);
+
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = files.filePath("red.png");
+    ASSERT_TRUE(image.save(png));
+    EXPECT_EQ(import(png), ToastCenter::Tone::Done) << screen->toast()->messageText().toStdString();
+    EXPECT_EQ(cardsIn(folder), 1);
 }

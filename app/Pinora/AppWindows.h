@@ -15,6 +15,7 @@ namespace pinora {
 class AppInstance;
 class AppScenes;
 class CardAssets;
+class DeepLinkRouter;
 class HomeEnvironment;
 class Pasteboard;
 class RootScreenSelector;
@@ -54,6 +55,8 @@ private:
     std::unique_ptr<CardAssets> m_cardAssets;
     std::unique_ptr<RootScreenSelector> m_rootScreen;
     std::unique_ptr<HomeEnvironment> m_homeEnvironment;
+    // Card links wait here for the home screen, also while the store is still closed.
+    std::unique_ptr<DeepLinkRouter> m_deepLinks;
 };
 
 } // namespace pinora

@@ -29,6 +29,7 @@ class CardListModel;
 class ClipCard;
 class DefaultsSuite;
 class Folder;
+class FolderSelectionModel;
 class MacUpdater;
 class MenuBarDropHold;
 class ModelContext;
@@ -199,7 +200,7 @@ private:
     void setStatus(const QString& status);
     void reloadFolders();
     void updateScope();
-    void select(const QUuid& id);
+    void select(const std::optional<QUuid>& id);
     void runPendingAction();
     std::shared_ptr<Folder> captureFolder() const;
     QString sequence(int action) const;
@@ -211,6 +212,7 @@ private:
     Callbacks m_callbacks;
     std::unique_ptr<CardListModel> m_cards;
     std::unique_ptr<PasteFlow> m_pasteFlow;
+    std::unique_ptr<FolderSelectionModel> m_selection;
     QList<std::shared_ptr<Folder>> m_folders;
     std::optional<CardScope> m_scope;
     std::optional<QUuid> m_copiedID;

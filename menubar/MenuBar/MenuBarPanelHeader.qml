@@ -46,7 +46,7 @@ RowLayout {
                 model: root.panel.folderMenu
                 MenuItem {
                     required property var modelData
-                    text: modelData.name.replace(/&/g, "&&")
+                    text: modelData.menuText
                     checkable: true
                     checked: modelData.isCurrent
                     onTriggered: root.panel.selectFolder(modelData.id)

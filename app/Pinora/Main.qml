@@ -3,12 +3,15 @@ import QtQuick.Window
 import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.HomeFeature
+import Pinora.MenuBar
 
 Window {
     id: window
     objectName: "main"
     required property var scenes
     readonly property var launch: scenes.launch
+    // The menu bar's commands while the store is open.
+    property var mainMenu: null
 
     title: "Pinora"
     width: 896
@@ -26,7 +29,15 @@ Window {
     palette.buttonText: Theme.foreground
 
     Loader {
+        id: menuBar
+        width: parent.width
+        active: window.mainMenu !== null
+        sourceComponent: MainMenuBar { commands: window.mainMenu }
+    }
+
+    Loader {
         anchors.fill: parent
+        anchors.topMargin: menuBar.height
         // A test host shows a blank window.
         active: !window.scenes.isTestHost
         sourceComponent: window.launch.isOpen ? rootContent : storeUnavailable

@@ -394,6 +394,13 @@ QUrl MenuBarPanel::thumbnailUrl(const QString& cardID) const
     return QUrl::fromLocalFile(m_services.images->store().path(id, BlobKind::thumbnail));
 }
 
+QColor MenuBarPanel::swatchColor(const QString& type, const QString& content)
+{
+    if (clipTypeFromRawValue(type) != ClipType::color)
+        return Qt::transparent;
+    return ClipTypeDisplay::color(content).value_or(QColor(Qt::transparent));
+}
+
 QString MenuBarPanel::idText(const QVariant& id)
 {
     const QUuid uuid = id.canConvert<QUuid>() ? id.value<QUuid>() : QUuid(id.toString());

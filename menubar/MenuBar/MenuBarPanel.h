@@ -134,6 +134,8 @@ public:
 
     // Where the thumbnail of an image card is read from; Image loads it off the GUI thread.
     Q_INVOKABLE QUrl thumbnailUrl(const QString& cardID) const;
+    // The colour a colour card's code stands for; transparent for any other card or text.
+    Q_INVOKABLE static QColor swatchColor(const QString& type, const QString& content);
     // A card id as the panel compares them.
     Q_INVOKABLE static QString idText(const QVariant& id);
     // The tint and badge symbol of a card type's raw value.

@@ -42,6 +42,12 @@ RowLayout {
 
         Menu {
             id: menu
+            palette.window: Theme.windowBackground
+            palette.windowText: Theme.foreground
+            palette.base: Theme.textBackground
+            palette.text: Theme.foreground
+            palette.button: Theme.textBackground
+            palette.buttonText: Theme.foreground
             Repeater {
                 model: root.panel.folderMenu
                 MenuItem {

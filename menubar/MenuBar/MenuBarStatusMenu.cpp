@@ -32,7 +32,12 @@ QIcon statusDot(const QString& imageName)
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawEllipse(QRectF(8, 8, 16, 16));
-    return QIcon(pixmap);
+    painter.end();
+    // The line's item is disabled, yet its state keeps its colour.
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    return icon;
 }
 
 } // namespace

@@ -150,14 +150,15 @@ void TrayPanel::followServices()
     MenuBarController* controller = m_controller.get();
     m_commands = std::make_unique<MainMenuCommands>(
         *m_scenes.actions(), controller->panelActions(),
-        MainMenuCommands::Hooks{[controller] { return controller->panelHasKeyboard(); },
-                                [] {
-                                    return RootScreens::resolve(false,
-                                                                RootScreens::onboardingCompleted(
-                                                                    DefaultsSuites::standard())) ==
-                                           RootScreen::home;
-                                },
-                                [this] { m_windows.showMainWindow(); }},
+        MainMenuCommands::Hooks{
+            [controller] { return controller->panelHasKeyboard(); },
+            [] {
+                return RootScreens::resolve(
+                           false, RootScreens::onboardingCompleted(DefaultsSuites::standard())) ==
+                       RootScreen::home;
+            },
+            [this] { m_windows.showMainWindow(); }, [controller] { controller->showPanel(); },
+            [this] { m_updater->checkForUpdates(); }},
         m_shortcuts.get());
     m_windows.setMainMenu(m_commands.get());
     MainMenuFolders::start(services->mainContext(), *m_scenes.actions(),

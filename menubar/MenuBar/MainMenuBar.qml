@@ -37,11 +37,22 @@ MenuBar {
             onTriggered: root.commands.trigger("pasteClipboard", 0)
         }
         MenuSeparator {}
+        // The way in on a desktop without a tray; the hot key itself belongs to the desktop.
+        MenuItem {
+            text: L10n.text("shortcuts.action.menuBarPanel")
+            onTriggered: root.commands.openPanel()
+        }
+        MenuSeparator {}
         Action {
             text: L10n.text("command.sync")
             enabled: root.home
             shortcut: root.sequenceOf("sync")
             onTriggered: root.commands.trigger("sync", 0)
+        }
+        MenuSeparator {}
+        Action {
+            text: L10n.text("update.check.command")
+            onTriggered: root.commands.checkForUpdates()
         }
     }
 

@@ -141,6 +141,18 @@ QString MainMenuCommands::sequence(Command command) const
     return ShortcutDisplay::keySequence(combo).toString();
 }
 
+void MainMenuCommands::openPanel()
+{
+    if (m_hooks.openPanel)
+        m_hooks.openPanel();
+}
+
+void MainMenuCommands::checkForUpdates()
+{
+    if (m_hooks.checkForUpdates)
+        m_hooks.checkForUpdates();
+}
+
 bool MainMenuCommands::isHomeReachable() const
 {
     return m_homeReachable;

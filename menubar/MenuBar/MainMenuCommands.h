@@ -57,6 +57,10 @@ public:
         std::function<bool()> isHomeReachable;
         // Brings the main window up.
         std::function<void()> presentMainWindow;
+        // Opens the tray panel: the way in on a desktop without a tray.
+        std::function<void()> openPanel;
+        // A check for a newer Pinora that the user asked for.
+        std::function<void()> checkForUpdates;
     };
 
     MainMenuCommands(AppActions& actions, MenuBarPanelActions& panelActions, Hooks hooks,
@@ -74,6 +78,8 @@ public:
     static std::optional<Command> command(const QString& name);
     Q_INVOKABLE QString sequenceFor(const QString& name) const;
     Q_INVOKABLE void trigger(const QString& name, int slot = 0);
+    Q_INVOKABLE void openPanel();
+    Q_INVOKABLE void checkForUpdates();
 
     bool isHomeReachable() const;
     // Menus ask again when what decides it may have changed.

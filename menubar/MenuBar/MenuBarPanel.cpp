@@ -42,6 +42,21 @@ using DropReason = MenuBarCopyGate::DropReason;
 
 namespace {
 
+// Whether the clipboard's first item still offers `expected`, byte for byte.
+QCoro::Task<bool> offersRepresentation(QPointer<Pasteboard> board, ClipRepresentation expected)
+{
+    if (!board)
+        co_return false;
+    auto listing = board->itemTypes();
+    const Result<QList<QStringList>> types = co_await listing;
+    if (!board || !types.ok() || types.value().isEmpty() ||
+        !types.value().first().contains(expected.uti))
+        co_return false;
+    auto reading = board->data(0, expected.uti);
+    const Result<QByteArray> now = co_await reading;
+    co_return now.ok() && now.value() == expected.data;
+}
+
 QString idText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
@@ -540,18 +555,8 @@ QCoro::Task<> MenuBarPanel::writeCopy(std::shared_ptr<ClipCard> card,
     if (!written.isEmpty()) {
         const ClipRepresentation first = written.first();
         QPointer<Pasteboard> weakBoard(&board);
-        stillHolds = [weakBoard, first]() -> QCoro::Task<bool> {
-            if (!weakBoard)
-                co_return false;
-            auto listing = weakBoard->itemTypes();
-            const Result<QList<QStringList>> types = co_await listing;
-            if (!weakBoard || !types.ok() || types.value().isEmpty() ||
-                !types.value().first().contains(first.uti))
-                co_return false;
-            auto reading = weakBoard->data(0, first.uti);
-            const Result<QByteArray> now = co_await reading;
-            co_return now.ok() && now.value() == first.data;
-        };
+        // The read runs in a coroutine of its own, so that it owns what it reads with.
+        stillHolds = [weakBoard, first] { return offersRepresentation(weakBoard, first); };
     }
     auto finishing = finishCopy(card->id(), ticket, std::move(stillHolds));
     co_await finishing;

@@ -104,6 +104,17 @@ void AppWindows::setTrayShown(bool shown)
         m_tray->setVisible(shown);
 }
 
+void AppWindows::setMainMenu(QObject* commands)
+{
+    if (m_mainWindow)
+        m_mainWindow->setProperty("mainMenu", QVariant::fromValue(commands));
+}
+
+bool AppWindows::isMainWindowShown() const
+{
+    return m_mainWindow && m_mainWindow->isVisible();
+}
+
 void AppWindows::present()
 {
     if (!m_mainWindow)

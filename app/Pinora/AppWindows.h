@@ -38,6 +38,10 @@ public:
 
     // The tray icon of the shell stands in while no tray panel has its own.
     void setTrayShown(bool shown);
+    // The commands of the window's menu bar; none while the store is closed.
+    void setMainMenu(QObject* commands);
+    // Visible or minimised: its home screen keeps the folder list of the menu current.
+    bool isMainWindowShown() const;
 
 private:
     void present();

@@ -2,8 +2,8 @@
 #include "AppWindows.h"
 #include "DBusAppInstance.h"
 #include "LaunchQueue.h"
-#include "TrayPanel.h"
 #include "Log.h"
+#include "TrayPanel.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -22,9 +22,8 @@ Item {
     // The grid's scroll memory, or null; the scroll memory drives itself from `flickable`.
     property var scrollMemory: null
     // How the bubble above the cards is drawn: given `content` ("selection" or "hint"),
-    // `count` (picks) and `hint`, and emitting `tapped()`. A plain stand-in until the
-    // program's hint bubble is placed here.
-    property Component bubble: plainBubble
+    // `count` (picks) and `hint`, and emitting `tapped()`.
+    property Component bubble: Component { GridHintBubble {} }
     // Made inside every cell over its card, with `cardID` and `index` set (the drag and
     // drop of a cell goes here), and behind the cells (the drop between cards goes here).
     property Component cellDecoration: null
@@ -144,6 +143,27 @@ Item {
             height: root.selecting ? 16 : 96
         }
 
+        // New, removed and moved cards slide into place (one spring-like curve for all).
+        readonly property bool animates: !Theme.reduceMotion
+        add: Transition {
+            enabled: cells.animates
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "scale"; from: 0.94; to: 1; duration: 350; easing.type: Easing.OutCubic }
+        }
+        remove: Transition {
+            enabled: cells.animates
+            NumberAnimation { property: "opacity"; to: 0; duration: 250; easing.type: Easing.OutCubic }
+        }
+        displaced: Transition {
+            enabled: cells.animates
+            NumberAnimation { properties: "x,y"; duration: 450; easing.type: Easing.OutCubic }
+            NumberAnimation { properties: "opacity,scale"; to: 1; duration: 250 }
+        }
+        move: Transition {
+            enabled: cells.animates
+            NumberAnimation { properties: "x,y"; duration: 450; easing.type: Easing.OutCubic }
+        }
+
         delegate: ClipCardView {
             grid: grid
             decoration: root.cellDecoration
@@ -175,46 +195,9 @@ Item {
         delegate: Item {
             required property int index
             Shortcut {
-                sequence: root.environment.cardSlotSequence(index + 1)
+                // Read through the prefix too, so a change of the modifiers rebinds the keys.
+                sequence: root.environment.cardSlotPrefix, root.environment.cardSlotSequence(index + 1)
                 onActivated: grid.copyShortcut(index)
-            }
-        }
-    }
-
-    Component {
-        id: plainBubble
-        Item {
-            property string content
-            property int count
-            property var hint
-            signal tapped()
-            implicitHeight: label.implicitHeight + 20
-            height: implicitHeight
-
-            Rectangle {
-                objectName: "cards.bubble"
-                width: Math.min(parent.width, label.implicitWidth + 28)
-                height: parent.height
-                radius: 14
-                color: Theme.stickerPaper
-                Text {
-                    id: label
-                    anchors.centerIn: parent
-                    width: Math.min(implicitWidth, parent.parent.width - 28)
-                    text: parent.parent.content === "selection"
-                          ? (parent.parent.count > 0
-                             ? L10n.format("selection.count %lld", [parent.parent.count])
-                             : L10n.text("selection.empty"))
-                          : parent.parent.hint && parent.parent.hint.title ? parent.parent.hint.title : ""
-                    textFormat: Text.PlainText
-                    font: AppFont.callout
-                    color: Theme.foreground
-                    elide: Text.ElideRight
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: parent.parent.tapped()
-                }
             }
         }
     }

@@ -704,7 +704,10 @@ void HomeScreen::setShowingEditor(bool shown)
         m_editor->deleteLater();
         m_editor = nullptr;
     }
-    if (setSheet(m_showingEditor, shown) && !shown && m_home)
+    if (!setSheet(m_showingEditor, shown))
+        return;
+    qCInfo(log::app(), shown ? "editor opened" : "editor closed");
+    if (!shown && m_home)
         m_home->syncIfEnabled();
 }
 

@@ -5,6 +5,7 @@
 #include "SearchFolding.h"
 #include "SqliteConnection.h"
 
+#include <QFuture>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -190,15 +191,23 @@ private:
     QByteArray m_list;
 };
 
-QByteArray gramsOf(const QString& title, const QString& head, const QString& rest)
+QByteArray gramsOf(const QByteArray& title, const QByteArray& head, const QByteArray& rest)
 {
     GramList grams;
-    grams.add(title.toUtf8());
+    grams.add(title);
     // The rest overlaps the head by more than two characters, so every gram of the whole
     // text lies in one of the two.
-    grams.add(head.toUtf8());
-    grams.add(rest.toUtf8());
+    grams.add(head);
+    grams.add(rest);
     return grams.take();
+}
+
+// The text in `column` as the store keeps it, in UTF-8: turning it into a QString is left
+// to the folding threads.
+QByteArray utf8At(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return QByteArray(text, sqlite3_column_bytes(statement, column));
 }
 
 int gramCreate(void*, const char**, int, Fts5Tokenizer** out)
@@ -260,13 +269,10 @@ fts5_api* fts5Of(sqlite3* db)
 // ---- statements -------------------------------------------------------------------------
 
 template <typename OnRow>
-Status run(SqliteConnection& connection, const QString& sql, const std::vector<SqlValue>& params,
-           OnRow&& onRow)
+Status run(SqliteConnection& connection, sqlite3_stmt* statement,
+           const std::vector<SqlValue>& params, OnRow&& onRow)
 {
-    auto statement = connection.prepare(sql);
-    if (!statement)
-        return statement.error();
-    SqliteQuery query(connection, *statement);
+    SqliteQuery query(connection, statement);
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (auto status = query.bind(int(i) + 1, params[i]); !status)
             return status;
@@ -278,6 +284,16 @@ Status run(SqliteConnection& connection, const QString& sql, const std::vector<S
         if (!*row || !onRow(query))
             return {};
     }
+}
+
+template <typename OnRow>
+Status run(SqliteConnection& connection, const QString& sql, const std::vector<SqlValue>& params,
+           OnRow&& onRow)
+{
+    auto statement = connection.prepare(sql);
+    if (!statement)
+        return statement.error();
+    return run(connection, *statement, params, std::forward<OnRow>(onRow));
 }
 
 Status execute(SqliteConnection& connection, const QString& sql,
@@ -606,18 +622,59 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
     return out;
 }
 
+// One queued card on its way into the index. Texts travel in UTF-8, as the store keeps
+// them, so that the one writing thread never converts them.
 struct Folded {
     qint64 card = 0;
     qint64 stamp = 0;
     bool gone = false;
-    QString title;
+    // As read until folded, then folded.
+    QByteArray title;
     // The content until folded, then the head of the folded search text.
-    QString body;
-    QString rest;
+    QByteArray body;
+    QByteArray rest;
     QString type;
     QString uti;
     QByteArray grams;
+
+    void fold(const QLocale& locale)
+    {
+        title = SearchFolding::fold(QString::fromUtf8(title), locale).toUtf8();
+        const QString text = CardSearchText::of(type, QString::fromUtf8(body), uti);
+        const Split folded = split(SearchFolding::fold(text, locale));
+        body = folded.head.toUtf8();
+        rest = folded.rest.toUtf8();
+        grams = gramsOf(title, body, rest);
+    }
 };
+
+// Binds UTF-8 as text without a detour through QString; `utf8` outlives the statement's run.
+Status bindUtf8(SqliteConnection& connection, sqlite3_stmt* statement, int position,
+                const QByteArray& utf8)
+{
+    const int rc = sqlite3_bind_text64(statement, position, utf8.isNull() ? "" : utf8.constData(),
+                                       quint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        return connection.error(rc, QStringLiteral("bind"));
+    return {};
+}
+
+Status insertText(SqliteConnection& connection, const Folded& entry)
+{
+    auto statement = connection.prepare(
+        QStringLiteral("INSERT INTO CardSearchText (card, title, head, rest) VALUES (?, ?, ?, ?)"));
+    if (!statement)
+        return statement.error();
+    SqliteQuery query(connection, *statement);
+    if (auto status = query.bind(1, entry.card); !status)
+        return status;
+    int position = 2;
+    for (const QByteArray* text : {&entry.title, &entry.body, &entry.rest}) {
+        if (auto status = bindUtf8(connection, *statement, position++, *text); !status)
+            return status;
+    }
+    return query.run();
+}
 
 Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& written)
 {
@@ -641,7 +698,8 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
                 QStringLiteral("SELECT title, head, rest FROM CardSearchText WHERE card = ?"),
                 {entry.card},
                 [&](const SqliteQuery& q) {
-                    oldGrams = gramsOf(textAt(q, 0), textAt(q, 1), textAt(q, 2));
+                    oldGrams = gramsOf(textAt(q, 0).toUtf8(), textAt(q, 1).toUtf8(),
+                                       textAt(q, 2).toUtf8());
                     return false;
                 });
         !status)
@@ -660,11 +718,7 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
             return status;
     }
     if (!entry.gone) {
-        if (auto status = execute(connection,
-                                  QStringLiteral("INSERT INTO CardSearchText (card, title, head, "
-                                                 "rest) VALUES (?, ?, ?, ?)"),
-                                  {entry.card, entry.title, entry.body, entry.rest});
-            !status)
+        if (auto status = insertText(connection, entry); !status)
             return status;
         if (auto status =
                 execute(connection,
@@ -698,6 +752,13 @@ Status prepareConnection(SqliteConnection& connection)
     if (functionRc != SQLITE_OK)
         return connection.error(functionRc, QStringLiteral("register search function"));
     return {};
+}
+
+Status prepareSearchingConnection(SqliteConnection& connection)
+{
+    if (auto status = prepareConnection(connection); !status)
+        return status;
+    return connection.exec(QStringLiteral("PRAGMA cache_size = -32768"));
 }
 
 Status prepareIndexingConnection(SqliteConnection& connection)
@@ -793,49 +854,94 @@ Result<qint64> queuedCount(SqliteConnection& connection)
     return count;
 }
 
-Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
-                                 qint64 maxBytes)
+struct QueueIndexer::Batch {
+    std::vector<Folded> entries;
+    QFuture<void> folding;
+};
+
+QueueIndexer::QueueIndexer(SqliteConnection& connection, QLocale locale, int maxCards,
+                           qint64 maxBytes, bool readAhead)
+    : m_connection(connection), m_locale(std::move(locale)), m_maxCards(maxCards),
+      m_maxBytes(maxBytes), m_readAhead(readAhead)
 {
-    std::vector<Folded> batch;
-    qint64 bytes = 0;
-    // Read without a write transaction: other writers go on while we fold.
-    auto read = run(connection,
-                    QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
-                                   "c.typeRawValue, c.canonicalUTI FROM CardSearchQueue q "
-                                   "LEFT JOIN ClipCard c ON c.pk = q.card LIMIT ?"),
-                    {qint64(maxCards)}, [&](const SqliteQuery& q) {
-                        Folded entry;
-                        entry.card = q.columnInt(0);
-                        entry.stamp = q.columnInt(1);
-                        entry.gone = q.columnInt(2) != 0;
-                        if (!entry.gone) {
-                            entry.title = textAt(q, 3);
-                            entry.body = textAt(q, 4);
-                            entry.type = textAt(q, 5);
-                            entry.uti = textAt(q, 6);
-                            bytes += entry.body.size() * 2;
-                        }
-                        batch.push_back(std::move(entry));
-                        return bytes < maxBytes;
-                    });
-    if (!read)
-        return read.error();
+}
+
+QueueIndexer::~QueueIndexer()
+{
+    if (m_ahead)
+        m_ahead->folding.waitForFinished();
+}
+
+Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWhenDone)
+{
+    auto batch = std::make_shared<Batch>();
+    for (;;) {
+        qint64 bytes = 0;
+        // Read without a write transaction: other writers go on while we fold.
+        auto statement = m_connection.prepare(
+            QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
+                           "c.typeRawValue, c.canonicalUTI FROM CardSearchQueue q LEFT JOIN "
+                           "ClipCard c ON c.pk = q.card WHERE q.card > ? ORDER BY q.card LIMIT ?"));
+        if (!statement)
+            return statement.error();
+        auto status =
+            run(m_connection, *statement, {m_after, qint64(m_maxCards)}, [&](const SqliteQuery& q) {
+                Folded entry;
+                entry.card = q.columnInt(0);
+                entry.stamp = q.columnInt(1);
+                entry.gone = q.columnInt(2) != 0;
+                if (!entry.gone) {
+                    entry.title = utf8At(*statement, 3);
+                    entry.body = utf8At(*statement, 4);
+                    entry.type = textAt(q, 5);
+                    entry.uti = textAt(q, 6);
+                    bytes += entry.body.size();
+                }
+                batch->entries.push_back(std::move(entry));
+                return bytes < m_maxBytes;
+            });
+        if (!status)
+            return status.error();
+        // Entries left behind, and cards queued behind the point reached, are found by
+        // starting again from the front.
+        if (!batch->entries.empty() || !fromStartWhenDone || m_after == start)
+            break;
+        m_after = start;
+    }
+    if (!batch->entries.empty())
+        m_after = batch->entries.back().card;
     // Folding is the costly part; it runs on every core while nothing is locked.
-    QtConcurrent::blockingMap(batch, [&locale](Folded& entry) {
-        if (entry.gone)
-            return;
-        entry.title = SearchFolding::fold(entry.title, locale);
-        Split folded = split(
-            SearchFolding::fold(CardSearchText::of(entry.type, entry.body, entry.uti), locale));
-        entry.body = std::move(folded.head);
-        entry.rest = std::move(folded.rest);
-        entry.grams = gramsOf(entry.title, entry.body, entry.rest);
+    batch->folding = QtConcurrent::map(batch->entries, [locale = m_locale](Folded& entry) {
+        if (!entry.gone)
+            entry.fold(locale);
     });
+    return batch;
+}
+
+Result<IndexedBatch> QueueIndexer::next()
+{
+    std::shared_ptr<Batch> batch = std::move(m_ahead);
+    if (!batch || batch->entries.empty()) {
+        auto read = this->read(true);
+        if (!read)
+            return read.error();
+        batch = std::move(*read);
+    }
+    batch->folding.waitForFinished();
+    if (batch->entries.empty())
+        return IndexedBatch{};
+    if (m_readAhead) {
+        // The next batch folds while this one is written.
+        auto ahead = read(false);
+        if (!ahead)
+            return ahead.error();
+        m_ahead = std::move(*ahead);
+    }
     IndexedBatch outcome;
-    auto status = inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {
-        for (const Folded& entry : batch) {
+    auto status = inTransaction(m_connection, "BEGIN IMMEDIATE", [&]() -> Status {
+        for (const Folded& entry : batch->entries) {
             bool written = false;
-            if (auto status = writeFolded(connection, entry, written); !status)
+            if (auto status = writeFolded(m_connection, entry, written); !status)
                 return status;
             ++(written ? outcome.done : outcome.changedMeanwhile);
         }
@@ -844,6 +950,13 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
     if (!status)
         return status.error();
     return outcome;
+}
+
+Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
+                                 qint64 maxBytes)
+{
+    QueueIndexer indexer(connection, locale, maxCards, maxBytes, false);
+    return indexer.next();
 }
 
 int LiveCards::placeOf(qint64 row) const

@@ -10,6 +10,8 @@
 #include <QUuid>
 
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,11 @@ namespace CardSearchData {
 // calls it once after opening.
 Status prepareConnection(SqliteConnection& connection);
 
+// prepareConnection for a connection that searches, which also keeps room in memory for
+// the index and the heads of the texts a search reads most, so that typing on reads them
+// from memory (32 MiB, within what search may cost in memory).
+Status prepareSearchingConnection(SqliteConnection& connection);
+
 // prepareConnection for the connection that indexes, which also commits without waiting
 // for the disk: the search data is derived, and a commit lost to a power cut leaves its
 // cards queued, since the queue changes in the same transaction.
@@ -65,6 +72,38 @@ struct IndexedBatch {
 // happens outside it. An entry whose card changed meanwhile stays queued.
 Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
                                  qint64 maxBytes);
+
+// Works the queue off batch by batch as indexQueued does, but folds the next batch on the
+// worker threads while the one before is written, so that a build for a whole library
+// keeps the writer and the folding busy at once. The batches walk the queue in card
+// order and start again from the front once they reach its end, where entries left
+// behind are taken up again. Used on one thread, with its connection.
+class QueueIndexer {
+public:
+    QueueIndexer(SqliteConnection& connection, QLocale locale, int maxCards, qint64 maxBytes,
+                 bool readAhead = true);
+    ~QueueIndexer();
+    QueueIndexer(const QueueIndexer&) = delete;
+    QueueIndexer& operator=(const QueueIndexer&) = delete;
+
+    // Writes the next batch in one short write transaction. Nothing done and nothing
+    // changed meanwhile means the queue was found empty.
+    Result<IndexedBatch> next();
+
+private:
+    struct Batch;
+    static constexpr qint64 start = std::numeric_limits<qint64>::min();
+
+    Result<std::shared_ptr<Batch>> read(bool fromStartWhenDone);
+
+    SqliteConnection& m_connection;
+    QLocale m_locale;
+    int m_maxCards;
+    qint64 m_maxBytes;
+    bool m_readAhead;
+    qint64 m_after = start;
+    std::shared_ptr<Batch> m_ahead;
+};
 
 Result<qint64> queuedCount(SqliteConnection& connection);
 

@@ -53,6 +53,8 @@ private:
 
 // Takes the "write" lease, or holds nothing when none is needed.
 Result<Hold> enter(const ModelConfiguration& configuration);
+// Holds `lease`, already taken, as this thread's "write" lease of the store.
+Hold adopt(const ModelConfiguration& configuration, StoreLease lease);
 
 } // namespace detail
 
@@ -79,6 +81,17 @@ requires std::same_as<Context, ModelContext>
 auto withLock(const Context& context, Body&& body)
 {
     return withLock(context.configuration(), std::forward<Body>(body));
+}
+
+// The same with the "write" lease already taken (waited for with StoreLease::wait, so that
+// the thread's event loop ran meanwhile): writes inside the body take it again at once.
+// The lease is given up when the body ends.
+template <typename Body>
+auto withLease(const ModelConfiguration& configuration, StoreLease lease, Body&& body)
+    -> std::invoke_result_t<Body>
+{
+    auto hold = detail::adopt(configuration, std::move(lease));
+    return std::forward<Body>(body)();
 }
 
 // Whether this thread holds the "write" lease of the store through withLock right now.

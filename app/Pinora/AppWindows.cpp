@@ -4,6 +4,7 @@
 #include "AppScenes.h"
 #include "CardAssets.h"
 #include "CrashReporting.h"
+#include "DeepLinkRouter.h"
 #include "DefaultsSuites.h"
 #include "HomeEnvironment.h"
 #include "ImageStore.h"
@@ -27,15 +28,21 @@ AppWindows::AppWindows(AppScenes& scenes, AppInstance& instance, QObject* parent
 {
     connect(&instance, &AppInstance::raiseRequested, this, &AppWindows::showMainWindow);
     // A test host has no URL handler.
-    if (!scenes.testHost())
+    if (!scenes.testHost()) {
+        m_deepLinks = std::make_unique<DeepLinkRouter>();
+        scenes.setDeepLinkHandler(
+            [router = m_deepLinks.get()](const QString& url) { return router->handle(url); });
         connect(&instance, &AppInstance::linkReceived, this,
                 [this](const QString& link) { m_scenes.handleIncomingURL(link); });
+    }
 }
 
 AppWindows::~AppWindows()
 {
-    // The window's content holds the pasteboard and the card contents; it goes first.
+    // The window's content holds the pasteboard, the card contents and the router; it goes
+    // first, and the router is no longer handed links.
     m_engine.reset();
+    m_scenes.setDeepLinkHandler({});
 }
 
 bool AppWindows::load()
@@ -72,6 +79,7 @@ void AppWindows::provideHomeEnvironment()
     HomeEnvironment::Services home{services->mainContext(), *m_cardAssets, *m_pasteboard};
     home.actions = m_scenes.actions();
     home.rootScreen = m_rootScreen.get();
+    home.deepLinks = m_deepLinks.get();
     home.recordFailure = [](const Error& error, const char* context) {
         CrashReporting::record(error, context);
     };
@@ -94,6 +102,17 @@ void AppWindows::setTrayShown(bool shown)
 {
     if (m_tray)
         m_tray->setVisible(shown);
+}
+
+void AppWindows::setMainMenu(QObject* commands)
+{
+    if (m_mainWindow)
+        m_mainWindow->setProperty("mainMenu", QVariant::fromValue(commands));
+}
+
+bool AppWindows::isMainWindowShown() const
+{
+    return m_mainWindow && m_mainWindow->isVisible();
 }
 
 void AppWindows::present()

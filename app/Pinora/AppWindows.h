@@ -15,6 +15,7 @@ namespace pinora {
 class AppInstance;
 class AppScenes;
 class CardAssets;
+class DeepLinkRouter;
 class HomeEnvironment;
 class Pasteboard;
 class RootScreenSelector;
@@ -37,6 +38,10 @@ public:
 
     // The tray icon of the shell stands in while no tray panel has its own.
     void setTrayShown(bool shown);
+    // The commands of the window's menu bar; none while the store is closed.
+    void setMainMenu(QObject* commands);
+    // Visible or minimised: its home screen keeps the folder list of the menu current.
+    bool isMainWindowShown() const;
 
 private:
     void present();
@@ -54,6 +59,8 @@ private:
     std::unique_ptr<CardAssets> m_cardAssets;
     std::unique_ptr<RootScreenSelector> m_rootScreen;
     std::unique_ptr<HomeEnvironment> m_homeEnvironment;
+    // Card links wait here for the home screen, also while the store is still closed.
+    std::unique_ptr<DeepLinkRouter> m_deepLinks;
 };
 
 } // namespace pinora

@@ -3,6 +3,7 @@ import QtQuick.Window
 import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.HomeFeature
+import Pinora.MenuBar
 
 Window {
     id: window
@@ -11,6 +12,8 @@ Window {
     readonly property var launch: scenes.launch
     // Handed over by the program once the store is open.
     property HomeEnvironment homeEnvironment: null
+    // The menu bar's commands while the store is open.
+    property var mainMenu: null
 
     title: "Pinora"
     width: 896
@@ -28,8 +31,16 @@ Window {
     palette.buttonText: Theme.foreground
 
     Loader {
+        id: menuBar
+        width: parent.width
+        active: window.mainMenu !== null
+        sourceComponent: MainMenuBar { commands: window.mainMenu }
+    }
+
+    Loader {
         id: content
         anchors.fill: parent
+        anchors.topMargin: menuBar.height
         focus: true
         // A test host shows a blank window.
         active: !window.scenes.isTestHost

@@ -14,6 +14,7 @@
 #include "LaunchQueue.h"
 #include "MacUpdater.h"
 #include "MainMenuCommands.h"
+#include "MainMenuFolders.h"
 #include "MenuBarController.h"
 #include "RootScreen.h"
 #include "ShortcutStore.h"
@@ -111,6 +112,7 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
 
 TrayPanel::~TrayPanel()
 {
+    m_windows.setMainMenu(nullptr);
     m_commands.reset();
     m_controller.reset();
 }
@@ -120,6 +122,7 @@ void TrayPanel::followServices()
     AppServices* services = m_scenes.services();
     if (services == m_servicesOf && (services != nullptr) == (m_controller != nullptr))
         return;
+    m_windows.setMainMenu(nullptr);
     m_commands.reset();
     m_controller.reset();
     m_servicesOf = services;
@@ -147,14 +150,19 @@ void TrayPanel::followServices()
     MenuBarController* controller = m_controller.get();
     m_commands = std::make_unique<MainMenuCommands>(
         *m_scenes.actions(), controller->panelActions(),
-        MainMenuCommands::Hooks{[controller] { return controller->panelHasKeyboard(); },
-                                [] {
-                                    return RootScreens::resolve(false,
-                                                                RootScreens::onboardingCompleted(
-                                                                    DefaultsSuites::standard())) ==
-                                           RootScreen::home;
-                                },
-                                [this] { m_windows.showMainWindow(); }});
+        MainMenuCommands::Hooks{
+            [controller] { return controller->panelHasKeyboard(); },
+            [] {
+                return RootScreens::resolve(
+                           false, RootScreens::onboardingCompleted(DefaultsSuites::standard())) ==
+                       RootScreen::home;
+            },
+            [this] { m_windows.showMainWindow(); }, [controller] { controller->showPanel(); },
+            [this] { m_updater->checkForUpdates(); }},
+        m_shortcuts.get());
+    m_windows.setMainMenu(m_commands.get());
+    MainMenuFolders::start(services->mainContext(), *m_scenes.actions(),
+                           [this] { return m_windows.isMainWindowShown(); });
     QPointer<MenuBarController> weak(controller);
     AppKitLaunch::perform([weak] {
         if (weak)

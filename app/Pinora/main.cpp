@@ -2,8 +2,8 @@
 #include "AppWindows.h"
 #include "DBusAppInstance.h"
 #include "LaunchQueue.h"
-#include "TrayPanel.h"
 #include "Log.h"
+#include "TrayPanel.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -16,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_CardActionsPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_MenuBarPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
 
 using namespace pinora;
 

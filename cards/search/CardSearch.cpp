@@ -24,7 +24,8 @@ struct CardSearch::Worker {
         auto opened = ClipStore::makeReadingContext(configuration);
         if (!opened)
             return opened.error();
-        if (auto status = CardSearchData::prepareConnection((*opened)->container()->connection());
+        if (auto status =
+                CardSearchData::prepareSearchingConnection((*opened)->container()->connection());
             !status)
             return status;
         reader = std::move(*opened);

@@ -373,6 +373,30 @@ TEST_F(SearchAgainstPlainMatcher, FoldingRulesOfAnotherLocaleFoldEverythingAgain
     EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 30);
 }
 
+TEST_F(SearchAgainstPlainMatcher, CardsChangedWhileTheirBatchFoldsAheadAreIndexedAgain)
+{
+    library->addCards(300);
+    ASSERT_TRUE(bool(CardSearchData::prepareConnection(indexing())));
+    ASSERT_TRUE(bool(CardSearchData::install(indexing(), english)));
+    CardSearchData::QueueIndexer indexer(indexing(), english, 40, 1 << 30);
+    auto first = indexer.next();
+    ASSERT_TRUE(bool(first));
+    EXPECT_EQ(first->done, 40);
+    // The next batch is folding now; some of its cards change, some go.
+    library->churn();
+    int changedMeanwhile = 0;
+    for (;;) {
+        auto batch = indexer.next();
+        ASSERT_TRUE(bool(batch));
+        changedMeanwhile += batch->changedMeanwhile;
+        if (batch->done == 0 && batch->changedMeanwhile == 0)
+            break;
+    }
+    EXPECT_GT(changedMeanwhile, 0);
+    EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 0);
+    expectSameGroups("indexed while changing");
+}
+
 TEST_F(SearchAgainstPlainMatcher, SearchDataOfAnEarlierLayoutIsBuiltAgain)
 {
     library->addCards(120);

@@ -21,10 +21,10 @@ Item {
     function report() {
         if (!ledger || !cell)
             return
-        if (reported !== "" && reported !== cardID)
+        if (reported !== "" && (reported !== cardID || !cell.visible))
             ledger.removeFrame(reported)
-        reported = cardID
-        if (cardID === "")
+        reported = cell.visible ? cardID : ""
+        if (reported === "")
             return
         const origin = space ? cell.mapToItem(space, 0, 0) : Qt.point(cell.x, cell.y)
         ledger.setFrame(cardID, origin.x, origin.y, cell.width, cell.height)
@@ -41,5 +41,7 @@ Item {
         function onYChanged() { root.report() }
         function onWidthChanged() { root.report() }
         function onHeightChanged() { root.report() }
+        // A view that keeps discarded cells for reuse hides them meanwhile.
+        function onVisibleChanged() { root.report() }
     }
 }

@@ -62,17 +62,21 @@ Item {
         anchors.fill: parent
         active: grid.count === 0
         sourceComponent: Column {
-            Loader {
-                x: 16 + 78
-                width: parent.width - 32 - 78
-                active: root.selecting
-                visible: active
-                height: active ? item.implicitHeight + 32 : 0
-                sourceComponent: root.bubble
-                onLoaded: {
-                    item.y = 16
-                    item.content = "selection"
-                    item.count = Qt.binding(() => root.environment.selection.count)
+            // The selection bubble stays above an empty scope: 16 points all round.
+            Item {
+                width: parent.width
+                height: emptyBubble.item ? emptyBubble.item.implicitHeight + 32 : 0
+                Loader {
+                    id: emptyBubble
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    active: root.selecting
+                    sourceComponent: root.bubble
+                    onLoaded: {
+                        item.content = "selection"
+                        item.count = Qt.binding(() => root.environment.selection.count)
+                    }
                 }
             }
             CatEmptyState {

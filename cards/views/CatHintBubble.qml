@@ -97,6 +97,8 @@ Item {
             maximumLineCount: 3
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
+            // The bubble reads out as one element.
+            Accessible.ignored: true
         }
 
         SymbolIcon {

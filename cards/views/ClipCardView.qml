@@ -45,6 +45,18 @@ Item {
     readonly property bool selecting: environment !== null && environment.selection.isActive
     readonly property bool showsFeedback: feedbackKind >= 0
     readonly property color warningTint: "#FF9500"
+    // The feedback last shown, kept while its overlay fades out.
+    property var lastFeedback: ({ message: "", symbol: "", inProgress: false, warning: false })
+
+    function keepFeedback() {
+        if (showsFeedback)
+            lastFeedback = { message: feedbackMessage, symbol: feedbackSymbol,
+                             inProgress: feedbackInProgress, warning: feedbackIsWarning }
+    }
+    onFeedbackKindChanged: keepFeedback()
+    onFeedbackMessageChanged: keepFeedback()
+    onShowsFeedbackChanged: if (!showsFeedback && !Theme.reduceMotion) fading.restart()
+    Component.onCompleted: keepFeedback()
 
     // Asks for the card menu at a point of the card (secondary click) or under the options
     // button (no point).
@@ -197,16 +209,20 @@ Item {
             width: 54
             height: 48
 
-            CardPickBadge {
-                objectName: "card.picked." + root.pickOrdinal
+            // Made only while cards are being picked.
+            Loader {
                 anchors.centerIn: parent
-                visible: scale > 0.01
-                scale: root.selecting && root.pickOrdinal > 0 ? 1 : 0.00001
-                opacity: scale
-                ordinal: Math.max(1, root.pickOrdinal)
-                Behavior on scale {
-                    enabled: !Theme.reduceMotion
-                    SpringAnimation { spring: 14; damping: 0.85; epsilon: 0.001 }
+                active: root.selecting
+                sourceComponent: CardPickBadge {
+                    objectName: "card.picked." + root.pickOrdinal
+                    visible: scale > 0.01
+                    scale: root.pickOrdinal > 0 ? 1 : 0.00001
+                    opacity: scale
+                    ordinal: Math.max(1, root.pickOrdinal)
+                    Behavior on scale {
+                        enabled: !Theme.reduceMotion
+                        SpringAnimation { spring: 14; damping: 0.85; epsilon: 0.001 }
+                    }
                 }
             }
 
@@ -254,25 +270,35 @@ Item {
             }
         }
 
-        CopiedOverlay {
+        // Made while the card shows feedback, and for its fade afterwards.
+        Loader {
             id: overlay
-            objectName: "card.feedbackOverlay"
             anchors.fill: parent
-            visible: opacity > 0
-            opacity: root.showsFeedback ? 1 : 0
-            scale: root.showsFeedback ? 1 : 0.94
-            text: root.feedbackMessage
-            symbol: root.feedbackSymbol
-            isInProgress: root.feedbackInProgress
-            tint: root.feedbackIsWarning ? root.warningTint : Theme.catInk
-            Behavior on opacity {
-                enabled: !Theme.reduceMotion
-                NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+            active: root.showsFeedback || fading.running
+            sourceComponent: CopiedOverlay {
+                objectName: "card.feedbackOverlay"
+                // Off when made, so that it fades in; then it follows the feedback.
+                property bool shown: false
+                Component.onCompleted: shown = Qt.binding(() => root.showsFeedback)
+                opacity: shown ? 1 : 0
+                scale: shown ? 1 : 0.94
+                text: root.lastFeedback.message
+                symbol: root.lastFeedback.symbol
+                isInProgress: root.lastFeedback.inProgress
+                tint: root.lastFeedback.warning ? root.warningTint : Theme.catInk
+                Behavior on opacity {
+                    enabled: !Theme.reduceMotion
+                    NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+                }
+                Behavior on scale {
+                    enabled: !Theme.reduceMotion
+                    NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+                }
             }
-            Behavior on scale {
-                enabled: !Theme.reduceMotion
-                NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
-            }
+        }
+        Timer {
+            id: fading
+            interval: 220
         }
     }
 }

@@ -121,20 +121,27 @@ void FlickableScrollRestoration::stop()
     m_restoration.reset();
 }
 
+qreal FlickableScrollRestoration::origin() const
+{
+    return m_flickable ? number(m_flickable, "originY") : 0;
+}
+
 ScrollMetrics FlickableScrollRestoration::metrics() const
 {
     if (!m_flickable)
         return {};
-    // A Flickable's contentY is −topMargin at the top, as the offset is.
-    return ScrollMetrics{number(m_flickable, "contentY"), number(m_flickable, "contentHeight"),
-                         m_flickable->height(), number(m_flickable, "topMargin"),
-                         number(m_flickable, "bottomMargin")};
+    // Counted from where the content begins (a header sits above a list's first cell), a
+    // Flickable's contentY is −topMargin at the top, as the offset is.
+    return ScrollMetrics{number(m_flickable, "contentY") - origin(),
+                         number(m_flickable, "contentHeight"), m_flickable->height(),
+                         number(m_flickable, "topMargin"), number(m_flickable, "bottomMargin")};
 }
 
 void FlickableScrollRestoration::geometryChanged()
 {
     if (!m_restoration || !m_flickable)
         return;
+    m_restoration->setContentOrigin(origin());
     const ScrollMetrics now = metrics();
     // First the remembered fraction of the range, as soon as there is one to take.
     if (!m_opened && now.containerHeight > 0 && now.contentHeight > 0) {
@@ -142,13 +149,13 @@ void FlickableScrollRestoration::geometryChanged()
         if (const auto pending = m_restoration->pending()) {
             const qreal offset = ScrollAnchors::openingOffset(*pending, now);
             if (std::abs(offset - now.offset) > 0.5) {
-                m_flickable->setProperty("contentY", offset);
+                m_flickable->setProperty("contentY", offset + origin());
                 return; // the change comes back here
             }
         }
     }
     if (const auto target = m_restoration->geometryChanged(now))
-        m_flickable->setProperty("contentY", *target);
+        m_flickable->setProperty("contentY", *target + origin());
 }
 
 CardsScrollRestoration::Phase FlickableScrollRestoration::currentPhase() const
@@ -172,6 +179,7 @@ void FlickableScrollRestoration::movementChanged()
     if (phase == m_phase)
         return;
     const auto previous = std::exchange(m_phase, phase);
+    m_restoration->setContentOrigin(origin());
     m_restoration->phaseChanged(previous, phase, metrics());
 }
 

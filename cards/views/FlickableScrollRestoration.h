@@ -41,7 +41,9 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
+    // The geometry counted from where the content begins.
     ScrollMetrics metrics() const;
+    qreal origin() const;
     // The scope of a folder or smart-folder id; a folder scope for any other id.
     static CardScope scopeOf(const QString& id);
 

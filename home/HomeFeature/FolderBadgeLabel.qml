@@ -1,6 +1,7 @@
 import QtQuick
 import Pinora.DesignSystem
 import Pinora.AppUI
+import Pinora.HomeFeature
 
 // The folder menu's label: the scope's symbol, two spaces and its name on one line, cut
 // at the end past 200 points; "Choose a folder" when nothing is chosen.

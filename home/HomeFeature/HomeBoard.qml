@@ -1,6 +1,7 @@
 import QtQuick
 import Pinora.DesignSystem
 import Pinora.AppUI
+import Pinora.Cards
 import Pinora.HomeFeature
 
 // The board under the toolbar: the search results while there is a query, else the grid
@@ -29,13 +30,17 @@ Item {
         anchors.fill: parent
         visible: root.home.searchQuery.length === 0
 
-        HomeCardGrid {
+        // A new scope is a new grid.
+        Loader {
             id: grid
             objectName: "home.grid"
             width: parent.width
             height: parent.height
-            visible: root.home.hasScope
-            model: root.home.cards
+            active: root.home.hasScope
+            sourceComponent: CardsListView {
+                environment: root.home.cardsEnvironment
+                scope: root.home.gridScope
+            }
         }
 
         CatEmptyState {

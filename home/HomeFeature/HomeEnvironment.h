@@ -11,6 +11,7 @@ namespace pinora {
 class AppActions;
 class CardAssets;
 class DefaultsSuite;
+class DeepLinkRouter;
 class ModelContext;
 class Pasteboard;
 
@@ -33,7 +34,8 @@ public:
         RootScreenSelector* rootScreen = nullptr;
         HomeViewModel::Sync sync = HomeViewModel::Sync::none();
         std::function<std::optional<QString>()> currentUserID;
-        std::function<std::optional<QUuid>()> takeDeepLink;
+        // Where card links wait for the home screen.
+        DeepLinkRouter* deepLinks = nullptr;
         std::function<void(const Error&, const char* context)> recordFailure;
         std::function<void()> reloadWidgets;
         // The app-group suite, where the window keeps its folder; tests give their own.
@@ -47,10 +49,6 @@ public:
 
     const Services& services() const { return m_services; }
     RootScreenSelector* rootScreen() const { return m_services.rootScreen; }
-
-signals:
-    // A card link arrived for the home screen to take.
-    void deepLinkArrived();
 
 private:
     Services m_services;

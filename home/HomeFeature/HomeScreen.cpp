@@ -10,6 +10,8 @@
 #include "CardSearch.h"
 #include "ClipCard.h"
 #include "ClipboardCapture.h"
+#include "ContentDrop.h"
+#include "DeepLinkRouter.h"
 #include "DefaultsSuite.h"
 #include "FeatureAdoption.h"
 #include "Folder.h"
@@ -27,11 +29,10 @@
 #include "Pasteboard.h"
 #include "SaveNotifications.h"
 #include "SearchSession.h"
+#include "ShareExports.h"
 #include "SharedFile.h"
 #include "SmartFolderVisibility.h"
 #include "ToastCenter.h"
-
-#include <QMimeData>
 
 namespace pinora {
 
@@ -50,6 +51,19 @@ QString scopeIconName(const std::optional<SmartFolder>& smart, bool hasFolder)
 ToastCenter::Tone problem()
 {
     return ToastCenter::Tone::Problem;
+}
+
+// The card a pending link names, when the link is fresh enough to serve.
+std::function<std::optional<QUuid>()> takeDeepLink(DeepLinkRouter* router)
+{
+    if (!router)
+        return {};
+    return [router = QPointer<DeepLinkRouter>(router)]() -> std::optional<QUuid> {
+        if (!router)
+            return std::nullopt;
+        const auto request = router->takePending();
+        return request ? std::optional<QUuid>(request->copyCardID) : std::nullopt;
+    };
 }
 
 } // namespace
@@ -87,11 +101,6 @@ void HomeScreen::setEnvironment(HomeEnvironment* environment)
     build();
 }
 
-QAbstractItemModel* HomeScreen::cardsModel() const
-{
-    return m_cards.get();
-}
-
 void HomeScreen::build()
 {
     if (!m_completed || !m_environment || m_home)
@@ -112,7 +121,7 @@ void HomeScreen::build()
         env.actions,
         env.sync,
         env.currentUserID,
-        env.takeDeepLink,
+        takeDeepLink(env.deepLinks),
         env.recordFailure,
         env.reloadWidgets,
     });
@@ -148,13 +157,21 @@ void HomeScreen::build()
     connect(m_pasteFlow.get(), &PasteFlow::busyChanged, this, &HomeScreen::noteDropEnabled);
     connect(m_pasteFlow.get(), &PasteFlow::promptChanged, this, &HomeScreen::noteDropEnabled);
 
-    m_cards = std::make_unique<CardListModel>(env.context);
-    m_search = std::make_unique<CardSearch>(env.context.configuration());
-    m_searchSession = std::make_unique<SearchSession>(*m_search, m_searchText);
-    connect(m_searchSession.get(), &SearchSession::groupsChanged, this,
-            &HomeScreen::showSearchGroups);
-    connect(m_searchSession.get(), &SearchSession::busyChanged, this,
-            &HomeScreen::searchResultsChanged);
+    m_selection = std::make_unique<CardSelection>(m_toast.get());
+    connect(m_selection.get(), &CardSelection::isActiveChanged, this, &HomeScreen::noteDropEnabled);
+    CardsEnvironment::Services cards;
+    cards.context = &env.context;
+    cards.toast = m_toast.get();
+    cards.copyFeedback = m_copyFeedback.get();
+    cards.selection = m_selection.get();
+    cards.assets = &env.images;
+    cards.pasteboard = &env.pasteboard;
+    cards.requestSync = [home](std::chrono::milliseconds) {
+        if (home)
+            home->syncIfEnabled();
+    };
+    cards.shareRoot = ShareExports::root();
+    m_cardsEnvironment = std::make_unique<CardsEnvironment>(cards);
 
     connect(m_folderSelection.get(), &FolderSelectionModel::selectionIDChanged, this,
             &HomeScreen::selectionChanged);
@@ -168,10 +185,11 @@ void HomeScreen::build()
     });
     if (env.actions)
         connect(env.actions, &AppActions::tokenChanged, this, &HomeScreen::handlePendingAction);
-    connect(m_environment, &HomeEnvironment::deepLinkArrived, this, [this] {
-        if (m_home)
-            m_home->consumeDeepLink(m_folders);
-    });
+    if (env.deepLinks)
+        connect(env.deepLinks, &DeepLinkRouter::tokenChanged, this, [this] {
+            if (m_home)
+                m_home->consumeDeepLink(m_folders);
+        });
 
     m_folders = Folder::live(env.context);
     followScope();
@@ -257,19 +275,32 @@ void HomeScreen::followScope()
     if (scope == m_shownScope)
         return;
     m_shownScope = scope;
-    if (scope)
-        m_cards->setScope(*scope);
-    if (!scope)
-        qCInfo(log::app(), "home shows no folder");
-    else if (scope->kind() == CardScope::Kind::smart)
-        qCInfo(log::app(), "home shows the %s smart folder, %d cards",
-               qPrintable(rawValue(scope->smartFolder())), m_cards->rowCount());
-    else
-        qCInfo(log::app(), "home shows folder %lld of %lld, %d cards",
-               qint64(m_folderSelection->switchTargetIDs(m_folders).indexOf(scope->folderID()) -
-                      m_folderSelection->visibleSmartFolders().size() + 1),
-               qint64(m_folders.size()), m_cards->rowCount());
+    logScope();
     emit scopeChanged();
+}
+
+// Which folder is shown and how many cards it holds, never its name.
+void HomeScreen::logScope() const
+{
+    if (!m_shownScope) {
+        qCInfo(log::app(), "home shows no folder");
+        return;
+    }
+    if (m_shownScope->kind() == CardScope::Kind::smart) {
+        qCInfo(log::app(), "home shows the %s smart folder",
+               qPrintable(rawValue(m_shownScope->smartFolder())));
+        return;
+    }
+    FetchDescriptor<ClipCard> inFolder;
+    inFolder.predicate =
+        CardKey::folderID == m_shownScope->folderID() && CardKey::deletedAt.isNull();
+    const auto counted = m_environment->services().context.fetchCount(inFolder);
+    const qint64 cards = counted ? counted.value() : -1;
+    qsizetype position = 0;
+    while (position < m_folders.size() && m_folders[position]->id() != m_shownScope->folderID())
+        ++position;
+    qCInfo(log::app(), "home shows folder %lld of %lld, %lld cards", qint64(position + 1),
+           qint64(m_folders.size()), cards);
 }
 
 std::optional<CardScope> HomeScreen::currentScope() const
@@ -281,6 +312,17 @@ std::optional<CardScope> HomeScreen::currentScope() const
     if (const auto folder = m_folderSelection->currentFolder(m_folders))
         return CardScope::folder(folder->id());
     return std::nullopt;
+}
+
+QVariant HomeScreen::gridScope() const
+{
+    const std::optional<CardScope> scope = currentScope();
+    if (!scope)
+        return {};
+    if (scope->kind() == CardScope::Kind::smart)
+        return QVariantMap{{QStringLiteral("smart"), rawValue(scope->smartFolder())}};
+    return QVariantMap{
+        {QStringLiteral("folder"), scope->folderID().toString(QUuid::WithoutBraces)}};
 }
 
 QString HomeScreen::scopeKey() const
@@ -374,6 +416,8 @@ void HomeScreen::setSearchText(const QString& text)
     m_searchText = text;
     if (m_searchSession)
         m_searchSession->setSearchText(text);
+    else if (!text.isEmpty())
+        startSearching();
     if (wasBlank && !HomeSearch::query(text).isEmpty())
         FeatureAdoption::record(FeatureAdoption::Milestone::search);
     emit searchChanged();
@@ -414,6 +458,19 @@ void HomeScreen::searchEditingEnded(const QString& fieldText)
 {
     if (HomeSearch::closesWhenEditingEnds(fieldText))
         setSearchPresented(false);
+}
+
+// The search reads through a connection and a thread of its own: made on first use.
+void HomeScreen::startSearching()
+{
+    if (!m_environment)
+        return;
+    m_search = std::make_unique<CardSearch>(m_environment->services().context.configuration());
+    m_searchSession = std::make_unique<SearchSession>(*m_search, m_searchText);
+    connect(m_searchSession.get(), &SearchSession::groupsChanged, this,
+            &HomeScreen::showSearchGroups);
+    connect(m_searchSession.get(), &SearchSession::busyChanged, this,
+            &HomeScreen::searchResultsChanged);
 }
 
 bool HomeScreen::isSearching() const
@@ -619,20 +676,12 @@ void HomeScreen::imageImportFailed()
     m_toast->show(l10n::text(QStringLiteral("toast.imageFailed")), problem());
 }
 
-void HomeScreen::acceptDrop(const QVariant& mimeData)
+void HomeScreen::acceptDrop(ContentDrop* content)
 {
-    if (!isDropEnabled())
+    if (!content || !isDropEnabled())
         return;
-    // The drop's data, copied while the drop still holds it.
-    auto data = std::make_shared<QMimeData>();
-    const QVariantMap formats = mimeData.toMap();
-    for (auto it = formats.begin(); it != formats.end(); ++it) {
-        const QByteArray bytes = it.value().toByteArray();
-        if (bytes.size() <= Pasteboard::representationLimit)
-            data->setData(it.key(), bytes);
-    }
-    [](QPointer<HomeScreen> self, std::shared_ptr<QMimeData> data) -> QCoro::Task<void> {
-        auto reading = ClipboardCapture::readDrop(MimeDataProviders::fromMimeData(data.get()));
+    [](QPointer<HomeScreen> self, DropItemProviders providers) -> QCoro::Task<void> {
+        auto reading = ClipboardCapture::readDrop(std::move(providers));
         auto snapshot = co_await reading;
         if (!self || !self->m_home)
             co_return;
@@ -642,7 +691,7 @@ void HomeScreen::acceptDrop(const QVariant& mimeData)
             co_return;
         }
         self->perform(HomeAddAction::drop({std::move(snapshot.value())}));
-    }(this, data);
+    }(this, content->providers());
 }
 
 void HomeScreen::runDrop(ClipboardCapture::Snapshot snapshot)
@@ -730,6 +779,7 @@ void HomeScreen::setShowImagePicker(bool shown)
 HomeScreen::DropConditions HomeScreen::dropConditions() const
 {
     DropConditions c;
+    c.selectionActive = m_selection && m_selection->isActive();
     c.pasteBusy = m_pasteFlow && m_pasteFlow->isBusy();
     c.promptPending = m_pasteFlow && m_pasteFlow->prompt().has_value();
     c.editorShown = m_showingEditor;

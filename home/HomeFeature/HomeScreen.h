@@ -5,7 +5,10 @@
 #include "HomeAddAction.h"
 #include "ToastCenter.h"
 
-#include <QAbstractItemModel>
+#include "CardSelection.h"
+#include "CardsEnvironment.h"
+#include "ContentDrop.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -23,6 +26,7 @@ namespace pinora {
 class CardCopyFeedback;
 class CardEditorSheet;
 class CardListModel;
+class DeepLinkRouter;
 class CardSearch;
 class SearchSession;
 class Folder;
@@ -47,7 +51,9 @@ class HomeScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(pinora::HomeEnvironment* environment READ environment WRITE setEnvironment NOTIFY
                    environmentChanged)
     Q_PROPERTY(pinora::ToastCenter* toast READ toast CONSTANT)
-    Q_PROPERTY(QAbstractItemModel* cards READ cardsModel NOTIFY environmentChanged)
+    Q_PROPERTY(
+        pinora::CardsEnvironment* cardsEnvironment READ cardsEnvironment NOTIFY environmentChanged)
+    Q_PROPERTY(pinora::CardSelection* selection READ selection NOTIFY environmentChanged)
     Q_PROPERTY(pinora::PasteFlow* pasteFlow READ pasteFlow NOTIFY environmentChanged)
 
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchChanged)
@@ -61,6 +67,8 @@ class HomeScreen : public QObject, public QQmlParserStatus {
 
     Q_PROPERTY(bool hasScope READ hasScope NOTIFY scopeChanged)
     Q_PROPERTY(QString scopeKey READ scopeKey NOTIFY scopeChanged)
+    // The scope as the card grid takes it: {"folder": id} or {"smart": raw value}.
+    Q_PROPERTY(QVariant gridScope READ gridScope NOTIFY scopeChanged)
     Q_PROPERTY(bool hasCurrentFolderName READ hasCurrentFolderName NOTIFY scopeChanged)
     Q_PROPERTY(QString currentFolderName READ currentFolderName NOTIFY scopeChanged)
     Q_PROPERTY(QString currentFolderIconName READ currentFolderIconName NOTIFY scopeChanged)
@@ -112,8 +120,8 @@ public:
     void setEnvironment(HomeEnvironment* environment);
 
     ToastCenter* toast() const { return m_toast.get(); }
-    QAbstractItemModel* cardsModel() const;
-    CardListModel* cards() const { return m_cards.get(); }
+    CardsEnvironment* cardsEnvironment() const { return m_cardsEnvironment.get(); }
+    CardSelection* selection() const { return m_selection.get(); }
     PasteFlow* pasteFlow() const { return m_pasteFlow.get(); }
     HomeViewModel* viewModel() const { return m_home.get(); }
     FolderSelectionModel* folderSelection() const { return m_folderSelection.get(); }
@@ -133,6 +141,7 @@ public:
     std::optional<CardScope> currentScope() const;
     bool hasScope() const { return currentScope().has_value(); }
     QString scopeKey() const;
+    QVariant gridScope() const;
     bool hasCurrentFolderName() const { return currentFolderNameValue().has_value(); }
     QString currentFolderName() const { return currentFolderNameValue().value_or(QString()); }
     std::optional<QString> currentFolderNameValue() const;
@@ -168,8 +177,8 @@ public:
     // The image file the user chose; read off the GUI thread within the image limit.
     Q_INVOKABLE void importImage(const QUrl& file);
     Q_INVOKABLE void imageImportFailed();
-    // The drop target's data, read at once when the drop happened.
-    Q_INVOKABLE void acceptDrop(const QVariant& mimeData);
+    // What the drop target took in while the drop landed.
+    Q_INVOKABLE void acceptDrop(pinora::ContentDrop* content);
 
     Q_INVOKABLE void confirmDuplicate();
     Q_INVOKABLE void dismissDuplicate();
@@ -198,6 +207,7 @@ private:
     void build();
     void reloadFolders();
     void followScope();
+    void logScope() const;
     void selectionChanged();
     void hiddenSmartFoldersChanged();
     void runDrop(ClipboardCapture::Snapshot snapshot);
@@ -208,6 +218,7 @@ private:
     // Sets a sheet's flag; true when it changed.
     bool setSheet(bool& flag, bool shown);
     void showSearchGroups();
+    void startSearching();
 
     QPointer<HomeEnvironment> m_environment;
     bool m_completed = false;
@@ -216,7 +227,8 @@ private:
     std::unique_ptr<FolderSelectionModel> m_folderSelection;
     std::unique_ptr<HomeViewModel> m_home;
     std::unique_ptr<PasteFlow> m_pasteFlow;
-    std::unique_ptr<CardListModel> m_cards;
+    std::unique_ptr<CardSelection> m_selection;
+    std::unique_ptr<CardsEnvironment> m_cardsEnvironment;
     std::unique_ptr<CardSearch> m_search;
     std::unique_ptr<SearchSession> m_searchSession;
     QVariantList m_searchResults;

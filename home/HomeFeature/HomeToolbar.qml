@@ -14,8 +14,9 @@ ToolBar {
     // Shows the settings button when the program has a settings window to open.
     property bool canOpenSettings: false
     signal openSettings()
-    // The search field gave up the keyboard (Escape): the window takes it back.
-    signal searchLeft()
+    // A control gave the keyboard up (Escape in the search field, a menu closed): the
+    // window takes it back.
+    signal keyboardReturned()
     readonly property alias searchField: searchField
 
     implicitHeight: Math.max(40, trailing.implicitHeight + 8)
@@ -66,6 +67,7 @@ ToolBar {
             id: folderMenu
             y: folderButton.height
             home: root.home
+            onClosed: root.keyboardReturned()
         }
     }
 
@@ -95,6 +97,7 @@ ToolBar {
             Menu {
                 id: addMenu
                 y: addButton.height
+                onClosed: root.keyboardReturned()
                 MenuItem {
                     objectName: "home.add.text"
                     text: Strings.text("add.text")
@@ -123,7 +126,7 @@ ToolBar {
             // Escape is the field's cancel: it clears the field and ends the editing.
             Keys.onEscapePressed: {
                 root.home.searchText = ""
-                root.searchLeft()
+                root.keyboardReturned()
             }
             onActiveFocusChanged: {
                 if (!activeFocus)

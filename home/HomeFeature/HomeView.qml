@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.CardActions
+import Pinora.Cards
 import Pinora.HomeFeature
 
 // The home screen: toolbar, board and toast over the mascot board, the window's paste
@@ -40,31 +41,41 @@ FocusScope {
         center: screen.toast
     }
 
-    CatBoardBackground {
+    // Outside content dropped anywhere on the window; the target copies the drop's data
+    // while it lands, since X11 takes it away afterwards. The grid inside hands it drops
+    // that are not its own reorders.
+    ContentDropTarget {
+        id: dropTarget
+        objectName: "home.dropTarget"
         anchors.fill: parent
-    }
+        isEnabled: screen.isDropEnabled
+        onDrop: content => screen.acceptDrop(content)
 
-    HomeToolbar {
-        id: toolbar
-        anchors.left: parent.left
-        anchors.right: parent.right
-        home: screen
-        canOpenSettings: root.canOpenSettings
-        onOpenSettings: root.openSettings()
-        onSearchLeft: keySink.forceActiveFocus()
-    }
+        CatBoardBackground {
+            anchors.fill: parent
+        }
 
-    HomeBoard {
-        anchors.top: toolbar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        home: screen
+        HomeToolbar {
+            id: toolbar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            home: screen
+            canOpenSettings: root.canOpenSettings
+            onOpenSettings: root.openSettings()
+            onKeyboardReturned: keySink.forceActiveFocus()
+        }
+
+        HomeBoard {
+            anchors.top: toolbar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            home: screen
+        }
     }
 
     ToastSlot {
-        anchors.top: toolbar.bottom
-        anchors.topMargin: 12
+        y: toolbar.height + 12
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width - 48, 420)
         toast: screen.toast
@@ -78,38 +89,18 @@ FocusScope {
         }
     }
 
-    Keys.onPressed: event => {
-        if (screen.handleSearchKey(event.key, event.modifiers, root.sheetShown))
-            event.accepted = true
+    // Ctrl+F wherever the keyboard is in the window, a menu just closed included.
+    Shortcut {
+        sequence: "Ctrl+F"
+        context: Qt.WindowShortcut
+        onActivated: screen.handleSearchKey(Qt.Key_F, Qt.ControlModifier, root.sheetShown)
     }
 
     // Ctrl+V in the window, unless a focused field pastes into itself.
     WindowPasteResponder {
-        canPaste: !root.sheetShown
+        // While cards are being picked, Ctrl+V does nothing here.
+        canPaste: !root.sheetShown && screen.selection !== null && !screen.selection.isActive
         onPasteRequested: screen.paste()
-    }
-
-    // What is dropped is read while the drop lasts: X11 takes it away afterwards.
-    DropArea {
-        id: dropArea
-        anchors.fill: parent
-        enabled: screen.isDropEnabled
-        onDropped: drop => {
-            const data = {}
-            for (const format of drop.formats)
-                data[format] = drop.getDataAsArrayBuffer(format)
-            screen.acceptDrop(data)
-            drop.acceptProposedAction()
-        }
-    }
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 8
-        radius: 18
-        visible: dropArea.containsDrag
-        color: Qt.rgba(1, 1, 1, 0.12)
-        border.color: Qt.rgba(1, 1, 1, 0.9)
-        border.width: 3
     }
 
     Dialog {

@@ -222,6 +222,7 @@ void HomeViewModel::copyLinkedCard(const QUuid& cardID, const Folders& folders)
     byID.predicate = CardKey::id == cardID && CardKey::deletedAt.isNull();
     auto found = m_deps.context.fetch(byID);
     if (!found || found->isEmpty()) {
+        qCInfo(log::deeplink(), "card link: no such card");
         m_deps.toast.show(l10n::text(QStringLiteral("toast.cardMissing")),
                           ToastCenter::Tone::Problem);
         reloadWidgets();
@@ -235,6 +236,9 @@ void HomeViewModel::copyLinkedCard(const QUuid& cardID, const Folders& folders)
         const CardCopyFeedback::CopyResult result = co_await copying;
         if (!self)
             co_return;
+        static const char* outcomes[] = {"copied", "not ready", "failed", "clipboard changed",
+                                         "abandoned"};
+        qCInfo(log::deeplink(), "card link: %s", outcomes[int(result)]);
         ToastCenter& toast = self->m_deps.toast;
         switch (result) {
         case CardCopyFeedback::CopyResult::copied:

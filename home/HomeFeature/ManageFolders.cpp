@@ -13,6 +13,7 @@
 #include "SmartFolderVisibility.h"
 #include "StoreWrite.h"
 #include "SyncLimits.h"
+#include "WriteLeaseWait.h"
 
 #include <algorithm>
 
@@ -224,22 +225,38 @@ void ManageFolders::confirmDeletion()
 {
     const std::optional<QUuid> id = m_pendingDeletionID;
     setPendingDeletion(std::nullopt);
-    if (!id)
-        return;
+    if (id)
+        runDeletion(this, *id);
+}
+
+QCoro::Task<void> ManageFolders::runDeletion(QPointer<ManageFolders> self, QUuid id)
+{
+    // Another process may hold the store for up to a second; the sheet stays live.
+    auto waiting = waitForWriteLease(self->m_context->configuration());
+    Result<StoreLease> lease = co_await waiting;
+    if (!self)
+        co_return;
+    if (!lease) {
+        self->setSaveFailed(true);
+        co_return;
+    }
+    // Looked up only now: the folder may have gone while we waited.
     QList<std::shared_ptr<Folder>> doomed;
-    for (const auto& folder : Folder::live(*m_context)) {
-        if (folder->id() == *id)
+    for (const auto& folder : Folder::live(*self->m_context)) {
+        if (folder->id() == id)
             doomed.append(folder);
     }
     if (doomed.isEmpty())
-        return;
-    ClipLocalStore store(*m_context, m_images);
-    m_saving = true;
-    const Status removed = FolderDeletion::remove(doomed, store, false);
-    m_saving = false;
+        co_return;
+    ClipLocalStore store(*self->m_context, self->m_images);
+    self->m_saving = true;
+    const Status removed =
+        StoreWrite::withLease(self->m_context->configuration(), std::move(*lease),
+                              [&] { return FolderDeletion::remove(doomed, store, false); });
+    self->m_saving = false;
     if (!removed)
-        setSaveFailed(true);
-    reload();
+        self->setSaveFailed(true);
+    self->reload();
 }
 
 void ManageFolders::setSmartFolderVisible(const QString& raw, bool visible)

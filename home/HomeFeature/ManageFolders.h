@@ -3,7 +3,9 @@
 #include "ImageStore.h"
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
@@ -103,6 +105,8 @@ public:
 
     Q_INVOKABLE void askDeletion(int row);
     Q_INVOKABLE void cancelDeletion();
+    // Deletes the folder with its cards once the store's write lease is had, and returns
+    // at once.
     Q_INVOKABLE void confirmDeletion();
 
     Q_INVOKABLE void setSmartFolderVisible(const QString& raw, bool visible);
@@ -130,6 +134,7 @@ private:
         bool editing = false;
     };
 
+    static QCoro::Task<void> runDeletion(QPointer<ManageFolders> self, QUuid id);
     // Saves under the write lease; a failure rolls our context back and raises the alert.
     bool saveOrRestore();
     void setSaveFailed(bool failed);

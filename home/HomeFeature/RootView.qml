@@ -23,6 +23,7 @@ Item {
 
     Loader {
         id: loader
+        objectName: "rootView.screen"
         anchors.fill: parent
         focus: true
         sourceComponent: root.screen === RootScreenSelector.ForcedUpdate ? forcedUpdate

@@ -9,9 +9,11 @@
 #include "Folder.h"
 #include "L10n.h"
 #include "ModelContext.h"
+#include "StoreWrite.h"
 #include "SyncEngineState.h"
 #include "ToastCenter.h"
 #include "UuidText.h"
+#include "WriteLeaseWait.h"
 
 namespace pinora {
 
@@ -174,8 +176,31 @@ void SelectionActions::move(const std::shared_ptr<Folder>& folder)
     if (cards.isEmpty() || !isUsable(folder, m_services.context))
         return;
     FeatureAdoption::record(FeatureAdoption::Milestone::cardMove);
-    const Result<int> moved = CardMove::move(cards, folder, m_services.context,
-                                             [](ModelContext& context) { return context.save(); });
+    runMove(this, cards, folder);
+}
+
+QCoro::Task<void> SelectionActions::runMove(QPointer<SelectionActions> self, CardList cards,
+                                            std::shared_ptr<Folder> folder)
+{
+    // Another process may hold the store for up to a second; the window stays live.
+    auto waiting = waitForWriteLease(self->m_services.context.configuration());
+    Result<StoreLease> lease = co_await waiting;
+    if (!self)
+        co_return;
+    if (!lease) {
+        self->finishMove(lease.error(), *folder);
+        co_return;
+    }
+    ModelContext& context = self->m_services.context;
+    const Result<int> moved =
+        StoreWrite::withLease(context.configuration(), std::move(*lease), [&] {
+            return CardMove::move(cards, folder, context, [](ModelContext& c) { return c.save(); });
+        });
+    self->finishMove(moved, *folder);
+}
+
+void SelectionActions::finishMove(const Result<int>& moved, const Folder& folder)
+{
     if (!moved) {
         showProblem(QStringLiteral("common.saveFailed"));
         return;
@@ -183,7 +208,7 @@ void SelectionActions::move(const std::shared_ptr<Folder>& folder)
     if (m_services.sync)
         m_services.sync->requestSync(1.0);
     m_services.cards.end();
-    m_services.toast.show(l10n::tr("toast.movedTo %@", folder->name()), ToastCenter::Tone::Done);
+    m_services.toast.show(l10n::tr("toast.movedTo %@", folder.name()), ToastCenter::Tone::Done);
 }
 
 void SelectionActions::moveToFolder(const QString& folderID)

@@ -68,8 +68,9 @@ public:
     // Starts the copy and returns at once.
     Q_INVOKABLE void copy();
 
-    // Moves the picks to the front of `folder`; a folder gone meanwhile, or no live pick,
-    // changes nothing and shows nothing.
+    // Moves the picks to the front of `folder` once the store's write lease is had, and
+    // returns at once; a folder gone meanwhile, or no live pick, changes nothing and shows
+    // nothing.
     void move(const std::shared_ptr<Folder>& folder);
     // The same for a folder named by its id text, as the folder chooser hands it.
     Q_INVOKABLE void moveToFolder(const QString& folderID);
@@ -84,6 +85,9 @@ private:
                                                         QList<AwaitedCard> awaited);
     void finishCopy(const QList<AwaitedCard>& awaited, const CopyPreparation& prepared,
                     qint64 changeCount);
+    static QCoro::Task<void> runMove(QPointer<SelectionActions> self, CardList cards,
+                                     std::shared_ptr<Folder> folder);
+    void finishMove(const Result<int>& moved, const Folder& folder);
     void showProblem(const QString& key);
 
     Services m_services;

@@ -210,3 +210,25 @@ TEST(HomeViews, PasteToolbarIconIsASquareOfItsSize)
     EXPECT_EQ(item->implicitHeight(), 22);
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
+
+TEST(HomeViews, AFolderMenuItemSelectsAgainAndShowsAmpersands)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        FolderMenuItem {
+            property int selections: 0
+            name: "R&D"
+            isCurrent: true
+            onSelect: selections += 1
+        }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    EXPECT_EQ(view->property("text").toString(), QStringLiteral("R&&D"));
+    QMetaObject::invokeMethod(view.get(), "toggle");
+    QMetaObject::invokeMethod(view.get(), "triggered");
+    EXPECT_TRUE(view->property("checked").toBool()) << "the current scope stays checked";
+    EXPECT_EQ(view->property("selections").toInt(), 1);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

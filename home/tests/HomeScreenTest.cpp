@@ -7,8 +7,13 @@
 #include "PasteFlow.h"
 #include "ToastCenter.h"
 
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +81,9 @@ TEST_F(HomeScreenTest, TheSheetsAndAPendingPromptTurnTheDropTargetOff)
     auto screen = makeScreen();
     QSignalSpy changes(screen.get(), &HomeScreen::dropEnabledChanged);
     EXPECT_TRUE(screen->isDropEnabled());
+    screen->selection()->toggle(QUuid::createUuid());
+    EXPECT_FALSE(screen->isDropEnabled()) << "picking cards";
+    screen->selection()->cancel();
     screen->setShowManageFolders(true);
     EXPECT_FALSE(screen->isDropEnabled());
     screen->setShowManageFolders(false);
@@ -83,7 +91,7 @@ TEST_F(HomeScreenTest, TheSheetsAndAPendingPromptTurnTheDropTargetOff)
     EXPECT_FALSE(screen->isDropEnabled());
     screen->setShowingEditor(false);
     EXPECT_TRUE(screen->isDropEnabled());
-    EXPECT_EQ(changes.count(), 4);
+    EXPECT_EQ(changes.count(), 6);
 }
 
 TEST_F(HomeScreenTest, ANewTextCardIsWrittenInTheEditorIntoTheFolderShown)
@@ -227,16 +235,42 @@ TEST_F(HomeScreenTest, APasteLandsInTheFolderShownOrTheFirstWhileASmartFolderIsS
         pasteboard.setExternalItems({item});
         QSignalSpy shown(screen->toast(), &ToastCenter::presentationIDChanged);
         screen->paste();
-        EXPECT_TRUE(shown.wait(5000));
+        EXPECT_TRUE(!shown.isEmpty() || shown.wait(5000));
         EXPECT_FALSE(screen->pasteFlow()->isBusy());
     };
     pasteText(QStringLiteral("into the second"));
     EXPECT_EQ(cardsIn(second), 1);
     EXPECT_EQ(screen->toast()->tone(), ToastCenter::Tone::Done);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->cards()->rowCount() == 1; }, 2000));
 
     screen->selectScope(smartFolderId(SmartFolder::recents).toString());
     pasteText(QStringLiteral("while recents show"));
     EXPECT_EQ(cardsIn(first), 1);
     EXPECT_EQ(cardsIn(second), 1);
+}
+
+TEST_F(HomeScreenTest, AnImportedImageIsReadWithinTheLimitAndNeverFromAFifo)
+{
+    auto folder = addFolder("Pictures", 0);
+    auto screen = makeScreen();
+    screen->selectScope(folder->id().toString());
+    QTemporaryDir files;
+    auto import = [&](const QString& path) {
+        QSignalSpy shown(screen->toast(), &ToastCenter::presentationIDChanged);
+        screen->importImage(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(!shown.isEmpty() || shown.wait(5000)) << path.toStdString();
+        return screen->toast()->tone();
+    };
+
+    const QString fifo = files.filePath("pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(import(fifo), ToastCenter::Tone::Problem) << "a FIFO would block the reader";
+    EXPECT_EQ(import(files.filePath("missing.png")), ToastCenter::Tone::Problem);
+    EXPECT_EQ(cardsIn(folder), 0);
+
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = files.filePath("red.png");
+    ASSERT_TRUE(image.save(png));
+    EXPECT_EQ(import(png), ToastCenter::Tone::Done) << screen->toast()->messageText().toStdString();
+    EXPECT_EQ(cardsIn(folder), 1);
 }

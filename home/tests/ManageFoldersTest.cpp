@@ -7,6 +7,7 @@
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
 #include "StoreLease.h"
+#include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
 
 #include <QSignalSpy>
@@ -202,6 +203,7 @@ TEST_F(ManageFoldersTest, TheLastFolderCannotBeDeletedAndDeletionNeedsAConfirmat
 
     manager->askDeletion(row);
     manager->confirmDeletion();
+    ASSERT_TRUE(waitUntil([&] { return manager->rowCount() == 1; }));
     EXPECT_EQ(stored(), QStringList{"Inbox:0"});
     EXPECT_FALSE(manager->saveFailed());
     ModelContext reader(context->container());
@@ -218,8 +220,21 @@ TEST_F(ManageFoldersTest, AFolderGoneBeforeTheConfirmationDeletesNothing)
     work->setDeletedAt(QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(context->save().ok());
     manager->confirmDeletion();
-    EXPECT_FALSE(manager->saveFailed());
+    EXPECT_FALSE(waitUntil([&] { return manager->saveFailed(); }, 300));
     EXPECT_EQ(stored(), QStringList{"Inbox:0"});
+}
+
+TEST_F(ManageFoldersTest, ADeletionWaitsForTheLeaseWithoutHoldingUpTheWindow)
+{
+    addFolder("Work", 1);
+    auto manager = open();
+    ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+    manager->askDeletion(rowOf(*manager, "Work"));
+    manager->confirmDeletion();
+    EXPECT_FALSE(manager->saveFailed()) << "the call returns before the wait ends";
+    ASSERT_TRUE(waitUntil([&] { return manager->saveFailed(); }, 5000));
+    holder.reset();
+    EXPECT_EQ(stored(), (QStringList{"Inbox:0", "Work:1"}));
 }
 
 TEST_F(ManageFoldersTest, SmartFolderSwitchesWriteTheHiddenList)

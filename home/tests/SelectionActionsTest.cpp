@@ -222,6 +222,7 @@ TEST_F(SelectionActionsTest, AMoveRequestsOneSyncAndRecordsTheMilestone)
     auto work = addFolder("R&D <b>");
     pick({b, a});
     actions.move(work);
+    ASSERT_TRUE(waitUntil([&] { return toast.isShown(); }));
     EXPECT_EQ(cardsIn(work), (QList<std::shared_ptr<ClipCard>>{b, a}));
     EXPECT_EQ(engine.requested, QList<double>{1.0});
     EXPECT_TRUE(FeatureAdoption::has(FeatureAdoption::Milestone::cardMove));

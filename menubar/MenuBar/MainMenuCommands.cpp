@@ -1,5 +1,10 @@
 #include "MainMenuCommands.h"
 
+#include "ShortcutDisplay.h"
+#include "ShortcutStore.h"
+
+#include <QMetaEnum>
+
 namespace pinora {
 
 using PanelAction = MenuBarPanelActions::Action;
@@ -57,10 +62,95 @@ MainMenuCommands::Target MainMenuCommands::target(Command command, bool panelHas
 }
 
 MainMenuCommands::MainMenuCommands(AppActions& actions, MenuBarPanelActions& panelActions,
-                                   Hooks hooks, QObject* parent)
-    : QObject(parent), m_actions(&actions), m_panelActions(&panelActions), m_hooks(std::move(hooks))
+                                   Hooks hooks, ShortcutStore* shortcuts, QObject* parent)
+    : QObject(parent), m_actions(&actions), m_panelActions(&panelActions),
+      m_hooks(std::move(hooks)), m_shortcuts(shortcuts)
 {
+    if (shortcuts)
+        connect(shortcuts, &ShortcutStore::overridesChanged, this, [this] {
+            ++m_shortcutsRevision;
+            emit shortcutsChanged();
+        });
     refresh();
+}
+
+QString MainMenuCommands::folderSlotPrefix() const
+{
+    if (!m_shortcuts)
+        return {};
+    return ShortcutDisplay::modifierPrefix(
+        m_shortcuts->combo(ShortcutAction::folderSlots).modifiers);
+}
+
+std::optional<MainMenuCommands::Command> MainMenuCommands::command(const QString& name)
+{
+    const QMetaEnum commands = QMetaEnum::fromType<Command>();
+    bool ok = false;
+    const int value = commands.keyToValue(name.toLatin1().constData(), &ok);
+    return ok ? std::optional<Command>(Command(value)) : std::nullopt;
+}
+
+QString MainMenuCommands::sequenceFor(const QString& name) const
+{
+    const std::optional<Command> which = command(name);
+    return which ? sequence(*which) : QString();
+}
+
+void MainMenuCommands::trigger(const QString& name, int slot)
+{
+    if (const std::optional<Command> which = command(name))
+        perform(*which, slot);
+}
+
+QString MainMenuCommands::sequence(Command command) const
+{
+    if (!m_shortcuts)
+        return {};
+    std::optional<ShortcutAction> action;
+    switch (command) {
+    case Command::newTextCard:
+        action = ShortcutAction::newTextCard;
+        break;
+    case Command::newImageCard:
+        action = ShortcutAction::newImageCard;
+        break;
+    case Command::pasteClipboard:
+        action = ShortcutAction::pasteClipboard;
+        break;
+    case Command::sync:
+        action = ShortcutAction::sync;
+        break;
+    case Command::previousFolder:
+        action = ShortcutAction::previousFolder;
+        break;
+    case Command::nextFolder:
+        action = ShortcutAction::nextFolder;
+        break;
+    case Command::manageFolders:
+        action = ShortcutAction::manageFolders;
+        break;
+    case Command::selectFolder:
+        break;
+    }
+    if (!action)
+        return {};
+    const ShortcutCombo combo = m_shortcuts->combo(*action);
+    // Plain Ctrl+V keeps its standard meaning in the window.
+    if (*action == ShortcutAction::pasteClipboard && combo.isSystemPaste())
+        return {};
+    return ShortcutDisplay::keySequence(combo).toString();
+}
+
+void MainMenuCommands::openPanel()
+{
+    if (m_hooks.openPanel)
+        m_hooks.openPanel();
+}
+
+void MainMenuCommands::checkForUpdates()
+{
+    if (m_hooks.checkForUpdates)
+        m_hooks.checkForUpdates();
 }
 
 bool MainMenuCommands::isHomeReachable() const

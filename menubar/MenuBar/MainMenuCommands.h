@@ -12,6 +12,8 @@
 
 namespace pinora {
 
+class ShortcutStore;
+
 // The program's own commands in the main window's menu bar: new cards, paste, sync and the
 // Folders menu. Paste and folder navigation act on the tray panel while it has the
 // keyboard; everything else, and those too otherwise, brings up the main window and goes
@@ -21,6 +23,10 @@ class MainMenuCommands : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the program with its services.")
     Q_PROPERTY(bool isHomeReachable READ isHomeReachable NOTIFY isHomeReachableChanged)
+    Q_PROPERTY(pinora::AppActions* actions READ actions CONSTANT)
+    // Moves whenever a shortcut changed, so that menus read their sequences again.
+    Q_PROPERTY(int shortcutsRevision READ shortcutsRevision NOTIFY shortcutsChanged)
+    Q_PROPERTY(QString folderSlotPrefix READ folderSlotPrefix NOTIFY shortcutsChanged)
 public:
     enum class Command {
         newTextCard,
@@ -51,25 +57,47 @@ public:
         std::function<bool()> isHomeReachable;
         // Brings the main window up.
         std::function<void()> presentMainWindow;
+        // Opens the tray panel: the way in on a desktop without a tray.
+        std::function<void()> openPanel;
+        // A check for a newer Pinora that the user asked for.
+        std::function<void()> checkForUpdates;
     };
 
     MainMenuCommands(AppActions& actions, MenuBarPanelActions& panelActions, Hooks hooks,
-                     QObject* parent = nullptr);
+                     ShortcutStore* shortcuts = nullptr, QObject* parent = nullptr);
+
+    AppActions* actions() const { return m_actions; }
+    int shortcutsRevision() const { return m_shortcutsRevision; }
+    // "Ctrl+Alt+" with the folder-slot modifiers, for "Ctrl+Alt+1" … "Ctrl+Alt+9".
+    QString folderSlotPrefix() const;
+    // The key sequence of a command's item; empty when it has none (the paste item leaves
+    // plain Ctrl+V to its standard meaning).
+    QString sequence(Command command) const;
+
+    // The menus name commands by their case name ("newTextCard", "selectFolder" …).
+    static std::optional<Command> command(const QString& name);
+    Q_INVOKABLE QString sequenceFor(const QString& name) const;
+    Q_INVOKABLE void trigger(const QString& name, int slot = 0);
+    Q_INVOKABLE void openPanel();
+    Q_INVOKABLE void checkForUpdates();
 
     bool isHomeReachable() const;
     // Menus ask again when what decides it may have changed.
     Q_INVOKABLE void refresh();
 
     // `slot` counts for selectFolder only.
-    Q_INVOKABLE void perform(pinora::MainMenuCommands::Command command, int slot = 0);
+    void perform(Command command, int slot = 0);
 
 signals:
     void isHomeReachableChanged();
+    void shortcutsChanged();
 
 private:
     QPointer<AppActions> m_actions;
     QPointer<MenuBarPanelActions> m_panelActions;
     Hooks m_hooks;
+    QPointer<ShortcutStore> m_shortcuts;
+    int m_shortcutsRevision = 0;
     bool m_homeReachable = false;
 };
 

@@ -62,7 +62,7 @@ Rectangle {
             visible: root.kind !== "secureInput"
             spacing: 12
             Item { Layout.fillWidth: root.kind === "disabled" }
-            Button {
+            PanelButton {
                 objectName: root.kind === "disabled" ? "autoPaste.enable" : "autoPaste.permission.openSettings"
                 text: L10n.text(root.kind === "disabled" ? "menubar.autoPaste.enable"
                                 : root.panel.permissionName() === "needsReview"
@@ -70,7 +70,7 @@ Rectangle {
                 onClicked: root.kind === "disabled" ? root.panel.enableAutoPaste()
                                                     : root.panel.requestAutoPaste()
             }
-            Button {
+            PanelButton {
                 objectName: "autoPaste.permission.recheck"
                 visible: root.kind === "permission"
                 flat: true

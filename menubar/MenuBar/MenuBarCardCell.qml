@@ -81,8 +81,27 @@ Item {
                     color: Theme.secondaryForeground
                 }
             }
+            Rectangle {
+                id: swatch
+                readonly property color code: root.panel.swatchColor(root.cardType, root.cardPreview)
+                visible: root.cardType === "color" && code.a > 0
+                width: parent.width
+                height: visible ? parent.height - 22 - (root.cardTitle.length > 0 ? 24 : 0) : 0
+                radius: 8
+                color: code
+                border.width: 1
+                border.color: Qt.rgba(0, 0, 0, 0.1)
+                Text {
+                    anchors.centerIn: parent
+                    text: root.cardPreview
+                    textFormat: Text.PlainText
+                    font: AppFont.caption
+                    color: (0.299 * swatch.code.r + 0.587 * swatch.code.g + 0.114 * swatch.code.b) > 0.6
+                           ? "black" : "white"
+                }
+            }
             Text {
-                visible: root.cardType !== "image"
+                visible: root.cardType !== "image" && !swatch.visible
                 width: parent.width
                 text: root.cardPreview
                 textFormat: Text.PlainText

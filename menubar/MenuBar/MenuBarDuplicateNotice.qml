@@ -36,8 +36,8 @@ Rectangle {
         RowLayout {
             spacing: 8
             Item { Layout.fillWidth: true }
-            Button { text: L10n.text("common.cancel"); onClicked: root.cancel() }
-            Button { text: L10n.text("paste.duplicate.add"); highlighted: true; onClicked: root.add() }
+            PanelButton { text: L10n.text("common.cancel"); onClicked: root.cancel() }
+            PanelButton { text: L10n.text("paste.duplicate.add"); highlighted: true; onClicked: root.add() }
         }
     }
     Shortcut { enabled: root.visible; sequence: "Escape"; onActivated: root.cancel() }

@@ -13,6 +13,8 @@
 #include "FeatureAdoption.h"
 #include "Folder.h"
 #include "FolderDisplay.h"
+#include "FolderMenuItem.h"
+#include "FolderSelectionModel.h"
 #include "ImageStore.h"
 #include "L10n.h"
 #include "MacUpdater.h"
@@ -40,12 +42,19 @@ using DropReason = MenuBarCopyGate::DropReason;
 
 namespace {
 
-std::optional<QUuid> storedID(DefaultsSuite* suite, const QString& key)
+// Whether the clipboard's first item still offers `expected`, byte for byte.
+QCoro::Task<bool> offersRepresentation(QPointer<Pasteboard> board, ClipRepresentation expected)
 {
-    if (!suite)
-        return std::nullopt;
-    const QUuid id(suite->string(key).value_or(QString()));
-    return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+    if (!board)
+        co_return false;
+    auto listing = board->itemTypes();
+    const Result<QList<QStringList>> types = co_await listing;
+    if (!board || !types.ok() || types.value().isEmpty() ||
+        !types.value().first().contains(expected.uti))
+        co_return false;
+    auto reading = board->data(0, expected.uti);
+    const Result<QByteArray> now = co_await reading;
+    co_return now.ok() && now.value() == expected.data;
 }
 
 QString idText(const QUuid& id)
@@ -61,6 +70,8 @@ MenuBarPanel::MenuBarPanel(Services services, MenuBarCopyGate& gate, MenuBarDrop
       m_panelActions(&panelActions), m_callbacks(std::move(callbacks))
 {
     m_cards = std::make_unique<CardListModel>(*m_services.context);
+    m_selection = std::make_unique<FolderSelectionModel>(
+        selectionKey, ExtensionPreferences::appFolderKey, std::nullopt, m_services.groupDefaults);
     connect(&panelActions, &MenuBarPanelActions::tokenChanged, this,
             &MenuBarPanel::runPendingAction, Qt::QueuedConnection);
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
@@ -71,7 +82,10 @@ MenuBarPanel::MenuBarPanel(Services services, MenuBarCopyGate& gate, MenuBarDrop
     if (m_services.groupDefaults)
         connect(m_services.groupDefaults, &DefaultsSuite::valueChanged, this,
                 [this](const QString& key) {
-                    if (key == SmartFolderVisibility::storageKey || key == selectionKey ||
+                    if (key == SmartFolderVisibility::storageKey)
+                        m_selection->setHiddenSmartRaw(
+                            SmartFolderVisibility::storedRaw(*m_services.groupDefaults));
+                    if (key == SmartFolderVisibility::storageKey ||
                         key == ExtensionPreferences::appFolderKey)
                         updateScope();
                 });
@@ -103,29 +117,12 @@ void MenuBarPanel::reloadFolders()
 
 QList<QUuid> MenuBarPanel::switchTargetIDs() const
 {
-    QList<QUuid> ids;
-    const QList<SmartFolder> visible =
-        m_services.groupDefaults
-            ? SmartFolderVisibility::visible(std::nullopt, *m_services.groupDefaults)
-            : QList<SmartFolder>{};
-    for (SmartFolder smart : visible)
-        ids << smartFolderId(smart);
-    for (const auto& folder : m_folders)
-        ids << folder->id();
-    return ids;
+    return m_selection->switchTargetIDs(m_folders);
 }
 
 std::optional<QUuid> MenuBarPanel::resolvedID() const
 {
-    const QList<QUuid> targets = switchTargetIDs();
-    for (const QString& key : {selectionKey, ExtensionPreferences::appFolderKey}) {
-        const std::optional<QUuid> id = storedID(m_services.groupDefaults, key);
-        if (id && targets.contains(*id))
-            return id;
-    }
-    if (targets.isEmpty())
-        return std::nullopt;
-    return targets.first();
+    return m_selection->resolvedSelectionID(m_folders);
 }
 
 void MenuBarPanel::updateScope()
@@ -146,21 +143,17 @@ void MenuBarPanel::updateScope()
 
 QString MenuBarPanel::title() const
 {
-    if (m_scope && m_scope->kind() == CardScope::Kind::smart)
-        return FolderDisplay::smartFolderName(m_scope->smartFolder());
-    if (m_scope) {
-        for (const auto& folder : m_folders) {
-            if (folder->id() == m_scope->folderID())
-                return folder->name();
-        }
-    }
+    if (const std::optional<SmartFolder> smart = m_selection->currentSmartFolder(m_folders))
+        return FolderDisplay::smartFolderName(*smart);
+    if (const auto folder = m_selection->currentFolder(m_folders))
+        return folder->name();
     return l10n::text(QStringLiteral("folders.none"));
 }
 
 QString MenuBarPanel::titleIcon() const
 {
-    if (m_scope && m_scope->kind() == CardScope::Kind::smart)
-        return FolderDisplay::smartFolderIconName(m_scope->smartFolder());
+    if (const std::optional<SmartFolder> smart = m_selection->currentSmartFolder(m_folders))
+        return FolderDisplay::smartFolderIconName(*smart);
     return FolderDisplay::folderIconName();
 }
 
@@ -168,33 +161,27 @@ QVariantList MenuBarPanel::folderMenu() const
 {
     QVariantList entries;
     const std::optional<QUuid> current = resolvedID();
-    const QList<QUuid> targets = switchTargetIDs();
+    const QList<SwitchTarget> targets = m_selection->makeSwitchTargets(m_folders);
     for (int i = 0; i < targets.size(); ++i) {
-        const QUuid& id = targets.at(i);
-        QString name;
-        QString icon = FolderDisplay::folderIconName();
-        if (const std::optional<SmartFolder> smart = smartFolderFromId(id)) {
-            name = FolderDisplay::smartFolderName(*smart);
-            icon = FolderDisplay::smartFolderIconName(*smart);
-        } else {
-            name = m_folders.at(i - (targets.size() - m_folders.size()))->name();
-        }
+        const SwitchTarget& target = targets.at(i);
         const bool firstFolder =
-            !smartFolderFromId(id) && i > 0 && smartFolderFromId(targets.at(i - 1));
-        entries << QVariantMap{{QStringLiteral("id"), idText(id)},
-                               {QStringLiteral("name"), name},
-                               {QStringLiteral("iconName"), icon},
-                               {QStringLiteral("isCurrent"), current == id},
+            i > 0 && !isSmartFolder(target.id) && isSmartFolder(targets.at(i - 1).id);
+        entries << QVariantMap{{QStringLiteral("id"), idText(target.id)},
+                               {QStringLiteral("name"), target.name},
+                               {QStringLiteral("menuText"), escapedMenuText(target.name)},
+                               {QStringLiteral("iconName"), target.iconName},
+                               {QStringLiteral("isCurrent"), current == target.id},
                                {QStringLiteral("dividerBefore"), firstFolder},
                                {QStringLiteral("slot"), i < 9 ? i + 1 : 0}};
     }
     return entries;
 }
 
-void MenuBarPanel::select(const QUuid& id)
+void MenuBarPanel::select(const std::optional<QUuid>& id)
 {
-    if (m_services.groupDefaults)
-        m_services.groupDefaults->setString(selectionKey, idText(id));
+    if (!id)
+        return;
+    m_selection->select(id);
     // A pending duplicate question belongs to the folder it was asked for.
     if (m_pasteFlow)
         m_pasteFlow->cancel();
@@ -204,28 +191,18 @@ void MenuBarPanel::select(const QUuid& id)
 void MenuBarPanel::selectFolder(const QString& id)
 {
     const QUuid uuid(id);
-    if (switchTargetIDs().contains(uuid))
+    if (m_selection->isSelectable(uuid, m_folders))
         select(uuid);
 }
 
 void MenuBarPanel::selectSlot(int slot)
 {
-    const QList<QUuid> targets = switchTargetIDs();
-    if (slot >= 1 && slot <= targets.size())
-        select(targets.at(slot - 1));
+    select(m_selection->slotTargetID(slot, m_folders));
 }
 
 void MenuBarPanel::cycleFolder(int step)
 {
-    const QList<QUuid> targets = switchTargetIDs();
-    if (targets.isEmpty())
-        return;
-    const std::optional<QUuid> current = resolvedID();
-    const qsizetype index = current ? std::max<qsizetype>(0, targets.indexOf(*current)) : 0;
-    const qsizetype count = targets.size();
-    const QUuid next = targets.at(((index + step) % count + count) % count);
-    if (next != current)
-        select(next);
+    select(m_selection->neighbourTargetID(step, m_folders));
 }
 
 void MenuBarPanel::runPendingAction()
@@ -293,13 +270,7 @@ void MenuBarPanel::appeared()
 
 std::shared_ptr<Folder> MenuBarPanel::captureFolder() const
 {
-    if (m_scope && m_scope->kind() == CardScope::Kind::folder) {
-        for (const auto& folder : m_folders) {
-            if (folder->id() == m_scope->folderID())
-                return folder;
-        }
-    }
-    return m_folders.isEmpty() ? nullptr : m_folders.first();
+    return m_selection->targetFolder(m_folders);
 }
 
 void MenuBarPanel::refreshAutoPaste()
@@ -436,6 +407,13 @@ QUrl MenuBarPanel::thumbnailUrl(const QString& cardID) const
     if (id.isNull() || !m_services.images)
         return {};
     return QUrl::fromLocalFile(m_services.images->store().path(id, BlobKind::thumbnail));
+}
+
+QColor MenuBarPanel::swatchColor(const QString& type, const QString& content)
+{
+    if (clipTypeFromRawValue(type) != ClipType::color)
+        return Qt::transparent;
+    return ClipTypeDisplay::color(content).value_or(QColor(Qt::transparent));
 }
 
 QString MenuBarPanel::idText(const QVariant& id)
@@ -577,18 +555,8 @@ QCoro::Task<> MenuBarPanel::writeCopy(std::shared_ptr<ClipCard> card,
     if (!written.isEmpty()) {
         const ClipRepresentation first = written.first();
         QPointer<Pasteboard> weakBoard(&board);
-        stillHolds = [weakBoard, first]() -> QCoro::Task<bool> {
-            if (!weakBoard)
-                co_return false;
-            auto listing = weakBoard->itemTypes();
-            const Result<QList<QStringList>> types = co_await listing;
-            if (!weakBoard || !types.ok() || types.value().isEmpty() ||
-                !types.value().first().contains(first.uti))
-                co_return false;
-            auto reading = weakBoard->data(0, first.uti);
-            const Result<QByteArray> now = co_await reading;
-            co_return now.ok() && now.value() == first.data;
-        };
+        // The read runs in a coroutine of its own, so that it owns what it reads with.
+        stillHolds = [weakBoard, first] { return offersRepresentation(weakBoard, first); };
     }
     auto finishing = finishCopy(card->id(), ticket, std::move(stillHolds));
     co_await finishing;

@@ -29,6 +29,7 @@ class CardListModel;
 class ClipCard;
 class DefaultsSuite;
 class Folder;
+class FolderSelectionModel;
 class MacUpdater;
 class MenuBarDropHold;
 class ModelContext;
@@ -133,6 +134,8 @@ public:
 
     // Where the thumbnail of an image card is read from; Image loads it off the GUI thread.
     Q_INVOKABLE QUrl thumbnailUrl(const QString& cardID) const;
+    // The colour a colour card's code stands for; transparent for any other card or text.
+    Q_INVOKABLE static QColor swatchColor(const QString& type, const QString& content);
     // A card id as the panel compares them.
     Q_INVOKABLE static QString idText(const QVariant& id);
     // The tint and badge symbol of a card type's raw value.
@@ -199,7 +202,7 @@ private:
     void setStatus(const QString& status);
     void reloadFolders();
     void updateScope();
-    void select(const QUuid& id);
+    void select(const std::optional<QUuid>& id);
     void runPendingAction();
     std::shared_ptr<Folder> captureFolder() const;
     QString sequence(int action) const;
@@ -211,6 +214,7 @@ private:
     Callbacks m_callbacks;
     std::unique_ptr<CardListModel> m_cards;
     std::unique_ptr<PasteFlow> m_pasteFlow;
+    std::unique_ptr<FolderSelectionModel> m_selection;
     QList<std::shared_ptr<Folder>> m_folders;
     std::optional<CardScope> m_scope;
     std::optional<QUuid> m_copiedID;

@@ -10,7 +10,7 @@ RowLayout {
     required property var panel
     spacing: 10
 
-    Button {
+    PanelButton {
         objectName: "menubar.paste"
         enabled: !root.panel.isPasteDisabled
         text: L10n.text("add.paste")
@@ -19,7 +19,7 @@ RowLayout {
         onClicked: root.panel.pasteClipboard()
     }
     Item { Layout.fillWidth: true }
-    Button {
+    PanelButton {
         objectName: "menubar.openApp"
         flat: true
         text: L10n.text("menubar.openApp")

@@ -42,11 +42,17 @@ RowLayout {
 
         Menu {
             id: menu
+            palette.window: Theme.windowBackground
+            palette.windowText: Theme.foreground
+            palette.base: Theme.textBackground
+            palette.text: Theme.foreground
+            palette.button: Theme.textBackground
+            palette.buttonText: Theme.foreground
             Repeater {
                 model: root.panel.folderMenu
                 MenuItem {
                     required property var modelData
-                    text: modelData.name.replace(/&/g, "&&")
+                    text: modelData.menuText
                     checkable: true
                     checked: modelData.isCurrent
                     onTriggered: root.panel.selectFolder(modelData.id)

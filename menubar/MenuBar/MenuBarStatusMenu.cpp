@@ -1,5 +1,6 @@
 #include "MenuBarStatusMenu.h"
 
+#include "FolderMenuItem.h"
 #include "L10n.h"
 #include "ShortcutDisplay.h"
 #include "ShortcutStore.h"
@@ -31,7 +32,12 @@ QIcon statusDot(const QString& imageName)
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawEllipse(QRectF(8, 8, 16, 16));
-    return QIcon(pixmap);
+    painter.end();
+    // The line's item is disabled, yet its state keeps its colour.
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    return icon;
 }
 
 } // namespace
@@ -51,12 +57,6 @@ void MenuBarStatusMenu::openAppSelected()
     m_choice = MenuBarFocusReturn::StatusMenuChoice::ownWindow;
     if (m_openApp)
         m_openApp();
-}
-
-QString MenuBarStatusMenu::menuText(const QString& text)
-{
-    QString escaped = text;
-    return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 QStringList MenuBarStatusMenu::wrap(const QString& text, const QFontMetrics& metrics, int width)
@@ -82,18 +82,18 @@ std::unique_ptr<QMenu> MenuBarStatusMenu::makeMenu(const MenuBarSyncLine& line,
 {
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("menubar.statusMenu"));
-    QAction* title = menu->addAction(statusDot(line.imageName()), menuText(line.title()));
+    QAction* title = menu->addAction(statusDot(line.imageName()), escapedMenuText(line.title()));
     title->setEnabled(false);
     if (const std::optional<QString> detail = line.detail()) {
         const QFontMetrics metrics(menu->font());
         for (const QString& piece : wrap(*detail, metrics, detailWidth))
-            menu->addAction(menuText(piece))->setEnabled(false);
+            menu->addAction(escapedMenuText(piece))->setEnabled(false);
     }
     menu->addSeparator();
 
-    QAction* panel =
-        menu->addAction(menuText(l10n::text(QStringLiteral("shortcuts.action.menuBarPanel"))), this,
-                        &MenuBarStatusMenu::openPanelSelected);
+    QAction* panel = menu->addAction(
+        escapedMenuText(l10n::text(QStringLiteral("shortcuts.action.menuBarPanel"))), this,
+        &MenuBarStatusMenu::openPanelSelected);
     panel->setObjectName(QStringLiteral("menubar.openPanel"));
     if (shortcuts && !shortcuts->isGlobalShortcutUnavailable()) {
         const ShortcutCombo combo = shortcuts->combo(ShortcutAction::menuBarPanel);
@@ -101,12 +101,12 @@ std::unique_ptr<QMenu> MenuBarStatusMenu::makeMenu(const MenuBarSyncLine& line,
         panel->setShortcut(ShortcutDisplay::menuShortcut(ShortcutAction::menuBarPanel, combo));
         panel->setShortcutContext(Qt::WidgetShortcut);
     }
-    QAction* open = menu->addAction(menuText(l10n::text(QStringLiteral("menubar.openApp"))), this,
-                                    &MenuBarStatusMenu::openAppSelected);
+    QAction* open = menu->addAction(escapedMenuText(l10n::text(QStringLiteral("menubar.openApp"))),
+                                    this, &MenuBarStatusMenu::openAppSelected);
     open->setObjectName(QStringLiteral("menubar.openApp"));
     menu->addSeparator();
-    QAction* quit = menu->addAction(menuText(l10n::text(QStringLiteral("menubar.quit"))), qApp,
-                                    &QCoreApplication::quit);
+    QAction* quit = menu->addAction(escapedMenuText(l10n::text(QStringLiteral("menubar.quit"))),
+                                    qApp, &QCoreApplication::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::WidgetShortcut);
     return menu;

@@ -35,8 +35,6 @@ public:
 
     std::unique_ptr<QMenu> makeMenu(const MenuBarSyncLine& line, const ShortcutStore* shortcuts);
 
-    // A text for a menu item: "&" stays an ampersand instead of marking a mnemonic.
-    static QString menuText(const QString& text);
     // The detail cut into lines at word boundaries, none wider than `width` unless a single
     // word is; every line holds at least one character.
     static QStringList wrap(const QString& text, const QFontMetrics& metrics, int width);

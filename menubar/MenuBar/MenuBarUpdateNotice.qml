@@ -26,7 +26,7 @@ Rectangle {
             font: AppFont.weighted(AppFont.caption, Font.Medium)
             color: Theme.foreground
         }
-        Button {
+        PanelButton {
             objectName: "menubar.update.show"
             text: L10n.text("menubar.update.show")
             onClicked: root.show()

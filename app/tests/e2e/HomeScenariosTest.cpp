@@ -2,6 +2,8 @@
 #include "PinoraE2e.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -70,4 +72,70 @@ TEST(Home, CtrlFOpensTheSearchTypingFiltersAndEscapeClosesIt)
     EXPECT_TRUE(app.waitForLog("search shows 0 cards")) << app.log().join('\n').toStdString();
     user.typeKeys(window, {"Escape"});
     EXPECT_TRUE(app.waitForLog("search closed")) << app.log().join('\n').toStdString();
+}
+
+TEST(Home, ACardLinkFromAnotherProcessCopiesThatCard)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    // The seeded cards' ids are kept in the app-group preferences.
+    QFile preferences(
+        user.dataHome() +
+        QStringLiteral("/group.com.brackwell.Pinora/group.com.brackwell.Pinora.json"));
+    ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(preferences.readAll());
+    const QRegularExpression firstID(
+        QStringLiteral("starterCardIDs[^\\]]*?([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                       "[0-9A-F]{12})"));
+    const QRegularExpressionMatch match = firstID.match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    copyText(QStringLiteral("before the link"));
+
+    const Session::Finished second =
+        user.runToEnd({QStringLiteral("pinora://copy?id=") + match.captured(1)});
+    EXPECT_EQ(second.exitCode, 0) << second.log.join('\n').toStdString();
+    EXPECT_TRUE(app.waitForLog("card link: copied")) << app.log().join('\n').toStdString();
+    const auto pasted =
+        Session::run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                               QStringLiteral("clipboard")});
+    ASSERT_TRUE(pasted);
+    EXPECT_FALSE(pasted->isEmpty());
+    EXPECT_NE(*pasted, QByteArray("before the link"));
+
+    const Session::Finished unknown =
+        user.runToEnd({QStringLiteral("pinora://copy?id=0F6E1B1C-2D3A-4B5C-8D9E-0A1B2C3D4E5F")});
+    EXPECT_EQ(unknown.exitCode, 0);
+    EXPECT_TRUE(app.waitForLog("card link: no such card")) << app.log().join('\n').toStdString();
+}
+
+// Not a check: pictures of the home screen (a folder with cards, an empty folder, the
+// search results) in light and dark, for a person to look at. Run with
+// --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
+TEST(Home, DISABLED_Screenshots)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    ASSERT_FALSE(dir.isEmpty());
+    const auto settle = [] { Session::waitUntil([] { return false; }, 900); };
+    for (bool dark : {false, true}) {
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        Session user;
+        user.serveAppearance(dark);
+        auto& app = user.start();
+        const QString window = startHome(user, app);
+        ASSERT_FALSE(window.isEmpty());
+        chooseInFolderMenu(user, window, 2);
+        ASSERT_TRUE(app.waitForLog("home shows folder 1 of 2"));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/home-folder-") + look + ".png");
+        chooseInFolderMenu(user, window, 3);
+        ASSERT_TRUE(app.waitForLog("home shows folder 2 of 2"));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/home-empty-") + look + ".png");
+        user.typeKeys(window, {"ctrl+f", "p", "i", "n"});
+        ASSERT_TRUE(app.waitForLog("search shows"));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/home-search-") + look + ".png");
+    }
 }

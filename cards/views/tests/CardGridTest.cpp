@@ -1,11 +1,13 @@
 #include "CardGrid.h"
 #include "CardCellModel.h"
 #include "CardDeletion.h"
+#include "CardThumbnailProvider.h"
 #include "ClipCardMenuItems.h"
 #include "ClipPreview.h"
 #include "GridFixture.h"
 #include "L10n.h"
 
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -371,4 +373,36 @@ TEST_F(CardGridTest, ATextCardIsSharedAsAFileOfItsText)
     QFile exported(destination);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), "hello there");
+}
+
+TEST(CardThumbnails, PicturesCoverTheirPlaceWithRoundedCorners)
+{
+    QImage wide(480, 300, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const QImage covered = CardThumbnailProvider::cover(wide, QSize(256, 81), 12);
+    ASSERT_EQ(covered.size(), QSize(256, 81));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(255, 0), QPoint(0, 80), QPoint(255, 80)})
+        EXPECT_EQ(qAlpha(covered.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(covered.pixelColor(128, 40), QColor(Qt::red));
+    EXPECT_EQ(covered.pixelColor(128, 80), QColor(Qt::red))
+        << "the edges between the corners are covered";
+}
+
+TEST(CardThumbnails, TheThumbnailFileComesFirstThenTheOriginal)
+{
+    const ImageStore store(makeTempDir("thumbs"));
+    const QUuid card = QUuid::createUuid();
+    EXPECT_TRUE(CardThumbnailProvider::load(store, card, QSize(100, 100)).isNull());
+    QImage original(800, 600, QImage::Format_RGB32);
+    original.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    original.save(&buffer, "PNG");
+    ASSERT_TRUE(store.store(bytes, card, BlobKind::original));
+    const QImage fromOriginal = CardThumbnailProvider::load(store, card, QSize(100, 100));
+    EXPECT_LE(fromOriginal.width(), 134) << "scaled while decoded";
+    ASSERT_TRUE(store.store("not an image", card, BlobKind::thumbnail));
+    EXPECT_FALSE(CardThumbnailProvider::load(store, card, QSize(100, 100)).isNull())
+        << "a thumbnail that does not decode falls back to the original";
 }

@@ -134,3 +134,36 @@ TEST_F(CardsScreenshots, DISABLED_Grid)
     shoot(QStringLiteral("menu"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
+
+TEST_F(CardsScreenshots, DISABLED_Empty)
+{
+    const QDir out(qEnvironmentVariable("PINORA_SHOTS", QDir::tempPath()));
+    selection.toggle(QUuid::createUuid());
+    selection.toggle(QUuid::createUuid());
+    QmlHarness harness;
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testEnvironment"),
+                                                       environment.get());
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.DesignSystem
+        import Pinora.Cards
+        CatBoardBackground {
+            width: 900; height: 620
+            CardsListView {
+                anchors.fill: parent
+                environment: testEnvironment
+                scope: ({ smart: "images" })
+            }
+        }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    QQuickWindow window;
+    window.resize(900, 620);
+    qobject_cast<QQuickItem*>(view.get())->setParentItem(window.contentItem());
+    window.show();
+    QTest::qWait(300);
+    const QString path = out.filePath(QStringLiteral("cards-empty-picking.png"));
+    ASSERT_TRUE(window.grabWindow().save(path));
+    std::printf("%s\n", qPrintable(path));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

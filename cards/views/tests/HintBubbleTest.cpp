@@ -105,11 +105,14 @@ TEST(CatHintBubble, AClickOnATipThatLeadsSomewhereTaps)
         import QtQuick
         import Pinora.Cards
         Item {
-            width: 420; height: 160
+            width: 420; height: 200
             property int taps: 0
             CatHintBubble { x: 16; y: 16; maximumWidth: 388; hint: "search"
                             onTap: parent.taps += 1 }
             CatHintBubble { x: 16; y: 90; maximumWidth: 388; hint: "fidelity"; onTap: parent.taps += 100 }
+            // As the card grid places its bubble.
+            GridHintBubble { x: 16; y: 124; width: 388; content: "hint"
+                             hint: "imagesFolder"; onTapped: parent.taps += 10 }
         }
     )"));
     ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
@@ -117,7 +120,7 @@ TEST(CatHintBubble, AClickOnATipThatLeadsSomewhereTaps)
     themeOf(harness.engine())->setSource(&appearance);
     auto* root = qobject_cast<QQuickItem*>(view.get());
     QQuickWindow window;
-    window.resize(420, 160);
+    window.resize(420, 200);
     root->setParentItem(window.contentItem());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -133,6 +136,10 @@ TEST(CatHintBubble, AClickOnATipThatLeadsSomewhereTaps)
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre(tappable));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre(plain));
     EXPECT_EQ(root->property("taps").toInt(), 1);
+    auto* inGrid = root->findChild<QQuickItem*>(QStringLiteral("home.hint.imagesFolder"));
+    ASSERT_TRUE(inGrid);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre(inGrid));
+    EXPECT_EQ(root->property("taps").toInt(), 11);
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
     root->setParentItem(nullptr);
 }

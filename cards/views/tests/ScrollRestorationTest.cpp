@@ -16,7 +16,8 @@ using pinora::testing::QmlHarness;
 
 namespace {
 
-// A grid of 300 cells 100 points tall in rows 112 apart, three to a row, whose cells
+// A grid of 300 cells 100 points tall in rows 112 apart, three to a row, under a header
+// 60 points tall, whose cells
 // report their frames, kept by the scroll memory given.
 const char* gridQml = R"(
     import QtQuick
@@ -26,6 +27,8 @@ const char* gridQml = R"(
         width: 360; height: 400
         topMargin: 8; bottomMargin: 96
         cellWidth: 120; cellHeight: 112
+        header: Item { width: 360; height: 60 }
+        reuseItems: true
         property var ids: []
         property QtObject memory: null
         property string scopeID
@@ -106,7 +109,7 @@ TEST(CardsScrollRestorationView, AnotherFolderOpensAtTheTopAndADragRecordsWhereI
     Grid grid(memory, folder, ids);
     ASSERT_TRUE(grid.grid);
     QTest::qWait(50);
-    EXPECT_EQ(grid.contentY(), -8);
+    EXPECT_EQ(grid.contentY(), -60 - 8) << "the header and the margin above the first row";
 
     // A slow drag upwards of 300 points that comes to rest without a flick.
     QPoint at(180, 350);

@@ -60,7 +60,11 @@ protected:
     std::unique_ptr<MenuBarPanel> makePanel()
     {
         MenuBarPanel::Callbacks callbacks;
-        callbacks.onCopied = [this](MenuBarCopyGate::Ticket ticket, auto) { copied << ticket; };
+        callbacks.onCopied = [this](MenuBarCopyGate::Ticket ticket,
+                                    std::function<QCoro::Task<bool>()> stillHolds) {
+            copied << ticket;
+            this->stillHolds = std::move(stillHolds);
+        };
         auto made = std::make_unique<MenuBarPanel>(MenuBarPanel::Services{context.get(),
                                                                           &assets,
                                                                           &board,
@@ -110,6 +114,7 @@ protected:
     MenuBarDropHold hold;
     MenuBarPanelActions mailbox;
     QList<MenuBarCopyGate::Ticket> copied;
+    std::function<QCoro::Task<bool>()> stillHolds;
     std::unique_ptr<MenuBarPanel> panel = makePanel();
 };
 
@@ -135,6 +140,32 @@ TEST_F(Panel, ACopyThatWillBePastedHandsOverAtOnce)
     panel->copy(card);
     ASSERT_EQ(copied.size(), 1);
     EXPECT_FALSE(panel->copiedID());
+}
+
+TEST_F(Panel, AnotherManagerRepostingTheCardStillCountsAsTheCard)
+{
+    allowPaste();
+    auto card = addCard("hello", ClipType::text);
+    panel->copy(card);
+    ASSERT_EQ(copied.size(), 1);
+    ASSERT_TRUE(stillHolds);
+    EXPECT_EQ(run(stillHolds()), true);
+
+    // Another clipboard manager takes the clipboard over with the same text.
+    const QByteArray sameText = board.items().first().data(TypeId::utf8PlainText).value();
+    board.clearContents();
+    PasteboardItem same;
+    same.setData(TypeId::utf8PlainText, sameText);
+    board.writeItems({same});
+    EXPECT_NE(gate.check(copied.first(), MenuBarCopyGate::Stage::autoPaste), std::nullopt);
+    EXPECT_EQ(run(stillHolds()), true);
+
+    // Somebody copies something else.
+    board.clearContents();
+    PasteboardItem other;
+    other.setData(TypeId::utf8PlainText, "other");
+    board.writeItems({other});
+    EXPECT_EQ(run(stillHolds()), false);
 }
 
 TEST_F(Panel, ConsentWithoutXTestNeitherPromisesNorSkipsThePaste)

@@ -28,8 +28,9 @@ struct CardBoard {
     std::unique_ptr<QQuickItem> root;
     QList<ReorderDragArea*> cells;
 
-    // False, with the harness's warnings, when the board did not load.
-    bool build(QmlHarness& harness)
+    // False, with the harness's warnings, when the board did not load. `cell` is the
+    // type of the cells: the bare item, or the decoration a grid lays over its cells.
+    bool build(QmlHarness& harness, const QString& cell = QStringLiteral("ReorderDragArea"))
     {
         auto folder = insertFolder(*context, QStringLiteral("F"));
         folderID = folder->id();
@@ -42,8 +43,7 @@ struct CardBoard {
         controller = std::make_unique<CardReorderController>(*context, [this] { return ids(); });
         controller->setFolder(folderID);
 
-        root.reset(qobject_cast<QQuickItem*>(harness
-                                                 .create(QStringLiteral(R"(
+        const QString board = QStringLiteral(R"(
             import QtQuick
             import Pinora.Cards
             ContentDropTarget {
@@ -54,22 +54,27 @@ struct CardBoard {
                     objectName: "grid"
                     anchors.fill: parent
                     Row {
-                        ReorderDragArea { objectName: "cell0"; width: 100; height: 100 }
-                        ReorderDragArea { objectName: "cell1"; width: 100; height: 100 }
-                        ReorderDragArea { objectName: "cell2"; width: 100; height: 100 }
-                        ReorderDragArea { objectName: "cell3"; width: 100; height: 100 }
+                        Item { width: 100; height: 100; CELL { objectName: "cell0" } }
+                        Item { width: 100; height: 100; CELL { objectName: "cell1" } }
+                        Item { width: 100; height: 100; CELL { objectName: "cell2" } }
+                        Item { width: 100; height: 100; CELL { objectName: "cell3" } }
                     }
                 }
             }
-        )"))
-                                                 .release()));
+        )");
+        QString qml = board;
+        root.reset(qobject_cast<QQuickItem*>(
+            harness.create(qml.replace(QStringLiteral("CELL"), cell)).release()));
         if (!root)
             return false;
         root->findChild<GridDropArea*>(QStringLiteral("grid"))->setController(controller.get());
         for (int i = 0; i < 4; ++i) {
             cells.append(root->findChild<ReorderDragArea*>(QStringLiteral("cell%1").arg(i)));
             cells[i]->setController(controller.get());
-            cells[i]->setCardId(uuidText(cards[i]->id()));
+            cells[i]->setSize({100, 100});
+            // A decoration takes its card from the cell; the bare item directly.
+            if (!cells[i]->setProperty("cardID", uuidText(cards[i]->id())))
+                cells[i]->setCardId(uuidText(cards[i]->id()));
         }
         return true;
     }

@@ -1,8 +1,12 @@
 #include "../support/CardBoard.h"
+#include "AwaitTask.h"
+#include "ContentDropTarget.h"
 #include "QmlHarness.h"
 #include "TestSupport.h"
+#include "UniformType.h"
 #include "XcbTestClient.h"
 
+#include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
@@ -96,9 +100,9 @@ private:
     }
 };
 
-int receiveDrops(const QStringList&)
+// The other program's window beside the board at (500, 0); "ready" once it is shown.
+int showBesideTheBoard(QWindow& window)
 {
-    DropReceiver window;
     window.setFlag(Qt::FramelessWindowHint);
     window.setGeometry(500, 0, 300, 300);
     window.show();
@@ -108,14 +112,46 @@ int receiveDrops(const QStringList&)
     fflush(stdout);
     return QCoreApplication::exec();
 }
+
+int receiveDrops(const QStringList&)
+{
+    DropReceiver window;
+    return showBesideTheBoard(window);
+}
 PINORA_CHILD_ROLE("drop-receiver", receiveDrops);
+
+// Another program offering text by drag: it says "ready" once shown at (500, 0), starts
+// a drag of "from afar" when pressed, and quits once the receiver has said it is done
+// with the drop (Qt lets the drag go then), taking its data along.
+class DragSource : public QWindow {
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* drag = new QDrag(this);
+        auto* mime = new QMimeData;
+        mime->setText(QStringLiteral("from afar"));
+        drag->setMimeData(mime);
+        connect(drag, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        drag->exec(Qt::CopyAction);
+    }
+};
+
+int offerDrag(const QStringList&)
+{
+    DragSource window;
+    return showBesideTheBoard(window);
+}
+PINORA_CHILD_ROLE("drag-source", offerDrag);
 
 // A real window on the test's X server showing the board.
 class XBoard : public ::testing::Test, protected pinora::testing::CardBoard {
 protected:
+    // The type of the cells; the decoration a grid lays over its cells in the derived test.
+    virtual QString cellType() const { return QStringLiteral("ReorderDragArea"); }
+
     void SetUp() override
     {
-        ASSERT_TRUE(build(harness)) << harness.warnings().join('\n').toStdString();
+        ASSERT_TRUE(build(harness, cellType())) << harness.warnings().join('\n').toStdString();
         window.setFlag(Qt::FramelessWindowHint);
         window.setGeometry(0, 0, 400, 300);
         root->setParentItem(window.contentItem());
@@ -131,14 +167,27 @@ protected:
     // holds. The drag's result.
     int dragFirstCard(const QList<QPoint>& path, const std::function<bool()>& readyToLetGo)
     {
+        if (!pressFirstCard())
+            return -1;
+        travel(path, readyToLetGo);
+        return cells[0]->startDrag();
+    }
+
+    bool pressFirstCard()
+    {
         pointer.moveTo(overCell(0));
         pointer.press();
-        if (!QTest::qWaitFor([&] { return watch.pressed; }, 5000))
-            return -1;
-        QPoint at = overCell(0);
-        qsizetype next = 0;
-        QTimer steps;
-        QObject::connect(&steps, &QTimer::timeout, [&] {
+        return QTest::qWaitFor([&] { return watch.pressed; }, 5000);
+    }
+
+    // Moves the pointer one step per tick over `path` from the first card, also while a
+    // drag runs its own event loop, and lets go at the end once `readyToLetGo` holds.
+    // However the drag goes, it ends: one that never got ready is let go after a while.
+    void travel(const QList<QPoint>& path, const std::function<bool()>& readyToLetGo)
+    {
+        at = overCell(0);
+        next = 0;
+        QObject::connect(&steps, &QTimer::timeout, [this, path, readyToLetGo] {
             if (next < path.size()) {
                 const QPoint goal = path[next];
                 at +=
@@ -147,21 +196,25 @@ protected:
                 if (at == goal)
                     ++next;
             } else if (!released && readyToLetGo()) {
-                pointer.release();
-                released = true;
+                letGo();
             }
         });
         steps.start(20);
-        // However the drag goes, it ends: a drag that never got ready is let go.
-        QTimer::singleShot(15'000, [&] {
-            if (!released) {
-                pointer.release();
-                released = true;
-            }
-        });
-        return cells[0]->startDrag();
+        QTimer::singleShot(15'000, &steps, [this] { letGo(); });
     }
 
+    void letGo()
+    {
+        if (released)
+            return;
+        pointer.release();
+        released = true;
+        steps.stop();
+    }
+
+    QTimer steps;
+    QPoint at;
+    qsizetype next = 0;
     QmlHarness harness;
     QQuickWindow window;
     Pointer pointer;
@@ -242,4 +295,56 @@ TEST_F(XBoard, AnotherProgramGetsTheCardsContentAndNeverItsReference)
     EXPECT_EQ(uris.trimmed(), QByteArray("https://example.com/drop"));
     EXPECT_EQ(saves, 0) << "a card taken by another program stays where it is";
     EXPECT_EQ(stored(), QStringLiteral("abcd"));
+}
+
+TEST_F(XBoard, TextDroppedByAnotherProgramStaysReadableAfterThatProgramIsGone)
+{
+    auto* surface = qobject_cast<ContentDropTarget*>(root.get());
+    DropItemProviders delivered;
+    QObject::connect(surface, &ContentDropTarget::drop,
+                     [&](ContentDrop* content) { delivered = content->providers(); });
+    std::unique_ptr<QProcess> source(pinora::testing::startChild(QStringLiteral("drag-source")));
+    QByteArray heard;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (heard += source->readAllStandardOutput()).contains("ready\n"); }, 10'000));
+
+    QPoint at(650, 150);
+    pointer.moveTo(at);
+    pointer.press();
+    const QPoint goal = overCell(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (at != goal) {
+                at +=
+                    QPoint(qBound(-10, goal.x() - at.x(), 10), qBound(-10, goal.y() - at.y(), 10));
+                pointer.moveTo(at);
+            }
+            return at == goal && surface->isTargeted();
+        },
+        15'000));
+    pointer.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->state() == QProcess::NotRunning; }, 10'000));
+
+    EXPECT_FALSE(surface->isTargeted());
+    ASSERT_EQ(delivered.size(), 1);
+    const auto text = pinora::testing::await(delivered.first()->loadData(TypeId::utf8PlainText));
+    EXPECT_EQ(text, QByteArray("from afar"));
+    EXPECT_EQ(saves, 0);
+}
+
+// The cells as a grid decorates them: the drag starts from the pointer alone.
+class DecoratedXBoard : public XBoard {
+protected:
+    QString cellType() const override { return QStringLiteral("CardReorderDecoration"); }
+};
+
+TEST_F(DecoratedXBoard, PressingAndMovingACardDragsItOntoAnother)
+{
+    ASSERT_TRUE(pressFirstCard());
+    travel({overCell(2)}, [&] { return bool(controller->drag()->previewOrder()); });
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return released && !controller->drag()->startedID(); }, 20'000));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(stored(), QStringLiteral("bcad"));
 }

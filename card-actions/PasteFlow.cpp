@@ -4,6 +4,7 @@
 #include "ModelContext.h"
 
 #include "L10n.h"
+#include "Log.h"
 
 #include <QPointer>
 
@@ -183,6 +184,8 @@ QCoro::Task<PasteFlow::Step> PasteFlow::capture(Result<Snapshot, ReadError> read
             name = folderName(*found.existingFolderID);
         DuplicatePrompt prompt{QUuid::createUuid(), std::move(found.items), found.duplicateCount,
                                name, source};
+        qCInfo(log::pasteboard(), "capture asks first: %d of %lld items already saved",
+               found.duplicateCount, qint64(prompt.pending.size()));
         setPrompt(prompt);
         Step step = Step::of(Step::Kind::needsConfirmation);
         step.prompt = std::move(prompt);

@@ -53,14 +53,6 @@ Hold adopt(const ModelConfiguration& configuration, StoreLease lease)
 
 } // namespace detail
 
-detail::Hold adopt(const ModelConfiguration& configuration, StoreLease lease)
-{
-    if (configuration.isStoredInMemoryOnly || heldStores().contains(configuration.url))
-        return detail::Hold();
-    heldStores().insert(configuration.url);
-    return detail::Hold(configuration.url, std::move(lease));
-}
-
 bool isHeld(const ModelConfiguration& configuration)
 {
     return heldStores().contains(configuration.url);

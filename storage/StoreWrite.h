@@ -97,10 +97,5 @@ auto withLease(const ModelConfiguration& configuration, StoreLease lease, Body&&
 // Whether this thread holds the "write" lease of the store through withLock right now.
 bool isHeld(const ModelConfiguration& configuration);
 
-// Makes a "write" lease that was waited for elsewhere (on a worker thread, so the GUI
-// thread never blocks in line) this thread's hold: while the result lives, withLock on
-// this thread runs at once. Destroy it on this thread.
-detail::Hold adopt(const ModelConfiguration& configuration, StoreLease lease);
-
 } // namespace StoreWrite
 } // namespace pinora

@@ -10,8 +10,8 @@
 #include "ImageUtils.h"
 #include "L10n.h"
 #include "ModelContext.h"
-#include "StoreLease.h"
 #include "StoreWrite.h"
+#include "WriteLeaseWait.h"
 
 namespace pinora {
 namespace {
@@ -166,25 +166,18 @@ QCoro::Task<void> CardEditorSheet::underWriteLease(std::function<void()> step,
 {
     QPointer<CardEditorSheet> self(this);
     const ModelConfiguration configuration = m_context.configuration();
-    // The wait in line blocks its thread, so it runs on a worker; the save itself runs
-    // here, where the context lives, with the lease adopted so the writes under it do not
-    // line up a second time.
-    auto waiting = inBackground([configuration, patience] {
-        StoreLeaseTicket ticket(configuration, StoreLease::writePurpose);
-        return ticket.take(std::chrono::steady_clock::now() + patience);
-    });
-    auto taken = co_await waiting;
+    // The window goes on while the save waits in line; the writes then run here, where
+    // the context lives, under the lease, so that those inside do not line up again.
+    auto waiting = waitForWriteLease(configuration, patience);
+    Result<StoreLease> lease = co_await waiting;
     if (!self)
         co_return;
-    if (!taken || !taken->has_value()) {
+    if (!lease) {
         setSaving(false);
         m_editor->setSaveFailed(true);
         co_return;
     }
-    {
-        const auto hold = StoreWrite::adopt(configuration, std::move(**taken));
-        step();
-    }
+    StoreWrite::withLease(configuration, std::move(*lease), step);
     if (self)
         setSaving(false);
 }

@@ -133,7 +133,7 @@ FocusScope {
                 ScrollView {
                     visible: root.sheet.contentArea === CardEditorSheet.TextEditor
                     width: parent.width
-                    height: visible ? Math.max(140, form.height - 150) : 0
+                    height: visible ? Math.max(140, form.height - 170) : 0
                     TextArea {
                         id: contentEditor
                         objectName: "editor.content"

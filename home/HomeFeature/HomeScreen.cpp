@@ -34,6 +34,8 @@
 #include "SmartFolderVisibility.h"
 #include "ToastCenter.h"
 
+#include <utility>
+
 namespace pinora {
 
 namespace {
@@ -646,6 +648,19 @@ void HomeScreen::newTextCard()
     perform(HomeAddAction::of(HomeAddAction::Kind::newText));
 }
 
+void HomeScreen::beginEditing(const QString& cardID)
+{
+    if (!m_environment || m_editor)
+        return;
+    FetchDescriptor<ClipCard> byID;
+    byID.predicate = CardKey::id == QUuid(cardID) && CardKey::deletedAt.isNull();
+    auto found = m_environment->services().context.fetch(byID);
+    if (!found || found->isEmpty())
+        return;
+    m_editingCard = found->first();
+    setShowingEditor(true);
+}
+
 void HomeScreen::newImageCard()
 {
     perform(HomeAddAction::of(HomeAddAction::Kind::newImage));
@@ -741,11 +756,11 @@ bool HomeScreen::setSheet(bool& flag, bool shown)
 void HomeScreen::setShowingEditor(bool shown)
 {
     if (shown && !m_editor && m_environment && m_home) {
-        // A new text card, into the folder shown (else the first; the editor finds one).
+        // A new card goes into the folder shown (else the first; the editor finds one).
         const HomeEnvironment::Services& env = m_environment->services();
         m_editor = new CardEditorSheet(env.context, env.images,
                                        m_folderSelection->targetFolder(Folder::live(env.context)),
-                                       nullptr, this);
+                                       std::exchange(m_editingCard, nullptr), this);
         connect(m_editor, &CardEditorSheet::closeRequested, this,
                 [this] { setShowingEditor(false); });
     } else if (!shown && m_editor) {
@@ -753,7 +768,10 @@ void HomeScreen::setShowingEditor(bool shown)
         m_editor->deleteLater();
         m_editor = nullptr;
     }
-    if (setSheet(m_showingEditor, shown) && !shown && m_home)
+    if (!setSheet(m_showingEditor, shown))
+        return;
+    qCInfo(log::app(), shown ? "editor opened" : "editor closed");
+    if (!shown && m_home)
         m_home->syncIfEnabled();
 }
 

@@ -25,6 +25,7 @@ namespace pinora {
 
 class CardCopyFeedback;
 class CardEditorSheet;
+class ClipCard;
 class CardListModel;
 class DeepLinkRouter;
 class CardSearch;
@@ -173,6 +174,9 @@ public:
     // The window's paste command, the paste button and the paste action.
     Q_INVOKABLE void paste();
     Q_INVOKABLE void newTextCard();
+    // Opens the editor on a stored card (the grid's Edit); a card no longer stored opens
+    // nothing.
+    Q_INVOKABLE void beginEditing(const QString& cardID);
     Q_INVOKABLE void newImageCard();
     // The image file the user chose; read off the GUI thread within the image limit.
     Q_INVOKABLE void importImage(const QUrl& file);
@@ -239,6 +243,8 @@ private:
     int m_switchDirection = 1;
     bool m_showingEditor = false;
     QPointer<CardEditorSheet> m_editor;
+    // The card the next editor opens on; none for a new text card.
+    std::shared_ptr<ClipCard> m_editingCard;
     bool m_showManageFolders = false;
     bool m_showImagePicker = false;
     bool m_dropEnabled = true;

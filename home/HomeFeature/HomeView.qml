@@ -154,6 +154,7 @@ FocusScope {
         visible: screen.editor !== null
         closePolicy: Popup.NoAutoClose
         padding: 0
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
         width: Math.max(520, Math.min(640, root.width - 48))
         height: Math.max(380, Math.min(520, root.height - 48))
         contentItem: Loader {

@@ -94,7 +94,7 @@ TEST_F(HomeScreenTest, TheSheetsAndAPendingPromptTurnTheDropTargetOff)
     EXPECT_EQ(changes.count(), 6);
 }
 
-TEST_F(HomeScreenTest, ANewTextCardIsWrittenInTheEditorIntoTheFolderShown)
+TEST_F(HomeScreenTest, TheEditorWritesANewCardIntoTheFolderShownOrEditsAStoredOne)
 {
     showSmartFolders(QStringLiteral("recents,images"));
     addFolder("First", 0);
@@ -113,6 +113,20 @@ TEST_F(HomeScreenTest, ANewTextCardIsWrittenInTheEditorIntoTheFolderShown)
     EXPECT_EQ(screen->editorObject(), nullptr);
     EXPECT_EQ(cardsIn(second), 1);
 
+    // Edit opens it on a stored card; Save writes the change into that card.
+    auto stored = addCard(second, QStringLiteral("old words"));
+    screen->beginEditing(stored->id().toString());
+    sheet = qobject_cast<CardEditorSheet*>(screen->editorObject());
+    ASSERT_TRUE(sheet);
+    sheet->prepare();
+    EXPECT_EQ(sheet->editor()->content(), "old words");
+    sheet->editor()->setContent(QStringLiteral("new words"));
+    sheet->save();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->showingEditor(); }, 5000));
+    EXPECT_EQ(stored->content(), "new words");
+    screen->beginEditing(QUuid::createUuid().toString());
+    EXPECT_FALSE(screen->showingEditor()) << "a card no longer stored opens nothing";
+
     // Cancel closes it and writes nothing.
     screen->newTextCard();
     sheet = qobject_cast<CardEditorSheet*>(screen->editorObject());
@@ -120,7 +134,7 @@ TEST_F(HomeScreenTest, ANewTextCardIsWrittenInTheEditorIntoTheFolderShown)
     sheet->editor()->setContent(QStringLiteral("never kept"));
     sheet->discard();
     EXPECT_FALSE(screen->showingEditor());
-    EXPECT_EQ(cardsIn(second), 1);
+    EXPECT_EQ(cardsIn(second), 2);
 }
 
 TEST_F(HomeScreenTest, StepsWrapAroundAndRememberTheirDirection)

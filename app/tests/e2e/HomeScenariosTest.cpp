@@ -1,3 +1,4 @@
+#include "HomeSteps.h"
 #include "PinoraE2e.h"
 
 #include <QDir>
@@ -6,22 +7,9 @@
 
 #include <gtest/gtest.h>
 
-using pinora::e2e::Session;
+using namespace pinora::e2e;
 
 namespace {
-
-// A first start shows the welcome; Return leads to the home screen, which seeds the
-// starter folders.
-QString startHome(Session& user, Session::Program& app)
-{
-    const QString window = user.waitForWindow();
-    if (window.isEmpty())
-        return {};
-    user.typeKeys(window, {"Return"});
-    if (!app.waitForLog("starter folders seeded"))
-        return {};
-    return window;
-}
 
 void copyText(const QString& text)
 {
@@ -29,23 +17,6 @@ void copyText(const QString& text)
                  {QStringLiteral("-c"),
                   QStringLiteral("printf %s \"$0\" | xclip -selection clipboard >/dev/null 2>&1"),
                   text});
-}
-
-// Opens the folder menu (its button sits in the middle of the toolbar) and picks the
-// row `downs` steps down; separators are passed over.
-void chooseInFolderMenu(Session& user, const QString& window, int downs)
-{
-    const QSize size = user.windowSize(window);
-    Session::run(QStringLiteral("xdotool"),
-                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                  QString::number(size.width() / 2), QStringLiteral("20"), QStringLiteral("click"),
-                  QStringLiteral("1")});
-    Session::waitUntil([] { return false; }, 400);
-    QStringList keys;
-    for (int i = 0; i < downs; ++i)
-        keys.append(QStringLiteral("Down"));
-    keys.append(QStringLiteral("Return"));
-    user.typeKeys(window, keys);
 }
 
 } // namespace

@@ -56,6 +56,11 @@ public:
 
     // A URL opened in the program (a second start's link, a widget click).
     IncomingLinks::Outcome handleIncomingURL(const QString& url);
+    // Where card links go: the deep-link router of the main window's content.
+    void setDeepLinkHandler(std::function<bool(const QString& url)> handler)
+    {
+        m_linkHandlers.deepLinks = std::move(handler);
+    }
 
     // A silent retry of the store open: on application activation, and whenever the main
     // window or the tray panel is shown, since with only a tray icon activation alone is

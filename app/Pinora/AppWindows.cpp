@@ -2,8 +2,17 @@
 
 #include "AppInstance.h"
 #include "AppScenes.h"
+#include "CardAssets.h"
+#include "CrashReporting.h"
+#include "DeepLinkRouter.h"
+#include "DefaultsSuites.h"
+#include "HomeEnvironment.h"
+#include "ImageStore.h"
 #include "L10n.h"
 #include "Log.h"
+#include "RootScreen.h"
+#include "WidgetReloadScheduler.h"
+#include "X11Pasteboard.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,12 +28,22 @@ AppWindows::AppWindows(AppScenes& scenes, AppInstance& instance, QObject* parent
 {
     connect(&instance, &AppInstance::raiseRequested, this, &AppWindows::showMainWindow);
     // A test host has no URL handler.
-    if (!scenes.testHost())
+    if (!scenes.testHost()) {
+        m_deepLinks = std::make_unique<DeepLinkRouter>();
+        scenes.setDeepLinkHandler(
+            [router = m_deepLinks.get()](const QString& url) { return router->handle(url); });
         connect(&instance, &AppInstance::linkReceived, this,
                 [this](const QString& link) { m_scenes.handleIncomingURL(link); });
+    }
 }
 
-AppWindows::~AppWindows() = default;
+AppWindows::~AppWindows()
+{
+    // The window's content holds the pasteboard, the card contents and the router; it goes
+    // first, and the router is no longer handed links.
+    m_engine.reset();
+    m_scenes.setDeepLinkHandler({});
+}
 
 bool AppWindows::load()
 {
@@ -41,9 +60,36 @@ bool AppWindows::load()
     // A test host has no menu-bar item.
     if (!m_scenes.testHost())
         installTray();
+    provideHomeEnvironment();
+    connect(m_scenes.launch(), &StoreLaunch::servicesChanged, this,
+            &AppWindows::provideHomeEnvironment);
     // The store was just tried at launch: no retry for the first showing.
     present();
     return true;
+}
+
+void AppWindows::provideHomeEnvironment()
+{
+    AppServices* services = m_scenes.services();
+    if (!services || m_homeEnvironment || m_scenes.testHost() || !m_mainWindow)
+        return;
+    m_pasteboard = std::make_unique<X11Pasteboard>();
+    m_cardAssets = std::make_unique<LocalCardAssets>(ImageStore::shared());
+    m_rootScreen = std::make_unique<RootScreenSelector>(DefaultsSuites::standard());
+    HomeEnvironment::Services home{services->mainContext(), *m_cardAssets, *m_pasteboard};
+    home.actions = m_scenes.actions();
+    home.rootScreen = m_rootScreen.get();
+    home.deepLinks = m_deepLinks.get();
+    home.recordFailure = [](const Error& error, const char* context) {
+        CrashReporting::record(error, context);
+    };
+    // Widget reloads go through the services' debounce.
+    home.reloadWidgets = [services] {
+        if (services->hasObservers())
+            services->widgetReloads().schedule();
+    };
+    m_homeEnvironment = std::make_unique<HomeEnvironment>(std::move(home));
+    m_mainWindow->setProperty("homeEnvironment", QVariant::fromValue(m_homeEnvironment.get()));
 }
 
 void AppWindows::showMainWindow()

@@ -14,6 +14,11 @@ namespace pinora {
 
 class AppInstance;
 class AppScenes;
+class CardAssets;
+class DeepLinkRouter;
+class HomeEnvironment;
+class Pasteboard;
+class RootScreenSelector;
 
 // The program's windows and tray icon over the scene graph: the main window "main" with
 // the root content or the store-unavailable screen, and the tray icon that opens it. The
@@ -41,12 +46,21 @@ public:
 private:
     void present();
     void installTray();
+    // Hands the main window's content what it needs once the store is open.
+    void provideHomeEnvironment();
 
     AppScenes& m_scenes;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_mainWindow;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_trayMenu;
+    // The process's general pasteboard and card contents, for the main window's content.
+    std::unique_ptr<Pasteboard> m_pasteboard;
+    std::unique_ptr<CardAssets> m_cardAssets;
+    std::unique_ptr<RootScreenSelector> m_rootScreen;
+    std::unique_ptr<HomeEnvironment> m_homeEnvironment;
+    // Card links wait here for the home screen, also while the store is still closed.
+    std::unique_ptr<DeepLinkRouter> m_deepLinks;
 };
 
 } // namespace pinora

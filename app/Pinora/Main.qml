@@ -10,14 +10,16 @@ Window {
     objectName: "main"
     required property var scenes
     readonly property var launch: scenes.launch
+    // Handed over by the program once the store is open.
+    property HomeEnvironment homeEnvironment: null
     // The menu bar's commands while the store is open.
     property var mainMenu: null
 
     title: "Pinora"
     width: 896
     height: 700
-    minimumWidth: 480
-    minimumHeight: 420
+    minimumWidth: content.item && content.item.minimumWidth !== undefined ? content.item.minimumWidth : 480
+    minimumHeight: content.item && content.item.minimumHeight !== undefined ? content.item.minimumHeight : 420
     color: Theme.windowBackground
     // The controls follow the theme even where the desktop's palette says otherwise (a dark
     // preference from the portal on a desktop whose widget palette stays light).
@@ -36,24 +38,21 @@ Window {
     }
 
     Loader {
+        id: content
         anchors.fill: parent
         anchors.topMargin: menuBar.height
+        focus: true
         // A test host shows a blank window.
         active: !window.scenes.isTestHost
-        sourceComponent: window.launch.isOpen ? rootContent : storeUnavailable
+        sourceComponent: !window.launch.isOpen ? storeUnavailable
+                       : window.homeEnvironment ? rootContent : null
     }
 
-    // The root view (forced update, onboarding or home) takes this place with the home
-    // screen; until then the open store shows the mascot board the home screen stands on.
     Component {
         id: rootContent
-        CatBoardBackground {
+        RootView {
             objectName: "rootContent"
-            CatEmptyState {
-                anchors.fill: parent
-                title: "shell.waiting.title"
-                message: "shell.waiting.message"
-            }
+            environment: window.homeEnvironment
         }
     }
 

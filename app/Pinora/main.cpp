@@ -11,9 +11,12 @@
 #include <QQuickStyle>
 
 Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_ClipUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_CardActionsPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_MenuBarPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
 
 using namespace pinora;
 

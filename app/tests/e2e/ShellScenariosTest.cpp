@@ -46,8 +46,7 @@ TEST(Shell, ALinkHandedToASecondStartReachesTheFirst)
 
     const Session::Finished second = user.runToEnd({cardLink});
     EXPECT_EQ(second.exitCode, 0) << second.log.join('\n').toStdString();
-    EXPECT_TRUE(
-        app.waitForLog("incoming link skipped: no matching action (onOpenURL): pinora://copy"))
+    EXPECT_TRUE(app.waitForLog("incoming link queued (onOpenURL): pinora://copy"))
         << app.log().join('\n').toStdString();
     // Only scheme and host are ever logged.
     EXPECT_FALSE(app.log().join('\n').contains("0F6E1B1C"));
@@ -104,8 +103,8 @@ TEST(Shell, ATestHostOpensItsStoreButHandlesNoLinks)
     EXPECT_EQ(app.count("incoming link"), 0) << app.log().join('\n').toStdString();
 }
 
-// Not a check: pictures of the main window and the store-unavailable screen in light and dark, for a person to
-// look at. Run with --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
+// Not a check: pictures of the main window and the store-unavailable screen in light and dark, for
+// a person to look at. Run with --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
 TEST(Shell, DISABLED_Screenshots)
 {
     const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");

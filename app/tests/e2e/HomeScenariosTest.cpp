@@ -1,0 +1,170 @@
+#include "PinoraE2e.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using pinora::e2e::Session;
+
+namespace {
+
+// A first start shows the welcome; Return leads to the home screen, which seeds the
+// starter folders.
+QString startHome(Session& user, Session::Program& app)
+{
+    const QString window = user.waitForWindow();
+    if (window.isEmpty())
+        return {};
+    user.typeKeys(window, {"Return"});
+    if (!app.waitForLog("starter folders seeded"))
+        return {};
+    return window;
+}
+
+void copyText(const QString& text)
+{
+    Session::run(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("printf %s \"$0\" | xclip -selection clipboard >/dev/null 2>&1"),
+                  text});
+}
+
+// Opens the folder menu (its button sits in the middle of the toolbar) and picks the
+// row `downs` steps down; separators are passed over.
+void chooseInFolderMenu(Session& user, const QString& window, int downs)
+{
+    const QSize size = user.windowSize(window);
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                  QString::number(size.width() / 2), QStringLiteral("20"), QStringLiteral("click"),
+                  QStringLiteral("1")});
+    Session::waitUntil([] { return false; }, 400);
+    QStringList keys;
+    for (int i = 0; i < downs; ++i)
+        keys.append(QStringLiteral("Down"));
+    keys.append(QStringLiteral("Return"));
+    user.typeKeys(window, keys);
+}
+
+} // namespace
+
+TEST(Home, AFirstStartSeedsTheStarterFoldersAndShowsThem)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    // Recents, then the two starter folders.
+    chooseInFolderMenu(user, window, 2);
+    EXPECT_TRUE(app.waitForLog("home shows folder 1 of 2, 6 cards"))
+        << app.log().join('\n').toStdString();
+    chooseInFolderMenu(user, window, 3);
+    EXPECT_TRUE(app.waitForLog("home shows folder 2 of 2, 0 cards"))
+        << app.log().join('\n').toStdString();
+}
+
+TEST(Home, CtrlVAddsTheCopiedTextToTheFolderShown)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    chooseInFolderMenu(user, window, 3);
+    ASSERT_TRUE(app.waitForLog("home shows folder 2 of 2, 0 cards"));
+
+    copyText(QStringLiteral("a line copied elsewhere"));
+    user.typeKeys(window, {"ctrl+v"});
+    EXPECT_TRUE(app.waitForLog("clipboard captured: 1 added"))
+        << app.log().join('\n').toStdString();
+    // Back and forth: the folder now holds the card.
+    chooseInFolderMenu(user, window, 2);
+    ASSERT_TRUE(app.waitForLog("home shows folder 1 of 2, 6 cards"));
+    chooseInFolderMenu(user, window, 3);
+    EXPECT_TRUE(app.waitForLog("home shows folder 2 of 2, 1 cards"))
+        << app.log().join('\n').toStdString();
+}
+
+TEST(Home, CtrlFOpensTheSearchTypingFiltersAndEscapeClosesIt)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+
+    user.typeKeys(window, {"ctrl+f"});
+    ASSERT_TRUE(app.waitForLog("search opened")) << app.log().join('\n').toStdString();
+    user.typeKeys(window, {"c", "o", "p", "y"});
+    EXPECT_TRUE(app.waitForLog("search shows 2 cards")) << app.log().join('\n').toStdString();
+    user.typeKeys(window, {"q", "q"});
+    EXPECT_TRUE(app.waitForLog("search shows 0 cards")) << app.log().join('\n').toStdString();
+    user.typeKeys(window, {"Escape"});
+    EXPECT_TRUE(app.waitForLog("search closed")) << app.log().join('\n').toStdString();
+}
+
+TEST(Home, ACardLinkFromAnotherProcessCopiesThatCard)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    // The seeded cards' ids are kept in the app-group preferences.
+    QFile preferences(
+        user.dataHome() +
+        QStringLiteral("/group.com.brackwell.Pinora/group.com.brackwell.Pinora.json"));
+    ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(preferences.readAll());
+    const QRegularExpression firstID(
+        QStringLiteral("starterCardIDs[^\\]]*?([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                       "[0-9A-F]{12})"));
+    const QRegularExpressionMatch match = firstID.match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    copyText(QStringLiteral("before the link"));
+
+    const Session::Finished second =
+        user.runToEnd({QStringLiteral("pinora://copy?id=") + match.captured(1)});
+    EXPECT_EQ(second.exitCode, 0) << second.log.join('\n').toStdString();
+    EXPECT_TRUE(app.waitForLog("card link: copied")) << app.log().join('\n').toStdString();
+    const auto pasted =
+        Session::run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                               QStringLiteral("clipboard")});
+    ASSERT_TRUE(pasted);
+    EXPECT_FALSE(pasted->isEmpty());
+    EXPECT_NE(*pasted, QByteArray("before the link"));
+
+    const Session::Finished unknown =
+        user.runToEnd({QStringLiteral("pinora://copy?id=0F6E1B1C-2D3A-4B5C-8D9E-0A1B2C3D4E5F")});
+    EXPECT_EQ(unknown.exitCode, 0);
+    EXPECT_TRUE(app.waitForLog("card link: no such card")) << app.log().join('\n').toStdString();
+}
+
+// Not a check: pictures of the home screen (a folder with cards, an empty folder, the
+// search results) in light and dark, for a person to look at. Run with
+// --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
+TEST(Home, DISABLED_Screenshots)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    ASSERT_FALSE(dir.isEmpty());
+    const auto settle = [] { Session::waitUntil([] { return false; }, 900); };
+    for (bool dark : {false, true}) {
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        Session user;
+        user.serveAppearance(dark);
+        auto& app = user.start();
+        const QString window = startHome(user, app);
+        ASSERT_FALSE(window.isEmpty());
+        chooseInFolderMenu(user, window, 2);
+        ASSERT_TRUE(app.waitForLog("home shows folder 1 of 2"));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/home-folder-") + look + ".png");
+        chooseInFolderMenu(user, window, 3);
+        ASSERT_TRUE(app.waitForLog("home shows folder 2 of 2"));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/home-empty-") + look + ".png");
+        user.typeKeys(window, {"ctrl+f", "p", "i", "n"});
+        ASSERT_TRUE(app.waitForLog("search shows"));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/home-search-") + look + ".png");
+    }
+}

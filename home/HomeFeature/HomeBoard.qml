@@ -1,0 +1,87 @@
+import QtQuick
+import Pinora.DesignSystem
+import Pinora.AppUI
+import Pinora.Cards
+import Pinora.HomeFeature
+
+// The board under the toolbar: the search results while there is a query, else the grid
+// of the scope shown, else the mascot's empty state. A step to the next or previous
+// folder slides the new grid in from that side (a fade when motion is reduced).
+Item {
+    id: root
+
+    required property HomeScreen home
+    property bool reduceMotion: Theme.reduceMotion
+
+    clip: true
+
+    Loader {
+        anchors.fill: parent
+        active: root.home.searchQuery.length > 0
+        sourceComponent: HomeSearchResults {
+            objectName: "home.searchResults"
+            groups: root.home.searchResults
+            searching: root.home.isSearching
+        }
+    }
+
+    Item {
+        id: gridPlace
+        anchors.fill: parent
+        visible: root.home.searchQuery.length === 0
+
+        // A new scope is a new grid.
+        Loader {
+            id: grid
+            objectName: "home.grid"
+            width: parent.width
+            height: parent.height
+            active: root.home.hasScope
+            sourceComponent: CardsListView {
+                environment: root.home.cardsEnvironment
+                scope: root.home.gridScope
+            }
+        }
+
+        CatEmptyState {
+            objectName: "home.empty"
+            anchors.fill: parent
+            visible: !root.home.hasScope
+            title: "home.empty.title"
+            message: "home.empty.detail"
+        }
+    }
+
+    // The grid comes in from the side of the step; other changes of scope swap at once.
+    Connections {
+        target: root.home
+        function onFolderStepped() {
+            if (!gridPlace.visible)
+                return
+            if (root.reduceMotion) {
+                fadeIn.restart()
+                return
+            }
+            slideIn.from = root.home.switchDirection > 0 ? root.width * 0.25 : -root.width * 0.25
+            slideIn.restart()
+            fadeIn.restart()
+        }
+    }
+    NumberAnimation {
+        id: slideIn
+        target: grid
+        property: "x"
+        to: 0
+        duration: 300
+        easing.type: Easing.OutCubic
+    }
+    NumberAnimation {
+        id: fadeIn
+        target: grid
+        property: "opacity"
+        from: 0.2
+        to: 1
+        duration: 250
+        easing.type: Easing.OutCubic
+    }
+}

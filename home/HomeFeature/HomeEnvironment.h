@@ -1,0 +1,57 @@
+#pragma once
+
+#include "HomeViewModel.h"
+#include "RootScreen.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace pinora {
+
+class AppActions;
+class CardAssets;
+class DefaultsSuite;
+class DeepLinkRouter;
+class ModelContext;
+class Pasteboard;
+
+// What the program hands down to the main window's content while the store is open: the
+// main model context, the card contents, the pasteboard, the action bus, the sync engine
+// and the account as far as the home screen uses them, and the root view's choice of
+// screen. The program owns it and everything it refers to; each home screen the root
+// view builds takes its models' services from here.
+class HomeEnvironment : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the program once the store is open.")
+    Q_PROPERTY(pinora::RootScreenSelector* rootScreen READ rootScreen CONSTANT)
+public:
+    struct Services {
+        ModelContext& context;
+        CardAssets& images;
+        Pasteboard& pasteboard;
+        AppActions* actions = nullptr;
+        RootScreenSelector* rootScreen = nullptr;
+        HomeViewModel::Sync sync = HomeViewModel::Sync::none();
+        std::function<std::optional<QString>()> currentUserID;
+        // Where card links wait for the home screen.
+        DeepLinkRouter* deepLinks = nullptr;
+        std::function<void(const Error&, const char* context)> recordFailure;
+        std::function<void()> reloadWidgets;
+        // The app-group suite, where the window keeps its folder; tests give their own.
+        DefaultsSuite* appGroupDefaults = nullptr;
+    };
+
+    explicit HomeEnvironment(Services services, QObject* parent = nullptr)
+        : QObject(parent), m_services(std::move(services))
+    {
+    }
+
+    const Services& services() const { return m_services; }
+    RootScreenSelector* rootScreen() const { return m_services.rootScreen; }
+
+private:
+    Services m_services;
+};
+
+} // namespace pinora

@@ -1,0 +1,801 @@
+#include "HomeScreen.h"
+
+#include "AppActions.h"
+#include "AppGroup.h"
+#include "BackgroundWork.h"
+#include "CardAssets.h"
+#include "CardCopyFeedback.h"
+#include "CardEditorSheet.h"
+#include "CardListModel.h"
+#include "CardSearch.h"
+#include "ClipCard.h"
+#include "ClipboardCapture.h"
+#include "ContentDrop.h"
+#include "DeepLinkRouter.h"
+#include "DefaultsSuite.h"
+#include "FeatureAdoption.h"
+#include "Folder.h"
+#include "FolderDisplay.h"
+#include "FolderSelectionModel.h"
+#include "HomeEnvironment.h"
+#include "HomeSearch.h"
+#include "HomeViewModel.h"
+#include "ImageUtils.h"
+#include "L10n.h"
+#include "LibraryChanges.h"
+#include "Log.h"
+#include "ModelContext.h"
+#include "PasteFlow.h"
+#include "Pasteboard.h"
+#include "SaveNotifications.h"
+#include "SearchSession.h"
+#include "ShareExports.h"
+#include "SharedFile.h"
+#include "SmartFolderVisibility.h"
+#include "ToastCenter.h"
+
+namespace pinora {
+
+namespace {
+
+using Folders = QList<std::shared_ptr<Folder>>;
+
+QString scopeIconName(const std::optional<SmartFolder>& smart, bool hasFolder)
+{
+    if (smart)
+        return *smart == SmartFolder::images ? QStringLiteral("photo.stack")
+                                             : QStringLiteral("clock");
+    return hasFolder ? QStringLiteral("folder.fill") : QStringLiteral("folder");
+}
+
+ToastCenter::Tone problem()
+{
+    return ToastCenter::Tone::Problem;
+}
+
+// The card a pending link names, when the link is fresh enough to serve.
+std::function<std::optional<QUuid>()> takeDeepLink(DeepLinkRouter* router)
+{
+    if (!router)
+        return {};
+    return [router = QPointer<DeepLinkRouter>(router)]() -> std::optional<QUuid> {
+        if (!router)
+            return std::nullopt;
+        const auto request = router->takePending();
+        return request ? std::optional<QUuid>(request->copyCardID) : std::nullopt;
+    };
+}
+
+} // namespace
+
+bool HomeScreen::isDropEnabled(const DropConditions& c)
+{
+    return !c.selectionActive && !c.pasteBusy && !c.promptPending && !c.signInSheetShown &&
+           !c.editorShown && !c.manageFoldersShown;
+}
+
+HomeScreen::HomeScreen(QObject* parent) : QObject(parent), m_toast(std::make_unique<ToastCenter>())
+{
+}
+
+HomeScreen::~HomeScreen()
+{
+    // The flow and the view model hold the selection and each other through closures;
+    // they go first.
+    m_pasteFlow.reset();
+    m_home.reset();
+}
+
+void HomeScreen::componentComplete()
+{
+    m_completed = true;
+    build();
+}
+
+void HomeScreen::setEnvironment(HomeEnvironment* environment)
+{
+    // The models are built once; a later environment would split the window's state.
+    if (m_environment || !environment)
+        return;
+    m_environment = environment;
+    build();
+}
+
+void HomeScreen::build()
+{
+    if (!m_completed || !m_environment || m_home)
+        return;
+    const HomeEnvironment::Services& env = m_environment->services();
+
+    m_copyFeedback = std::make_unique<CardCopyFeedback>(env.pasteboard, env.images,
+                                                        ImageTextRecognition::defaultRecognizer());
+    DefaultsSuite& group = env.appGroupDefaults ? *env.appGroupDefaults : AppGroup::defaults();
+    m_folderSelection =
+        FolderSelectionModel::initMainWindow(&group, SmartFolderVisibility::storedRaw(group));
+    m_home = std::make_unique<HomeViewModel>(HomeViewModel::Dependencies{
+        env.context,
+        env.images,
+        *m_toast,
+        *m_copyFeedback,
+        *m_folderSelection,
+        env.actions,
+        env.sync,
+        env.currentUserID,
+        takeDeepLink(env.deepLinks),
+        env.recordFailure,
+        env.reloadWidgets,
+    });
+
+    QPointer<HomeScreen> self(this);
+    QPointer<FolderSelectionModel> selection(m_folderSelection.get());
+    QPointer<HomeViewModel> home(m_home.get());
+    Pasteboard* pasteboard = &env.pasteboard;
+    ModelContext* context = &env.context;
+    auto read = [pasteboard](CancellationToken cancel) {
+        return ClipboardCapture::readPasteboard(*pasteboard, cancel);
+    };
+    // Twins are looked for in the folder shown, in the whole library while a smart folder
+    // is shown.
+    auto duplicateScope = [selection, context] {
+        if (!selection)
+            return ClipboardCapture::DuplicateScope::everywhere();
+        const std::optional<QUuid> id = selection->currentFolderID(Folder::live(*context));
+        return id ? ClipboardCapture::DuplicateScope::folder(*id)
+                  : ClipboardCapture::DuplicateScope::everywhere();
+    };
+    auto destination = [home]() -> Result<std::shared_ptr<Folder>> {
+        if (!home)
+            return std::shared_ptr<Folder>();
+        return home->destinationFolder();
+    };
+    auto scheduleSync = [home] {
+        if (home)
+            home->syncIfEnabled();
+    };
+    m_pasteFlow = std::make_unique<PasteFlow>(env.context, env.images, read, duplicateScope,
+                                              destination, scheduleSync);
+    connect(m_pasteFlow.get(), &PasteFlow::busyChanged, this, &HomeScreen::noteDropEnabled);
+    connect(m_pasteFlow.get(), &PasteFlow::promptChanged, this, &HomeScreen::noteDropEnabled);
+
+    m_selection = std::make_unique<CardSelection>(m_toast.get());
+    connect(m_selection.get(), &CardSelection::isActiveChanged, this, &HomeScreen::noteDropEnabled);
+    CardsEnvironment::Services cards;
+    cards.context = &env.context;
+    cards.toast = m_toast.get();
+    cards.copyFeedback = m_copyFeedback.get();
+    cards.selection = m_selection.get();
+    cards.assets = &env.images;
+    cards.pasteboard = &env.pasteboard;
+    cards.requestSync = [home](std::chrono::milliseconds) {
+        if (home)
+            home->syncIfEnabled();
+    };
+    cards.shareRoot = ShareExports::root();
+    m_cardsEnvironment = std::make_unique<CardsEnvironment>(cards);
+
+    connect(m_folderSelection.get(), &FolderSelectionModel::selectionIDChanged, this,
+            &HomeScreen::selectionChanged);
+    connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
+            &HomeScreen::reloadFolders);
+    connect(&LibraryChanges::instance(), &LibraryChanges::changed, this,
+            &HomeScreen::reloadFolders);
+    connect(&group, &DefaultsSuite::valueChanged, this, [this](const QString& key) {
+        if (key == SmartFolderVisibility::storageKey)
+            hiddenSmartFoldersChanged();
+    });
+    if (env.actions)
+        connect(env.actions, &AppActions::tokenChanged, this, &HomeScreen::handlePendingAction);
+    if (env.deepLinks)
+        connect(env.deepLinks, &DeepLinkRouter::tokenChanged, this, [this] {
+            if (m_home)
+                m_home->consumeDeepLink(m_folders);
+        });
+
+    m_folders = Folder::live(env.context);
+    followScope();
+    emit environmentChanged();
+    emit folderMenuChanged();
+}
+
+void HomeScreen::appear()
+{
+    if (!m_home)
+        return;
+    QPointer<HomeScreen> self(this);
+    m_home->dismissOverlays = [self] {
+        if (self)
+            self->dismissOverlays();
+    };
+    m_home->endSearch = [self] {
+        if (self)
+            self->endSearch();
+    };
+    handlePendingAction();
+    m_home->bootstrap(m_folders);
+}
+
+void HomeScreen::reloadFolders()
+{
+    if (!m_environment)
+        return;
+    const Folders folders = Folder::live(m_environment->services().context);
+    auto ids = [](const Folders& list) {
+        QList<QUuid> out;
+        for (const auto& folder : list)
+            out.append(folder->id());
+        return out;
+    };
+    auto names = [](const Folders& list) {
+        QStringList out;
+        for (const auto& folder : list)
+            out.append(folder->name());
+        return out;
+    };
+    const bool idsChanged = ids(folders) != ids(m_folders);
+    const bool namesChanged = names(folders) != names(m_folders);
+    m_folders = folders;
+    if (!idsChanged && !namesChanged)
+        return;
+    if (idsChanged)
+        m_folderSelection->repairSelection(m_folders);
+    if (AppActions* actions = m_environment->services().actions)
+        m_folderSelection->publishSwitchTargets(m_folders, *actions);
+    followScope();
+    emit folderMenuChanged();
+}
+
+void HomeScreen::selectionChanged()
+{
+    if (AppActions* actions = m_environment->services().actions)
+        m_folderSelection->publishSwitchTargets(m_folders, *actions);
+    if (m_environment->services().reloadWidgets)
+        m_environment->services().reloadWidgets();
+    followScope();
+    emit folderMenuChanged();
+}
+
+void HomeScreen::hiddenSmartFoldersChanged()
+{
+    const HomeEnvironment::Services& env = m_environment->services();
+    m_folderSelection->setHiddenSmartRaw(SmartFolderVisibility::storedRaw(
+        env.appGroupDefaults ? *env.appGroupDefaults : AppGroup::defaults()));
+    m_folderSelection->repairSelection(Folder::live(m_environment->services().context));
+    if (AppActions* actions = m_environment->services().actions)
+        m_folderSelection->publishSwitchTargets(m_folders, *actions);
+    if (m_environment->services().reloadWidgets)
+        m_environment->services().reloadWidgets();
+    followScope();
+    emit folderMenuChanged();
+}
+
+// Points the grid at the scope shown now; the grid is replaced only when the scope moved.
+void HomeScreen::followScope()
+{
+    const std::optional<CardScope> scope = currentScope();
+    if (scope == m_shownScope)
+        return;
+    m_shownScope = scope;
+    logScope();
+    emit scopeChanged();
+}
+
+// Which folder is shown and how many cards it holds, never its name.
+void HomeScreen::logScope() const
+{
+    if (!m_shownScope) {
+        qCInfo(log::app(), "home shows no folder");
+        return;
+    }
+    if (m_shownScope->kind() == CardScope::Kind::smart) {
+        qCInfo(log::app(), "home shows the %s smart folder",
+               qPrintable(rawValue(m_shownScope->smartFolder())));
+        return;
+    }
+    FetchDescriptor<ClipCard> inFolder;
+    inFolder.predicate =
+        CardKey::folderID == m_shownScope->folderID() && CardKey::deletedAt.isNull();
+    const auto counted = m_environment->services().context.fetchCount(inFolder);
+    const qint64 cards = counted ? counted.value() : -1;
+    qsizetype position = 0;
+    while (position < m_folders.size() && m_folders[position]->id() != m_shownScope->folderID())
+        ++position;
+    qCInfo(log::app(), "home shows folder %lld of %lld, %lld cards", qint64(position + 1),
+           qint64(m_folders.size()), cards);
+}
+
+std::optional<CardScope> HomeScreen::currentScope() const
+{
+    if (!m_folderSelection)
+        return std::nullopt;
+    if (const auto smart = m_folderSelection->currentSmartFolder(m_folders))
+        return CardScope::smart(*smart);
+    if (const auto folder = m_folderSelection->currentFolder(m_folders))
+        return CardScope::folder(folder->id());
+    return std::nullopt;
+}
+
+QVariant HomeScreen::gridScope() const
+{
+    const std::optional<CardScope> scope = currentScope();
+    if (!scope)
+        return {};
+    if (scope->kind() == CardScope::Kind::smart)
+        return QVariantMap{{QStringLiteral("smart"), rawValue(scope->smartFolder())}};
+    return QVariantMap{
+        {QStringLiteral("folder"), scope->folderID().toString(QUuid::WithoutBraces)}};
+}
+
+QString HomeScreen::scopeKey() const
+{
+    const std::optional<CardScope> scope = currentScope();
+    if (!scope)
+        return {};
+    return scope->kind() == CardScope::Kind::smart
+               ? rawValue(scope->smartFolder())
+               : scope->folderID().toString(QUuid::WithoutBraces);
+}
+
+std::optional<QString> HomeScreen::currentFolderNameValue() const
+{
+    if (!m_folderSelection)
+        return std::nullopt;
+    if (const auto smart = m_folderSelection->currentSmartFolder(m_folders))
+        return FolderDisplay::smartFolderName(*smart);
+    if (const auto folder = m_folderSelection->currentFolder(m_folders))
+        return folder->name();
+    return std::nullopt;
+}
+
+QString HomeScreen::currentFolderIconName() const
+{
+    if (!m_folderSelection)
+        return scopeIconName(std::nullopt, false);
+    return scopeIconName(m_folderSelection->currentSmartFolder(m_folders),
+                         m_folderSelection->currentFolder(m_folders) != nullptr);
+}
+
+QString HomeScreen::folderMenuAccessibleName() const
+{
+    const std::optional<QString> name = currentFolderNameValue();
+    return l10n::tr(QStringLiteral("a11y.folderMenu %@"),
+                    name ? *name : l10n::text(QStringLiteral("folders.none")));
+}
+
+QList<HomeScreen::MenuEntry> HomeScreen::folderMenuEntries() const
+{
+    QList<MenuEntry> entries;
+    if (!m_folderSelection)
+        return entries;
+    const std::optional<QUuid> current = m_folderSelection->resolvedSelectionID(m_folders);
+    const QList<SmartFolder> smart = m_folderSelection->visibleSmartFolders();
+    for (qsizetype i = 0; i < smart.size(); ++i) {
+        const QUuid id = smartFolderId(smart[i]);
+        entries.append({MenuEntry::Kind::smartFolder, id, FolderDisplay::smartFolderName(smart[i]),
+                        scopeIconName(smart[i], false), current == id,
+                        QStringLiteral("home.folderMenu.smart.%1").arg(i)});
+    }
+    if (!smart.isEmpty() && !m_folders.isEmpty())
+        entries.append(MenuEntry{});
+    for (qsizetype i = 0; i < m_folders.size(); ++i) {
+        const QUuid id = m_folders[i]->id();
+        entries.append({MenuEntry::Kind::folder, id, m_folders[i]->name(),
+                        QStringLiteral("folder.fill"), current == id,
+                        QStringLiteral("home.folderMenu.folder.%1").arg(i)});
+    }
+    entries.append(MenuEntry{});
+    entries.append({MenuEntry::Kind::manage,
+                    {},
+                    l10n::text(QStringLiteral("folders.manage")),
+                    QStringLiteral("folder.badge.gearshape"),
+                    false,
+                    QStringLiteral("home.folderMenu.manage")});
+    return entries;
+}
+
+QVariantList HomeScreen::folderMenu() const
+{
+    static const char* kinds[] = {"smartFolder", "folder", "divider", "manage"};
+    QVariantList rows;
+    for (const MenuEntry& entry : folderMenuEntries())
+        rows.append(QVariantMap{
+            {QStringLiteral("kind"), QString::fromLatin1(kinds[int(entry.kind)])},
+            {QStringLiteral("id"), entry.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("name"), entry.name},
+            {QStringLiteral("iconName"), entry.iconName},
+            {QStringLiteral("isCurrent"), entry.isCurrent},
+            {QStringLiteral("objectName"), entry.objectName},
+        });
+    return rows;
+}
+
+void HomeScreen::setSearchText(const QString& text)
+{
+    if (m_searchText == text)
+        return;
+    const bool wasBlank = HomeSearch::query(m_searchText).isEmpty();
+    m_searchText = text;
+    if (m_searchSession)
+        m_searchSession->setSearchText(text);
+    else if (!text.isEmpty())
+        startSearching();
+    if (wasBlank && !HomeSearch::query(text).isEmpty())
+        FeatureAdoption::record(FeatureAdoption::Milestone::search);
+    emit searchChanged();
+}
+
+void HomeScreen::setSearchPresented(bool presented)
+{
+    if (m_isSearchPresented == presented)
+        return;
+    m_isSearchPresented = presented;
+    qCInfo(log::app(), presented ? "search opened" : "search closed");
+    emit searchChanged();
+    if (presented)
+        emit searchFocusRequested();
+}
+
+bool HomeScreen::showsSearchField() const
+{
+    return HomeSearch::showsField(m_isSearchPresented, m_searchText);
+}
+
+QString HomeScreen::searchQuery() const
+{
+    return HomeSearch::query(m_searchText);
+}
+
+bool HomeScreen::handleSearchKey(int key, int modifiers, bool sheetShown)
+{
+    if (!HomeSearch::opensOnKey(key, Qt::KeyboardModifiers(modifiers), sheetShown))
+        return false;
+    setSearchPresented(true);
+    // Already open: the field takes the focus again all the same.
+    emit searchFocusRequested();
+    return true;
+}
+
+void HomeScreen::searchEditingEnded(const QString& fieldText)
+{
+    if (HomeSearch::closesWhenEditingEnds(fieldText))
+        setSearchPresented(false);
+}
+
+// The search reads through a connection and a thread of its own: made on first use.
+void HomeScreen::startSearching()
+{
+    if (!m_environment)
+        return;
+    m_search = std::make_unique<CardSearch>(m_environment->services().context.configuration());
+    m_searchSession = std::make_unique<SearchSession>(*m_search, m_searchText);
+    connect(m_searchSession.get(), &SearchSession::groupsChanged, this,
+            &HomeScreen::showSearchGroups);
+    connect(m_searchSession.get(), &SearchSession::busyChanged, this,
+            &HomeScreen::searchResultsChanged);
+}
+
+bool HomeScreen::isSearching() const
+{
+    return m_searchSession && m_searchSession->isBusy();
+}
+
+// The cards of each group, read for display; a group shows at most its first hundred.
+void HomeScreen::showSearchGroups()
+{
+    constexpr qsizetype shownPerGroup = 100;
+    ModelContext& context = m_environment->services().context;
+    QVariantList groups;
+    qsizetype found = 0;
+    for (const SearchGroup& group : m_searchSession->groups()) {
+        FetchDescriptor<ClipCard> byID;
+        const QList<QUuid> ids = group.cardIDs.mid(0, shownPerGroup);
+        byID.predicate = CardKey::id.in(ids);
+        auto fetched = context.fetch(byID);
+        QHash<QUuid, std::shared_ptr<ClipCard>> cards;
+        if (fetched)
+            for (const auto& card : *fetched)
+                cards.insert(card->id(), card);
+        QVariantList rows;
+        for (const QUuid& id : ids) {
+            if (const auto card = cards.value(id))
+                rows.append(QVariantMap{{QStringLiteral("title"), card->title()},
+                                        {QStringLiteral("preview"), card->previewText()}});
+        }
+        found += group.cardIDs.size();
+        groups.append(QVariantMap{{QStringLiteral("folderName"), group.folderName},
+                                  {QStringLiteral("cards"), rows}});
+    }
+    m_searchResults = groups;
+    qCInfo(log::app(), "search shows %lld cards", qint64(found));
+    emit searchResultsChanged();
+}
+
+void HomeScreen::endSearch()
+{
+    setSearchText(QString());
+    setSearchPresented(false);
+}
+
+void HomeScreen::dismissOverlays()
+{
+    setShowManageFolders(false);
+    if (m_pasteFlow)
+        m_pasteFlow->cancel();
+}
+
+bool HomeScreen::stepFolder(int offset)
+{
+    if (!m_folderSelection)
+        return false;
+    const std::optional<QUuid> target = m_folderSelection->neighbourTargetID(offset, m_folders);
+    if (!target)
+        return false;
+    if (m_switchDirection != offset) {
+        m_switchDirection = offset;
+        emit switchDirectionChanged();
+    }
+    m_folderSelection->select(*target);
+    emit folderStepped();
+    return true;
+}
+
+void HomeScreen::selectFolderSlot(int slot)
+{
+    if (!m_folderSelection)
+        return;
+    if (const std::optional<QUuid> target = m_folderSelection->slotTargetID(slot, m_folders))
+        m_folderSelection->select(*target);
+}
+
+void HomeScreen::selectScope(const QString& id)
+{
+    const QUuid uuid(id);
+    if (m_folderSelection && !uuid.isNull())
+        m_folderSelection->select(uuid);
+}
+
+void HomeScreen::switchFolder(const AppAction& action)
+{
+    switch (action.kind) {
+    case AppAction::Kind::selectFolder:
+        selectFolderSlot(action.slot);
+        break;
+    case AppAction::Kind::showFolder:
+        endSearch();
+        m_home->selectFolder(action.folderID);
+        break;
+    case AppAction::Kind::nextFolder:
+        stepFolder(1);
+        break;
+    case AppAction::Kind::previousFolder:
+        stepFolder(-1);
+        break;
+    default:
+        break;
+    }
+}
+
+void HomeScreen::handlePendingAction()
+{
+    if (!m_environment || !m_home || !m_environment->services().actions)
+        return;
+    const std::optional<AppAction> action = m_environment->services().actions->takePending();
+    if (!action)
+        return;
+    switch (action->kind) {
+    case AppAction::Kind::selectFolder:
+    case AppAction::Kind::showFolder:
+    case AppAction::Kind::nextFolder:
+    case AppAction::Kind::previousFolder:
+        switchFolder(*action);
+        break;
+    case AppAction::Kind::newTextCard:
+        newTextCard();
+        break;
+    case AppAction::Kind::newImageCard:
+        newImageCard();
+        break;
+    case AppAction::Kind::pasteClipboard:
+        paste();
+        break;
+    case AppAction::Kind::sync:
+        // The manual sync asks a signed-out user to sign in; no account exists here yet.
+        break;
+    case AppAction::Kind::manageFolders:
+        setShowManageFolders(true);
+        break;
+    }
+}
+
+void HomeScreen::perform(const HomeAddAction& action)
+{
+    switch (action.kind) {
+    case HomeAddAction::Kind::newText:
+        setShowingEditor(true);
+        break;
+    case HomeAddAction::Kind::newImage:
+        setShowImagePicker(true);
+        break;
+    case HomeAddAction::Kind::newScan:
+        // Document scanning does not exist on this platform.
+        break;
+    case HomeAddAction::Kind::paste: {
+        if (!m_home || !m_pasteFlow || m_pasteFlow->isBusy() || m_pasteFlow->prompt())
+            return;
+        [](QPointer<HomeScreen> self, QPointer<PasteFlow> flow) -> QCoro::Task<void> {
+            auto pasting = flow->paste();
+            const PasteFlow::Step step = co_await pasting;
+            if (self && self->m_home)
+                self->m_home->showCaptureResult(step, CaptureSource::clipboard);
+        }(this, m_pasteFlow.get());
+        break;
+    }
+    case HomeAddAction::Kind::drop:
+        runDrop(action.content.snapshot);
+        break;
+    }
+}
+
+void HomeScreen::paste()
+{
+    FeatureAdoption::record(FeatureAdoption::Milestone::paste);
+    perform(HomeAddAction::of(HomeAddAction::Kind::paste));
+}
+
+void HomeScreen::newTextCard()
+{
+    perform(HomeAddAction::of(HomeAddAction::Kind::newText));
+}
+
+void HomeScreen::newImageCard()
+{
+    perform(HomeAddAction::of(HomeAddAction::Kind::newImage));
+}
+
+void HomeScreen::importImage(const QUrl& file)
+{
+    setShowImagePicker(false);
+    [](QPointer<HomeScreen> self, QUrl file) -> QCoro::Task<void> {
+        // Read off the GUI thread and within the image limit; a FIFO or a device is refused.
+        auto reading = ClipboardCapture::inBackground(
+            [file] { return SharedFile::readBounded(file, ImageUtils::maxImageBytes); });
+        auto bytes = co_await reading;
+        if (!self || !self->m_home)
+            co_return;
+        if (!bytes) {
+            self->imageImportFailed();
+            co_return;
+        }
+        auto adding = self->m_home->addImage(std::move(bytes.value()));
+        co_await adding;
+    }(this, file);
+}
+
+void HomeScreen::imageImportFailed()
+{
+    setShowImagePicker(false);
+    m_toast->show(l10n::text(QStringLiteral("toast.imageFailed")), problem());
+}
+
+void HomeScreen::acceptDrop(ContentDrop* content)
+{
+    if (!content || !isDropEnabled())
+        return;
+    [](QPointer<HomeScreen> self, DropItemProviders providers) -> QCoro::Task<void> {
+        auto reading = ClipboardCapture::readDrop(std::move(providers));
+        auto snapshot = co_await reading;
+        if (!self || !self->m_home)
+            co_return;
+        if (!snapshot) {
+            self->m_home->showCaptureResult(PasteFlow::Step::rejected(snapshot.error()),
+                                            CaptureSource::drop);
+            co_return;
+        }
+        self->perform(HomeAddAction::drop({std::move(snapshot.value())}));
+    }(this, content->providers());
+}
+
+void HomeScreen::runDrop(ClipboardCapture::Snapshot snapshot)
+{
+    if (!m_home || !m_pasteFlow)
+        return;
+    [](QPointer<HomeScreen> self, QPointer<PasteFlow> flow,
+       ClipboardCapture::Snapshot snapshot) -> QCoro::Task<void> {
+        auto adding = flow->add(std::move(snapshot));
+        const PasteFlow::Step step = co_await adding;
+        if (self && self->m_home)
+            self->m_home->showCaptureResult(step, CaptureSource::drop);
+    }(this, m_pasteFlow.get(), std::move(snapshot));
+}
+
+void HomeScreen::confirmDuplicate()
+{
+    if (!m_pasteFlow || !m_pasteFlow->prompt())
+        return;
+    [](QPointer<HomeScreen> self, QPointer<PasteFlow> flow,
+       PasteFlow::DuplicatePrompt prompt) -> QCoro::Task<void> {
+        const CaptureSource source = prompt.source;
+        auto confirming = flow->confirm(std::move(prompt));
+        const PasteFlow::Step step = co_await confirming;
+        if (self && self->m_home)
+            self->m_home->showCaptureResult(step, source);
+    }(this, m_pasteFlow.get(), *m_pasteFlow->prompt());
+}
+
+void HomeScreen::dismissDuplicate()
+{
+    if (m_pasteFlow)
+        m_pasteFlow->cancel();
+}
+
+bool HomeScreen::setSheet(bool& flag, bool shown)
+{
+    if (flag == shown)
+        return false;
+    flag = shown;
+    emit sheetsChanged();
+    noteDropEnabled();
+    return true;
+}
+
+// Closing the editor or the folder manager asks for a sync, whatever was done there.
+void HomeScreen::setShowingEditor(bool shown)
+{
+    if (shown && !m_editor && m_environment && m_home) {
+        // A new text card, into the folder shown (else the first; the editor finds one).
+        const HomeEnvironment::Services& env = m_environment->services();
+        m_editor = new CardEditorSheet(env.context, env.images,
+                                       m_folderSelection->targetFolder(Folder::live(env.context)),
+                                       nullptr, this);
+        connect(m_editor, &CardEditorSheet::closeRequested, this,
+                [this] { setShowingEditor(false); });
+    } else if (!shown && m_editor) {
+        // Later: the sheet may be the one asking to close, from inside its own save.
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (setSheet(m_showingEditor, shown) && !shown && m_home)
+        m_home->syncIfEnabled();
+}
+
+QObject* HomeScreen::editorObject() const
+{
+    return m_editor;
+}
+
+void HomeScreen::setShowManageFolders(bool shown)
+{
+    if (setSheet(m_showManageFolders, shown) && !shown && m_home)
+        m_home->syncIfEnabled();
+}
+
+void HomeScreen::setShowImagePicker(bool shown)
+{
+    setSheet(m_showImagePicker, shown);
+}
+
+HomeScreen::DropConditions HomeScreen::dropConditions() const
+{
+    DropConditions c;
+    c.selectionActive = m_selection && m_selection->isActive();
+    c.pasteBusy = m_pasteFlow && m_pasteFlow->isBusy();
+    c.promptPending = m_pasteFlow && m_pasteFlow->prompt().has_value();
+    c.editorShown = m_showingEditor;
+    c.manageFoldersShown = m_showManageFolders;
+    return c;
+}
+
+bool HomeScreen::isDropEnabled() const
+{
+    return isDropEnabled(dropConditions());
+}
+
+void HomeScreen::noteDropEnabled()
+{
+    const bool enabled = isDropEnabled();
+    if (enabled == m_dropEnabled)
+        return;
+    m_dropEnabled = enabled;
+    emit dropEnabledChanged();
+}
+
+} // namespace pinora

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "CardScope.h"
+#include "ClipboardMessages.h"
+#include "HomeAddAction.h"
+#include "ToastCenter.h"
+
+#include "CardSelection.h"
+#include "CardsEnvironment.h"
+#include "ContentDrop.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace pinora {
+
+class CardCopyFeedback;
+class CardEditorSheet;
+class CardListModel;
+class DeepLinkRouter;
+class CardSearch;
+class SearchSession;
+class Folder;
+class FolderSelectionModel;
+class HomeEnvironment;
+class HomeViewModel;
+class PasteFlow;
+
+// One main window's home screen, apart from its layout: the models that belong to the
+// window (toast, copy feedback, folder selection, paste flow, view model, the grid's
+// cards), the state the screen decides on (search, sheets, the direction of the last
+// folder step), the live folders it shows, and the operations of its toolbar, board and
+// keys. A new home screen builds new models; the folder it shows is kept in the shared
+// preferences.
+//
+// Made in QML with the program's environment; it builds its models once the environment
+// is set and starts the launch work when the view calls appear().
+class HomeScreen : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(pinora::HomeEnvironment* environment READ environment WRITE setEnvironment NOTIFY
+                   environmentChanged)
+    Q_PROPERTY(pinora::ToastCenter* toast READ toast CONSTANT)
+    Q_PROPERTY(
+        pinora::CardsEnvironment* cardsEnvironment READ cardsEnvironment NOTIFY environmentChanged)
+    Q_PROPERTY(pinora::CardSelection* selection READ selection NOTIFY environmentChanged)
+    Q_PROPERTY(pinora::PasteFlow* pasteFlow READ pasteFlow NOTIFY environmentChanged)
+
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchChanged)
+    Q_PROPERTY(
+        bool isSearchPresented READ isSearchPresented WRITE setSearchPresented NOTIFY searchChanged)
+    Q_PROPERTY(bool showsSearchField READ showsSearchField NOTIFY searchChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchChanged)
+    Q_PROPERTY(int switchDirection READ switchDirection NOTIFY switchDirectionChanged)
+    Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchResultsChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY searchResultsChanged)
+
+    Q_PROPERTY(bool hasScope READ hasScope NOTIFY scopeChanged)
+    Q_PROPERTY(QString scopeKey READ scopeKey NOTIFY scopeChanged)
+    // The scope as the card grid takes it: {"folder": id} or {"smart": raw value}.
+    Q_PROPERTY(QVariant gridScope READ gridScope NOTIFY scopeChanged)
+    Q_PROPERTY(bool hasCurrentFolderName READ hasCurrentFolderName NOTIFY scopeChanged)
+    Q_PROPERTY(QString currentFolderName READ currentFolderName NOTIFY scopeChanged)
+    Q_PROPERTY(QString currentFolderIconName READ currentFolderIconName NOTIFY scopeChanged)
+    Q_PROPERTY(QString folderMenuAccessibleName READ folderMenuAccessibleName NOTIFY scopeChanged)
+    Q_PROPERTY(QVariantList folderMenu READ folderMenu NOTIFY folderMenuChanged)
+
+    Q_PROPERTY(bool showingEditor READ showingEditor WRITE setShowingEditor NOTIFY sheetsChanged)
+    // The editor sheet's state while it is shown (a CardEditorSheet), else null.
+    Q_PROPERTY(QObject* editor READ editorObject NOTIFY sheetsChanged)
+    Q_PROPERTY(bool showManageFolders READ showManageFolders WRITE setShowManageFolders NOTIFY
+                   sheetsChanged)
+    Q_PROPERTY(
+        bool showImagePicker READ showImagePicker WRITE setShowImagePicker NOTIFY sheetsChanged)
+    Q_PROPERTY(bool isDropEnabled READ isDropEnabled NOTIFY dropEnabledChanged)
+
+public:
+    // What keeps a drop out: each condition must hold for the window to take it.
+    struct DropConditions {
+        bool selectionActive = false;
+        bool pasteBusy = false;
+        bool promptPending = false;
+        bool signInSheetShown = false;
+        bool editorShown = false;
+        bool manageFoldersShown = false;
+    };
+    static bool isDropEnabled(const DropConditions& conditions);
+
+    // A row of the folder menu: a smart folder, a folder, a divider or the manage entry.
+    struct MenuEntry {
+        enum class Kind { smartFolder, folder, divider, manage };
+        Kind kind = Kind::divider;
+        QUuid id;
+        QString name;
+        QString iconName;
+        bool isCurrent = false;
+        // The accessibility identifier, counted per section.
+        QString objectName;
+
+        friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
+    };
+
+    explicit HomeScreen(QObject* parent = nullptr);
+    ~HomeScreen() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    HomeEnvironment* environment() const { return m_environment; }
+    void setEnvironment(HomeEnvironment* environment);
+
+    ToastCenter* toast() const { return m_toast.get(); }
+    CardsEnvironment* cardsEnvironment() const { return m_cardsEnvironment.get(); }
+    CardSelection* selection() const { return m_selection.get(); }
+    PasteFlow* pasteFlow() const { return m_pasteFlow.get(); }
+    HomeViewModel* viewModel() const { return m_home.get(); }
+    FolderSelectionModel* folderSelection() const { return m_folderSelection.get(); }
+    const QList<std::shared_ptr<Folder>>& folders() const { return m_folders; }
+
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    bool isSearchPresented() const { return m_isSearchPresented; }
+    void setSearchPresented(bool presented);
+    bool showsSearchField() const;
+    QString searchQuery() const;
+    int switchDirection() const { return m_switchDirection; }
+    // The groups found for the query: folder name and the cards' titles and previews.
+    QVariantList searchResults() const { return m_searchResults; }
+    bool isSearching() const;
+
+    std::optional<CardScope> currentScope() const;
+    bool hasScope() const { return currentScope().has_value(); }
+    QString scopeKey() const;
+    QVariant gridScope() const;
+    bool hasCurrentFolderName() const { return currentFolderNameValue().has_value(); }
+    QString currentFolderName() const { return currentFolderNameValue().value_or(QString()); }
+    std::optional<QString> currentFolderNameValue() const;
+    QString currentFolderIconName() const;
+    QString folderMenuAccessibleName() const;
+    QList<MenuEntry> folderMenuEntries() const;
+    QVariantList folderMenu() const;
+
+    bool showingEditor() const { return m_showingEditor; }
+    void setShowingEditor(bool shown);
+    QObject* editorObject() const;
+    bool showManageFolders() const { return m_showManageFolders; }
+    void setShowManageFolders(bool shown);
+    bool showImagePicker() const { return m_showImagePicker; }
+    void setShowImagePicker(bool shown);
+    bool isDropEnabled() const;
+
+    // The view appeared: install the view model's hooks, take a pending app action and
+    // start the launch work (once per home screen).
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE bool stepFolder(int offset);
+    Q_INVOKABLE void selectFolderSlot(int slot);
+    // A folder menu row; the text of its id.
+    Q_INVOKABLE void selectScope(const QString& id);
+    void switchFolder(const AppAction& action);
+    void handlePendingAction();
+
+    void perform(const HomeAddAction& action);
+    // The window's paste command, the paste button and the paste action.
+    Q_INVOKABLE void paste();
+    Q_INVOKABLE void newTextCard();
+    Q_INVOKABLE void newImageCard();
+    // The image file the user chose; read off the GUI thread within the image limit.
+    Q_INVOKABLE void importImage(const QUrl& file);
+    Q_INVOKABLE void imageImportFailed();
+    // What the drop target took in while the drop landed.
+    Q_INVOKABLE void acceptDrop(pinora::ContentDrop* content);
+
+    Q_INVOKABLE void confirmDuplicate();
+    Q_INVOKABLE void dismissDuplicate();
+
+    // Search keys: true when the key opened the search (Ctrl+F).
+    Q_INVOKABLE bool handleSearchKey(int key, int modifiers, bool sheetShown);
+    // Editing of the field ended with `fieldText` in it.
+    Q_INVOKABLE void searchEditingEnded(const QString& fieldText);
+
+signals:
+    void environmentChanged();
+    void searchChanged();
+    void switchDirectionChanged();
+    void scopeChanged();
+    void folderMenuChanged();
+    void sheetsChanged();
+    void dropEnabledChanged();
+    // The field should take the keyboard focus (the search opened, or Ctrl+F).
+    void searchFocusRequested();
+    void searchResultsChanged();
+    // The scope moved by a step to the next or previous folder (switchDirection tells
+    // which way), as opposed to a jump.
+    void folderStepped();
+
+private:
+    void build();
+    void reloadFolders();
+    void followScope();
+    void logScope() const;
+    void selectionChanged();
+    void hiddenSmartFoldersChanged();
+    void runDrop(ClipboardCapture::Snapshot snapshot);
+    void endSearch();
+    void dismissOverlays();
+    DropConditions dropConditions() const;
+    void noteDropEnabled();
+    // Sets a sheet's flag; true when it changed.
+    bool setSheet(bool& flag, bool shown);
+    void showSearchGroups();
+    void startSearching();
+
+    QPointer<HomeEnvironment> m_environment;
+    bool m_completed = false;
+    std::unique_ptr<ToastCenter> m_toast;
+    std::unique_ptr<CardCopyFeedback> m_copyFeedback;
+    std::unique_ptr<FolderSelectionModel> m_folderSelection;
+    std::unique_ptr<HomeViewModel> m_home;
+    std::unique_ptr<PasteFlow> m_pasteFlow;
+    std::unique_ptr<CardSelection> m_selection;
+    std::unique_ptr<CardsEnvironment> m_cardsEnvironment;
+    std::unique_ptr<CardSearch> m_search;
+    std::unique_ptr<SearchSession> m_searchSession;
+    QVariantList m_searchResults;
+    QList<std::shared_ptr<Folder>> m_folders;
+
+    QString m_searchText;
+    bool m_isSearchPresented = false;
+    int m_switchDirection = 1;
+    bool m_showingEditor = false;
+    QPointer<CardEditorSheet> m_editor;
+    bool m_showManageFolders = false;
+    bool m_showImagePicker = false;
+    bool m_dropEnabled = true;
+    std::optional<CardScope> m_shownScope;
+};
+
+} // namespace pinora

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Controls
+import Pinora.DesignSystem
+import Pinora.AppUI
+import Pinora.HomeFeature
+
+// The home screen's toolbar: the settings button on the left, the folder menu in the
+// middle, the paste button and the add menu on the right, then the search field or the
+// button that opens it. It keeps no state: everything comes from the home screen.
+ToolBar {
+    id: root
+
+    required property HomeScreen home
+    // Shows the settings button when the program has a settings window to open.
+    property bool canOpenSettings: false
+    signal openSettings()
+    // A control gave the keyboard up (Escape in the search field, a menu closed): the
+    // window takes it back.
+    signal keyboardReturned()
+    readonly property alias searchField: searchField
+
+    implicitHeight: Math.max(40, trailing.implicitHeight + 8)
+
+    background: Rectangle {
+        color: Theme.material
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.4 : 0.12)
+        }
+    }
+
+    Row {
+        id: leading
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+
+        HomeToolButton {
+            objectName: "home.settings"
+            visible: root.canOpenSettings
+            iconName: "gearshape"
+            help: Strings.text("settings.title")
+            onClicked: root.openSettings()
+        }
+    }
+
+    // In the middle of the window while the sides leave room for it.
+    ToolButton {
+        id: folderButton
+        objectName: "home.folderMenu"
+        x: Math.max(leading.x + leading.width + 8,
+                    Math.min((root.width - width) / 2, trailing.x - width - 8))
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.name: root.home.folderMenuAccessibleName
+        focusPolicy: Qt.TabFocus
+        contentItem: FolderBadgeLabel {
+            iconName: root.home.currentFolderIconName
+            hasName: root.home.hasCurrentFolderName
+            name: root.home.currentFolderName
+        }
+        onClicked: folderMenu.open()
+
+        FolderMenu {
+            id: folderMenu
+            y: folderButton.height
+            home: root.home
+            onClosed: root.keyboardReturned()
+        }
+    }
+
+    Row {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+
+        HomeToolButton {
+            objectName: "home.paste"
+            text: Strings.text("add.paste.short")
+            iconName: "doc.on.clipboard"
+            help: Strings.text("add.paste")
+            onClicked: root.home.paste()
+        }
+
+        HomeToolButton {
+            id: addButton
+            objectName: "home.add"
+            text: Strings.text("add.new.short")
+            iconName: "plus"
+            help: Strings.text("a11y.addCard")
+            onClicked: addMenu.open()
+
+            Menu {
+                id: addMenu
+                y: addButton.height
+                onClosed: root.keyboardReturned()
+                MenuItem {
+                    objectName: "home.add.text"
+                    text: Strings.text("add.text")
+                    onTriggered: root.home.newTextCard()
+                }
+                MenuItem {
+                    objectName: "home.add.image"
+                    text: Strings.text("add.image")
+                    onTriggered: root.home.newImageCard()
+                }
+            }
+        }
+
+        TextField {
+            id: searchField
+            objectName: "home.searchField"
+            visible: root.home.showsSearchField
+            width: 240
+            anchors.verticalCenter: parent.verticalCenter
+            placeholderText: Strings.text("search.prompt")
+            text: root.home.searchText
+            font: AppFont.body
+            selectByMouse: true
+            Accessible.name: Strings.text("search.prompt")
+            onTextEdited: root.home.searchText = text
+            // Escape is the field's cancel: it clears the field and ends the editing.
+            Keys.onEscapePressed: {
+                root.home.searchText = ""
+                root.keyboardReturned()
+            }
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    root.home.searchEditingEnded(text)
+            }
+        }
+
+        HomeToolButton {
+            objectName: "home.search"
+            visible: !root.home.showsSearchField
+            iconName: "magnifyingglass"
+            help: Strings.text("search.prompt")
+            onClicked: root.home.isSearchPresented = true
+        }
+    }
+
+    Connections {
+        target: root.home
+        function onSearchFocusRequested() {
+            // The field shows once the open state has reached it.
+            Qt.callLater(() => searchField.forceActiveFocus())
+        }
+    }
+}

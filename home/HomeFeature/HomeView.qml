@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Pinora.DesignSystem
+import Pinora.AppUI
+import Pinora.CardActions
+import Pinora.Cards
+import Pinora.HomeFeature
+
+// The home screen: toolbar, board and toast over the mascot board, the window's paste
+// and search keys, drops, the duplicate-paste prompt and the image file chooser. Each
+// home view has its own HomeScreen, made when the view is.
+FocusScope {
+    id: root
+    objectName: "home"
+
+    required property HomeEnvironment environment
+    property bool canOpenSettings: false
+    signal openSettings()
+
+    readonly property alias home: screen
+    readonly property int minimumWidth: 640
+    readonly property int minimumHeight: 480
+    readonly property bool sheetShown: duplicatePrompt.visible || imagePicker.visible
+                                       || editorSheet.visible
+
+    focus: true
+
+    // Holds the keyboard while no control does, so the window's keys reach the screen.
+    Item {
+        id: keySink
+        focus: true
+    }
+
+    HomeScreen {
+        id: screen
+        environment: root.environment
+    }
+
+    ToastDisplay {
+        center: screen.toast
+    }
+
+    // Outside content dropped anywhere on the window; the target copies the drop's data
+    // while it lands, since X11 takes it away afterwards. The grid inside hands it drops
+    // that are not its own reorders.
+    ContentDropTarget {
+        id: dropTarget
+        objectName: "home.dropTarget"
+        anchors.fill: parent
+        isEnabled: screen.isDropEnabled
+        onDrop: content => screen.acceptDrop(content)
+
+        CatBoardBackground {
+            anchors.fill: parent
+        }
+
+        HomeToolbar {
+            id: toolbar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            home: screen
+            canOpenSettings: root.canOpenSettings
+            onOpenSettings: root.openSettings()
+            onKeyboardReturned: keySink.forceActiveFocus()
+        }
+
+        HomeBoard {
+            anchors.top: toolbar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            home: screen
+        }
+    }
+
+    ToastSlot {
+        y: toolbar.height + 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 48, 420)
+        toast: screen.toast
+    }
+
+    // A click outside the search field ends its editing.
+    TapHandler {
+        onTapped: {
+            if (toolbar.searchField.activeFocus)
+                keySink.forceActiveFocus()
+        }
+    }
+
+    // Ctrl+F wherever the keyboard is in the window, a menu just closed included.
+    Shortcut {
+        sequence: "Ctrl+F"
+        context: Qt.WindowShortcut
+        onActivated: screen.handleSearchKey(Qt.Key_F, Qt.ControlModifier, root.sheetShown)
+    }
+
+    // Ctrl+V in the window, unless a focused field pastes into itself.
+    WindowPasteResponder {
+        // While cards are being picked, Ctrl+V does nothing here.
+        canPaste: !root.sheetShown && screen.selection !== null && !screen.selection.isActive
+        onPasteRequested: screen.paste()
+    }
+
+    Dialog {
+        id: duplicatePrompt
+        objectName: "paste.duplicate"
+        anchors.centerIn: parent
+        modal: true
+        visible: screen.pasteFlow !== null && screen.pasteFlow.hasPrompt
+        title: Strings.text("paste.duplicate.title")
+        closePolicy: Popup.CloseOnEscape
+        Label {
+            width: Math.min(360, root.width - 96)
+            text: screen.pasteFlow ? screen.pasteFlow.promptMessage : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "paste.duplicate.add"
+                text: Strings.text("paste.duplicate.add")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "paste.duplicate.cancel"
+                text: Strings.text("common.cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: screen.confirmDuplicate()
+        onClosed: screen.dismissDuplicate()
+    }
+
+    FileDialog {
+        id: imagePicker
+        visible: screen.showImagePicker
+        title: Strings.text("add.image")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [Strings.text("add.image.filter") + " (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic)"]
+        onAccepted: screen.importImage(selectedFile)
+        onRejected: screen.showImagePicker = false
+    }
+
+    // The card editor, as a sheet over the window while the screen has one.
+    Popup {
+        id: editorSheet
+        objectName: "editor.sheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        visible: screen.editor !== null
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        width: Math.max(520, Math.min(640, root.width - 48))
+        height: Math.max(380, Math.min(520, root.height - 48))
+        contentItem: Loader {
+            active: screen.editor !== null
+            focus: true
+            sourceComponent: CardEditorView {
+                sheet: screen.editor
+                focus: true
+            }
+        }
+    }
+
+    Component.onCompleted: screen.appear()
+}

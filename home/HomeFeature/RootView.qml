@@ -1,0 +1,52 @@
+import QtQuick
+import Pinora.DesignSystem
+import Pinora.AppUI
+import Pinora.HomeFeature
+
+// The main window's content while the store is open: the forced-update screen, the
+// first-run onboarding or the home screen, swapped at once without animation. Leaving the
+// home screen discards it; coming back builds a new one.
+Item {
+    id: root
+    objectName: "rootView"
+
+    required property HomeEnvironment environment
+    property var updater: null
+    property bool canOpenSettings: false
+    signal openSettings()
+
+    readonly property int screen: environment.rootScreen.screen
+    readonly property int minimumWidth: loader.item && loader.item.minimumWidth !== undefined
+                                        ? loader.item.minimumWidth : 480
+    readonly property int minimumHeight: loader.item && loader.item.minimumHeight !== undefined
+                                         ? loader.item.minimumHeight : 420
+
+    Loader {
+        id: loader
+        objectName: "rootView.screen"
+        anchors.fill: parent
+        focus: true
+        sourceComponent: root.screen === RootScreenSelector.ForcedUpdate ? forcedUpdate
+                       : root.screen === RootScreenSelector.Onboarding ? onboarding
+                       : home
+    }
+
+    Component {
+        id: forcedUpdate
+        ForcedUpdateView { updater: root.updater }
+    }
+    Component {
+        id: onboarding
+        OnboardingStandIn {
+            onFinished: root.environment.rootScreen.completeOnboarding()
+        }
+    }
+    Component {
+        id: home
+        HomeView {
+            environment: root.environment
+            canOpenSettings: root.canOpenSettings
+            onOpenSettings: root.openSettings()
+        }
+    }
+}

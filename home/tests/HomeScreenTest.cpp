@@ -1,0 +1,276 @@
+#include "HomeScreen.h"
+
+#include "CardEditorSheet.h"
+#include "CardListModel.h"
+#include "FolderSelectionModel.h"
+#include "HomeFixture.h"
+#include "PasteFlow.h"
+#include "ToastCenter.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+class HomeScreenTest : public ::testing::Test, public HomeFixture {
+protected:
+    // A home screen over the fixture's library, built as QML builds it.
+    std::unique_ptr<HomeScreen> makeScreen()
+    {
+        environment = std::make_unique<HomeEnvironment>(services());
+        auto screen = std::make_unique<HomeScreen>();
+        screen->classBegin();
+        screen->componentComplete();
+        screen->setEnvironment(environment.get());
+        return screen;
+    }
+
+    void showSmartFolders(const QString& hidden)
+    {
+        hiddenSmart = hidden;
+        groupDefaults.setString(QStringLiteral("hiddenSmartFolders"), hidden);
+    }
+
+    std::unique_ptr<HomeEnvironment> environment;
+};
+
+QStringList names(const QList<HomeScreen::MenuEntry>& entries)
+{
+    QStringList out;
+    for (const auto& entry : entries)
+        out.append(entry.kind == HomeScreen::MenuEntry::Kind::divider ? QStringLiteral("—")
+                                                                      : entry.objectName);
+    return out;
+}
+
+} // namespace
+
+TEST(HomeScreenDrop, ADropIsTakenOnlyWhileNothingElseHoldsTheWindow)
+{
+    using C = HomeScreen::DropConditions;
+    struct Case {
+        C conditions;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {C{}, true},
+        {C{.selectionActive = true}, false},
+        {C{.pasteBusy = true}, false},
+        {C{.promptPending = true}, false},
+        {C{.signInSheetShown = true}, false},
+        {C{.editorShown = true}, false},
+        {C{.manageFoldersShown = true}, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(HomeScreen::isDropEnabled(cases[i].conditions), cases[i].enabled) << "row " << i;
+}
+
+TEST_F(HomeScreenTest, TheSheetsAndAPendingPromptTurnTheDropTargetOff)
+{
+    addFolder("Inbox", 0);
+    auto screen = makeScreen();
+    QSignalSpy changes(screen.get(), &HomeScreen::dropEnabledChanged);
+    EXPECT_TRUE(screen->isDropEnabled());
+    screen->selection()->toggle(QUuid::createUuid());
+    EXPECT_FALSE(screen->isDropEnabled()) << "picking cards";
+    screen->selection()->cancel();
+    screen->setShowManageFolders(true);
+    EXPECT_FALSE(screen->isDropEnabled());
+    screen->setShowManageFolders(false);
+    screen->newTextCard();
+    EXPECT_FALSE(screen->isDropEnabled());
+    screen->setShowingEditor(false);
+    EXPECT_TRUE(screen->isDropEnabled());
+    EXPECT_EQ(changes.count(), 6);
+}
+
+TEST_F(HomeScreenTest, ANewTextCardIsWrittenInTheEditorIntoTheFolderShown)
+{
+    showSmartFolders(QStringLiteral("recents,images"));
+    addFolder("First", 0);
+    auto second = addFolder("Second", 1);
+    auto screen = makeScreen();
+    screen->selectScope(second->id().toString());
+    EXPECT_EQ(screen->editorObject(), nullptr);
+
+    screen->newTextCard();
+    auto* sheet = qobject_cast<CardEditorSheet*>(screen->editorObject());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->editor()->isNew());
+    sheet->editor()->setContent(QStringLiteral("  written in the editor\n"));
+    sheet->save();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->showingEditor(); }, 5000));
+    EXPECT_EQ(screen->editorObject(), nullptr);
+    EXPECT_EQ(cardsIn(second), 1);
+
+    // Cancel closes it and writes nothing.
+    screen->newTextCard();
+    sheet = qobject_cast<CardEditorSheet*>(screen->editorObject());
+    ASSERT_TRUE(sheet);
+    sheet->editor()->setContent(QStringLiteral("never kept"));
+    sheet->discard();
+    EXPECT_FALSE(screen->showingEditor());
+    EXPECT_EQ(cardsIn(second), 1);
+}
+
+TEST_F(HomeScreenTest, StepsWrapAroundAndRememberTheirDirection)
+{
+    showSmartFolders(QStringLiteral("images"));
+    auto a = addFolder("A", 0);
+    auto b = addFolder("B", 1);
+    auto screen = makeScreen();
+    screen->selectScope(b->id().toString());
+
+    EXPECT_TRUE(screen->stepFolder(1));
+    EXPECT_EQ(screen->folderSelection()->selectionID(), smartFolderId(SmartFolder::recents));
+    EXPECT_EQ(screen->switchDirection(), 1);
+    EXPECT_TRUE(screen->stepFolder(-1));
+    EXPECT_EQ(screen->folderSelection()->selectionID(), b->id()) << "before the first is the last";
+    EXPECT_EQ(screen->switchDirection(), -1);
+
+    screen->selectFolderSlot(2);
+    EXPECT_EQ(screen->folderSelection()->selectionID(), a->id());
+    EXPECT_EQ(screen->switchDirection(), -1) << "a jump keeps the direction";
+    screen->selectFolderSlot(4);
+    EXPECT_EQ(screen->folderSelection()->selectionID(), a->id()) << "no fourth slot";
+}
+
+TEST_F(HomeScreenTest, WithOneTargetOrNoneThereIsNoStep)
+{
+    auto screen = makeScreen();
+    EXPECT_FALSE(screen->stepFolder(1));
+    EXPECT_FALSE(screen->hasScope());
+    EXPECT_EQ(screen->currentFolderIconName(), "folder");
+    EXPECT_FALSE(screen->hasCurrentFolderName());
+
+    addFolder("Only", 0);
+    EXPECT_TRUE(screen->hasScope()) << "a folder made elsewhere shows at once";
+    EXPECT_FALSE(screen->stepFolder(1));
+    EXPECT_FALSE(screen->stepFolder(-1));
+    EXPECT_EQ(screen->currentFolderName(), "Only");
+}
+
+TEST_F(HomeScreenTest, TheFolderMenuHasNoDividerNextToAnother)
+{
+    struct Case {
+        QString hidden;
+        int folders;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"recents,images", 0, {"—", "home.folderMenu.manage"}},
+        {"images", 0, {"home.folderMenu.smart.0", "—", "home.folderMenu.manage"}},
+        {"",
+         2,
+         {"home.folderMenu.smart.0", "home.folderMenu.smart.1", "—", "home.folderMenu.folder.0",
+          "home.folderMenu.folder.1", "—", "home.folderMenu.manage"}},
+        {"recents,images", 1, {"home.folderMenu.folder.0", "—", "home.folderMenu.manage"}},
+    };
+    for (const Case& c : cases) {
+        context = memoryContext();
+        showSmartFolders(c.hidden);
+        for (int i = 0; i < c.folders; ++i)
+            addFolder(QStringLiteral("Folder %1").arg(i), i);
+        auto screen = makeScreen();
+        EXPECT_EQ(names(screen->folderMenuEntries()), c.rows) << c.hidden.toStdString();
+        int current = 0;
+        for (const auto& entry : screen->folderMenuEntries())
+            current += entry.isCurrent;
+        EXPECT_EQ(current, c.folders > 0 || c.hidden != "recents,images" ? 1 : 0);
+        screen.reset();
+    }
+}
+
+TEST_F(HomeScreenTest, TheFolderNameIsTheUsersAndTheSmartNameTheTables)
+{
+    showSmartFolders(QString());
+    auto folder = addFolder("Work & <b>play</b>", 0);
+    auto screen = makeScreen();
+    screen->selectScope(smartFolderId(SmartFolder::images).toString());
+    EXPECT_EQ(screen->currentFolderIconName(), "photo.stack");
+    screen->selectScope(folder->id().toString());
+    EXPECT_EQ(screen->currentFolderName(), "Work & <b>play</b>");
+    EXPECT_EQ(screen->currentFolderIconName(), "folder.fill");
+    EXPECT_EQ(screen->scopeKey(), folder->id().toString(QUuid::WithoutBraces));
+}
+
+TEST_F(HomeScreenTest, EscapeOrAClickAwayClosesAnEmptySearchOnly)
+{
+    auto screen = makeScreen();
+    QSignalSpy focus(screen.get(), &HomeScreen::searchFocusRequested);
+    EXPECT_TRUE(screen->handleSearchKey(Qt::Key_F, Qt::ControlModifier, false));
+    EXPECT_TRUE(screen->isSearchPresented());
+    EXPECT_EQ(focus.count(), 2);
+    screen->setSearchText(QStringLiteral("  "));
+    EXPECT_EQ(screen->searchQuery(), "") << "spaces search nothing";
+    screen->searchEditingEnded(QStringLiteral("  "));
+    EXPECT_TRUE(screen->isSearchPresented());
+    screen->setSearchText(QString());
+    screen->searchEditingEnded(QString());
+    EXPECT_FALSE(screen->isSearchPresented());
+    EXPECT_FALSE(screen->showsSearchField());
+}
+
+TEST_F(HomeScreenTest, APasteLandsInTheFolderShownOrTheFirstWhileASmartFolderIsShown)
+{
+    showSmartFolders(QStringLiteral("images"));
+    auto first = addFolder("First", 0);
+    auto second = addFolder("Second", 1);
+    auto screen = makeScreen();
+    screen->selectScope(second->id().toString());
+
+    auto pasteText = [&](const QString& text) {
+        PasteboardItem item;
+        item.setData(QStringLiteral("public.utf8-plain-text"), text.toUtf8());
+        pasteboard.setExternalItems({item});
+        QSignalSpy shown(screen->toast(), &ToastCenter::presentationIDChanged);
+        screen->paste();
+        EXPECT_TRUE(!shown.isEmpty() || shown.wait(5000));
+        EXPECT_FALSE(screen->pasteFlow()->isBusy());
+    };
+    pasteText(QStringLiteral("into the second"));
+    EXPECT_EQ(cardsIn(second), 1);
+    EXPECT_EQ(screen->toast()->tone(), ToastCenter::Tone::Done);
+
+    screen->selectScope(smartFolderId(SmartFolder::recents).toString());
+    pasteText(QStringLiteral("while recents show"));
+    EXPECT_EQ(cardsIn(first), 1);
+    EXPECT_EQ(cardsIn(second), 1);
+}
+
+TEST_F(HomeScreenTest, AnImportedImageIsReadWithinTheLimitAndNeverFromAFifo)
+{
+    auto folder = addFolder("Pictures", 0);
+    auto screen = makeScreen();
+    screen->selectScope(folder->id().toString());
+    QTemporaryDir files;
+    auto import = [&](const QString& path) {
+        QSignalSpy shown(screen->toast(), &ToastCenter::presentationIDChanged);
+        screen->importImage(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(!shown.isEmpty() || shown.wait(5000)) << path.toStdString();
+        return screen->toast()->tone();
+    };
+
+    const QString fifo = files.filePath("pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(import(fifo), ToastCenter::Tone::Problem) << "a FIFO would block the reader";
+    EXPECT_EQ(import(files.filePath("missing.png")), ToastCenter::Tone::Problem);
+    EXPECT_EQ(cardsIn(folder), 0);
+
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = files.filePath("red.png");
+    ASSERT_TRUE(image.save(png));
+    EXPECT_EQ(import(png), ToastCenter::Tone::Done) << screen->toast()->messageText().toStdString();
+    EXPECT_EQ(cardsIn(folder), 1);
+}

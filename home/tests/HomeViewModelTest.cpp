@@ -1,0 +1,224 @@
+#include "HomeViewModel.h"
+
+#include "CardCopyFeedback.h"
+#include "ClipTypeDisplay.h"
+#include "FolderSelectionModel.h"
+#include "HomeFixture.h"
+#include "L10n.h"
+#include "ToastCenter.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+// A sync engine that notes what the library held when a round was asked for, and may
+// bring a folder of the account with its round.
+struct FakeSync {
+    bool autoSync = true;
+    bool bringsFolder = false;
+    ModelContext* context = nullptr;
+    QList<int> foldersAtRounds;
+
+    HomeViewModel::Sync sync()
+    {
+        HomeViewModel::Sync sync;
+        sync.enabled = [] { return true; };
+        sync.isAutoSyncEnabled = [this] { return autoSync; };
+        sync.syncNow = [this](bool onlyIfAutoSync) -> QCoro::Task<void> {
+            if (onlyIfAutoSync && !autoSync)
+                co_return;
+            foldersAtRounds.append(int(Folder::live(*context).size()));
+            if (bringsFolder) {
+                context->insert(Folder::make(QStringLiteral("From the account"), 0));
+                EXPECT_TRUE(context->save().ok());
+            }
+        };
+        return sync;
+    }
+};
+
+class HomeViewModelTest : public ::testing::Test, public HomeFixture {
+protected:
+    std::unique_ptr<HomeViewModel> makeModel(std::optional<QString> user)
+    {
+        fakeSync.context = context.get();
+        HomeViewModel::Dependencies deps{*context, assets, toast, copyFeedback, *selection};
+        deps.actions = &actions;
+        deps.sync = fakeSync.sync();
+        deps.currentUserID = [user] { return user; };
+        deps.takeDeepLink = [this]() -> std::optional<QUuid> {
+            foldersAtDeepLink = int(Folder::live(*context).size());
+            return std::nullopt;
+        };
+        deps.reloadWidgets = [this] { ++widgetReloads; };
+        return std::make_unique<HomeViewModel>(deps);
+    }
+
+    void launch(HomeViewModel& model)
+    {
+        QSignalSpy finished(&model, &HomeViewModel::launchFinished);
+        EXPECT_TRUE(model.bootstrap(Folder::live(*context)));
+        EXPECT_TRUE(finished.wait(10'000));
+    }
+
+    QStringList folderNames()
+    {
+        QStringList names;
+        for (const auto& folder : Folder::live(*context))
+            names.append(folder->name());
+        return names;
+    }
+
+    FakeSync fakeSync;
+    ToastCenter toast;
+    CardCopyFeedback copyFeedback{pasteboard, assets, ImageTextRecognition::defaultRecognizer()};
+    std::unique_ptr<FolderSelectionModel> selection =
+        FolderSelectionModel::initMainWindow(&groupDefaults, hiddenSmart);
+    int foldersAtDeepLink = -1;
+};
+
+} // namespace
+
+TEST_F(HomeViewModelTest, SignedOutTheStarterFoldersComeBeforeTheLaunchSync)
+{
+    auto model = makeModel(std::nullopt);
+    launch(*model);
+    EXPECT_EQ(foldersAtDeepLink, 0) << "the link is taken before anything is seeded";
+    // The seed asks for a round of its own; the launch sync follows it.
+    EXPECT_EQ(fakeSync.foldersAtRounds, (QList<int>{2, 2}));
+    EXPECT_EQ(folderNames().size(), 2);
+    // The repaired selection names the first starter folder.
+    EXPECT_EQ(selection->selectionID(), Folder::live(*context).first()->id());
+    EXPECT_FALSE(actions.switchTargets().isEmpty());
+}
+
+TEST_F(HomeViewModelTest, SignedInTheLaunchSyncComesFirstAndItsFoldersWin)
+{
+    fakeSync.bringsFolder = true;
+    auto model = makeModel(QStringLiteral("user-1"));
+    launch(*model);
+    ASSERT_EQ(fakeSync.foldersAtRounds.size(), 1);
+    EXPECT_EQ(fakeSync.foldersAtRounds.first(), 0);
+    EXPECT_EQ(folderNames(), QStringList{"From the account"}) << "no starter folders beside them";
+}
+
+TEST_F(HomeViewModelTest, SignedInWithNothingSyncedTheStarterFoldersFollowTheSync)
+{
+    auto model = makeModel(QStringLiteral("user-1"));
+    launch(*model);
+    // The launch sync found nothing; the seed after it asks for a round of its own.
+    EXPECT_EQ(fakeSync.foldersAtRounds, (QList<int>{0, 2}));
+    EXPECT_EQ(folderNames().size(), 2);
+}
+
+TEST_F(HomeViewModelTest, TheLaunchRunsOncePerViewModelAndNoRoundWhileAutoSyncIsOff)
+{
+    fakeSync.autoSync = false;
+    auto model = makeModel(std::nullopt);
+    launch(*model);
+    EXPECT_FALSE(model->bootstrap(Folder::live(*context)));
+    EXPECT_TRUE(fakeSync.foldersAtRounds.isEmpty());
+    EXPECT_EQ(folderNames().size(), 2) << "seeded once, not twice";
+}
+
+TEST_F(HomeViewModelTest, ASmartFolderShownSendsNewCardsToTheFirstFolder)
+{
+    groupDefaults.setString(QStringLiteral("hiddenSmartFolders"), QString());
+    selection->setHiddenSmartRaw(QString());
+    auto second = addFolder("Second", 1);
+    auto first = addFolder("First", 0);
+    auto model = makeModel(std::nullopt);
+    selection->select(smartFolderId(SmartFolder::recents));
+    EXPECT_EQ(model->destinationFolder(), first);
+    selection->select(second->id());
+    EXPECT_EQ(model->destinationFolder(), second);
+}
+
+TEST_F(HomeViewModelTest, WithNoFolderTheDestinationIsAStarterFolderMadeNow)
+{
+    auto model = makeModel(std::nullopt);
+    const auto folder = model->destinationFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(Folder::live(*context).first()->id(), folder->id());
+}
+
+TEST(HomeViewModelCopiedMessage, NamesTheCardCutByCharactersAsTheUserCountsThem)
+{
+    // Distinct texts for the two keys, so the table also shows which one was used.
+    l10n::setTable({{"toast.copiedCard %@", "untitled:%@"},
+                    {"toast.copiedCardContent %@", "titled:%@"},
+                    {"toast.copiedImage", "image"},
+                    {"clipType.text", "Text"}});
+    const QString thumbs = QString("👍🏽").repeated(16);
+    struct Case {
+        QString title;
+        QString content;
+        QString preview;
+        ClipType type;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", "", "", ClipType::image, "image"},
+        {"Groceries", "milk", "milk", ClipType::text, "titled:Groceries"},
+        {"", "abcdefghijklmnopqrst", "abcdefghijklmnopqrst", ClipType::text,
+         "untitled:abcdefghijklmnop…"},
+        {"", "exactly sixteen!", "exactly sixteen!", ClipType::text, "untitled:exactly sixteen!"},
+        // Seventeen thumbs with a skin tone: sixteen whole ones stay, none is split.
+        {"", thumbs + "👍🏽", thumbs + "👍🏽", ClipType::text, "untitled:" + thumbs + "…"},
+        {"", QString("e\u0301").repeated(17), QString("e\u0301").repeated(17), ClipType::text,
+         "untitled:" + QString("e\u0301").repeated(16) + "…"},
+        // No preview stored: the content's preview stands in.
+        {"", "  from content", "", ClipType::text, "untitled:from content"},
+        {"", "", "", ClipType::text, "untitled:" + ClipTypeDisplay::label(ClipType::text)},
+    };
+    for (const Case& c : cases) {
+        auto card = ClipCard::make(c.title, c.content, c.type, nullptr);
+        card->setPreviewText(c.preview);
+        EXPECT_EQ(HomeViewModel::copiedMessage(*card), c.expected) << c.content.toStdString();
+    }
+    l10n::setTable(*l10n::readTable(l10n::defaultTablePath()));
+}
+
+TEST(HomeViewModelCaptureResult, APartialCaptureIsAProblemAndABusyOneSaysNothing)
+{
+    using namespace ClipboardCapture;
+    using Kind = PasteFlow::Step::Kind;
+    HomeFixture fixture;
+    ToastCenter toast;
+    CardCopyFeedback feedback{fixture.pasteboard, fixture.assets,
+                              ImageTextRecognition::defaultRecognizer()};
+    auto selection = FolderSelectionModel::initMainWindow(&fixture.groupDefaults);
+    HomeViewModel model({*fixture.context, fixture.assets, toast, feedback, *selection});
+
+    struct Case {
+        PasteFlow::Step step;
+        bool shown;
+        ToastCenter::Tone tone;
+    };
+    BatchResult partial{2, std::nullopt, Outcome(Outcome::Kind::imageTooLarge), {}};
+    BatchResult savedOne{1, ClipType::text, std::nullopt, {}};
+    BatchResult failedAfterOne{1, ClipType::text, Outcome(Outcome::Kind::saveFailed), {}};
+    const Case cases[] = {
+        {PasteFlow::Step::committed(savedOne), true, ToastCenter::Tone::Done},
+        {PasteFlow::Step::committed(partial), true, ToastCenter::Tone::Problem},
+        {PasteFlow::Step::committed(failedAfterOne), true, ToastCenter::Tone::Problem},
+        {PasteFlow::Step::of(Kind::empty), true, ToastCenter::Tone::Problem},
+        {PasteFlow::Step::rejected(ReadError::clipboardUnreadable), true,
+         ToastCenter::Tone::Problem},
+        {PasteFlow::Step::of(Kind::busy), false, ToastCenter::Tone::Done},
+        {PasteFlow::Step::of(Kind::noDestination), false, ToastCenter::Tone::Done},
+    };
+    for (const Case& c : cases) {
+        toast.hide();
+        model.showCaptureResult(c.step, CaptureSource::clipboard);
+        EXPECT_EQ(toast.isShown(), c.shown) << int(c.step.kind);
+        if (c.shown)
+            EXPECT_EQ(toast.tone(), c.tone)
+                << int(c.step.kind) << " " << toast.messageText().toStdString();
+    }
+}

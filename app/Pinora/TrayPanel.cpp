@@ -38,8 +38,7 @@ MacUpdater::Options updaterOptions()
 {
     const QVariantMap info = AppInfo::builtInInfo();
     MacUpdater::Options options;
-    options.feed =
-        QUrl(qEnvironmentVariable("PINORA_UPDATE_FEED", QStringLiteral(PINORA_UPDATE_FEED_URL)));
+    options.feed = QUrl(QStringLiteral(PINORA_UPDATE_FEED_URL));
     options.currentVersion =
         AppInfo::infoValue(info, QStringLiteral("CFBundleShortVersionString")).value_or(QString());
     options.currentBuild = AppInfo::infoValue(info, QStringLiteral("CFBundleVersion"))

@@ -23,7 +23,13 @@ Window {
         width: parent.width
         panel: window.panel
         focus: true
-        Keys.onEscapePressed: window.controller.escapePressed()
+    }
+
+    // Escape closes the panel, unless it answers the duplicate question first.
+    Shortcut {
+        enabled: !window.panel.hasDuplicatePrompt
+        sequence: "Escape"
+        onActivated: window.controller.escapePressed()
     }
 
     Rectangle {

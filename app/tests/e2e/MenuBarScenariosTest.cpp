@@ -190,6 +190,21 @@ TEST_F(TrayPanel, WithoutConsentNothingIsTypedAndTheCardIsOnTheClipboard)
     EXPECT_EQ(typed(), QString());
 }
 
+TEST_F(TrayPanel, EscapeClosesThePanelAndTheWindowInFrontGetsTheFocusBack)
+{
+    startWith(false, false);
+    run("xdotool", {"windowfocus", "--sync", window});
+    run("xdotool", {"key", "ctrl+alt+v"});
+    ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
+    EXPECT_TRUE(Session::waitUntil([&] { return focused() != window; }, 5000));
+    run("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(panelShown(false));
+    EXPECT_TRUE(Session::waitUntil([&] { return focused() == window; }, 5000));
+    // The hot key opens it again.
+    run("xdotool", {"key", "ctrl+alt+v"});
+    EXPECT_TRUE(panelShown(true));
+}
+
 TEST(TrayPanelHotKey, AHotKeyHeldByAnotherProgramIsReportedAndPinoraKeepsRunning)
 {
     Session user;

@@ -1,0 +1,304 @@
+#include "AwaitTask.h"
+#include "ClipCard.h"
+#include "ClipStore.h"
+#include "Folder.h"
+#include "LocalDataOwnerGuard.h"
+#include "MemoryDefaultsSuite.h"
+#include "ModelContext.h"
+#include "SignOutAwareAuth.h"
+#include "SignOutCoordinator.h"
+#include "SyncPreferences.h"
+#include "SyncProgress.h"
+#include "TestSupport.h"
+#include "support/ContainerFixtures.h"
+#include "support/EventWaits.h"
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+const QString alice = QStringLiteral("alice");
+const QString bob = QStringLiteral("bob");
+
+// A store on disk (leases are real there), its blob directory, a fresh app-group
+// container for the marker files, and a coordinator over them.
+class SignOutReset : public ::testing::Test {
+protected:
+    SignOutReset()
+        : context(openContext()), images(makeTempDir(QStringLiteral("blobs"))),
+          store(*context, images), coordinator(store, progress, [this] { ++quiesced; })
+    {
+        progress.setValue(SyncProgress::cursorKey, 42);
+        progress.setValue(SyncProgress::lastSuccessfulAtKey, QDateTime::currentDateTimeUtc());
+    }
+
+    static std::unique_ptr<ModelContext> openContext()
+    {
+        ModelConfiguration configuration;
+        configuration.url = makeTempDir(QStringLiteral("store")) + QStringLiteral("/clips.store");
+        auto container = ClipStore::makeContainer(configuration);
+        if (!container)
+            std::abort();
+        return std::make_unique<ModelContext>(*container);
+    }
+
+    // One folder with one image card whose blob file exists, saved.
+    QUuid addCard()
+    {
+        auto folder = Folder::make(QStringLiteral("Work"), 0);
+        context->insert(folder);
+        auto card = ClipCard::make(QString(), QString(), ClipType::image, folder);
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        EXPECT_TRUE(images.store("orig", card->id(), BlobKind::original));
+        return card->id();
+    }
+
+    qint64 cardCount() { return *context->fetchCount(FetchDescriptor<ClipCard>()); }
+    qint64 folderCount() { return *context->fetchCount(FetchDescriptor<Folder>()); }
+    static std::optional<QString> marker() { return *SyncPreferences::readPendingSignOut(); }
+    static std::optional<QString> owner() { return *SyncPreferences::readLocalDataOwner(); }
+
+    FreshContainer container;
+    std::unique_ptr<ModelContext> context;
+    ImageStore images;
+    ClipLocalStore store;
+    MemoryDefaultsSuite progress;
+    int quiesced = 0;
+    SignOutCoordinator coordinator;
+};
+
+// A token source that runs `during` while it is being asked, as another part of the
+// program would while a token request waits.
+class InterruptedAuth final : public AuthProviding {
+public:
+    std::function<void()> during;
+    QCoro::Task<BackendResult<QString>> idToken(bool) override
+    {
+        if (during)
+            during();
+        co_return QStringLiteral("token-1");
+    }
+};
+
+} // namespace
+
+TEST_F(SignOutReset, ASecondBeginWhileAResetIsPendingIsRefused)
+{
+    const quint64 before = SignOutCoordinator::resetGeneration();
+    EXPECT_TRUE(coordinator.begin(alice));
+    EXPECT_TRUE(coordinator.isResetting());
+    EXPECT_EQ(marker(), alice);
+    EXPECT_EQ(quiesced, 1);
+    EXPECT_EQ(SignOutCoordinator::resetGeneration(), before + 1);
+
+    EXPECT_FALSE(coordinator.begin(bob));
+    EXPECT_EQ(marker(), alice);
+    EXPECT_EQ(quiesced, 1);
+}
+
+TEST_F(SignOutReset, CancelLeavesAnotherUsersMarkerButStopsResetting)
+{
+    ASSERT_TRUE(coordinator.begin(alice));
+    coordinator.cancel(bob);
+    EXPECT_EQ(marker(), alice);
+    EXPECT_FALSE(coordinator.isResetting());
+
+    ASSERT_TRUE(coordinator.begin(alice));
+    coordinator.cancel(alice);
+    EXPECT_EQ(marker(), std::nullopt);
+}
+
+TEST_F(SignOutReset, LaunchKeepsTheDataOfTheUserStillSignedIn)
+{
+    addCard();
+    ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
+    EXPECT_EQ(coordinator.finishInterruptedSignOut(alice),
+              SignOutCoordinator::ResetResult::notNeeded);
+    EXPECT_EQ(marker(), std::nullopt);
+    EXPECT_EQ(cardCount(), 1);
+    EXPECT_FALSE(coordinator.isResetting());
+    EXPECT_EQ(coordinator.finishInterruptedSignOut(alice),
+              SignOutCoordinator::ResetResult::notNeeded);
+}
+
+TEST_F(SignOutReset, LaunchWithNobodySignedInDeletesEverythingAndBothFiles)
+{
+    const QUuid card = addCard();
+    ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
+    ASSERT_TRUE(SyncPreferences::setLocalDataOwner(alice).ok());
+    EXPECT_EQ(coordinator.finishInterruptedSignOut(std::nullopt),
+              SignOutCoordinator::ResetResult::cleared);
+    EXPECT_EQ(cardCount(), 0);
+    EXPECT_EQ(folderCount(), 0);
+    EXPECT_FALSE(images.exists(card, BlobKind::original));
+    EXPECT_EQ(marker(), std::nullopt);
+    EXPECT_EQ(owner(), std::nullopt);
+    EXPECT_FALSE(progress.value(SyncProgress::cursorKey).isValid());
+    EXPECT_FALSE(progress.value(SyncProgress::lastSuccessfulAtKey).isValid());
+    EXPECT_FALSE(coordinator.isResetting());
+}
+
+TEST_F(SignOutReset, LaunchWhileTheSyncLeaseIsHeldFailsAtOnceAndKeepsEverything)
+{
+    addCard();
+    ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
+    auto held = StoreLease::acquire(context->configuration(), StoreLease::syncPurpose);
+    ASSERT_TRUE(held && *held);
+    EXPECT_EQ(coordinator.finishInterruptedSignOut(bob), SignOutCoordinator::ResetResult::failed);
+    EXPECT_TRUE(coordinator.isResetting());
+    EXPECT_EQ(cardCount(), 1);
+    EXPECT_EQ(marker(), alice);
+}
+
+TEST_F(SignOutReset, ResetAfterSignOutWaitsForTheRunningRoundThenClears)
+{
+    addCard();
+    ASSERT_TRUE(SyncPreferences::setLocalDataOwner(alice).ok());
+    ASSERT_TRUE(coordinator.begin(alice));
+    bool roundEnded = false;
+    coordinator.setAwaitSyncCompletion([&]() -> QCoro::Task<void> {
+        // The round still holds the sync lease while it runs.
+        EXPECT_EQ(cardCount(), 1);
+        roundEnded = true;
+        co_return;
+    });
+    const quint64 before = SignOutCoordinator::resetGeneration();
+    const auto result = await(coordinator.resetAfterSignOut());
+    EXPECT_TRUE(roundEnded);
+    EXPECT_EQ(result, SignOutCoordinator::ResetResult::cleared);
+    EXPECT_EQ(cardCount(), 0);
+    EXPECT_EQ(marker(), std::nullopt);
+    EXPECT_EQ(owner(), std::nullopt);
+    EXPECT_FALSE(coordinator.isResetting());
+    // Once when the reset began and once when the contents were gone.
+    EXPECT_EQ(SignOutCoordinator::resetGeneration(), before + 2);
+}
+
+TEST_F(SignOutReset, AnEmptyStoreStillClearsProgressAndReportsCleared)
+{
+    const auto result = await(coordinator.resetAfterSignOut());
+    EXPECT_EQ(result, SignOutCoordinator::ResetResult::cleared);
+    EXPECT_FALSE(progress.value(SyncProgress::cursorKey).isValid());
+}
+
+TEST_F(SignOutReset, AResetWhoseLeaseWaitIsCancelledFailsAndKeepsTheData)
+{
+    addCard();
+    auto held = StoreLease::acquire(context->configuration(), StoreLease::syncPurpose);
+    ASSERT_TRUE(held && *held);
+    CancellationSource source;
+    auto reset = coordinator.resetAfterSignOut(source.token());
+    source.cancel();
+    const auto result = await(std::move(reset));
+    EXPECT_EQ(result, SignOutCoordinator::ResetResult::failed);
+    EXPECT_TRUE(coordinator.isResetting());
+    EXPECT_EQ(cardCount(), 1);
+}
+
+TEST(LocalDataOwnership, DecideFollowsTheOwnershipTable)
+{
+    using O = LocalDataOwnership;
+    struct Case {
+        std::optional<QString> owner;
+        std::optional<QString> current;
+        O expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, O::keep()},
+        {alice, std::nullopt, O::keep()},
+        {std::nullopt, alice, O::adopt(alice)},
+        {alice, alice, O::keep()},
+        {alice, bob, O::reset(alice)},
+        {QStringLiteral("Alice"), alice, O::reset(QStringLiteral("Alice"))},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(O::decide(c.owner, c.current) == c.expected)
+            << c.owner.value_or("-").toStdString() << " / "
+            << c.current.value_or("-").toStdString();
+}
+
+TEST_F(SignOutReset, OwnerCheckAdoptsKeepsAndRefusesOtherAccounts)
+{
+    LocalDataOwnerGuard guard(coordinator);
+    EXPECT_TRUE(guard.check()); // no provider installed yet
+
+    std::optional<QString> signedIn;
+    guard.setCurrentUserID([&] { return signedIn; });
+    ASSERT_TRUE(SyncPreferences::setLocalDataOwner(alice).ok());
+    EXPECT_TRUE(guard.check());
+    EXPECT_EQ(owner(), alice);
+
+    ASSERT_TRUE(SyncPreferences::setLocalDataOwner(std::nullopt).ok());
+    EXPECT_TRUE(guard.check());
+    EXPECT_EQ(owner(), std::nullopt);
+
+    signedIn = alice;
+    EXPECT_TRUE(guard.check());
+    EXPECT_EQ(owner(), alice);
+    EXPECT_TRUE(guard.check());
+}
+
+TEST_F(SignOutReset, AnotherAccountStartsExactlyOneSwitchThatResetsAndAdopts)
+{
+    addCard();
+    ASSERT_TRUE(SyncPreferences::setLocalDataOwner(alice).ok());
+    LocalDataOwnerGuard guard(coordinator);
+    std::optional<QString> signedIn = bob;
+    guard.setCurrentUserID([&] { return signedIn; });
+    int resets = 0;
+    guard.setResetLocalData([&]() -> QCoro::Task<void> {
+        ++resets;
+        auto reset = coordinator.resetAfterSignOut();
+        const auto result = co_await reset;
+        EXPECT_EQ(result, SignOutCoordinator::ResetResult::cleared);
+    });
+
+    // The lease is held elsewhere at first, so the switch stays pending a moment.
+    auto held = StoreLease::acquire(context->configuration(), StoreLease::syncPurpose);
+    ASSERT_TRUE(held && *held);
+    EXPECT_FALSE(guard.check());
+    EXPECT_EQ(marker(), alice);
+    EXPECT_TRUE(guard.isSwitchingAccount());
+    EXPECT_FALSE(guard.check());
+    EXPECT_EQ(resets, 1);
+
+    held.value().reset();
+    ASSERT_TRUE(waitUntil([&] { return !guard.isSwitchingAccount(); }));
+    EXPECT_EQ(cardCount(), 0);
+    EXPECT_TRUE(guard.check());
+    EXPECT_EQ(owner(), bob);
+}
+
+TEST_F(SignOutReset, OwnerCheckRefusesWhenTheOwnerFileCannotBeRead)
+{
+    LocalDataOwnerGuard guard(coordinator);
+    guard.setCurrentUserID([] { return std::optional<QString>(); });
+    NoContainer gone;
+    EXPECT_FALSE(guard.check());
+}
+
+TEST_F(SignOutReset, TokensAreRefusedWhileTheirAccountsDataIsLeaving)
+{
+    auto base = std::make_shared<InterruptedAuth>();
+    SignOutAwareAuth anyone(base, std::nullopt);
+    SignOutAwareAuth forBob(base, bob);
+
+    EXPECT_TRUE(await(anyone.idToken(false)));
+    ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
+    auto refused = await(anyone.idToken(false));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().apiCode(), QStringLiteral("auth_required"));
+    EXPECT_TRUE(await(forBob.idToken(false)));
+    ASSERT_TRUE(SyncPreferences::setPendingSignOut(std::nullopt).ok());
+
+    // A reset that begins while the token is fetched voids it.
+    base->during = [&] { (void)coordinator.begin(bob); };
+    SignOutAwareAuth forAlice(base, alice);
+    auto straddled = await(forAlice.idToken(true));
+    ASSERT_FALSE(straddled);
+    EXPECT_EQ(straddled.error().apiCode(), QStringLiteral("auth_required"));
+}

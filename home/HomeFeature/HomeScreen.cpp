@@ -212,6 +212,18 @@ void HomeScreen::appear()
     m_home->bootstrap(m_folders);
 }
 
+void HomeScreen::sceneActivated()
+{
+    if (m_home)
+        m_home->sceneActivated();
+}
+
+void HomeScreen::sceneWentToBackground()
+{
+    if (m_home)
+        m_home->sceneWentToBackground();
+}
+
 void HomeScreen::reloadFolders()
 {
     if (!m_environment)

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Pinora.DesignSystem
@@ -140,6 +141,19 @@ FocusScope {
         nameFilters: [Strings.text("add.image.filter") + " (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic)"]
         onAccepted: screen.importImage(selectedFile)
         onRejected: screen.showImagePicker = false
+    }
+
+    // The window's phases: active, and hidden or minimised in place of a background.
+    Connections {
+        target: root.Window.window
+        function onActiveChanged() {
+            if (root.Window.window.active)
+                screen.sceneActivated()
+        }
+        function onVisibilityChanged(visibility) {
+            if (visibility === Window.Hidden || visibility === Window.Minimized)
+                screen.sceneWentToBackground()
+        }
     }
 
     Component.onCompleted: screen.appear()

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <time.h>
 
 using namespace pinora;
 
@@ -208,6 +209,13 @@ qint64 fileBytes(const QString& path)
 // The search library with its search data, built by BM_BuildSearchData or here.
 ModelConfiguration indexedLibrary(benchmark::State* state = nullptr);
 
+double cpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 Status checkpoint(SqliteConnection& connection)
 {
     return connection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -230,15 +238,18 @@ ModelConfiguration buildIndexed(benchmark::State* state)
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     QElapsedTimer timer;
     timer.start();
+    const double mainCpuBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processCpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     if (auto status = CardSearchData::prepareIndexingConnection(connection); !status)
         fail("prepare", status.error());
     if (auto status = CardSearchData::install(connection, locale); !status)
         fail("install", status.error());
     double longestBatch = 0;
+    CardSearchData::QueueIndexer indexer(connection, locale, 256, 2 * 1024 * 1024);
     for (;;) {
         QElapsedTimer batchTimer;
         batchTimer.start();
-        auto batch = CardSearchData::indexQueued(connection, locale, 256, 2 * 1024 * 1024);
+        auto batch = indexer.next();
         if (!batch)
             fail("index", batch.error());
         longestBatch = std::max(longestBatch, batchTimer.nsecsElapsed() / 1e6);
@@ -246,6 +257,10 @@ ModelConfiguration buildIndexed(benchmark::State* state)
             break;
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
+    // On a busy machine the wall time says little; the writing thread's own time and the
+    // time of all threads show what the build costs.
+    const double mainCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainCpuBefore;
+    const double processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuBefore;
     checkpoint(connection);
     const qint64 after = fileBytes(configuration.url);
 
@@ -276,6 +291,8 @@ ModelConfiguration buildIndexed(benchmark::State* state)
     }
     if (state) {
         state->counters["build_s"] = seconds;
+        state->counters["writer_cpu_s"] = mainCpu;
+        state->counters["all_threads_cpu_s"] = processCpu;
         // Folding included; the write lock is held for a part of it only.
         state->counters["longest_batch_ms"] = longestBatch;
         state->counters["covered_MB"] = covered / 1e6;
@@ -340,7 +357,7 @@ void BM_Query(benchmark::State& state)
     auto reader = ClipStore::makeReadingContext(configuration);
     if (!reader)
         fail("reader", reader.error());
-    CardSearchData::prepareConnection((*reader)->container()->connection());
+    CardSearchData::prepareSearchingConnection((*reader)->container()->connection());
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     const QStringList list = queries(int(state.range(0)));
     CardSearchData::LiveCards live;

@@ -51,8 +51,16 @@ QString loadingKey(ClipType type)
 CardCopyFeedback::CardCopyFeedback(Pasteboard& pasteboard, CardAssets& assets,
                                    ImageTextRecognition::Recognizer recognizer, QObject* parent)
     : QObject(parent), m_pasteboard(pasteboard), m_assets(assets),
-      m_recognize(std::move(recognizer))
+      m_recognize(std::move(recognizer)),
+      m_clearTimer([](int ms, QObject* owner, std::function<void()> done) {
+          QTimer::singleShot(ms, owner, std::move(done));
+      })
 {
+}
+
+void CardCopyFeedback::setClearTimer(ClearTimer timer)
+{
+    m_clearTimer = std::move(timer);
 }
 
 CardCopyFeedback::~CardCopyFeedback()
@@ -166,9 +174,9 @@ void CardCopyFeedback::finish(Kind kind, const AwaitedCard& card, qint64 token)
     m_kindType = card.type();
     show(card.id(), kind);
     announce(kind, card.type());
-    QTimer::singleShot(clearDelayMs(kind), this, [this, token] {
-        if (m_token == token)
-            show({}, std::nullopt);
+    m_clearTimer(clearDelayMs(kind), this, [self = QPointer<CardCopyFeedback>(this), token] {
+        if (self && self->m_token == token)
+            self->show({}, std::nullopt);
     });
 }
 

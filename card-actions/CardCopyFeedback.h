@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,9 +68,15 @@ public:
         friend bool operator==(const FolderCopyResult&, const FolderCopyResult&) = default;
     };
 
+    // Starts the wait after which a shown outcome goes away: `done` runs once, `ms` later,
+    // unless `owner` is gone by then. Replaceable so that tests step the time by hand.
+    using ClearTimer = std::function<void(int ms, QObject* owner, std::function<void()> done)>;
+
     CardCopyFeedback(Pasteboard& pasteboard, CardAssets& assets,
                      ImageTextRecognition::Recognizer recognizer, QObject* parent = nullptr);
     ~CardCopyFeedback() override;
+
+    void setClearTimer(ClearTimer timer);
 
     QUuid cardID() const { return m_cardID; }
     std::optional<Kind> kind() const { return m_kind; }
@@ -124,6 +131,7 @@ private:
     Pasteboard& m_pasteboard;
     CardAssets& m_assets;
     ImageTextRecognition::Recognizer m_recognize;
+    ClearTimer m_clearTimer;
     QUuid m_cardID;
     std::optional<Kind> m_kind;
     std::optional<ClipType> m_kindType;

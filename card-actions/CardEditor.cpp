@@ -88,6 +88,18 @@ void CardEditor::prepare()
     emit fieldsChanged();
 }
 
+void CardEditor::takeDownloadedContent()
+{
+    if (!m_card)
+        return;
+    EditedCard fresh(*m_card);
+    if (!m_snapshot || m_title == m_snapshot->title)
+        m_title = fresh.title;
+    m_content = fresh.content;
+    m_snapshot.emplace(std::move(fresh));
+    emit fieldsChanged();
+}
+
 void CardEditor::showFailure(const Error& error)
 {
     const bool tooLarge = CardEdit::failure(error) == CardEdit::Failure::contentTooLarge ||

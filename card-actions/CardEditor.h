@@ -65,6 +65,10 @@ public:
     Q_INVOKABLE void saveAsNew();
     Q_INVOKABLE void discard();
 
+    // Once awaited content has arrived: a fresh snapshot of the card and its content in
+    // the editor; a title the user has typed meanwhile stays.
+    void takeDownloadedContent();
+
     // Puts a new card into the first live folder of: `into`, the editor's folder, the
     // library's first, the seeded starter folder. Whether it was saved.
     bool insertNew(const std::shared_ptr<ClipCard>& card, std::shared_ptr<Folder> into);

@@ -5,11 +5,13 @@
 #include "SearchFolding.h"
 #include "SqliteConnection.h"
 
+#include <QFuture>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,7 +19,14 @@ namespace pinora::CardSearchData {
 
 namespace {
 
-const char* const tokenizerName = "pinora_grams";
+// The tokenizer of the index, and the name it had when the index was worked out by
+// SQLite itself: an index of that kind is dropped on the way to this one, which needs its
+// tokenizer registered.
+const char* const tokenizerName = "pinora_gram_list";
+const char* const formerTokenizerName = "pinora_grams";
+
+// Names how the search data is laid out; stored data laid out otherwise is built again.
+const char* const layoutVersion = "2";
 
 // A folded search text is kept as its head, short enough to sit in the record itself, and
 // the rest, which starts `overlap` characters before the head ends. A query found in the
@@ -53,8 +62,8 @@ CREATE TABLE IF NOT EXISTS CardSearchMeta (key TEXT PRIMARY KEY, value TEXT NOT 
 CREATE TABLE IF NOT EXISTS CardSearchQueue (card INTEGER PRIMARY KEY, stamp INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS CardSearchText (card INTEGER PRIMARY KEY, title TEXT NOT NULL,
   head TEXT NOT NULL, rest TEXT NOT NULL);
-CREATE VIRTUAL TABLE IF NOT EXISTS CardSearchIndex USING fts5(title, head, rest,
-  content='CardSearchText', content_rowid='card', tokenize='pinora_grams', detail='none');
+CREATE VIRTUAL TABLE IF NOT EXISTS CardSearchGrams USING fts5(grams, content='',
+  tokenize='pinora_gram_list', detail='none');
 )sql";
 
 // The stamp tells the indexer whether a card changed while it was folding it.
@@ -78,11 +87,17 @@ const QStringList triggerNames{QStringLiteral("ClipCard_searchInsert"),
                                QStringLiteral("ClipCard_searchUpdate"),
                                QStringLiteral("ClipCard_searchDelete")};
 
-// ---- the tokenizer ----------------------------------------------------------------------
+// ---- grams ------------------------------------------------------------------------------
 //
-// Documents yield each distinct string of one, two and three characters once: the index
-// keeps no positions (detail=none), so repeats would only cost time. A query term is
-// taken whole; find() only ever asks for strings of one to three characters.
+// The index's terms for a card are the distinct strings of one, two and three characters
+// of its folded title and of its folded search text, never across the two: the index
+// keeps no positions (detail=none), so repeats would only cost time. They are worked out
+// while folding, on every core, and handed to the index as one list separated by a byte
+// that UTF-8 never uses, so that the tokenizer, which runs inside the one writer, only
+// splits the list. A query term is taken whole; find() only ever asks for strings of one
+// to three characters.
+
+constexpr char gramSeparator = char(0xFF);
 
 struct GramSet {
     std::vector<quint64> cells = std::vector<quint64>(1024, 0);
@@ -122,47 +137,77 @@ private:
     }
 };
 
-int appendUtf8(char* out, char32_t c)
+// The scalar of the UTF-8 sequence at `p` and its length, never past `end`.
+char32_t decodeUtf8(const unsigned char* p, const unsigned char* end, int& length)
 {
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | (c >> 6));
-        out[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = char(0xE0 | (c >> 12));
-        out[1] = char(0x80 | ((c >> 6) & 0x3F));
-        out[2] = char(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | (c >> 18));
-    out[1] = char(0x80 | ((c >> 12) & 0x3F));
-    out[2] = char(0x80 | ((c >> 6) & 0x3F));
-    out[3] = char(0x80 | (c & 0x3F));
-    return 4;
+    char32_t c = *p;
+    length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    length = int(std::min<std::ptrdiff_t>(length, end - p));
+    if (length > 1)
+        c &= (0x7F >> length);
+    for (int i = 1; i < length; ++i)
+        c = (c << 6) | (p[i] & 0x3F);
+    return c;
 }
 
-// The scalars of UTF-8 text as SQLite hands it over (valid, since we bound it).
-std::vector<char32_t> scalarsOf(const char* text, int bytes)
-{
-    std::vector<char32_t> out;
-    out.reserve(std::size_t(bytes));
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const auto* end = p + bytes;
-    while (p < end) {
-        char32_t c = *p++;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (more)
-            c &= (0x3F >> more);
-        for (; more > 0 && p < end; --more)
-            c = (c << 6) | (*p++ & 0x3F);
-        out.push_back(c);
+// The distinct grams of some texts, as the list the tokenizer splits.
+class GramList {
+public:
+    void add(const QByteArray& utf8)
+    {
+        const auto* begin = reinterpret_cast<const unsigned char*>(utf8.constData());
+        const auto* end = begin + utf8.size();
+        char32_t scalars[3];
+        int lengths[3];
+        int ahead = 0;
+        const unsigned char* next = begin;
+        for (const unsigned char* at = begin; at < end;) {
+            while (ahead < 3 && next < end) {
+                scalars[ahead] = decodeUtf8(next, end, lengths[ahead]);
+                next += lengths[ahead];
+                ++ahead;
+            }
+            quint64 key = 0;
+            int bytes = 0;
+            for (int n = 0; n < ahead; ++n) {
+                key |= quint64(scalars[n] + 1) << (42 - 21 * n);
+                bytes += lengths[n];
+                if (m_seen.insert(key)) {
+                    m_list.append(reinterpret_cast<const char*>(at), bytes);
+                    m_list.append(gramSeparator);
+                }
+            }
+            at += lengths[0];
+            scalars[0] = scalars[1], scalars[1] = scalars[2];
+            lengths[0] = lengths[1], lengths[1] = lengths[2];
+            --ahead;
+        }
     }
-    return out;
+
+    QByteArray take() { return std::move(m_list); }
+
+private:
+    GramSet m_seen;
+    QByteArray m_list;
+};
+
+QByteArray gramsOf(const QByteArray& title, const QByteArray& head, const QByteArray& rest)
+{
+    GramList grams;
+    grams.add(title);
+    // The rest overlaps the head by more than two characters, so every gram of the whole
+    // text lies in one of the two.
+    grams.add(head);
+    grams.add(rest);
+    return grams.take();
+}
+
+// The text in `column` as the store keeps it, in UTF-8: turning it into a QString is left
+// to the folding threads.
+QByteArray utf8At(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return QByteArray(text, sqlite3_column_bytes(statement, column));
 }
 
 int gramCreate(void*, const char**, int, Fts5Tokenizer** out)
@@ -181,20 +226,16 @@ int gramTokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int
         return SQLITE_OK;
     if (flags & FTS5_TOKENIZE_QUERY)
         return token(context, 0, text, bytes, 0, bytes);
-    const std::vector<char32_t> scalars = scalarsOf(text, bytes);
-    GramSet seen;
-    char gram[12];
-    for (std::size_t i = 0; i < scalars.size(); ++i) {
-        quint64 key = 0;
-        int length = 0;
-        for (std::size_t n = 0; n < 3 && i + n < scalars.size(); ++n) {
-            key |= quint64(scalars[i + n] + 1) << (42 - 21 * n);
-            length += appendUtf8(gram + length, scalars[i + n]);
-            if (!seen.insert(key))
-                continue;
-            if (int rc = token(context, 0, gram, length, 0, 0); rc != SQLITE_OK)
+    const char* end = text + bytes;
+    for (const char* from = text; from < end;) {
+        const auto* found = static_cast<const char*>(memchr(from, gramSeparator, end - from));
+        const char* to = found ? found : end;
+        if (to > from) {
+            if (int rc = token(context, 0, from, int(to - from), int(from - text), int(to - text));
+                rc != SQLITE_OK)
                 return rc;
         }
+        from = to + 1;
     }
     return SQLITE_OK;
 }
@@ -228,13 +269,10 @@ fts5_api* fts5Of(sqlite3* db)
 // ---- statements -------------------------------------------------------------------------
 
 template <typename OnRow>
-Status run(SqliteConnection& connection, const QString& sql, const std::vector<SqlValue>& params,
-           OnRow&& onRow)
+Status run(SqliteConnection& connection, sqlite3_stmt* statement,
+           const std::vector<SqlValue>& params, OnRow&& onRow)
 {
-    auto statement = connection.prepare(sql);
-    if (!statement)
-        return statement.error();
-    SqliteQuery query(connection, *statement);
+    SqliteQuery query(connection, statement);
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (auto status = query.bind(int(i) + 1, params[i]); !status)
             return status;
@@ -246,6 +284,16 @@ Status run(SqliteConnection& connection, const QString& sql, const std::vector<S
         if (!*row || !onRow(query))
             return {};
     }
+}
+
+template <typename OnRow>
+Status run(SqliteConnection& connection, const QString& sql, const std::vector<SqlValue>& params,
+           OnRow&& onRow)
+{
+    auto statement = connection.prepare(sql);
+    if (!statement)
+        return statement.error();
+    return run(connection, *statement, params, std::forward<OnRow>(onRow));
 }
 
 Status execute(SqliteConnection& connection, const QString& sql,
@@ -282,6 +330,20 @@ Status inTransaction(SqliteConnection& connection, const char* begin, Body&& bod
     if (!status)
         connection.exec(QStringLiteral("ROLLBACK"));
     return status;
+}
+
+Result<bool> hasTable(SqliteConnection& connection, const QString& name)
+{
+    bool found = false;
+    auto status = run(
+        connection, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"),
+        {name}, [&](const SqliteQuery&) {
+            found = true;
+            return false;
+        });
+    if (!status)
+        return status.error();
+    return found;
 }
 
 Status queueEveryCard(SqliteConnection& connection)
@@ -332,79 +394,193 @@ Result<QSet<qint64>> queuedCards(SqliteConnection& connection)
     return out;
 }
 
-// Reads live cards with `sql` (pk, id, folderID, sortKey, title, content, typeRawValue,
-// canonicalUTI) and keeps those that match, folding them as it goes.
+// Rows of cards, in the order they were found.
+using Rows = std::vector<qint64>;
+
+// Reads cards with `sql` (pk, title, content, typeRawValue, canonicalUTI) and keeps those
+// with a place in `live` that match, folding them as it goes.
 Status scanCards(SqliteConnection& connection, const QString& sql, const QString& folded,
-                 const QLocale& locale, const std::function<bool()>& cancelled, QList<Match>& out)
+                 const QLocale& locale, const LiveCards& live,
+                 const std::function<bool()>& cancelled, Rows& out)
 {
     int seen = 0;
-    bool stopped = false;
-    auto status = run(connection, sql, {}, [&](const SqliteQuery& q) {
-        if (cancelled && ++seen % 64 == 0 && cancelled()) {
-            stopped = true;
+    return run(connection, sql, {}, [&](const SqliteQuery& q) {
+        if (cancelled && ++seen % 64 == 0 && cancelled())
             return false;
-        }
-        if (cardMatches(folded, textAt(q, 4), textAt(q, 6), textAt(q, 5), textAt(q, 7), locale))
-            out.append(
-                {q.columnInt(0), uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
+        const qint64 row = q.columnInt(0);
+        if (live.placeOf(row) >= 0 &&
+            cardMatches(folded, textAt(q, 1), textAt(q, 3), textAt(q, 2), textAt(q, 4), locale))
+            out.push_back(row);
         return true;
     });
-    return status;
 }
 
 const QString cardColumns =
-    QStringLiteral("c.pk, c.id, c.folderID, c.sortKey, c.title, c.content, c.typeRawValue, "
-                   "c.canonicalUTI");
+    QStringLiteral("c.pk, c.title, c.content, c.typeRawValue, c.canonicalUTI");
 
-// The candidates of an index lookup that are live and not queued; for queries longer than
-// a term, only those whose folded texts really hold the query.
-Result<QList<Match>> indexed(SqliteConnection& connection, const QString& folded,
-                             const LiveCards& live, const QSet<qint64>& queued,
-                             const std::function<bool()>& cancelled)
+// Looks for a text in the rest of folded search texts a window at a time, so that a rest
+// that holds it early is not read to its end: most of what a search reads otherwise.
+class RestReader {
+public:
+    explicit RestReader(SqliteConnection& connection) : m_connection(connection) {}
+    ~RestReader()
+    {
+        if (m_blob)
+            sqlite3_blob_close(m_blob);
+    }
+    RestReader(const RestReader&) = delete;
+    RestReader& operator=(const RestReader&) = delete;
+
+    // Whether the rest of `card` holds `needle` (UTF-8, as the store keeps its texts).
+    Result<bool> contains(qint64 card, const QByteArray& needle)
+    {
+        if (auto status = open(card); !status)
+            return status.error();
+        const int size = sqlite3_blob_bytes(m_blob);
+        const int carryMost = int(needle.size()) - 1;
+        int carry = 0;
+        int window = firstWindow;
+        for (int offset = 0; offset < size;) {
+            const int length = std::min(window, size - offset);
+            m_buffer.resize(std::size_t(carry + length));
+            const int rc = sqlite3_blob_read(m_blob, m_buffer.data() + carry, length, offset);
+            if (rc != SQLITE_OK)
+                return m_connection.error(rc, QStringLiteral("read search text"));
+            if (memmem(m_buffer.data(), m_buffer.size(), needle.constData(),
+                       std::size_t(needle.size())))
+                return true;
+            offset += length;
+            // A find may straddle two windows: keep what it could start with.
+            const int kept = std::min<int>(carryMost, int(m_buffer.size()));
+            std::memmove(m_buffer.data(), m_buffer.data() + m_buffer.size() - kept,
+                         std::size_t(kept));
+            carry = kept;
+            window = std::min(window * 2, lastWindow);
+        }
+        return false;
+    }
+
+private:
+    static constexpr int firstWindow = 4096;
+    static constexpr int lastWindow = 1 << 20;
+
+    Status open(qint64 card)
+    {
+        if (m_blob && sqlite3_blob_reopen(m_blob, card) == SQLITE_OK)
+            return {};
+        if (m_blob) {
+            sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+        }
+        const int rc = sqlite3_blob_open(m_connection.handle(), "main", "CardSearchText", "rest",
+                                         card, 0, &m_blob);
+        if (rc != SQLITE_OK) {
+            sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+            return m_connection.error(rc, QStringLiteral("open search text"));
+        }
+        return {};
+    }
+
+    SqliteConnection& m_connection;
+    sqlite3_blob* m_blob = nullptr;
+    std::vector<char> m_buffer;
+};
+
+Result<bool> storesUtf8(SqliteConnection& connection)
 {
-    QList<Match> out;
+    bool utf8 = false;
+    auto status = run(connection, QStringLiteral("PRAGMA encoding"), {}, [&](const SqliteQuery& q) {
+        utf8 = textAt(q, 0) == QLatin1String("UTF-8");
+        return false;
+    });
+    if (!status)
+        return status.error();
+    return utf8;
+}
+
+// The rows among `candidates` whose folded texts hold `folded`: the title and the head
+// in one statement, then the rest of those that need it, window by window.
+Result<Rows> checked(SqliteConnection& connection, const QString& folded, const Rows& candidates,
+                     const std::function<bool()>& cancelled)
+{
+    Rows out;
+    Rows restToRead;
+    const std::vector<SqlValue> rows(candidates.begin(), candidates.end());
+    int seen = 0;
+    bool stopped = false;
+    auto status = run(connection,
+                      QStringLiteral("SELECT card, pinora_contains(title, ?2) OR "
+                                     "pinora_contains(head, ?2) FROM CardSearchText WHERE card IN "
+                                     "(SELECT value FROM json_each(?1))"),
+                      {sqlJsonArray(rows), folded}, [&](const SqliteQuery& q) {
+                          if (cancelled && ++seen % 256 == 0 && cancelled()) {
+                              stopped = true;
+                              return false;
+                          }
+                          (q.columnInt(1) ? out : restToRead).push_back(q.columnInt(0));
+                          return true;
+                      });
+    if (!status)
+        return status.error();
+    if (stopped || restToRead.empty())
+        return out;
+    const QByteArray needle = folded.toUtf8();
+    RestReader reader(connection);
+    for (qint64 row : restToRead) {
+        if (cancelled && ++seen % 64 == 0 && cancelled())
+            break;
+        auto found = reader.contains(row, needle);
+        if (!found)
+            return found.error();
+        if (*found)
+            out.push_back(row);
+    }
+    return out;
+}
+
+// The candidates of an index lookup that have a place and are not queued; for queries
+// longer than a term, only those whose folded texts really hold the query.
+Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const LiveCards& live,
+                     const QSet<qint64>& queued, const std::function<bool()>& cancelled)
+{
     const bool hasNul = folded.contains(QChar(0));
     const QString sql = hasNul ? QStringLiteral("SELECT card FROM CardSearchText")
-                               : QStringLiteral("SELECT rowid FROM CardSearchIndex WHERE "
-                                                "CardSearchIndex MATCH ?");
+                               : QStringLiteral("SELECT rowid FROM CardSearchGrams WHERE "
+                                                "CardSearchGrams MATCH ?");
     std::vector<SqlValue> params;
     if (!hasNul)
         params.push_back(matchExpression(folded));
-    QList<qint64> candidates;
+    Rows candidates;
     auto status = run(connection, sql, params, [&](const SqliteQuery& q) {
         const qint64 row = q.columnInt(0);
-        if (!queued.contains(row) && live.find(row))
-            candidates.append(row);
+        if (live.placeOf(row) >= 0 && !queued.contains(row))
+            candidates.push_back(row);
         return true;
     });
     if (!status)
         return status.error();
     const qsizetype length = folded.toUcs4().size();
-    const bool exact = !hasNul && length <= 3;
-    if (exact) {
-        for (qint64 row : std::as_const(candidates))
-            out.append(*live.find(row));
-        return out;
-    }
-    std::vector<SqlValue> rows(candidates.begin(), candidates.end());
+    if (!hasNul && length <= 3)
+        return candidates;
+    auto utf8 = storesUtf8(connection);
+    if (!utf8)
+        return utf8.error();
+    if (length <= overlap + 1 && !hasNul && *utf8)
+        return checked(connection, folded, candidates, cancelled);
+    // A query too long for the overlap is looked for in the whole text put together again.
+    Rows out;
+    const std::vector<SqlValue> rows(candidates.begin(), candidates.end());
     int seen = 0;
-    // The title first, then the head, then the rest; a query too long for the overlap is
-    // looked for in the whole text put together again.
-    const QString text =
-        length <= overlap + 1
-            ? QStringLiteral("pinora_contains(head, ?) OR pinora_contains(rest, ?)")
-            : QStringLiteral("pinora_contains(head || substr(rest, %1), ?)").arg(overlap + 1);
-    std::vector<SqlValue> checks{sqlJsonArray(rows), folded, folded};
-    if (length <= overlap + 1)
-        checks.push_back(folded);
     status = run(connection,
                  QStringLiteral("SELECT card FROM CardSearchText WHERE card IN (SELECT value FROM "
-                                "json_each(?)) AND (pinora_contains(title, ?) OR ") +
-                     text + QLatin1Char(')'),
-                 checks, [&](const SqliteQuery& q) {
+                                "json_each(?1)) AND (pinora_contains(title, ?2) OR "
+                                "pinora_contains(head || substr(rest, %1), ?2))")
+                     .arg(overlap + 1),
+                 {sqlJsonArray(rows), folded}, [&](const SqliteQuery& q) {
                      if (cancelled && ++seen % 256 == 0 && cancelled())
                          return false;
-                     out.append(*live.find(q.columnInt(0)));
+                     out.push_back(q.columnInt(0));
                      return true;
                  });
     if (!status)
@@ -412,11 +588,11 @@ Result<QList<Match>> indexed(SqliteConnection& connection, const QString& folded
     return out;
 }
 
-Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString& folded,
-                                    const QLocale& locale, LiveCards& live,
-                                    const std::function<bool()>& cancelled)
+Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
+                            const QLocale& locale, const LiveCards& live,
+                            const std::function<bool()>& cancelled)
 {
-    QList<Match> out;
+    Rows out;
     auto installed = isInstalled(connection);
     if (!installed)
         return installed.error();
@@ -424,12 +600,10 @@ Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString&
         // Nothing indexed yet: read every live card, as a search without an index would.
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
                             QStringLiteral(" FROM ClipCard c WHERE c.deletedAt IS NULL");
-        if (auto status = scanCards(connection, sql, folded, locale, cancelled, out); !status)
+        if (auto status = scanCards(connection, sql, folded, locale, live, cancelled, out); !status)
             return status.error();
         return out;
     }
-    if (auto status = refreshLiveCards(connection, live); !status)
-        return status.error();
     auto queued = queuedCards(connection);
     if (!queued)
         return queued.error();
@@ -441,23 +615,66 @@ Result<QList<Match>> findInSnapshot(SqliteConnection& connection, const QString&
         const QString pending = QStringLiteral("SELECT ") + cardColumns +
                                 QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
                                                "c.pk = q.card WHERE c.deletedAt IS NULL");
-        if (auto scanned = scanCards(connection, pending, folded, locale, cancelled, out); !scanned)
+        if (auto scanned = scanCards(connection, pending, folded, locale, live, cancelled, out);
+            !scanned)
             return scanned.error();
     }
     return out;
 }
 
+// One queued card on its way into the index. Texts travel in UTF-8, as the store keeps
+// them, so that the one writing thread never converts them.
 struct Folded {
     qint64 card = 0;
     qint64 stamp = 0;
     bool gone = false;
-    QString title;
+    // As read until folded, then folded.
+    QByteArray title;
     // The content until folded, then the head of the folded search text.
-    QString body;
-    QString rest;
+    QByteArray body;
+    QByteArray rest;
     QString type;
     QString uti;
+    QByteArray grams;
+
+    void fold(const QLocale& locale)
+    {
+        title = SearchFolding::fold(QString::fromUtf8(title), locale).toUtf8();
+        const QString text = CardSearchText::of(type, QString::fromUtf8(body), uti);
+        const Split folded = split(SearchFolding::fold(text, locale));
+        body = folded.head.toUtf8();
+        rest = folded.rest.toUtf8();
+        grams = gramsOf(title, body, rest);
+    }
 };
+
+// Binds UTF-8 as text without a detour through QString; `utf8` outlives the statement's run.
+Status bindUtf8(SqliteConnection& connection, sqlite3_stmt* statement, int position,
+                const QByteArray& utf8)
+{
+    const int rc = sqlite3_bind_text64(statement, position, utf8.isNull() ? "" : utf8.constData(),
+                                       quint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        return connection.error(rc, QStringLiteral("bind"));
+    return {};
+}
+
+Status insertText(SqliteConnection& connection, const Folded& entry)
+{
+    auto statement = connection.prepare(
+        QStringLiteral("INSERT INTO CardSearchText (card, title, head, rest) VALUES (?, ?, ?, ?)"));
+    if (!statement)
+        return statement.error();
+    SqliteQuery query(connection, *statement);
+    if (auto status = query.bind(1, entry.card); !status)
+        return status;
+    int position = 2;
+    for (const QByteArray* text : {&entry.title, &entry.body, &entry.rest}) {
+        if (auto status = bindUtf8(connection, *statement, position++, *text); !status)
+            return status;
+    }
+    return query.run();
+}
 
 Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& written)
 {
@@ -474,24 +691,24 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
         return status;
     if (stamp != entry.stamp)
         return {};
-    std::optional<std::vector<SqlValue>> old;
+    // The index keeps no texts: taking a card out of it names the grams it was given.
+    std::optional<QByteArray> oldGrams;
     if (auto status =
             run(connection,
-                QStringLiteral("SELECT card, title, head, rest FROM CardSearchText WHERE card = ?"),
+                QStringLiteral("SELECT title, head, rest FROM CardSearchText WHERE card = ?"),
                 {entry.card},
                 [&](const SqliteQuery& q) {
-                    old = std::vector<SqlValue>{q.columnInt(0), textAt(q, 1), textAt(q, 2),
-                                                textAt(q, 3)};
+                    oldGrams = gramsOf(textAt(q, 0).toUtf8(), textAt(q, 1).toUtf8(),
+                                       textAt(q, 2).toUtf8());
                     return false;
                 });
         !status)
         return status;
-    if (old) {
+    if (oldGrams) {
         if (auto status = execute(connection,
-                                  QStringLiteral("INSERT INTO CardSearchIndex (CardSearchIndex, "
-                                                 "rowid, title, head, rest) VALUES ('delete', ?, "
-                                                 "?, ?, ?)"),
-                                  *old);
+                                  QStringLiteral("INSERT INTO CardSearchGrams (CardSearchGrams, "
+                                                 "rowid, grams) VALUES ('delete', ?, ?)"),
+                                  {entry.card, *oldGrams});
             !status)
             return status;
         if (auto status =
@@ -501,17 +718,12 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
             return status;
     }
     if (!entry.gone) {
-        const std::vector<SqlValue> values{entry.card, entry.title, entry.body, entry.rest};
-        if (auto status = execute(connection,
-                                  QStringLiteral("INSERT INTO CardSearchText (card, title, head, "
-                                                 "rest) VALUES (?, ?, ?, ?)"),
-                                  values);
-            !status)
+        if (auto status = insertText(connection, entry); !status)
             return status;
-        if (auto status = execute(connection,
-                                  QStringLiteral("INSERT INTO CardSearchIndex (rowid, title, "
-                                                 "head, rest) VALUES (?, ?, ?, ?)"),
-                                  values);
+        if (auto status =
+                execute(connection,
+                        QStringLiteral("INSERT INTO CardSearchGrams (rowid, grams) VALUES (?, ?)"),
+                        {entry.card, entry.grams});
             !status)
             return status;
     }
@@ -528,9 +740,11 @@ Status prepareConnection(SqliteConnection& connection)
     if (!api)
         return connection.error(SQLITE_ERROR, QStringLiteral("no full-text search"));
     static fts5_tokenizer tokenizer{gramCreate, gramDelete, gramTokenize};
-    const int rc = api->xCreateTokenizer(api, tokenizerName, nullptr, &tokenizer, nullptr);
-    if (rc != SQLITE_OK)
-        return connection.error(rc, QStringLiteral("register search tokenizer"));
+    for (const char* name : {tokenizerName, formerTokenizerName}) {
+        const int rc = api->xCreateTokenizer(api, name, nullptr, &tokenizer, nullptr);
+        if (rc != SQLITE_OK)
+            return connection.error(rc, QStringLiteral("register search tokenizer"));
+    }
     const int functionRc =
         sqlite3_create_function_v2(connection.handle(), "pinora_contains", 2,
                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
@@ -538,6 +752,13 @@ Status prepareConnection(SqliteConnection& connection)
     if (functionRc != SQLITE_OK)
         return connection.error(functionRc, QStringLiteral("register search function"));
     return {};
+}
+
+Status prepareSearchingConnection(SqliteConnection& connection)
+{
+    if (auto status = prepareConnection(connection); !status)
+        return status;
+    return connection.exec(QStringLiteral("PRAGMA cache_size = -32768"));
 }
 
 Status prepareIndexingConnection(SqliteConnection& connection)
@@ -552,17 +773,7 @@ Status prepareIndexingConnection(SqliteConnection& connection)
 
 Result<bool> isInstalled(SqliteConnection& connection)
 {
-    bool found = false;
-    auto status = run(connection,
-                      QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = "
-                                     "'CardSearchIndex'"),
-                      {}, [&](const SqliteQuery&) {
-                          found = true;
-                          return false;
-                      });
-    if (!status)
-        return status.error();
-    return found;
+    return hasTable(connection, QStringLiteral("CardSearchGrams"));
 }
 
 Status install(SqliteConnection& connection, const QLocale& locale)
@@ -571,6 +782,9 @@ Status install(SqliteConnection& connection, const QLocale& locale)
         auto installed = isInstalled(connection);
         if (!installed)
             return installed.error();
+        auto former = hasTable(connection, QStringLiteral("CardSearchIndex"));
+        if (!former)
+            return former.error();
         qint64 triggers = 0;
         if (auto status = run(connection,
                               QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = "
@@ -582,16 +796,29 @@ Status install(SqliteConnection& connection, const QLocale& locale)
                               });
             !status)
             return status;
-        QString storedKey;
+        QString storedKey, storedLayout;
         if (*installed) {
-            if (auto status = run(connection,
-                                  QStringLiteral("SELECT value FROM CardSearchMeta WHERE key = "
-                                                 "'foldingKey'"),
-                                  {},
-                                  [&](const SqliteQuery& q) {
-                                      storedKey = textAt(q, 0);
-                                      return false;
-                                  });
+            if (auto status =
+                    run(connection,
+                        QStringLiteral("SELECT key, value FROM CardSearchMeta WHERE key "
+                                       "IN ('foldingKey', 'layout')"),
+                        {},
+                        [&](const SqliteQuery& q) {
+                            (textAt(q, 0) == QLatin1String("layout") ? storedLayout : storedKey) =
+                                textAt(q, 1);
+                            return true;
+                        });
+                !status)
+                return status;
+        }
+        // Search data laid out by another build (an index SQLite tokenized itself, or one
+        // an older build wrote beside ours) is derived data: it is dropped and built again.
+        const bool stale = *former || (*installed && storedLayout != QLatin1String(layoutVersion));
+        if (stale) {
+            qCInfo(log::store) << "search data of another layout dropped";
+            if (auto status = connection.exec(QStringLiteral(
+                    "DROP TABLE IF EXISTS CardSearchIndex; DROP TABLE IF EXISTS CardSearchGrams; "
+                    "DROP TABLE IF EXISTS CardSearchText;"));
                 !status)
                 return status;
         }
@@ -600,7 +827,7 @@ Status install(SqliteConnection& connection, const QLocale& locale)
         if (auto status = connection.exec(QLatin1String(createTriggers)); !status)
             return status;
         const QString key = SearchFolding::key(locale);
-        if (*installed && triggers == triggerNames.size() && storedKey == key)
+        if (*installed && !stale && triggers == triggerNames.size() && storedKey == key)
             return {};
         // Cards written while a trigger was missing, or folded under other rules, are
         // all done again.
@@ -609,8 +836,8 @@ Status install(SqliteConnection& connection, const QLocale& locale)
             return status;
         return execute(connection,
                        QStringLiteral("INSERT OR REPLACE INTO CardSearchMeta (key, value) VALUES "
-                                      "('foldingKey', ?)"),
-                       {key});
+                                      "('foldingKey', ?), ('layout', ?)"),
+                       {key, QString::fromLatin1(layoutVersion)});
     });
 }
 
@@ -627,48 +854,94 @@ Result<qint64> queuedCount(SqliteConnection& connection)
     return count;
 }
 
-Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
-                                 qint64 maxBytes)
+struct QueueIndexer::Batch {
+    std::vector<Folded> entries;
+    QFuture<void> folding;
+};
+
+QueueIndexer::QueueIndexer(SqliteConnection& connection, QLocale locale, int maxCards,
+                           qint64 maxBytes, bool readAhead)
+    : m_connection(connection), m_locale(std::move(locale)), m_maxCards(maxCards),
+      m_maxBytes(maxBytes), m_readAhead(readAhead)
 {
-    std::vector<Folded> batch;
-    qint64 bytes = 0;
-    // Read without a write transaction: other writers go on while we fold.
-    auto read = run(connection,
-                    QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
-                                   "c.typeRawValue, c.canonicalUTI FROM CardSearchQueue q "
-                                   "LEFT JOIN ClipCard c ON c.pk = q.card LIMIT ?"),
-                    {qint64(maxCards)}, [&](const SqliteQuery& q) {
-                        Folded entry;
-                        entry.card = q.columnInt(0);
-                        entry.stamp = q.columnInt(1);
-                        entry.gone = q.columnInt(2) != 0;
-                        if (!entry.gone) {
-                            entry.title = textAt(q, 3);
-                            entry.body = textAt(q, 4);
-                            entry.type = textAt(q, 5);
-                            entry.uti = textAt(q, 6);
-                            bytes += entry.body.size() * 2;
-                        }
-                        batch.push_back(std::move(entry));
-                        return bytes < maxBytes;
-                    });
-    if (!read)
-        return read.error();
+}
+
+QueueIndexer::~QueueIndexer()
+{
+    if (m_ahead)
+        m_ahead->folding.waitForFinished();
+}
+
+Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWhenDone)
+{
+    auto batch = std::make_shared<Batch>();
+    for (;;) {
+        qint64 bytes = 0;
+        // Read without a write transaction: other writers go on while we fold.
+        auto statement = m_connection.prepare(
+            QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
+                           "c.typeRawValue, c.canonicalUTI FROM CardSearchQueue q LEFT JOIN "
+                           "ClipCard c ON c.pk = q.card WHERE q.card > ? ORDER BY q.card LIMIT ?"));
+        if (!statement)
+            return statement.error();
+        auto status =
+            run(m_connection, *statement, {m_after, qint64(m_maxCards)}, [&](const SqliteQuery& q) {
+                Folded entry;
+                entry.card = q.columnInt(0);
+                entry.stamp = q.columnInt(1);
+                entry.gone = q.columnInt(2) != 0;
+                if (!entry.gone) {
+                    entry.title = utf8At(*statement, 3);
+                    entry.body = utf8At(*statement, 4);
+                    entry.type = textAt(q, 5);
+                    entry.uti = textAt(q, 6);
+                    bytes += entry.body.size();
+                }
+                batch->entries.push_back(std::move(entry));
+                return bytes < m_maxBytes;
+            });
+        if (!status)
+            return status.error();
+        // Entries left behind, and cards queued behind the point reached, are found by
+        // starting again from the front.
+        if (!batch->entries.empty() || !fromStartWhenDone || m_after == start)
+            break;
+        m_after = start;
+    }
+    if (!batch->entries.empty())
+        m_after = batch->entries.back().card;
     // Folding is the costly part; it runs on every core while nothing is locked.
-    QtConcurrent::blockingMap(batch, [&locale](Folded& entry) {
-        if (entry.gone)
-            return;
-        entry.title = SearchFolding::fold(entry.title, locale);
-        Split folded = split(
-            SearchFolding::fold(CardSearchText::of(entry.type, entry.body, entry.uti), locale));
-        entry.body = std::move(folded.head);
-        entry.rest = std::move(folded.rest);
+    batch->folding = QtConcurrent::map(batch->entries, [locale = m_locale](Folded& entry) {
+        if (!entry.gone)
+            entry.fold(locale);
     });
+    return batch;
+}
+
+Result<IndexedBatch> QueueIndexer::next()
+{
+    std::shared_ptr<Batch> batch = std::move(m_ahead);
+    if (!batch || batch->entries.empty()) {
+        auto read = this->read(true);
+        if (!read)
+            return read.error();
+        batch = std::move(*read);
+    }
+    batch->folding.waitForFinished();
+    if (batch->entries.empty())
+        return IndexedBatch{};
+    if (m_readAhead) {
+        // The next batch folds while this one is written.
+        auto ahead = read(false);
+        if (!ahead)
+            return ahead.error();
+        m_ahead = std::move(*ahead);
+    }
     IndexedBatch outcome;
-    auto status = inTransaction(connection, "BEGIN IMMEDIATE", [&]() -> Status {
-        for (const Folded& entry : batch) {
+    auto status = inTransaction(m_connection, "BEGIN IMMEDIATE", [&]() -> Status {
+        for (const Folded& entry : batch->entries) {
             bool written = false;
-            if (auto status = writeFolded(connection, entry, written); !status)
+            if (auto status = writeFolded(m_connection, entry, written); !status)
                 return status;
             ++(written ? outcome.done : outcome.changedMeanwhile);
         }
@@ -677,6 +950,21 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
     if (!status)
         return status.error();
     return outcome;
+}
+
+Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
+                                 qint64 maxBytes)
+{
+    QueueIndexer indexer(connection, locale, maxCards, maxBytes, false);
+    return indexer.next();
+}
+
+int LiveCards::placeOf(qint64 row) const
+{
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), row);
+    if (it == m_rows.end() || *it != row)
+        return -1;
+    return m_places[std::size_t(it - m_rows.begin())];
 }
 
 Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
@@ -691,44 +979,103 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
         return status;
     if (version && version == live.m_dataVersion)
         return {};
-    QHash<qint64, Match> cards;
-    cards.reserve(live.m_cards.size());
+    QList<LiveCards::Folder> folders;
+    QHash<QUuid, int> folderIndex;
+    if (auto status = run(connection,
+                          QStringLiteral("SELECT id, name FROM Folder WHERE deletedAt IS NULL "
+                                         "ORDER BY sortOrder, id"),
+                          {},
+                          [&](const SqliteQuery& q) {
+                              const QUuid id = uuidAt(q, 0).value_or(QUuid());
+                              // A folder listed twice keeps its first place.
+                              if (!folderIndex.contains(id)) {
+                                  folderIndex.insert(id, int(folders.size()));
+                                  folders.append({id, textAt(q, 1)});
+                              }
+                              return true;
+                          });
+        !status)
+        return status;
+    struct Placed {
+        qint64 row;
+        int folder;
+        QUuid id;
+        QString sortKey;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(live.m_cards.size());
     // The unary plus keeps the deletion test off the indexes, so that the whole scan is
     // answered by the covering folder index instead of the card records.
-    auto status = run(
-        connection,
-        QStringLiteral("SELECT pk, id, folderID, sortKey FROM ClipCard WHERE "
-                       "+deletedAt IS NULL AND folderID IS NOT NULL"),
-        {}, [&](const SqliteQuery& q) {
-            const qint64 row = q.columnInt(0);
-            cards.insert(row, {row, uuidAt(q, 1).value_or(QUuid()), uuidAt(q, 2), textAt(q, 3)});
-            return true;
-        });
+    auto status =
+        run(connection,
+            QStringLiteral("SELECT pk, id, folderID, sortKey FROM ClipCard WHERE "
+                           "+deletedAt IS NULL AND folderID IS NOT NULL"),
+            {}, [&](const SqliteQuery& q) {
+                const auto folder = uuidAt(q, 2);
+                const auto index = folder ? folderIndex.constFind(*folder) : folderIndex.constEnd();
+                if (index != folderIndex.constEnd())
+                    placed.push_back(
+                        {q.columnInt(0), *index, uuidAt(q, 1).value_or(QUuid()), textAt(q, 3)});
+                return true;
+            });
     if (!status)
         return status;
-    live.m_cards = std::move(cards);
+    // The bytes of an id order like its upper-case text, as a folder's grid sorts it.
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.folder != b.folder)
+            return a.folder < b.folder;
+        if (a.sortKey != b.sortKey)
+            return a.sortKey < b.sortKey;
+        return a.id.toRfc4122() < b.id.toRfc4122();
+    });
+    std::vector<std::pair<qint64, int>> byRow;
+    byRow.reserve(placed.size());
+    live.m_cards.clear();
+    live.m_cards.reserve(placed.size());
+    for (const Placed& card : placed) {
+        byRow.emplace_back(card.row, int(live.m_cards.size()));
+        live.m_cards.push_back({card.id, card.folder});
+    }
+    std::sort(byRow.begin(), byRow.end());
+    live.m_rows.resize(byRow.size());
+    live.m_places.resize(byRow.size());
+    for (std::size_t i = 0; i < byRow.size(); ++i) {
+        live.m_rows[i] = byRow[i].first;
+        live.m_places[i] = byRow[i].second;
+    }
+    live.m_folders = std::move(folders);
     live.m_dataVersion = version;
     return {};
 }
 
-Result<QList<Match>> find(SqliteConnection& connection, QStringView query, const QLocale& locale,
-                          LiveCards& live, const std::function<bool()>& cancelled)
+Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
+                              const QLocale& locale, LiveCards& live,
+                              const std::function<bool()>& cancelled)
 {
+    std::vector<int> places;
     if (query.isEmpty())
-        return QList<Match>();
+        return places;
     const QString folded = SearchFolding::fold(query, locale);
     if (folded.isEmpty())
-        return QList<Match>();
-    Result<QList<Match>> out = QList<Match>();
+        return places;
     auto status = inTransaction(connection, "BEGIN", [&]() -> Status {
-        out = findInSnapshot(connection, folded, locale, live, cancelled);
-        if (!out)
-            return out.error();
+        if (auto status = refreshLiveCards(connection, live); !status)
+            return status;
+        auto rows = findInSnapshot(connection, folded, locale, live, cancelled);
+        if (!rows)
+            return rows.error();
+        places.reserve(rows->size());
+        for (qint64 row : *rows) {
+            if (const int place = live.placeOf(row); place >= 0)
+                places.push_back(place);
+        }
         return {};
     });
     if (!status)
         return status.error();
-    return out;
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
 }
 
 bool cardMatches(const QString& foldedQuery, QStringView title, QStringView rawType,

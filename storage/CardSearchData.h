@@ -10,7 +10,10 @@
 #include <QUuid>
 
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace pinora {
 
@@ -20,8 +23,9 @@ class SqliteConnection;
 // instead of every card's content:
 // - CardSearchText: per card, its title and search text (CardSearchText::of) folded for
 //   comparison (SearchFolding);
-// - CardSearchIndex: an FTS5 index over those folded texts whose terms are the distinct
-//   one-, two- and three-character strings of each text (tokenizer "pinora_grams");
+// - CardSearchGrams: a contentless FTS5 index whose terms are the distinct one-, two- and
+//   three-character strings of each folded text, worked out while folding and handed
+//   over as a list (tokenizer "pinora_gram_list");
 // - CardSearchQueue: the cards whose folded text is missing or stale.
 //
 // Plain SQL triggers on ClipCard put a card on the queue whenever its title, content,
@@ -37,6 +41,11 @@ namespace CardSearchData {
 // calls it once after opening.
 Status prepareConnection(SqliteConnection& connection);
 
+// prepareConnection for a connection that searches, which also keeps room in memory for
+// the index and the heads of the texts a search reads most, so that typing on reads them
+// from memory (32 MiB, within what search may cost in memory).
+Status prepareSearchingConnection(SqliteConnection& connection);
+
 // prepareConnection for the connection that indexes, which also commits without waiting
 // for the disk: the search data is derived, and a commit lost to a power cut leaves its
 // cards queued, since the queue changes in the same transaction.
@@ -44,7 +53,8 @@ Status prepareIndexingConnection(SqliteConnection& connection);
 
 // Creates the search tables and triggers that are missing. When the tables are new, when
 // a trigger had gone missing, or when the folding rules of `locale` differ from those
-// the stored texts were folded with, every card is queued. Takes a write transaction.
+// the stored texts were folded with, every card is queued; search data laid out by
+// another build is dropped first. Takes a write transaction.
 Status install(SqliteConnection& connection, const QLocale& locale);
 
 // Whether the store has its search data (a store no indexer has opened yet has none).
@@ -63,43 +73,88 @@ struct IndexedBatch {
 Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
                                  qint64 maxBytes);
 
-Result<qint64> queuedCount(SqliteConnection& connection);
+// Works the queue off batch by batch as indexQueued does, but folds the next batch on the
+// worker threads while the one before is written, so that a build for a whole library
+// keeps the writer and the folding busy at once. The batches walk the queue in card
+// order and start again from the front once they reach its end, where entries left
+// behind are taken up again. Used on one thread, with its connection.
+class QueueIndexer {
+public:
+    QueueIndexer(SqliteConnection& connection, QLocale locale, int maxCards, qint64 maxBytes,
+                 bool readAhead = true);
+    ~QueueIndexer();
+    QueueIndexer(const QueueIndexer&) = delete;
+    QueueIndexer& operator=(const QueueIndexer&) = delete;
 
-// A live card found by a search, with what grouping and ordering the results needs.
-struct Match {
-    qint64 row = 0;
-    QUuid id;
-    std::optional<QUuid> folderID;
-    QString sortKey;
+    // Writes the next batch in one short write transaction. Nothing done and nothing
+    // changed meanwhile means the queue was found empty.
+    Result<IndexedBatch> next();
+
+private:
+    struct Batch;
+    static constexpr qint64 start = std::numeric_limits<qint64>::min();
+
+    Result<std::shared_ptr<Batch>> read(bool fromStartWhenDone);
+
+    SqliteConnection& m_connection;
+    QLocale m_locale;
+    int m_maxCards;
+    qint64 m_maxBytes;
+    bool m_readAhead;
+    qint64 m_after = start;
+    std::shared_ptr<Batch> m_ahead;
 };
 
-// The id, folder and sort key of every live card by row, as one searching connection last
-// read them. A search reads them again only when the store changed since (any commit of
-// another connection), from an index, never from the card records themselves.
+Result<qint64> queuedCount(SqliteConnection& connection);
+
+// The cards a search can show, in the order it shows them: the live folders in display
+// order (sort order, then id), and within each folder its live cards in the folder's own
+// order (sort key, then id). A card without a folder, or whose folder is deleted or
+// missing, has no place. A search names the cards it finds by their place here, so that
+// grouping and ordering its results is a sort of numbers.
+//
+// One searching connection keeps one, and reads it again only when the store changed
+// since (any commit of another connection), from the indexes, never from the card
+// records themselves.
 class LiveCards {
 public:
-    const Match* find(qint64 row) const
-    {
-        auto it = m_cards.constFind(row);
-        return it == m_cards.constEnd() ? nullptr : &*it;
-    }
+    struct Folder {
+        QUuid id;
+        QString name;
+    };
+    struct Card {
+        QUuid id;
+        int folder = 0;
+    };
+
+    // The place of the card stored in `row`, or -1 when it has none.
+    int placeOf(qint64 row) const;
+    const Card& at(int place) const { return m_cards[std::size_t(place)]; }
+    const QList<Folder>& folders() const { return m_folders; }
+    int size() const { return int(m_cards.size()); }
 
 private:
     friend Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
     std::optional<qint64> m_dataVersion;
-    QHash<qint64, Match> m_cards;
+    // Sorted rows and their places, side by side.
+    std::vector<qint64> m_rows;
+    std::vector<int> m_places;
+    std::vector<Card> m_cards;
+    QList<Folder> m_folders;
 };
 
 // Reads the live cards again when the store changed since `live` was read.
 Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
 
-// The live cards whose title or search text contains `query`, compared folded; the query
-// is taken as it stands (nothing trimmed), and an empty query matches nothing. Reads one
-// snapshot of the store; `live` is the searching connection's own, kept between searches.
-// `cancelled`, when given, is asked now and then; once it answers true the search stops
-// and returns what it had. In no particular order.
-Result<QList<Match>> find(SqliteConnection& connection, QStringView query, const QLocale& locale,
-                          LiveCards& live, const std::function<bool()>& cancelled = {});
+// The places in `live` of the cards whose title or search text contains `query`,
+// compared folded; the query is taken as it stands (nothing trimmed), and an empty query
+// matches nothing. Reads one snapshot of the store and brings `live` (the searching
+// connection's own, kept between searches) up to it. `cancelled`, when given, is asked
+// now and then; once it answers true the search stops and returns what it had. In
+// ascending order, each place once.
+Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
+                              const QLocale& locale, LiveCards& live,
+                              const std::function<bool()>& cancelled = {});
 
 // Whether the folded `query` occurs in `title` or, failing that, in the card's search
 // text: the rule find() answers, for one card in memory.

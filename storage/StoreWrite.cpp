@@ -43,7 +43,23 @@ Result<Hold> enter(const ModelConfiguration& configuration)
     return Hold(configuration.url, std::move(**taken));
 }
 
+Hold adopt(const ModelConfiguration& configuration, StoreLease lease)
+{
+    if (configuration.isStoredInMemoryOnly || heldStores().contains(configuration.url))
+        return Hold();
+    heldStores().insert(configuration.url);
+    return Hold(configuration.url, std::move(lease));
+}
+
 } // namespace detail
+
+detail::Hold adopt(const ModelConfiguration& configuration, StoreLease lease)
+{
+    if (configuration.isStoredInMemoryOnly || heldStores().contains(configuration.url))
+        return detail::Hold();
+    heldStores().insert(configuration.url);
+    return detail::Hold(configuration.url, std::move(lease));
+}
 
 bool isHeld(const ModelConfiguration& configuration)
 {

@@ -53,6 +53,8 @@ private:
 
 // Takes the "write" lease, or holds nothing when none is needed.
 Result<Hold> enter(const ModelConfiguration& configuration);
+// Holds `lease`, already taken, as this thread's "write" lease of the store.
+Hold adopt(const ModelConfiguration& configuration, StoreLease lease);
 
 } // namespace detail
 
@@ -81,8 +83,24 @@ auto withLock(const Context& context, Body&& body)
     return withLock(context.configuration(), std::forward<Body>(body));
 }
 
+// The same with the "write" lease already taken (waited for with StoreLease::wait, so that
+// the thread's event loop ran meanwhile): writes inside the body take it again at once.
+// The lease is given up when the body ends.
+template <typename Body>
+auto withLease(const ModelConfiguration& configuration, StoreLease lease, Body&& body)
+    -> std::invoke_result_t<Body>
+{
+    auto hold = detail::adopt(configuration, std::move(lease));
+    return std::forward<Body>(body)();
+}
+
 // Whether this thread holds the "write" lease of the store through withLock right now.
 bool isHeld(const ModelConfiguration& configuration);
+
+// Makes a "write" lease that was waited for elsewhere (on a worker thread, so the GUI
+// thread never blocks in line) this thread's hold: while the result lives, withLock on
+// this thread runs at once. Destroy it on this thread.
+detail::Hold adopt(const ModelConfiguration& configuration, StoreLease lease);
 
 } // namespace StoreWrite
 } // namespace pinora

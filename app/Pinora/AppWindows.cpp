@@ -98,6 +98,12 @@ void AppWindows::showMainWindow()
     m_scenes.retryStoreOpen();
 }
 
+void AppWindows::setTrayShown(bool shown)
+{
+    if (m_tray)
+        m_tray->setVisible(shown);
+}
+
 void AppWindows::present()
 {
     if (!m_mainWindow)

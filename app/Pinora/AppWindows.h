@@ -36,6 +36,9 @@ public:
     // open: the tray, a second start and a link all come this way.
     void showMainWindow();
 
+    // The tray icon of the shell stands in while no tray panel has its own.
+    void setTrayShown(bool shown);
+
 private:
     void present();
     void installTray();

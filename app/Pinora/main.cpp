@@ -2,6 +2,7 @@
 #include "AppWindows.h"
 #include "DBusAppInstance.h"
 #include "LaunchQueue.h"
+#include "TrayPanel.h"
 #include "Log.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_CardActionsPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_MenuBarPlugin)
 
 using namespace pinora;
 
@@ -61,6 +63,10 @@ int main(int argc, char** argv)
     AppWindows windows(scenes, instance);
     if (!windows.load())
         return 1;
+    // A test host has no tray, hot key or update checks.
+    std::unique_ptr<TrayPanel> tray;
+    if (!scenes.testHost())
+        tray = std::make_unique<TrayPanel>(scenes, windows);
     if (!link.isEmpty() && !scenes.testHost()) {
         // Handled like a link from a second start, once the program is up.
         AppKitLaunch::perform([&scenes, link] { scenes.handleIncomingURL(link); });

@@ -15,6 +15,8 @@
 
 #include "MemoryLibrary.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -85,6 +87,71 @@ TEST_F(CopyFeedback, LocalTextIsCopiedMarkedUsedAndTheMarkClearsItself)
     EXPECT_GE(*card->lastUsedAt(), before);
     EXPECT_TRUE(waitUntil([&] { return !feedback.kind().has_value(); }, 5000));
     EXPECT_TRUE(feedback.cardID().isNull());
+}
+
+// Clear waits that fire only when the test says so.
+struct ManualClearTimer {
+    struct Wait {
+        int ms;
+        QPointer<QObject> owner;
+        std::function<void()> done;
+    };
+    QList<Wait> waits;
+
+    CardCopyFeedback::ClearTimer timer()
+    {
+        return [this](int ms, QObject* owner, std::function<void()> done) {
+            waits.append({ms, owner, std::move(done)});
+        };
+    }
+    void fire(int index)
+    {
+        if (waits[index].owner)
+            waits[index].done();
+    }
+};
+
+TEST_F(CopyFeedback, OutcomesStayForTheirDelayAndAStaleWaitClearsNothing)
+{
+    ManualClearTimer clock;
+    feedback.setClearTimer(clock.timer());
+    auto card = addCard("hello", ClipType::text);
+
+    ASSERT_EQ(await(feedback.copy(card)), CopyResult::copied);
+    ASSERT_EQ(clock.waits.size(), 1);
+    EXPECT_EQ(clock.waits[0].ms, 1400);
+    // Copied again before the first wait is over: the first wait finds itself stale.
+    ASSERT_EQ(await(feedback.copy(card)), CopyResult::copied);
+    ASSERT_EQ(clock.waits.size(), 2);
+    clock.fire(0);
+    EXPECT_EQ(feedback.kindForCard(card->id()), Kind::copied);
+    clock.fire(1);
+    EXPECT_FALSE(feedback.kind().has_value());
+    EXPECT_TRUE(feedback.message().isEmpty());
+
+    // Progress has no delay of its own; a missing image is shown 1.4 s, text that never
+    // arrives (a problem) 3 s.
+    auto image = remoteImage();
+    auto copying = feedback.copy(image);
+    EXPECT_EQ(feedback.kindForCard(image->id()), Kind::downloading);
+    EXPECT_EQ(clock.waits.size(), 2);
+    assets.gate->open();
+    EXPECT_EQ(await(std::move(copying)), CopyResult::notReady);
+    ASSERT_EQ(clock.waits.size(), 3);
+    EXPECT_EQ(clock.waits[2].ms, 1400);
+    auto text = addCard(QString(), ClipType::text);
+    text->setBlobID(QStringLiteral("deferred"));
+    ASSERT_TRUE(context->save().ok());
+    assets.gate.reset();
+    EXPECT_EQ(await(feedback.copy(text)), CopyResult::notReady);
+    ASSERT_EQ(clock.waits.size(), 4);
+    EXPECT_EQ(clock.waits[3].ms, 3000);
+
+    // The image's late wait leaves the newer problem on screen; its own wait clears it.
+    clock.fire(2);
+    EXPECT_EQ(feedback.kindForCard(text->id()), Kind::textDownloading);
+    clock.fire(3);
+    EXPECT_FALSE(feedback.kind().has_value());
 }
 
 TEST_F(CopyFeedback, SlowCopyOvertakenByANewerOneLeavesTheNewerMark)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -255,6 +256,35 @@ TEST_F(PasteFlowTest, BusyWhileACaptureRunsAndIdleAfterwards)
     readGate->open();
     EXPECT_EQ(await(std::move(first)).kind, StepKind::committed);
     EXPECT_FALSE(flow.isBusy());
+}
+
+// Awaits a paste whose read may throw; whether it threw.
+QCoro::Task<bool> pasteThrew(PasteFlow& flow)
+{
+    try {
+        auto pasting = flow.paste();
+        co_await pasting;
+    } catch (const std::exception&) {
+        co_return true;
+    }
+    co_return false;
+}
+
+TEST_F(PasteFlowTest, AReadThatThrowsLeavesTheFlowIdle)
+{
+    PasteFlow throwing(
+        *context, assets,
+        [](CancellationToken) -> QCoro::Task<Result<Snapshot, ReadError>> {
+            throw std::runtime_error("reader broke");
+            co_return ReadError::clipboardUnreadable;
+        },
+        [this] { return scope; }, [this] { return Result<std::shared_ptr<Folder>>(inbox); },
+        [this] { ++syncs; });
+    EXPECT_TRUE(await(pasteThrew(throwing)));
+    EXPECT_FALSE(throwing.isBusy());
+    EXPECT_TRUE(await(pasteThrew(throwing))) << "the next paste runs again instead of 'busy'";
+    EXPECT_FALSE(throwing.isBusy());
+    EXPECT_EQ(liveCards(), 0);
 }
 
 TEST_F(PasteFlowTest, ClosingTheWindowMidReadCancelsTheRead)

@@ -71,6 +71,30 @@ QList<QUuid> CardDragState::arranged(const QList<QUuid>& ids) const
     return sorted;
 }
 
+std::optional<std::pair<qsizetype, qsizetype>>
+CardDragState::previewMove(const QList<QUuid>& ids) const
+{
+    if (!m_previewOrder || !m_startedID)
+        return std::nullopt;
+    const qsizetype from = ids.indexOf(*m_startedID);
+    const qsizetype placed = m_previewOrder->indexOf(*m_startedID);
+    if (from < 0 || placed < 0)
+        return std::nullopt;
+    // As the drop will store it: right after the nearest shown card before it.
+    QList<QUuid> others = ids;
+    others.removeAt(from);
+    qsizetype to = 0;
+    for (qsizetype i = placed - 1; i >= 0; --i) {
+        if (const qsizetype at = others.indexOf(m_previewOrder->at(i)); at >= 0) {
+            to = at + 1;
+            break;
+        }
+    }
+    if (to == from)
+        return std::nullopt;
+    return std::pair{from, to};
+}
+
 Result<bool> CardDragState::commit(const QUuid& folderID, ModelContext& context)
 {
     if (!ownsDrag() || !m_startedID || !m_previewOrder)

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 
 namespace pinora {
 
@@ -39,6 +40,11 @@ public:
     // The order to show: by first place in the preview, cards the preview does not know
     // after them in their given order.
     QList<QUuid> arranged(const QList<QUuid>& ids) const;
+    // The preview as one row move on `ids` (the grid's rows in stored order): the dragged
+    // card's row and the row it ends at, right after the card the preview puts before
+    // it, which is where the drop stores it; every other card keeps its order. Nothing
+    // without a preview that moves it. A grid shows the preview by moving that one row.
+    std::optional<std::pair<qsizetype, qsizetype>> previewMove(const QList<QUuid>& ids) const;
 
     // Stores the preview in the folder: true when a new order was saved. False, storing
     // nothing, without ownership, a started card or a preview. The preview is cleared in

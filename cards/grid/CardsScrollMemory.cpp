@@ -123,7 +123,7 @@ std::optional<qreal> CardsScrollRestoration::geometryChanged(const ScrollMetrics
 {
     if (!m_memory || !m_pending)
         return std::nullopt;
-    return ScrollAnchors::restoringOffset(*m_pending, metrics, m_ledger.frames());
+    return ScrollAnchors::restoringOffset(*m_pending, metrics, frames());
 }
 
 void CardsScrollRestoration::phaseChanged(Phase from, Phase to, const ScrollMetrics& metrics)
@@ -138,9 +138,19 @@ void CardsScrollRestoration::phaseChanged(Phase from, Phase to, const ScrollMetr
         m_memory->setAnchor(makeAnchor(metrics));
 }
 
+QHash<QUuid, QRectF> CardsScrollRestoration::frames() const
+{
+    if (m_contentOrigin == 0)
+        return m_ledger.frames();
+    QHash<QUuid, QRectF> shifted = m_ledger.frames();
+    for (QRectF& frame : shifted)
+        frame.translate(0, -m_contentOrigin);
+    return shifted;
+}
+
 std::optional<ScrollAnchor> CardsScrollRestoration::makeAnchor(const ScrollMetrics& metrics) const
 {
-    return ScrollAnchors::make(m_scope, metrics, m_ledger.frames());
+    return ScrollAnchors::make(m_scope, metrics, frames());
 }
 
 } // namespace pinora

@@ -131,6 +131,9 @@ public:
 
     // Recorded anchors use this; the pending anchor is the one taken on creation.
     void setScope(const CardScope& scope) { m_scope = scope; }
+    // Where the content begins in the cells' coordinates, when not at 0 (a list view with
+    // a header above its first cell): the geometry given here counts from that point.
+    void setContentOrigin(qreal origin) { m_contentOrigin = origin; }
     std::optional<ScrollAnchor> makeAnchor(const ScrollMetrics& metrics) const;
 
 private:
@@ -140,6 +143,9 @@ private:
     std::unique_ptr<DebounceTimer> m_timer;
     std::optional<ScrollAnchor> m_pending;
     std::optional<qreal> m_initialFraction;
+    qreal m_contentOrigin = 0;
+
+    QHash<QUuid, QRectF> frames() const;
 };
 
 } // namespace pinora

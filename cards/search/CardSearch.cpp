@@ -24,7 +24,8 @@ struct CardSearch::Worker {
         auto opened = ClipStore::makeReadingContext(configuration);
         if (!opened)
             return opened.error();
-        if (auto status = CardSearchData::prepareConnection((*opened)->container()->connection());
+        if (auto status =
+                CardSearchData::prepareSearchingConnection((*opened)->container()->connection());
             !status)
             return status;
         reader = std::move(*opened);
@@ -79,20 +80,13 @@ SearchOutcome CardSearch::searchNow(ModelContext& reader, CardSearchData::LiveCa
                                     const std::function<bool()>& cancelled)
 {
     SearchOutcome outcome;
-    auto matches =
+    auto places =
         CardSearchData::find(reader.container()->connection(), query, locale, live, cancelled);
-    if (!matches) {
-        outcome.error = matches.error();
+    if (!places) {
+        outcome.error = places.error();
         return outcome;
     }
-    if (matches->isEmpty())
-        return outcome;
-    auto folders = ClipQueries::folders(reader);
-    if (!folders) {
-        outcome.error = folders.error();
-        return outcome;
-    }
-    outcome.groups = SearchResults::grouped(std::move(*matches), *folders);
+    outcome.groups = SearchResults::grouped(live, *places);
     return outcome;
 }
 

@@ -48,9 +48,10 @@ struct SearchIndexer::Worker {
             qCWarning(log::store) << "search data unavailable:" << status.error().message;
             return;
         }
+        CardSearchData::QueueIndexer indexer(container->connection(), locale, batchCards,
+                                             batchBytes);
         while (!stopping) {
-            auto batch = CardSearchData::indexQueued(container->connection(), locale, batchCards,
-                                                     batchBytes);
+            auto batch = indexer.next();
             if (!batch) {
                 qCWarning(log::store) << "search indexing stopped:" << batch.error().message;
                 return;

@@ -1,37 +1,19 @@
 #include "SearchResults.h"
 
-#include <QHash>
-
-#include <algorithm>
-
 namespace pinora::SearchResults {
 
-QList<SearchGroup> grouped(QList<CardSearchData::Match> matches,
-                           const QList<FolderSummary>& folders)
+QList<SearchGroup> grouped(const CardSearchData::LiveCards& live, const std::vector<int>& places)
 {
-    QHash<QUuid, QList<CardSearchData::Match>> byFolder;
-    for (auto& match : matches) {
-        if (match.folderID)
-            byFolder[*match.folderID].append(std::move(match));
-    }
     QList<SearchGroup> groups;
-    for (const FolderSummary& folder : folders) {
-        auto it = byFolder.find(folder.id);
-        if (it == byFolder.end())
-            continue;
-        auto& cards = *it;
-        // The bytes of an id order like its upper-case text, as the folder's grid sorts it.
-        std::sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) {
-            if (a.sortKey != b.sortKey)
-                return a.sortKey < b.sortKey;
-            return a.id.toRfc4122() < b.id.toRfc4122();
-        });
-        SearchGroup group{folder.id, folder.storedName, {}};
-        group.cardIDs.reserve(cards.size());
-        for (const auto& card : cards)
-            group.cardIDs.append(card.id);
-        groups.append(std::move(group));
-        byFolder.erase(it);
+    int folder = -1;
+    for (int place : places) {
+        const auto& card = live.at(place);
+        if (card.folder != folder) {
+            folder = card.folder;
+            const auto& summary = live.folders()[folder];
+            groups.append({summary.id, summary.name, {}});
+        }
+        groups.last().cardIDs.append(card.id);
     }
     return groups;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CardSearchData.h"
-#include "ClipQueries.h"
 
 #include <QList>
 #include <QUuid>
@@ -20,11 +19,9 @@ struct SearchGroup {
 
 namespace SearchResults {
 
-// The groups of a search: one per live folder with at least one match, in the order of
-// `folders` (the live folders in display order). Matches whose folder is missing, not
-// live, or absent are left out.
-QList<SearchGroup> grouped(QList<CardSearchData::Match> matches,
-                           const QList<FolderSummary>& folders);
+// The groups of a search that found the cards at `places` (ascending) of `live`: one per
+// folder with at least one of them, in folder display order.
+QList<SearchGroup> grouped(const CardSearchData::LiveCards& live, const std::vector<int>& places);
 
 } // namespace SearchResults
 } // namespace pinora

@@ -189,3 +189,20 @@ TEST(CardDragStateArranged, PreviewPlacesComeFirstAndUnknownCardsFollowInTheirOr
     drag.preview(a, {a, b, c});
     EXPECT_EQ(drag.arranged({a, added, b, c}), (QList<QUuid>{c, a, b, added}));
 }
+
+TEST_F(Grid, ThePreviewIsOneRowMoveOfTheDraggedCard)
+{
+    EXPECT_FALSE(drag.previewMove(ids("abcd")));
+    drag.begin(id('a'));
+    EXPECT_FALSE(drag.previewMove(ids("abcd"))) << "dragging alone moves nothing";
+    drag.preview(id('c'), shown());
+    EXPECT_EQ(drag.previewMove(ids("abcd")), (std::pair<qsizetype, qsizetype>{0, 2}));
+    drag.preview(id('b'), shown());
+    EXPECT_EQ(shown(), ids("abcd"));
+    EXPECT_FALSE(drag.previewMove(ids("abcd"))) << "back in its own place";
+    drag.preview(id('d'), shown());
+    // A card saved meanwhile in front of the folder shifts both rows.
+    const QUuid added = QUuid::createUuid();
+    EXPECT_EQ(drag.previewMove(QList<QUuid>{added} + ids("abcd")),
+              (std::pair<qsizetype, qsizetype>{1, 4}));
+}

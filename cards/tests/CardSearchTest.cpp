@@ -17,6 +17,7 @@
 #include "SearchIndexer.h"
 #include "SearchSession.h"
 #include "SortKeys.h"
+#include "SqliteConnection.h"
 #include "TestSupport.h"
 #include "support/ContainerFixtures.h"
 #include "support/EventWaits.h"
@@ -372,6 +373,66 @@ TEST_F(SearchAgainstPlainMatcher, FoldingRulesOfAnotherLocaleFoldEverythingAgain
     EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 30);
 }
 
+TEST_F(SearchAgainstPlainMatcher, CardsChangedWhileTheirBatchFoldsAheadAreIndexedAgain)
+{
+    library->addCards(300);
+    ASSERT_TRUE(bool(CardSearchData::prepareConnection(indexing())));
+    ASSERT_TRUE(bool(CardSearchData::install(indexing(), english)));
+    CardSearchData::QueueIndexer indexer(indexing(), english, 40, 1 << 30);
+    auto first = indexer.next();
+    ASSERT_TRUE(bool(first));
+    EXPECT_EQ(first->done, 40);
+    // The next batch is folding now; some of its cards change, some go.
+    library->churn();
+    int changedMeanwhile = 0;
+    for (;;) {
+        auto batch = indexer.next();
+        ASSERT_TRUE(bool(batch));
+        changedMeanwhile += batch->changedMeanwhile;
+        if (batch->done == 0 && batch->changedMeanwhile == 0)
+            break;
+    }
+    EXPECT_GT(changedMeanwhile, 0);
+    EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 0);
+    expectSameGroups("indexed while changing");
+}
+
+TEST_F(SearchAgainstPlainMatcher, SearchDataOfAnEarlierLayoutIsBuiltAgain)
+{
+    library->addCards(120);
+    indexAll();
+    // The layout an earlier build left: an index SQLite tokenized from the folded texts
+    // itself, and no layout recorded.
+    ASSERT_TRUE(bool(indexing().exec(QStringLiteral(
+        "DROP TABLE CardSearchGrams; DELETE FROM CardSearchMeta WHERE key = 'layout'; "
+        "CREATE VIRTUAL TABLE CardSearchIndex USING fts5(title, head, rest, "
+        "content='CardSearchText', content_rowid='card', tokenize='pinora_grams', "
+        "detail='none'); INSERT INTO CardSearchIndex (CardSearchIndex) VALUES ('rebuild');"))));
+    EXPECT_FALSE(*CardSearchData::isInstalled(indexing()));
+    expectSameGroups("earlier layout");
+
+    ASSERT_TRUE(bool(CardSearchData::install(indexing(), english)));
+    EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 120);
+    const auto tables = [&] {
+        QStringList names;
+        auto statement = indexing().prepare(
+            QStringLiteral("SELECT name FROM sqlite_schema WHERE name LIKE 'CardSearch%' AND "
+                           "type = 'table' ORDER BY name"));
+        SqliteQuery q(indexing(), *statement);
+        while (*q.next())
+            names << std::get<QString>(q.column(0));
+        return names;
+    };
+    EXPECT_FALSE(tables().contains(QStringLiteral("CardSearchIndex")));
+    EXPECT_TRUE(tables().contains(QStringLiteral("CardSearchGrams")));
+    expectSameGroups("earlier layout dropped");
+    indexAll();
+    expectSameGroups("built again");
+    // Once built, opening it again queues nothing.
+    ASSERT_TRUE(bool(CardSearchData::install(indexing(), english)));
+    EXPECT_EQ(*CardSearchData::queuedCount(indexing()), 0);
+}
+
 TEST_F(SearchAgainstPlainMatcher, CardsSavedByAnotherProcessAreFound)
 {
     library->addCards(20);
@@ -489,10 +550,13 @@ TEST(SearchSession, SearchesTheDebouncedTextAndAgainWhenTheLibraryChanges)
 TEST_F(SearchAgainstPlainMatcher, LongTextsAreFoundAcrossWhereTheyAreSplit)
 {
     // Texts of about 1,500 characters are kept in two overlapping parts; queries that
-    // straddle the split, short and long, must still be found.
+    // straddle the split, short and long, must still be found, as must those that
+    // straddle the windows in which the second part is read (4 KiB, then doubling, from
+    // 1,436 characters in).
     const QString needle = QStringLiteral("Kängurus springen über Zäune, die höher sind als sie "
                                           "selbst, und landen sicher auf allen vieren");
-    for (int offset : {1400, 1430, 1440, 1470, 1499, 1500, 1520}) {
+    for (int offset :
+         {1400, 1430, 1440, 1470, 1499, 1500, 1520, 5500, 5530, 13700, 13720, 30080, 30110}) {
         QString text = QString(offset, QLatin1Char('a')) + needle + QString(2000, QLatin1Char('b'));
         library->context->insert(
             ClipCard::make(QString(), text, ClipType::text, library->folders[offset % 5]));
@@ -503,9 +567,10 @@ TEST_F(SearchAgainstPlainMatcher, LongTextsAreFoundAcrossWhereTheyAreSplit)
                        ClipType::text, library->folders[0]));
     ASSERT_TRUE(bool(library->context->save()));
     indexAll();
-    for (const QString& query : {needle, needle.left(30), needle.mid(20, 66), needle.toUpper(),
-                                 QStringLiteral("aaaakangurus"), QStringLiteral("bbbb"),
-                                 QStringLiteral("€𝄞𝄞𝄞 ende"), QStringLiteral("xyz")}) {
+    for (const QString& query :
+         {needle, needle.left(30), needle.mid(20, 66), needle.mid(30, 40), needle.toUpper(),
+          QStringLiteral("aaaakangurus"), QStringLiteral("bbbb"), QStringLiteral("€𝄞𝄞𝄞 ende"),
+          QStringLiteral("𝄞"), QStringLiteral("€𝄞"), QStringLiteral("xyz")}) {
         EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
                   plainGroups(*library->context, query))
             << query.toStdString();

@@ -1,18 +1,32 @@
 #include "CardGrid.h"
 
+#include "CardAssets.h"
 #include "CardCellModel.h"
 #include "CardCopyFeedback.h"
+#include "CardDeletion.h"
+#include "CardFileShare.h"
 #include "CardListModel.h"
+#include "CardMove.h"
+#include "CardPlainTextConversion.h"
 #include "CardSelection.h"
+#include "CardShareActions.h"
 #include "CardThumbnailProvider.h"
 #include "CardsEnvironment.h"
 #include "ClipQueries.h"
+#include "ClipTypeDisplay.h"
 #include "ColorSwatch.h"
 #include "FeatureAdoption.h"
+#include "Folder.h"
 #include "L10n.h"
+#include "ModelContext.h"
+#include "SymbolTable.h"
 
+#include <QFileInfo>
 #include <QQmlEngine>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <QVariantMap>
+#include <qcoro/qcorofuture.h>
 
 namespace pinora {
 
@@ -167,6 +181,17 @@ bool CardGrid::swatchLabelIsWhite(const QColor& color, bool dark)
            ColorSwatch::LabelColor::white;
 }
 
+QList<QUuid> CardGrid::shownIDs() const
+{
+    QList<QUuid> ids;
+    if (!m_list)
+        return ids;
+    ids.reserve(m_list->rowCount());
+    for (int row = 0; row < m_list->rowCount(); ++row)
+        ids.append(m_list->idAt(row));
+    return ids;
+}
+
 std::shared_ptr<ClipCard> CardGrid::card(const QUuid& id) const
 {
     if (!m_environment || id.isNull())
@@ -205,6 +230,338 @@ void CardGrid::copy(const std::shared_ptr<ClipCard>& card)
     // The feedback shows how the copy went on the card itself.
     auto task = m_environment->copyFeedback()->copy(card);
     QCoro::connect(std::move(task), this, [](CardCopyFeedback::CopyResult) {});
+}
+
+} // namespace pinora
+
+// ---- the card menu ------------------------------------------------------------------------
+
+namespace pinora {
+namespace {
+
+QString actionName(ClipCardMenuItems::Action action)
+{
+    using Action = ClipCardMenuItems::Action;
+    switch (action) {
+    case Action::divider:
+        return QStringLiteral("divider");
+    case Action::select:
+        return QStringLiteral("select");
+    case Action::copyImageText:
+        return QStringLiteral("copyImageText");
+    case Action::copyAsPlainText:
+        return QStringLiteral("copyAsPlainText");
+    case Action::edit:
+        return QStringLiteral("edit");
+    case Action::convertToPlainText:
+        return QStringLiteral("convertToPlainText");
+    case Action::shareImage:
+    case Action::shareFile:
+    case Action::shareRichText:
+    case Action::shareText:
+        return QStringLiteral("share");
+    case Action::moveTo:
+        return QStringLiteral("moveTo");
+    case Action::copyTo:
+        return QStringLiteral("copyTo");
+    case Action::remove:
+        return QStringLiteral("delete");
+    }
+    return {};
+}
+
+QString symbolSource(const QString& symbol)
+{
+    const auto icon = SymbolTable::icon(symbol);
+    return icon && !icon->svgPath.isEmpty() ? QStringLiteral("qrc") + icon->svgPath : QString();
+}
+
+} // namespace
+
+ClipCardMenuItems::Card CardGrid::menuCard(const ClipCard& card) const
+{
+    ClipCardMenuItems::Card facts;
+    facts.type = card.type();
+    facts.previewText = card.previewText();
+    facts.contentIsEmpty = card.content().isEmpty();
+    facts.originalIsStored = m_environment->images().exists(card.id(), BlobKind::original);
+    facts.feedback = m_environment->copyFeedback()->kindForCard(card.id());
+    return facts;
+}
+
+QVariantList CardGrid::menuEntries(const QUuid& cardID) const
+{
+    const auto found = card(cardID);
+    if (!found)
+        return {};
+    QVariantList list;
+    for (const ClipCardMenuItems::Entry& entry : ClipCardMenuItems::entries(menuCard(*found))) {
+        const bool divider = entry.action == ClipCardMenuItems::Action::divider;
+        list.append(QVariantMap{
+            {QStringLiteral("action"), actionName(entry.action)},
+            {QStringLiteral("title"), divider ? QString() : l10n::text(entry.titleKey)},
+            {QStringLiteral("symbol"), entry.symbol},
+            {QStringLiteral("symbolSource"), symbolSource(entry.symbol)},
+            {QStringLiteral("objectName"), entry.identifier},
+            {QStringLiteral("enabled"), entry.isEnabled},
+            {QStringLiteral("destructive"), entry.isDestructive},
+            {QStringLiteral("divider"), divider},
+        });
+    }
+    return list;
+}
+
+QVariantList CardGrid::folderTargets(const QUuid& cardID) const
+{
+    const auto found = card(cardID);
+    if (!found)
+        return {};
+    const std::optional<QUuid> current = found->folderID();
+    QVariantList list;
+    for (const auto& folder : Folder::live(m_environment->context())) {
+        if (current && folder->id() == *current)
+            continue;
+        list.append(QVariantMap{{QStringLiteral("id"), folder->id()},
+                                {QStringLiteral("name"), folder->name()}});
+    }
+    return list;
+}
+
+void CardGrid::perform(const QUuid& cardID, const QString& action)
+{
+    if (!m_environment)
+        return;
+    if (action == QLatin1String("select")) {
+        m_environment->selection()->toggle(cardID);
+        return;
+    }
+    const auto found = card(cardID);
+    if (!found)
+        return;
+    // Both copies show their progress and outcome on the card.
+    if (action == QLatin1String("copyImageText")) {
+        auto task = m_environment->copyFeedback()->copyImageText(found);
+        QCoro::connect(std::move(task), this, [](bool) {});
+    } else if (action == QLatin1String("copyAsPlainText")) {
+        auto task = m_environment->copyFeedback()->copyPlainText(found);
+        QCoro::connect(std::move(task), this, [](bool) {});
+    }
+}
+
+void CardGrid::moveTo(const QUuid& cardID, const QUuid& folderID)
+{
+    if (!m_environment)
+        return;
+    ModelContext& context = m_environment->context();
+    const auto found = card(cardID);
+    const std::shared_ptr<Folder> target = liveFolder(folderID);
+    // A card or folder gone meanwhile is no error worth telling.
+    if (!found || found->deletedAt() || !target)
+        return;
+    if (found->folderID() == target->id())
+        return;
+    FeatureAdoption::record(FeatureAdoption::Milestone::cardMove);
+    auto moved = CardMove::move({found}, target, context,
+                                [](ModelContext& context) { return context.save(); });
+    if (!moved) {
+        problem(QStringLiteral("common.saveFailed"));
+        return;
+    }
+    m_environment->requestSync();
+    m_environment->toast()->show(l10n::tr(QStringLiteral("toast.movedTo %@"), target->name()),
+                                 ToastCenter::Tone::Done);
+}
+
+void CardGrid::copyTo(const QUuid& cardID, const QUuid& folderID)
+{
+    if (!m_environment)
+        return;
+    const auto found = card(cardID);
+    const std::shared_ptr<Folder> target = liveFolder(folderID);
+    if (!found || !target)
+        return;
+    FeatureAdoption::record(FeatureAdoption::Milestone::cardMove);
+    auto task = copyIntoFolder(found, target);
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+QCoro::Task<void> CardGrid::copyIntoFolder(std::shared_ptr<ClipCard> card,
+                                           std::shared_ptr<Folder> folder)
+{
+    QPointer<CardGrid> self(this);
+    QPointer<CardsEnvironment> environment = m_environment;
+    using Outcome = CardCopyFeedback::FolderCopyResult::Outcome;
+    auto copying =
+        CardCopyFeedback::copyToFolder(card, folder, environment->context(), environment->assets());
+    const CardCopyFeedback::FolderCopyResult result = co_await copying;
+    if (!self || !environment)
+        co_return;
+    switch (result.outcome) {
+    case Outcome::copied:
+        environment->requestSync();
+        environment->toast()->show(l10n::tr(QStringLiteral("toast.copiedTo %@"), folder->name()),
+                                   ToastCenter::Tone::Done);
+        break;
+    case Outcome::notReady:
+        environment->toast()->show(ClipTypeDisplay::loadingMessage(result.type),
+                                   ToastCenter::Tone::Problem);
+        break;
+    case Outcome::cardGone:
+        problem(QStringLiteral("toast.cardMissing"));
+        break;
+    case Outcome::imageSaveFailed:
+        problem(QStringLiteral("share.saveFailed"));
+        break;
+    case Outcome::saveFailed:
+        problem(QStringLiteral("common.saveFailed"));
+        break;
+    }
+}
+
+void CardGrid::deleteCard(const QUuid& cardID)
+{
+    if (!m_environment)
+        return;
+    const auto found = card(cardID);
+    if (!found)
+        return;
+    Status deleted =
+        CardDeletion::softDelete(found, m_environment->context(), m_environment->images());
+    if (!deleted.ok()) {
+        problem(QStringLiteral("common.saveFailed"));
+        return;
+    }
+    m_environment->requestSync();
+}
+
+void CardGrid::convertToPlainText(const QUuid& cardID)
+{
+    if (!m_environment)
+        return;
+    if (const auto found = card(cardID)) {
+        auto task = convert(found);
+        QCoro::connect(std::move(task), this, [] {});
+    }
+}
+
+QCoro::Task<void> CardGrid::convert(std::shared_ptr<ClipCard> card)
+{
+    using Outcome = CardPlainTextConversion::Outcome;
+    QPointer<CardGrid> self(this);
+    QPointer<CardsEnvironment> environment = m_environment;
+    CardAssets* assets = &environment->assets();
+    auto converting = CardPlainTextConversion::convert(
+        card, environment->context(), [assets, card]() { return assets->loadDeferredText(card); });
+    const Outcome outcome = co_await converting;
+    if (!self || !environment)
+        co_return;
+    switch (outcome) {
+    case Outcome::converted:
+        environment->requestSync();
+        [[fallthrough]];
+    case Outcome::alreadyPlain:
+        environment->toast()->show(l10n::text(QStringLiteral("toast.convertedToPlainText")),
+                                   ToastCenter::Tone::Done);
+        break;
+    case Outcome::notReady:
+        environment->toast()->show(ClipTypeDisplay::loadingMessage(ClipType::richText),
+                                   ToastCenter::Tone::Problem);
+        break;
+    case Outcome::noText:
+        problem(QStringLiteral("card.imageText.empty"));
+        break;
+    case Outcome::cardGone:
+        problem(QStringLiteral("toast.cardMissing"));
+        break;
+    case Outcome::failed:
+        problem(QStringLiteral("common.saveFailed"));
+        break;
+    }
+}
+
+std::shared_ptr<Folder> CardGrid::liveFolder(const QUuid& id) const
+{
+    for (const auto& folder : Folder::live(m_environment->context())) {
+        if (folder->id() == id)
+            return folder;
+    }
+    return nullptr;
+}
+
+void CardGrid::problem(const QString& key) const
+{
+    if (m_environment)
+        m_environment->toast()->show(l10n::text(key), ToastCenter::Tone::Problem);
+}
+
+// ---- sharing ------------------------------------------------------------------------------
+
+void CardGrid::share(const QUuid& cardID, const QString& how)
+{
+    if (!m_environment)
+        return;
+    if (const auto found = card(cardID)) {
+        auto task = shareCard(found, how);
+        QCoro::connect(std::move(task), this, [] {});
+    }
+}
+
+QCoro::Task<std::optional<QString>> CardGrid::shareFile(std::shared_ptr<ClipCard> card)
+{
+    QPointer<CardsEnvironment> environment = m_environment;
+    const QString root = environment->shareRoot();
+    if (hasBinaryContent(card->type())) {
+        // The copy feedback shows the file being made on the card.
+        auto preparing = environment->copyFeedback()->prepareShareFile(card, root);
+        std::optional<QString> path = co_await preparing;
+        co_return path;
+    }
+    // Text leaves as a file of its own kind: HTML for rich text, plain text otherwise.
+    const CardFileShare file(*card);
+    const QByteArray bytes = card->content().toUtf8();
+    auto writing = QtConcurrent::run([file, bytes, root] { return file.write(bytes, root); });
+    Result<QString> written = co_await writing;
+    if (!written.ok())
+        co_return std::nullopt;
+    co_return written.value();
+}
+
+QCoro::Task<void> CardGrid::shareCard(std::shared_ptr<ClipCard> card, QString how)
+{
+    QPointer<CardGrid> self(this);
+    QPointer<CardsEnvironment> environment = m_environment;
+    auto making = shareFile(card);
+    const std::optional<QString> path = co_await making;
+    if (!self || !environment)
+        co_return;
+    if (!path) {
+        if (!hasBinaryContent(card->type()))
+            problem(QStringLiteral("card.share.failed"));
+        co_return;
+    }
+    if (how == QLatin1String("export")) {
+        emit exportReady(*path, QFileInfo(*path).fileName());
+    } else if (how == QLatin1String("open")) {
+        if (!CardShareActions::openWithDefaultApplication(*path).ok())
+            problem(QStringLiteral("share.open.refused"));
+    } else if (how == QLatin1String("showInFolder")) {
+        auto showing = CardShareActions::showInFolder(*path);
+        Status shown = co_await showing;
+        if (self && !shown.ok())
+            problem(QStringLiteral("card.share.failed"));
+    } else if (how == QLatin1String("copyFile")) {
+        if (!environment->pasteboard() ||
+            !CardShareActions::copyFile(*path, *environment->pasteboard()))
+            problem(QStringLiteral("card.share.failed"));
+    }
+}
+
+void CardGrid::exportShare(const QString& shareFile, const QUrl& destination)
+{
+    if (!destination.isLocalFile())
+        return;
+    if (!CardShareActions::exportTo(shareFile, destination.toLocalFile()).ok())
+        problem(QStringLiteral("share.export.failed"));
 }
 
 } // namespace pinora

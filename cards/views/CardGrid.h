@@ -2,13 +2,17 @@
 
 #include "CardScope.h"
 #include "CardsEnvironment.h"
+#include "ClipCardMenuItems.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -20,6 +24,7 @@ namespace pinora {
 class CardCellModel;
 class CardListModel;
 class ClipCard;
+class Folder;
 
 // What the card grid of one scope decides: which cards it shows (the list model, read
 // in windows, behind the cells' own rules), what an empty scope says, whether cards may be
@@ -76,6 +81,29 @@ public:
     // Whether a colour swatch's label reads best in white on `color` (else black).
     Q_INVOKABLE static bool swatchLabelIsWhite(const QColor& color, bool dark);
 
+    // The card menu of a card: maps of action, title, symbol, symbolSource, objectName,
+    // enabled, destructive and divider, in order. Empty for a card that is gone.
+    Q_INVOKABLE QVariantList menuEntries(const QUuid& cardID) const;
+    // The folders a card can be moved or copied to: maps of id and name, in display order,
+    // without the card's own folder.
+    Q_INVOKABLE QVariantList folderTargets(const QUuid& cardID) const;
+
+    // The menu entries that need no confirmation: "select", "copyImageText",
+    // "copyAsPlainText".
+    Q_INVOKABLE void perform(const QUuid& cardID, const QString& action);
+    Q_INVOKABLE void moveTo(const QUuid& cardID, const QUuid& folderID);
+    Q_INVOKABLE void copyTo(const QUuid& cardID, const QUuid& folderID);
+    // After the user confirmed.
+    Q_INVOKABLE void deleteCard(const QUuid& cardID);
+    Q_INVOKABLE void convertToPlainText(const QUuid& cardID);
+    // Makes the card's share file, then "export" (asks for a place through exportReady),
+    // "open", "showInFolder" or "copyFile".
+    Q_INVOKABLE void share(const QUuid& cardID, const QString& how);
+    Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination);
+
+    // The ids of the cards the grid has read, in the order shown.
+    QList<QUuid> shownIDs() const;
+
     // The card of the store for an id of the grid; none when it is gone.
     std::shared_ptr<ClipCard> card(const QUuid& id) const;
 
@@ -85,10 +113,20 @@ signals:
     void cardsChanged();
     void countChanged();
     void reorderEnabledChanged();
+    // A share file is ready to be exported; the view asks where.
+    void exportReady(const QString& shareFile, const QString& suggestedName);
 
 private:
     void rebuild();
     void copy(const std::shared_ptr<ClipCard>& card);
+    void problem(const QString& key) const;
+    std::shared_ptr<Folder> liveFolder(const QUuid& id) const;
+    ClipCardMenuItems::Card menuCard(const ClipCard& card) const;
+    QCoro::Task<void> convert(std::shared_ptr<ClipCard> card);
+    QCoro::Task<void> copyIntoFolder(std::shared_ptr<ClipCard> card,
+                                     std::shared_ptr<Folder> folder);
+    QCoro::Task<void> shareCard(std::shared_ptr<ClipCard> card, QString how);
+    QCoro::Task<std::optional<QString>> shareFile(std::shared_ptr<ClipCard> card);
 
     QPointer<CardsEnvironment> m_environment;
     std::optional<CardScope> m_scope;

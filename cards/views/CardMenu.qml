@@ -1,22 +1,198 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Pinora.DesignSystem
+import Pinora.AppUI
 import Pinora.Cards
 
-// The card menu, for the options button and the secondary click alike.
+// The card menu, for the options button and the secondary click alike, built afresh from
+// the card each time it opens. It owns the confirmations of deleting and converting a card
+// and the place-picker of an export.
 Menu {
     id: root
 
     required property CardGrid grid
     property var cardID
+    // What the menu made for the card it shows, destroyed when it is made again.
+    property var made: []
+    readonly property color destructiveTint: "#FF3B30"
 
     signal edit(var cardID)
 
+    // The items that open the move, copy and share submenus carry their symbols too.
+    delegate: MenuItem {
+        icon.source: subMenu && subMenu.iconSource !== undefined ? subMenu.iconSource : ""
+        icon.color: palette.windowText
+    }
+
     function openFor(cell, id, at) {
         cardID = id
+        rebuild()
+        if (count === 0)
+            return
         if (at.x < 0)
             popup(cell, cell.width - 42, 36)
         else
             popup(cell, at.x, at.y)
+    }
+
+    // Menus read "&" as the mark of a mnemonic; a user's folder name is shown as written.
+    function literal(text) {
+        return text.replace(/&/g, "&&")
+    }
+
+    function make(component, properties) {
+        const object = component.createObject(null, properties)
+        made.push(object)
+        return object
+    }
+
+    function rebuild() {
+        while (count > 0)
+            takeItem(0)
+        for (const object of made)
+            object.destroy()
+        made = []
+        for (const entry of grid.menuEntries(cardID)) {
+            if (entry.divider)
+                addItem(make(divider, {}))
+            else if (entry.action === "moveTo" || entry.action === "copyTo")
+                addMenu(make(folderMenu, { entry: entry, targets: grid.folderTargets(cardID) }))
+            else if (entry.action === "share")
+                addMenu(make(shareMenu, { entry: entry }))
+            else
+                addItem(make(action, { entry: entry }))
+        }
+    }
+
+    function run(action) {
+        if (action === "edit")
+            root.edit(cardID)
+        else if (action === "delete")
+            confirmDelete.ask(cardID)
+        else if (action === "convertToPlainText")
+            confirmConversion.ask(cardID)
+        else
+            grid.perform(cardID, action)
+    }
+
+    Component {
+        id: divider
+        MenuSeparator {}
+    }
+
+    Component {
+        id: action
+        MenuItem {
+            property var entry
+            objectName: entry.objectName
+            text: root.literal(entry.title)
+            enabled: entry.enabled
+            icon.source: entry.symbolSource
+            // Symbols in the colour of the menu's text, whatever the palette.
+            icon.color: entry.destructive ? root.destructiveTint : root.palette.windowText
+            palette.windowText: entry.destructive ? root.destructiveTint : root.palette.windowText
+            onTriggered: root.run(entry.action)
+        }
+    }
+
+    Component {
+        id: folderMenu
+        Menu {
+            id: folders
+            property var entry
+            property var targets: []
+            readonly property string iconSource: entry.symbolSource
+            title: root.literal(entry.title)
+            objectName: entry.objectName
+
+            MenuItem {
+                objectName: "card.folderTargets.empty"
+                visible: folders.targets.length === 0
+                height: visible ? implicitHeight : 0
+                enabled: false
+                text: L10n.text("card.folderTargets.empty")
+            }
+            Repeater {
+                model: folders.targets
+                delegate: MenuItem {
+                    required property var modelData
+                    text: root.literal(modelData.name)
+                    icon.source: "qrc:/qt/qml/Pinora/DesignSystem/icons/folder-fill.svg"
+                    icon.color: palette.windowText
+                    onTriggered: {
+                        if (folders.entry.action === "moveTo")
+                            root.grid.moveTo(root.cardID, modelData.id)
+                        else
+                            root.grid.copyTo(root.cardID, modelData.id)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: shareMenu
+        Menu {
+            property var entry
+            readonly property string iconSource: entry.symbolSource
+            title: root.literal(entry.title)
+            objectName: entry.objectName
+            enabled: entry.enabled
+
+            MenuItem {
+                objectName: "card.share.export"
+                text: L10n.text("share.export")
+                onTriggered: root.grid.share(root.cardID, "export")
+            }
+            MenuItem {
+                objectName: "card.share.open"
+                text: L10n.text("share.openWithDefault")
+                onTriggered: root.grid.share(root.cardID, "open")
+            }
+            MenuItem {
+                objectName: "card.share.showInFolder"
+                text: L10n.text("share.showInFolder")
+                onTriggered: root.grid.share(root.cardID, "showInFolder")
+            }
+            MenuItem {
+                objectName: "card.share.copyFile"
+                text: L10n.text("share.copyFile")
+                onTriggered: root.grid.share(root.cardID, "copyFile")
+            }
+        }
+    }
+
+    Connections {
+        target: root.grid
+        function onExportReady(shareFile, suggestedName) {
+            exportPlace.shareFile = shareFile
+            exportPlace.selectedFile = "file:" + encodeURIComponent(suggestedName)
+            exportPlace.open()
+        }
+    }
+
+    FileDialog {
+        id: exportPlace
+        property string shareFile
+        fileMode: FileDialog.SaveFile
+        onAccepted: root.grid.exportShare(shareFile, selectedFile)
+    }
+
+    CardConfirmation {
+        id: confirmDelete
+        objectName: "card.delete.confirm"
+        title: L10n.text("card.delete.confirm")
+        actionText: L10n.text("common.delete")
+        onConfirmed: id => root.grid.deleteCard(id)
+    }
+
+    CardConfirmation {
+        id: confirmConversion
+        objectName: "card.convertToPlainText.confirm"
+        title: L10n.text("card.convertToPlainText.confirm")
+        message: L10n.text("card.convertToPlainText.message")
+        actionText: L10n.text("card.convertToPlainText.action")
+        onConfirmed: id => root.grid.convertToPlainText(id)
     }
 }

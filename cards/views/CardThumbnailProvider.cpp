@@ -4,8 +4,13 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrlQuery>
+
 #include <QQmlEngine>
 #include <QRunnable>
+#include <algorithm>
 
 namespace pinora {
 namespace {
@@ -25,8 +30,8 @@ QImage decode(const QByteArray& bytes, const QSize& bound)
 
 class ThumbnailResponse : public QQuickImageResponse, public QRunnable {
 public:
-    ThumbnailResponse(ImageStore store, QUuid clipID, QSize bound)
-        : m_store(std::move(store)), m_clipID(clipID), m_bound(bound)
+    ThumbnailResponse(ImageStore store, QUuid clipID, QSize bound, qreal radius)
+        : m_store(std::move(store)), m_clipID(clipID), m_bound(bound), m_radius(radius)
     {
         setAutoDelete(false);
     }
@@ -34,6 +39,8 @@ public:
     void run() override
     {
         m_image = CardThumbnailProvider::load(m_store, m_clipID, m_bound);
+        if (!m_image.isNull() && m_bound.isValid())
+            m_image = CardThumbnailProvider::cover(m_image, m_bound, m_radius);
         emit finished();
     }
 
@@ -46,6 +53,7 @@ private:
     ImageStore m_store;
     QUuid m_clipID;
     QSize m_bound;
+    qreal m_radius = 0;
     QImage m_image;
 };
 
@@ -60,7 +68,13 @@ QQuickImageResponse* CardThumbnailProvider::requestImageResponse(const QString& 
                                                                  const QSize& requestedSize)
 {
     const QUuid clipID = QUuid::fromString(id.section(QLatin1Char('?'), 0, 0));
-    auto* response = new ThumbnailResponse(m_store, clipID, requestedSize);
+    const QUrlQuery query(id.section(QLatin1Char('?'), 1));
+    const qreal radius =
+        std::clamp(query.queryItemValue(QStringLiteral("radius")).toDouble(), 0.0, 200.0);
+    // A bound past any screen is a caller's mistake, not a reason to decode a huge image.
+    const QSize bound =
+        requestedSize.isValid() ? requestedSize.boundedTo(QSize(4096, 4096)) : QSize();
+    auto* response = new ThumbnailResponse(m_store, clipID, bound, radius);
     m_pool.start(response);
     return response;
 }
@@ -70,6 +84,23 @@ void CardThumbnailProvider::installIn(QQmlEngine* engine, const ImageStore& stor
     if (engine && !engine->imageProvider(CardCellModel::thumbnailProvider))
         engine->addImageProvider(CardCellModel::thumbnailProvider,
                                  new CardThumbnailProvider(store));
+}
+
+QImage CardThumbnailProvider::cover(const QImage& image, const QSize& size, qreal radius)
+{
+    const QImage scaled =
+        image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    painter.setClipPath(shape);
+    painter.drawImage(
+        QPointF((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0),
+        scaled);
+    return out;
 }
 
 QImage CardThumbnailProvider::load(const ImageStore& store, const QUuid& clipID, const QSize& bound)

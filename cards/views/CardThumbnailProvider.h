@@ -11,8 +11,10 @@ namespace pinora {
 
 // Card pictures for the grid, read and decoded on worker threads so that scrolling never
 // waits for the disk: the card's thumbnail file, else its original scaled down while it is
-// decoded. Ids are "<card id>?<blob id>"; only the card id is read, the rest makes a new
-// blob a new picture.
+// decoded. Ids are "<card id>?<blob id>", optionally with "&radius=<pixels>"; the blob id
+// only makes a new blob a new picture. Given a size, the picture covers exactly that size
+// (cut to its middle) with its corners rounded by the radius: Qt Quick 6.4 has no mask to
+// round them in the view.
 class CardThumbnailProvider : public QQuickAsyncImageProvider {
 public:
     explicit CardThumbnailProvider(ImageStore store);
@@ -26,6 +28,8 @@ public:
     // The picture of a card, at most `bound` in each direction when one is given; a null
     // image when there is none or it does not decode.
     static QImage load(const ImageStore& store, const QUuid& clipID, const QSize& bound);
+    // `image` covering `size`, cut to its middle, with corners rounded by `radius`.
+    static QImage cover(const QImage& image, const QSize& size, qreal radius);
 
 private:
     ImageStore m_store;

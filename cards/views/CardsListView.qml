@@ -25,6 +25,10 @@ Item {
     // `count` (picks) and `hint`, and emitting `tapped()`. A plain stand-in until the
     // program's hint bubble is placed here.
     property Component bubble: plainBubble
+    // Made inside every cell over its card, with `cardID` and `index` set (the drag and
+    // drop of a cell goes here), and behind the cells (the drop between cards goes here).
+    property Component cellDecoration: null
+    property Component background: null
 
     readonly property alias controller: grid
     readonly property alias flickable: cells
@@ -58,17 +62,21 @@ Item {
         anchors.fill: parent
         active: grid.count === 0
         sourceComponent: Column {
-            Loader {
-                x: 16 + 78
-                width: parent.width - 32 - 78
-                active: root.selecting
-                visible: active
-                height: active ? item.implicitHeight + 32 : 0
-                sourceComponent: root.bubble
-                onLoaded: {
-                    item.y = 16
-                    item.content = "selection"
-                    item.count = Qt.binding(() => root.environment.selection.count)
+            // The selection bubble stays above an empty scope: 16 points all round.
+            Item {
+                width: parent.width
+                height: emptyBubble.item ? emptyBubble.item.implicitHeight + 32 : 0
+                Loader {
+                    id: emptyBubble
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    active: root.selecting
+                    sourceComponent: root.bubble
+                    onLoaded: {
+                        item.content = "selection"
+                        item.count = Qt.binding(() => root.environment.selection.count)
+                    }
                 }
             }
             CatEmptyState {
@@ -82,26 +90,32 @@ Item {
         }
     }
 
+    Loader {
+        anchors.fill: parent
+        active: root.background !== null && grid.count > 0
+        sourceComponent: root.background
+    }
+
     GridView {
         id: cells
         objectName: "cards.grid"
-        anchors.fill: parent
+        // The columns sit in the middle; each cell carries the spacing on its trailing side.
+        x: Math.floor((root.width - (root.columns * cellWidth - root.columnSpacing)) / 2)
+        width: root.columns * cellWidth
+        height: root.height
         visible: grid.count > 0
         model: grid.cards
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        leftMargin: 16 + Math.max(0, (width - 32 - (root.columns * root.columnWidth
-                                                     + (root.columns - 1) * root.columnSpacing)) / 2)
-        rightMargin: 16
         cellWidth: root.columnWidth + root.columnSpacing
         cellHeight: 158 + 12
         cacheBuffer: 340
         reuseItems: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: scrollBar
 
         header: Item {
             z: 2
-            width: cells.width - cells.leftMargin - cells.rightMargin
+            width: cells.width - root.columnSpacing
             readonly property real topPadding: root.header !== "" ? 10 : 44
             height: topPadding + (bubbleLoader.active ? bubbleLoader.height + 16 : 0)
 
@@ -132,13 +146,24 @@ Item {
 
         delegate: ClipCardView {
             grid: grid
+            decoration: root.cellDecoration
             width: root.columnWidth
             onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
         }
     }
 
+    ScrollBar {
+        id: scrollBar
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: grid.count > 0
+        policy: ScrollBar.AsNeeded
+    }
+
     CardMenu {
         id: menu
+        objectName: "card.menu"
         grid: grid
         onEdit: cardID => root.edit(cardID)
     }
@@ -158,32 +183,38 @@ Item {
 
     Component {
         id: plainBubble
-        Rectangle {
+        Item {
             property string content
             property int count
             property var hint
             signal tapped()
-            objectName: "cards.bubble"
             implicitHeight: label.implicitHeight + 20
             height: implicitHeight
-            width: Math.min(parent ? parent.width : 0, label.implicitWidth + 28)
-            radius: 14
-            color: Theme.stickerPaper
-            Text {
-                id: label
-                anchors.centerIn: parent
-                width: Math.min(implicitWidth, parent.parent ? parent.parent.width - 28 : implicitWidth)
-                text: parent.content === "selection"
-                      ? L10n.format("cards.selection.count %lld", [parent.count])
-                      : parent.hint && parent.hint.title ? parent.hint.title : ""
-                textFormat: Text.PlainText
-                font: AppFont.callout
-                color: Theme.foreground
-                elide: Text.ElideRight
-            }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: parent.tapped()
+
+            Rectangle {
+                objectName: "cards.bubble"
+                width: Math.min(parent.width, label.implicitWidth + 28)
+                height: parent.height
+                radius: 14
+                color: Theme.stickerPaper
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, parent.parent.width - 28)
+                    text: parent.parent.content === "selection"
+                          ? (parent.parent.count > 0
+                             ? L10n.format("selection.count %lld", [parent.parent.count])
+                             : L10n.text("selection.empty"))
+                          : parent.parent.hint && parent.parent.hint.title ? parent.parent.hint.title : ""
+                    textFormat: Text.PlainText
+                    font: AppFont.callout
+                    color: Theme.foreground
+                    elide: Text.ElideRight
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: parent.parent.tapped()
+                }
             }
         }
     }

@@ -38,10 +38,25 @@ Item {
     required property string accessibleValue
     required property string accessibleHint
 
+    // Made over the card with `cardID` and `index` (see CardsListView.cellDecoration).
+    property Component decoration: null
+
     readonly property CardsEnvironment environment: grid.environment
     readonly property bool selecting: environment !== null && environment.selection.isActive
     readonly property bool showsFeedback: feedbackKind >= 0
     readonly property color warningTint: "#FF9500"
+    // The feedback last shown, kept while its overlay fades out.
+    property var lastFeedback: ({ message: "", symbol: "", inProgress: false, warning: false })
+
+    function keepFeedback() {
+        if (showsFeedback)
+            lastFeedback = { message: feedbackMessage, symbol: feedbackSymbol,
+                             inProgress: feedbackInProgress, warning: feedbackIsWarning }
+    }
+    onFeedbackKindChanged: keepFeedback()
+    onFeedbackMessageChanged: keepFeedback()
+    onShowsFeedbackChanged: if (!showsFeedback && !Theme.reduceMotion) fading.restart()
+    Component.onCompleted: keepFeedback()
 
     // Asks for the card menu at a point of the card (secondary click) or under the options
     // button (no point).
@@ -100,28 +115,33 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                Loader {
+                Item {
+                    id: content
                     width: parent.width
                     height: parent.height - 32 - (root.hasHeading ? headingText.height + 8 : 0)
-                    sourceComponent: root.isImage ? picture : root.hasSwatch ? swatch : bodyText
+
+                    Text {
+                        objectName: "card.body"
+                        width: parent.width
+                        height: parent.height
+                        visible: !root.isImage && !root.hasSwatch
+                        text: visible ? root.bodyLine : ""
+                        textFormat: Text.PlainText
+                        font: AppFont.cardText
+                        color: Theme.secondaryForeground
+                        wrapMode: Text.Wrap
+                        maximumLineCount: root.bodyLineLimit
+                        elide: Text.ElideRight
+                    }
+                    Loader {
+                        anchors.fill: parent
+                        active: root.isImage || root.hasSwatch
+                        sourceComponent: root.isImage ? picture : swatch
+                    }
                 }
             }
         }
 
-        Component {
-            id: bodyText
-            Text {
-                objectName: "card.body"
-                text: root.bodyLine
-                textFormat: Text.PlainText
-                font: AppFont.cardText
-                color: Theme.secondaryForeground
-                wrapMode: Text.Wrap
-                maximumLineCount: root.bodyLineLimit
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignTop
-            }
-        }
         Component {
             id: picture
             ClipThumbnailView { source: root.thumbnailSource }
@@ -189,16 +209,20 @@ Item {
             width: 54
             height: 48
 
-            CardPickBadge {
-                objectName: "card.picked." + root.pickOrdinal
+            // Made only while cards are being picked.
+            Loader {
                 anchors.centerIn: parent
-                visible: scale > 0.01
-                scale: root.selecting && root.pickOrdinal > 0 ? 1 : 0.00001
-                opacity: scale
-                ordinal: Math.max(1, root.pickOrdinal)
-                Behavior on scale {
-                    enabled: !Theme.reduceMotion
-                    SpringAnimation { spring: 14; damping: 0.85; epsilon: 0.001 }
+                active: root.selecting
+                sourceComponent: CardPickBadge {
+                    objectName: "card.picked." + root.pickOrdinal
+                    visible: scale > 0.01
+                    scale: root.pickOrdinal > 0 ? 1 : 0.00001
+                    opacity: scale
+                    ordinal: Math.max(1, root.pickOrdinal)
+                    Behavior on scale {
+                        enabled: !Theme.reduceMotion
+                        SpringAnimation { spring: 14; damping: 0.85; epsilon: 0.001 }
+                    }
                 }
             }
 
@@ -234,25 +258,47 @@ Item {
             }
         }
 
-        CopiedOverlay {
-            id: overlay
-            objectName: "card.feedbackOverlay"
+        Loader {
             anchors.fill: parent
-            visible: opacity > 0
-            opacity: root.showsFeedback ? 1 : 0
-            scale: root.showsFeedback ? 1 : 0.94
-            text: root.feedbackMessage
-            symbol: root.feedbackSymbol
-            isInProgress: root.feedbackInProgress
-            tint: root.feedbackIsWarning ? root.warningTint : Theme.catInk
-            Behavior on opacity {
-                enabled: !Theme.reduceMotion
-                NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+            active: root.decoration !== null
+            sourceComponent: root.decoration
+            onLoaded: {
+                if (item.cardID !== undefined)
+                    item.cardID = Qt.binding(() => root.cardID)
+                if (item.index !== undefined)
+                    item.index = Qt.binding(() => root.index)
             }
-            Behavior on scale {
-                enabled: !Theme.reduceMotion
-                NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+        }
+
+        // Made while the card shows feedback, and for its fade afterwards.
+        Loader {
+            id: overlay
+            anchors.fill: parent
+            active: root.showsFeedback || fading.running
+            sourceComponent: CopiedOverlay {
+                objectName: "card.feedbackOverlay"
+                // Off when made, so that it fades in; then it follows the feedback.
+                property bool shown: false
+                Component.onCompleted: shown = Qt.binding(() => root.showsFeedback)
+                opacity: shown ? 1 : 0
+                scale: shown ? 1 : 0.94
+                text: root.lastFeedback.message
+                symbol: root.lastFeedback.symbol
+                isInProgress: root.lastFeedback.inProgress
+                tint: root.lastFeedback.warning ? root.warningTint : Theme.catInk
+                Behavior on opacity {
+                    enabled: !Theme.reduceMotion
+                    NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+                }
+                Behavior on scale {
+                    enabled: !Theme.reduceMotion
+                    NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+                }
             }
+        }
+        Timer {
+            id: fading
+            interval: 220
         }
     }
 }

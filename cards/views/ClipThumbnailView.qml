@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Pinora.DesignSystem
 
 // An image card's picture, covering its place and cut to it; the photo symbol until the
@@ -7,8 +8,6 @@ Item {
     id: root
 
     property string source
-
-    clip: true
 
     Rectangle {
         anchors.fill: parent
@@ -19,10 +18,13 @@ Item {
         id: picture
         objectName: "card.thumbnail"
         anchors.fill: parent
-        source: root.source
+        readonly property real ratio: Screen.devicePixelRatio
+        // The picture comes exactly this size with its corners rounded.
+        source: root.source.length > 0 && width > 0 && height > 0
+                ? root.source + "&radius=" + Math.round(12 * ratio) : ""
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(560, 320)
+        sourceSize: Qt.size(Math.round(width * ratio), Math.round(height * ratio))
     }
     SymbolIcon {
         anchors.centerIn: parent

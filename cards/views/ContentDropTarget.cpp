@@ -7,10 +7,8 @@
 #include <QQmlEngine>
 
 namespace pinora {
-namespace {
-
 // Outside content is copied in, never moved: the source keeps what it offered.
-void acceptAsCopy(QDropEvent* event)
+void ContentDropTarget::acceptAsCopy(QDropEvent* event)
 {
     if (event->possibleActions() & Qt::CopyAction)
         event->setDropAction(Qt::CopyAction);
@@ -18,8 +16,6 @@ void acceptAsCopy(QDropEvent* event)
         event->setDropAction(event->proposedAction());
     event->accept();
 }
-
-} // namespace
 
 ContentDropTarget::ContentDropTarget(QQuickItem* parent) : QQuickItem(parent)
 {

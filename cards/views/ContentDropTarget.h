@@ -48,6 +48,9 @@ public:
     // Switches the highlight and tells `targetedChange`, also when nothing changes.
     void setTargeted(bool targeted);
 
+    // Accepts a drop event with the copy operation where the source allows it.
+    static void acceptAsCopy(QDropEvent* event);
+
     // Delivers a released drop: the highlight goes off, the drop's accepted providers are
     // handed to `drop`. False, with nothing delivered, when it offers none.
     bool take(const QMimeData* mimeData);

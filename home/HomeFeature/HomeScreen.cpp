@@ -5,6 +5,7 @@
 #include "BackgroundWork.h"
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
+#include "CardEditorSheet.h"
 #include "CardSearch.h"
 #include "ClipCard.h"
 #include "ClipboardCapture.h"
@@ -750,8 +751,26 @@ bool HomeScreen::setSheet(bool& flag, bool shown)
 // Closing the editor or the folder manager asks for a sync, whatever was done there.
 void HomeScreen::setShowingEditor(bool shown)
 {
+    if (shown && !m_editor && m_environment && m_home) {
+        // A new text card, into the folder shown (else the first; the editor finds one).
+        const HomeEnvironment::Services& env = m_environment->services();
+        m_editor = new CardEditorSheet(env.context, env.images,
+                                       m_folderSelection->targetFolder(Folder::live(env.context)),
+                                       nullptr, this);
+        connect(m_editor, &CardEditorSheet::closeRequested, this,
+                [this] { setShowingEditor(false); });
+    } else if (!shown && m_editor) {
+        // Later: the sheet may be the one asking to close, from inside its own save.
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
     if (setSheet(m_showingEditor, shown) && !shown && m_home)
         m_home->syncIfEnabled();
+}
+
+QObject* HomeScreen::editorObject() const
+{
+    return m_editor;
 }
 
 void HomeScreen::setShowManageFolders(bool shown)

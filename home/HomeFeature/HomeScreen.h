@@ -24,6 +24,7 @@
 namespace pinora {
 
 class CardCopyFeedback;
+class CardEditorSheet;
 class DeepLinkRouter;
 class CardSearch;
 class SearchSession;
@@ -74,6 +75,8 @@ class HomeScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList folderMenu READ folderMenu NOTIFY folderMenuChanged)
 
     Q_PROPERTY(bool showingEditor READ showingEditor WRITE setShowingEditor NOTIFY sheetsChanged)
+    // The editor sheet's state while it is shown (a CardEditorSheet), else null.
+    Q_PROPERTY(QObject* editor READ editorObject NOTIFY sheetsChanged)
     Q_PROPERTY(bool showManageFolders READ showManageFolders WRITE setShowManageFolders NOTIFY
                    sheetsChanged)
     Q_PROPERTY(
@@ -148,6 +151,7 @@ public:
 
     bool showingEditor() const { return m_showingEditor; }
     void setShowingEditor(bool shown);
+    QObject* editorObject() const;
     bool showManageFolders() const { return m_showManageFolders; }
     void setShowManageFolders(bool shown);
     bool showImagePicker() const { return m_showImagePicker; }
@@ -237,6 +241,7 @@ private:
     bool m_isSearchPresented = false;
     int m_switchDirection = 1;
     bool m_showingEditor = false;
+    QPointer<CardEditorSheet> m_editor;
     bool m_showManageFolders = false;
     bool m_showImagePicker = false;
     bool m_dropEnabled = true;

@@ -23,6 +23,7 @@ FocusScope {
     readonly property int minimumWidth: 640
     readonly property int minimumHeight: 480
     readonly property bool sheetShown: duplicatePrompt.visible || imagePicker.visible
+                                       || editorSheet.visible
 
     focus: true
 
@@ -153,6 +154,29 @@ FocusScope {
         function onVisibilityChanged(visibility) {
             if (visibility === Window.Hidden || visibility === Window.Minimized)
                 screen.sceneWentToBackground()
+        }
+    }
+
+    // The card editor, as a sheet over the window while the screen has one.
+    Popup {
+        id: editorSheet
+        objectName: "editor.sheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        visible: screen.editor !== null
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        width: Math.max(520, Math.min(640, root.width - 48))
+        height: Math.max(380, Math.min(520, root.height - 48))
+        contentItem: Loader {
+            active: screen.editor !== null
+            focus: true
+            sourceComponent: CardEditorView {
+                sheet: screen.editor
+                focus: true
+            }
         }
     }
 

@@ -1,9 +1,14 @@
+#include "ManageFolders.h"
 #include "ManualSyncFlow.h"
 #include "QmlHarness.h"
 #include "SyncRequestGate.h"
 #include "SyncStatusButtonModel.h"
 
+#include "ClipCard.h"
+#include "DiskStore.h"
+#include "Folder.h"
 #include "MemoryAppearanceSource.h"
+#include "MemoryDefaultsSuite.h"
 #include "Theme.h"
 #include "support/FakeSync.h"
 
@@ -23,9 +28,22 @@ using namespace pinora::testing;
 
 namespace {
 
+// Searches the visual tree too: a Repeater's rows are no QObject children of the view.
 QQuickItem* child(QObject* root, const char* name)
 {
-    return root->findChild<QQuickItem*>(QString::fromLatin1(name));
+    const QString wanted = QString::fromLatin1(name);
+    if (auto* found = root->findChild<QQuickItem*>(wanted))
+        return found;
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item)
+        return nullptr;
+    for (QQuickItem* below : item->childItems()) {
+        if (below->objectName() == wanted)
+            return below;
+        if (QQuickItem* found = child(below, name))
+            return found;
+    }
+    return nullptr;
 }
 
 // Keeps a view in a window of its own (popups need one) and, with PINORA_VIEW_SHOTS
@@ -65,12 +83,9 @@ private:
     QQuickWindow m_window;
 };
 
-class SyncStatusButtonViewTest : public ::testing::Test {
+class SyncStatusButtonViewTest : public ::testing::Test, protected FakeSyncFlow {
 protected:
     SyncStatusButtonViewTest()
-        : flow(ManualSyncFlow::Services{engine, status, gate, maintenance.notice(),
-                                        [this] { return account; }, [](const QString&) {}, [] {},
-                                        [] {}})
     {
         harness.engine().rootContext()->setContextProperty(QStringLiteral("testFlow"), &flow);
     }
@@ -87,12 +102,6 @@ protected:
         )"));
     }
 
-    FakeSyncEngine engine;
-    FakeSyncStatus status{engine};
-    SyncRequestGate gate;
-    FakeMaintenance maintenance;
-    std::optional<QString> account = QStringLiteral("user-1");
-    ManualSyncFlow flow;
     QmlHarness harness;
 };
 
@@ -130,5 +139,96 @@ TEST_F(SyncStatusButtonViewTest, ShowsItsStatesAndTheDetailsOfAFailure)
     engine.setLastErrorCode(std::nullopt);
     EXPECT_TRUE(badge->isVisible()) << "the success mark";
     window.shoot("sync-success", buttonPart);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+namespace {
+
+class ManageFoldersViewTest : public ::testing::Test, public DiskStore {
+protected:
+    ManageFoldersViewTest()
+    {
+        auto work = Folder::make(QStringLiteral("Work & Play <b>"), 1);
+        context->insert(work);
+        auto card = ClipCard::make(QStringLiteral("t"), QStringLiteral("c"), ClipType::text, work);
+        card->setFolderID(work->id());
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        manager = std::make_unique<ManageFolders>(context->container(), &suite);
+        harness.engine().rootContext()->setContextProperty(QStringLiteral("testManager"),
+                                                           manager.get());
+    }
+
+    MemoryDefaultsSuite suite;
+    std::unique_ptr<ManageFolders> manager;
+    QmlHarness harness;
+};
+
+} // namespace
+
+TEST_F(ManageFoldersViewTest, ShowsTheFoldersAsStoredAndGuardsAddAndDelete)
+{
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        ManageFoldersView { width: 520; height: 520; manager: testManager }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    ViewWindow window(harness, qobject_cast<QQuickItem*>(view.get()));
+    QQuickItem* name = child(view.get(), "manageFolders.folder.1.name");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Work & Play <b>"));
+    QQuickItem* add = child(view.get(), "manageFolders.add");
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->isEnabled());
+    manager->setNewName(QStringLiteral("  \n"));
+    EXPECT_FALSE(add->isEnabled());
+    manager->setNewName(QStringLiteral("New"));
+    EXPECT_TRUE(add->isEnabled());
+    window.shoot(QStringLiteral("manage-folders"));
+
+    manager->askDeletion(1);
+    QQuickItem* message = child(view.get(), "manageFolders.deleteConfirmation.message");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 2000));
+    window.shoot(QStringLiteral("manage-folders-delete"));
+    manager->cancelDeletion();
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST(HomeViews, PasteToolbarIconIsASquareOfItsSize)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        PasteToolbarIcon { size: 22 }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    EXPECT_EQ(item->implicitWidth(), 22);
+    EXPECT_EQ(item->implicitHeight(), 22);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST(HomeViews, AFolderMenuItemSelectsAgainAndShowsAmpersands)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        FolderMenuItem {
+            property int selections: 0
+            name: "R&D"
+            isCurrent: true
+            onSelect: selections += 1
+        }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    EXPECT_EQ(view->property("text").toString(), QStringLiteral("R&&D"));
+    QMetaObject::invokeMethod(view.get(), "toggle");
+    QMetaObject::invokeMethod(view.get(), "triggered");
+    EXPECT_TRUE(view->property("checked").toBool()) << "the current scope stays checked";
+    EXPECT_EQ(view->property("selections").toInt(), 1);
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

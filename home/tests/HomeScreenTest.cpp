@@ -1,5 +1,6 @@
 #include "HomeScreen.h"
 
+#include "CardEditorSheet.h"
 #include "FolderSelectionModel.h"
 #include "HomeFixture.h"
 #include "PasteFlow.h"
@@ -90,6 +91,35 @@ TEST_F(HomeScreenTest, TheSheetsAndAPendingPromptTurnTheDropTargetOff)
     screen->setShowingEditor(false);
     EXPECT_TRUE(screen->isDropEnabled());
     EXPECT_EQ(changes.count(), 6);
+}
+
+TEST_F(HomeScreenTest, ANewTextCardIsWrittenInTheEditorIntoTheFolderShown)
+{
+    showSmartFolders(QStringLiteral("recents,images"));
+    addFolder("First", 0);
+    auto second = addFolder("Second", 1);
+    auto screen = makeScreen();
+    screen->selectScope(second->id().toString());
+    EXPECT_EQ(screen->editorObject(), nullptr);
+
+    screen->newTextCard();
+    auto* sheet = qobject_cast<CardEditorSheet*>(screen->editorObject());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->editor()->isNew());
+    sheet->editor()->setContent(QStringLiteral("  written in the editor\n"));
+    sheet->save();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->showingEditor(); }, 5000));
+    EXPECT_EQ(screen->editorObject(), nullptr);
+    EXPECT_EQ(cardsIn(second), 1);
+
+    // Cancel closes it and writes nothing.
+    screen->newTextCard();
+    sheet = qobject_cast<CardEditorSheet*>(screen->editorObject());
+    ASSERT_TRUE(sheet);
+    sheet->editor()->setContent(QStringLiteral("never kept"));
+    sheet->discard();
+    EXPECT_FALSE(screen->showingEditor());
+    EXPECT_EQ(cardsIn(second), 1);
 }
 
 TEST_F(HomeScreenTest, StepsWrapAroundAndRememberTheirDirection)

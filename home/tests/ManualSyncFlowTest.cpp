@@ -13,26 +13,7 @@ using State = ManualSyncFlow::ButtonState;
 
 namespace {
 
-class ManualSyncFlowTest : public ::testing::Test {
-protected:
-    ManualSyncFlowTest()
-        : flow(ManualSyncFlow::Services{engine, status, gate, maintenance.notice(),
-                                        [this] { return account; },
-                                        [this](const QString& text) { problems.append(text); },
-                                        [this] { ++triggered; }, [this] { ++didSync; }})
-    {
-    }
-
-    FakeSyncEngine engine;
-    FakeSyncStatus status{engine};
-    SyncRequestGate gate;
-    FakeMaintenance maintenance;
-    std::optional<QString> account = QStringLiteral("user-1");
-    QStringList problems;
-    int triggered = 0;
-    int didSync = 0;
-    ManualSyncFlow flow;
-};
+class ManualSyncFlowTest : public ::testing::Test, protected FakeSyncFlow {};
 
 } // namespace
 

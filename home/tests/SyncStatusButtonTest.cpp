@@ -16,12 +16,9 @@ using Badge = SyncStatusButtonModel::Badge;
 
 namespace {
 
-class SyncStatusButtonTest : public ::testing::Test {
+class SyncStatusButtonTest : public ::testing::Test, protected FakeSyncFlow {
 protected:
     SyncStatusButtonTest()
-        : flow(ManualSyncFlow::Services{engine, status, gate, maintenance.notice(),
-                                        [this] { return account; }, [](const QString&) {}, [] {},
-                                        [] {}})
     {
         button.setWallClock([this] { return wallNow; });
         button.setFlow(&flow);
@@ -33,12 +30,6 @@ protected:
         engine.setLastSyncedAt(end);
     }
 
-    FakeSyncEngine engine;
-    FakeSyncStatus status{engine};
-    SyncRequestGate gate;
-    FakeMaintenance maintenance;
-    std::optional<QString> account = QStringLiteral("user-1");
-    ManualSyncFlow flow;
     QDateTime wallNow = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
     SyncStatusButtonModel button;
 };

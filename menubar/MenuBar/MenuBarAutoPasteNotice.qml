@@ -25,11 +25,16 @@ Rectangle {
 
         RowLayout {
             spacing: 6
+            PawMark {
+                visible: root.kind === "disabled"
+                width: 16
+                tint: Theme.catInk
+            }
             SymbolIcon {
+                visible: root.kind !== "disabled"
                 width: 14; height: 14
-                name: root.kind === "disabled" ? "info.circle.fill"
-                      : root.kind === "secureInput" ? "lock.fill" : "exclamationmark.triangle.fill"
-                color: root.kind === "disabled" ? Theme.catInk : "#FF9500"
+                name: "exclamationmark.triangle.fill"
+                color: "#FF9500"
             }
             Text {
                 Layout.fillWidth: true

@@ -57,8 +57,29 @@ Item {
                 visible: root.cardType === "image"
                 width: parent.width
                 height: visible ? parent.height - 22 - (root.cardTitle.length > 0 ? 24 : 0) : 0
-                Rectangle { anchors.fill: parent; radius: 8; color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.05) }
-                SymbolIcon { anchors.centerIn: parent; width: 20; height: 20; name: "photo"; color: Theme.secondaryForeground }
+                Rectangle {
+                    id: well
+                    anchors.fill: parent
+                    radius: 8
+                    clip: true
+                    color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.05)
+                    Image {
+                        id: thumbnail
+                        anchors.fill: parent
+                        asynchronous: true
+                        cache: false
+                        fillMode: Image.PreserveAspectCrop
+                        sourceSize.width: 240
+                        source: root.cardType === "image" ? root.panel.thumbnailUrl(root.cardID) : ""
+                    }
+                }
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    visible: thumbnail.status !== Image.Ready
+                    width: 20; height: 20
+                    name: "photo"
+                    color: Theme.secondaryForeground
+                }
             }
             Text {
                 visible: root.cardType !== "image"

@@ -20,7 +20,7 @@ Item {
         SymbolIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 22; height: 22
-            name: "tray"
+            name: "doc.on.clipboard"
             color: Theme.secondaryForeground
             Accessible.ignored: true
         }
@@ -48,20 +48,16 @@ Item {
 
         delegate: MenuBarCardCell {
             required property int index
-            required property string id
-            required property string title
-            required property string preview
-            required property string type
+            required property var model
             width: grid.cellWidth - (index % 3 === 2 ? 0 : 10)
-            x: 0
             panel: root.panel
-            cardID: id
-            cardTitle: title
-            cardPreview: preview
-            cardType: type
+            cardID: root.panel.idText(model.cardID)
+            cardTitle: model.title
+            cardPreview: model.preview
+            cardType: model.type
             slot: index < 9 ? index + 1 : 0
             objectName: "menubar.card." + index
-            onCopy: root.panel.copyCard(id, false)
+            onCopy: root.panel.copyCard(cardID, false)
         }
     }
 

@@ -19,9 +19,11 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -83,6 +85,19 @@ QIcon trayIcon(bool withDot)
     painter.drawEllipse(dotRect);
     painter.end();
     return QIcon(pixmap);
+}
+
+// The dropping program's data is only there while the drop event lasts: what the panel
+// reads later comes from this copy, each type kept within the capture limit.
+std::shared_ptr<QMimeData> copyOfDrop(const QMimeData& dropped)
+{
+    auto copy = std::make_shared<QMimeData>();
+    for (const QString& format : dropped.formats()) {
+        const QByteArray bytes = dropped.data(format);
+        if (bytes.size() <= Pasteboard::representationLimit)
+            copy->setData(format, bytes);
+    }
+    return copy;
 }
 
 } // namespace
@@ -167,6 +182,9 @@ void MenuBarController::install()
         delete made;
     }
 
+    if (m_window)
+        m_window->installEventFilter(this);
+
     if (m_services.panel.shortcuts) {
         m_services.panel.shortcuts->registerGlobalShortcut = [self](const ShortcutCombo& combo) {
             return self && self->registerHotKey(combo);
@@ -181,6 +199,39 @@ void MenuBarController::install()
         connect(m_services.keyboard, &KeyboardPlatform::hotKeyPressed, this,
                 &MenuBarController::toggle);
     qCInfo(log::menubar(), "menu bar ready");
+}
+
+bool MenuBarController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_window || !m_panel)
+        return QObject::eventFilter(watched, event);
+    // Drops are taken by the whole window, so nothing in the panel can refuse them by
+    // accident; the panel turns them into cards of the shown folder.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (m_panel->isPasteDisabled()) {
+            drag->ignore();
+            m_panel->setDragOver(false);
+        } else {
+            drag->acceptProposedAction();
+            m_panel->setDragOver(true);
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        m_panel->setDragOver(false);
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->acceptProposedAction();
+        m_panel->acceptDrop(copyOfDrop(*drop->mimeData()));
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
 }
 
 void MenuBarController::refreshStatusIcon()

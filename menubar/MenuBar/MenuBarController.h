@@ -105,6 +105,9 @@ public:
     Q_INVOKABLE void escapePressed();
     Q_INVOKABLE void panelFocusLost();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void panelShownChanged();
     void statusMenuAboutToShow(QMenu* menu);

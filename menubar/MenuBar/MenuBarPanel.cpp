@@ -13,9 +13,11 @@
 #include "FeatureAdoption.h"
 #include "Folder.h"
 #include "FolderDisplay.h"
+#include "ImageStore.h"
 #include "L10n.h"
 #include "MacUpdater.h"
 #include "MenuBarDropHold.h"
+#include "MimeDataProviders.h"
 #include "ModelContext.h"
 #include "PasteFlow.h"
 #include "Pasteboard.h"
@@ -27,6 +29,7 @@
 #include "StarterFolders.h"
 
 #include <QDateTime>
+#include <QMimeData>
 
 #include <qcoro/qcorotimer.h>
 
@@ -427,6 +430,20 @@ QAbstractItemModel* MenuBarPanel::cardModel() const
     return m_cards.get();
 }
 
+QUrl MenuBarPanel::thumbnailUrl(const QString& cardID) const
+{
+    const QUuid id(cardID);
+    if (id.isNull() || !m_services.images)
+        return {};
+    return QUrl::fromLocalFile(m_services.images->store().path(id, BlobKind::thumbnail));
+}
+
+QString MenuBarPanel::idText(const QVariant& id)
+{
+    const QUuid uuid = id.canConvert<QUuid>() ? id.value<QUuid>() : QUuid(id.toString());
+    return uuid.isNull() ? QString() : pinora::idText(uuid);
+}
+
 QColor MenuBarPanel::typeTint(const QString& type)
 {
     return ClipTypeDisplay::tint(clipTypeFromRawValue(type).value_or(ClipType::other));
@@ -666,6 +683,49 @@ void MenuBarPanel::cancelDuplicate()
 {
     if (m_pasteFlow)
         m_pasteFlow->cancel();
+}
+
+bool MenuBarPanel::isDragOver() const
+{
+    return m_dropHold.isDragOver();
+}
+
+void MenuBarPanel::setDragOver(bool over)
+{
+    if (over == m_dropHold.isDragOver())
+        return;
+    m_dropHold.setDragOver(over);
+    emit dragOverChanged();
+}
+
+void MenuBarPanel::acceptDrop(std::shared_ptr<QMimeData> dropped)
+{
+    setDragOver(false);
+    // Recorded first: the drop is what keeps the panel open when it lost the focus to it.
+    m_dropHold.recordDrop();
+    if (!m_pasteFlow)
+        return;
+    runDrop(std::move(dropped));
+}
+
+QCoro::Task<> MenuBarPanel::runDrop(std::shared_ptr<QMimeData> dropped)
+{
+    QPointer<MenuBarPanel> self(this);
+    auto reading = ClipboardCapture::readDrop(MimeDataProviders::fromMimeData(dropped.get()));
+    auto snapshot = co_await reading;
+    if (!self || !m_pasteFlow)
+        co_return;
+    PasteFlow::Step step = PasteFlow::Step::of(PasteFlow::Step::Kind::empty);
+    if (!snapshot.ok()) {
+        step = PasteFlow::Step::rejected(snapshot.error());
+    } else {
+        auto adding = m_pasteFlow->add(std::move(snapshot.value()));
+        step = co_await adding;
+    }
+    if (!self)
+        co_return;
+    const auto message = step.message(CaptureSource::drop);
+    report(message ? std::optional<QString>(message->text()) : std::nullopt);
 }
 
 void MenuBarPanel::openMainWindow()

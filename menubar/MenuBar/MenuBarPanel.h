@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QUuid>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -18,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QMimeData;
 
 namespace pinora {
 
@@ -54,6 +57,7 @@ class MenuBarPanel : public QObject {
     Q_PROPERTY(bool isPasteDisabled READ isPasteDisabled NOTIFY pasteStateChanged)
     Q_PROPERTY(bool hasDuplicatePrompt READ hasDuplicatePrompt NOTIFY pasteStateChanged)
     Q_PROPERTY(QString duplicateMessage READ duplicateMessage NOTIFY pasteStateChanged)
+    Q_PROPERTY(bool isDragOver READ isDragOver NOTIFY dragOverChanged)
     Q_PROPERTY(bool hasPendingUpdate READ hasPendingUpdate NOTIFY hasPendingUpdateChanged)
     Q_PROPERTY(QString cardSlotPrefix READ cardSlotPrefix NOTIFY shortcutsChanged)
     Q_PROPERTY(QString cardSlotSequence READ cardSlotSequence NOTIFY shortcutsChanged)
@@ -127,6 +131,10 @@ public:
     QString nextFolderSequence() const;
     QString previousFolderSequence() const;
 
+    // Where the thumbnail of an image card is read from; Image loads it off the GUI thread.
+    Q_INVOKABLE QUrl thumbnailUrl(const QString& cardID) const;
+    // A card id as the panel compares them.
+    Q_INVOKABLE static QString idText(const QVariant& id);
     // The tint and badge symbol of a card type's raw value.
     Q_INVOKABLE static QColor typeTint(const QString& type);
     Q_INVOKABLE static QString typeIcon(const QString& type);
@@ -153,6 +161,12 @@ public:
     Q_INVOKABLE void showUpdate();
     Q_INVOKABLE void reorderFailed();
 
+    // Something is dragged over the panel, or was dropped on it.
+    bool isDragOver() const;
+    void setDragOver(bool over);
+    // Takes what was dropped; `dropped` is kept until the drop has been read.
+    void acceptDrop(std::shared_ptr<QMimeData> dropped);
+
     // The copy of one card, to its end: public for tests that wait for it.
     QCoro::Task<> copy(std::shared_ptr<ClipCard> card);
     // Shows `text` for `duration`, then clears it unless another text replaced it.
@@ -166,6 +180,7 @@ signals:
     void pasteStateChanged();
     void hasPendingUpdateChanged();
     void shortcutsChanged();
+    void dragOverChanged();
     // A text for screen readers.
     void announced(const QString& text);
 
@@ -176,6 +191,7 @@ private:
                              std::function<QCoro::Task<bool>()> stillHolds);
     QCoro::Task<> runPaste();
     QCoro::Task<> runConfirm();
+    QCoro::Task<> runDrop(std::shared_ptr<QMimeData> dropped);
     void showLoadingMessage(const std::shared_ptr<ClipCard>& card, MenuBarCopyGate::Ticket ticket,
                             bool gone);
     void report(const std::optional<QString>& text);

@@ -14,7 +14,6 @@ RowLayout {
         objectName: "menubar.paste"
         enabled: !root.panel.isPasteDisabled
         text: L10n.text("add.paste")
-        icon.source: ""
         ToolTip.text: L10n.text("add.paste")
         ToolTip.visible: hovered
         onClicked: root.panel.pasteClipboard()
@@ -33,7 +32,7 @@ RowLayout {
     }
     Shortcut {
         enabled: !root.panel.isPasteDisabled
-        sequence: StandardKey.Paste
+        sequences: [StandardKey.Paste]
         onActivated: root.panel.pasteClipboard()
     }
 }

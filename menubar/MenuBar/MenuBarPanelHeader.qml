@@ -32,10 +32,9 @@ RowLayout {
                 maximumLineCount: 1
                 width: Math.min(implicitWidth, 240)
             }
-            SymbolIcon {
+            Text {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 10; height: 10
-                name: "chevron.down"
+                text: "\u25BE"
                 color: Theme.secondaryForeground
             }
         }

@@ -44,6 +44,17 @@ FocusScope {
         MenuBarPanelFooter { panel: root.panel; Layout.fillWidth: true }
     }
 
+    // Where a drop lands.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 4
+        visible: root.panel.isDragOver
+        radius: 12
+        color: Qt.rgba(Theme.catInk.r, Theme.catInk.g, Theme.catInk.b, 0.08)
+        border.width: 2
+        border.color: Theme.catInk
+    }
+
     MenuBarStatusToast {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

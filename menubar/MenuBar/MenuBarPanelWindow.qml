@@ -10,7 +10,7 @@ Window {
     required property var panel
     required property var controller
 
-    title: L10n.text("menubar.label")
+    title: L10n.text("menubar.panel")
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     width: 480
     height: view.implicitHeight

@@ -343,3 +343,18 @@ TEST(StoreWrite, ContextWritesUnderTheLeaseOfItsContainersStore)
     EXPECT_TRUE(held.value());
     EXPECT_FALSE(StoreWrite::isHeld(configuration));
 }
+
+TEST(StoreLease, AWriteUnderALeaseTakenBeforehandNestsAndGivesItUpAfter)
+{
+    const ModelConfiguration configuration = freshStore();
+    auto taken = StoreLease::acquire(configuration, StoreLease::writePurpose);
+    ASSERT_TRUE(taken && taken->has_value());
+    const int result = StoreWrite::withLease(configuration, std::move(**taken), [&] {
+        EXPECT_TRUE(StoreWrite::isHeld(configuration));
+        // A writer inside runs at once instead of waiting for its own lease.
+        return StoreWrite::withLock(configuration, [] { return 7; }).value();
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_FALSE(StoreWrite::isHeld(configuration));
+    EXPECT_TRUE(canTake(configuration, StoreLease::writePurpose));
+}

@@ -39,7 +39,7 @@ constexpr Entry entries[] = {
     {"info.circle.fill", nullptr, "dialog-information"},
     {"gearshape", nullptr, "preferences-system"},
     {"chevron.forward", nullptr, "go-next"},
-    {"chevron.right", nullptr, "go-next"},
+    {"chevron.right", "chevron-right", "go-next"},
     {"chevron.backward", nullptr, "go-previous"},
     {"chevron.down", nullptr, "go-down"},
     {"plus.circle.fill", nullptr, "list-add"},
@@ -48,7 +48,7 @@ constexpr Entry entries[] = {
     {"tray", nullptr, "mail-folder-inbox"},
     {"keyboard", nullptr, "input-keyboard"},
     {"envelope", nullptr, "mail-message-new"},
-    {"ellipsis", nullptr, "view-more"},
+    {"ellipsis", "ellipsis", "view-more"},
     {"eye.slash", nullptr, "view-hidden"},
     {"person.crop.circle", nullptr, "avatar-default"},
     {"person.crop.circle.fill", nullptr, "avatar-default"},
@@ -62,6 +62,14 @@ constexpr Entry entries[] = {
     {"command", nullptr, "input-keyboard"},
     {"folder.badge.gearshape", nullptr, "folder"},
     {"sparkle", nullptr, "starred"},
+    {"exclamationmark.circle", "exclamationmark-circle", "dialog-warning"},
+    {"text.viewfinder", "text-viewfinder", "scanner"},
+    {"checkmark.circle", "checkmark-circle", "emblem-ok"},
+    {"pencil", "pencil", "document-edit"},
+    {"doc.plaintext", "doc-plaintext", "text-x-generic"},
+    {"square.and.arrow.up", "square-and-arrow-up", "document-send"},
+    {"folder.badge.plus", "folder-badge-plus", "folder-new"},
+    {"trash", "trash", "edit-delete"},
 };
 
 const QHash<QString, SymbolTable::Icon>& table()

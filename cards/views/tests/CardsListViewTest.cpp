@@ -117,3 +117,61 @@ TEST_F(CardsListViewTest, AnEmptyScopeShowsItsOwnTexts)
     }
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
+
+TEST_F(CardsListViewTest, UserTextIsShownAsWrittenNeverAsMarkup)
+{
+    const QString title = "<b>Bold</b> & <i>more</i>";
+    const QString body = "<a href=\"https://x\">click</a> <img src=x>";
+    addTitled(title, body);
+    auto view = show(inboxScope());
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    place(view.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(view.get(), "card.item.0") != nullptr; }));
+    QQuickItem* cell = find(view.get(), "card.item.0");
+    QQuickItem* heading = find(cell, "card.heading");
+    QQuickItem* text = find(cell, "card.body");
+    ASSERT_TRUE(heading && text);
+    EXPECT_EQ(heading->property("text").toString(), title);
+    EXPECT_EQ(heading->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(text->property("text").toString(), body);
+    EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
+}
+
+TEST_F(CardsListViewTest, PickingSwapsTheOptionsForTheBadgeAndHidesTheMenu)
+{
+    auto first = addTitled("First", "a");
+    addTitled("Second", "b");
+    auto view = show(inboxScope());
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    place(view.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(view.get(), "card.item.1") != nullptr; }));
+    QQuickItem* cell = find(view.get(), "card.item.1");
+    QQuickItem* options = find(cell, "card.options");
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->isVisible());
+
+    auto* menu = view->findChild<QObject*>("card.menu");
+    ASSERT_TRUE(menu);
+    const QPointF middle = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
+    QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, middle.toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
+    EXPECT_GE(menu->property("count").toInt(), 8);
+    QMetaObject::invokeMethod(menu, "close");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, middle.toPoint());
+    EXPECT_TRUE(selection.isActive());
+    EXPECT_EQ(selection.pickedIDs(), QList<QUuid>{first->id()});
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* badge = find(cell, "card.picked.1");
+        return badge && badge->isVisible();
+    }));
+    QQuickItem* other = find(view.get(), "card.item.0");
+    EXPECT_FALSE(find(other, "card.options")->isVisible()) << "unpicked cards show nothing";
+
+    QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, middle.toPoint());
+    QTest::qWait(50);
+    EXPECT_FALSE(menu->property("visible").toBool()) << "no menu while picking";
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

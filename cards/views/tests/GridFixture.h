@@ -19,13 +19,13 @@
 
 namespace pinora::testing {
 
-// A library in memory with what a card grid is handed by its window: toast centre, copy
-// feedback over an in-memory pasteboard, selection and the environment holding them.
-struct GridFixture : MemoryLibrary {
-    GridFixture()
+// What a window hands its card views over a context: toast centre, copy feedback over an
+// in-memory pasteboard, selection and the environment holding them.
+struct CardServicesFixture {
+    explicit CardServicesFixture(ModelContext& context)
     {
         CardsEnvironment::Services services;
-        services.context = context.get();
+        services.context = &context;
         services.toast = &toast;
         services.copyFeedback = &feedback;
         services.selection = &selection;
@@ -36,12 +36,6 @@ struct GridFixture : MemoryLibrary {
         };
         services.shareRoot = makeTempDir(QStringLiteral("share"));
         environment = std::make_unique<CardsEnvironment>(std::move(services));
-    }
-
-    std::shared_ptr<ClipCard> addTitled(const QString& title, const QString& content,
-                                        ClipType type = ClipType::text)
-    {
-        return addCard(content, type, inbox, title);
     }
 
     QList<std::chrono::milliseconds> syncRequests;
@@ -55,6 +49,22 @@ struct GridFixture : MemoryLibrary {
         }};
     CardSelection selection{&toast};
     std::unique_ptr<CardsEnvironment> environment;
+};
+
+// A library in memory with the services a card grid is handed by its window.
+struct GridFixture : MemoryLibrary, CardServicesFixture {
+    GridFixture() : CardServicesFixture(*context) {}
+
+    std::shared_ptr<ClipCard> addTitled(const QString& title, const QString& content,
+                                        ClipType type = ClipType::text)
+    {
+        auto card = addCard(content, type, inbox, title);
+        // Each card in front of the ones added before it, as new cards go.
+        card->setSortKey(QStringLiteral("m%1").arg(999 - added++, 3, 10, QLatin1Char('0')));
+        EXPECT_TRUE(context->save().ok());
+        return card;
+    }
+    int added = 0;
 };
 
 } // namespace pinora::testing

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "MaintenanceNotice.h"
+#include "ManualSyncFlow.h"
 #include "SuspendedWaiters.h"
 #include "SyncEngineState.h"
+#include "SyncRequestGate.h"
 #include "SyncStatusReporting.h"
 
 #include <QCoroTask>
@@ -124,6 +126,22 @@ struct FakeMaintenance {
         return {[this] { return active; }, [] { return QStringLiteral("maintenance"); },
                 [this] { return refresh(); }};
     }
+};
+
+// A manual sync flow over the fakes, signed in as "user-1", that records what it reports.
+struct FakeSyncFlow {
+    FakeSyncEngine engine;
+    FakeSyncStatus status{engine};
+    SyncRequestGate gate;
+    FakeMaintenance maintenance;
+    std::optional<QString> account = QStringLiteral("user-1");
+    QStringList problems;
+    int triggered = 0;
+    int didSync = 0;
+    ManualSyncFlow flow{ManualSyncFlow::Services{
+        engine, status, gate, maintenance.notice(), [this] { return account; },
+        [this](const QString& text) { problems.append(text); }, [this] { ++triggered; },
+        [this] { ++didSync; }}};
 };
 
 } // namespace pinora::testing

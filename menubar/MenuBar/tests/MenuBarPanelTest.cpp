@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,18 @@ TEST_F(Panel, CyclingWrapsAroundTheSwitcher)
     EXPECT_EQ(panel->resolvedID(), targets.last());
     panel->cycleFolder(1);
     EXPECT_EQ(panel->resolvedID(), targets.first());
+}
+
+TEST_F(Panel, ADropBecomesACardOfTheShownFolderAndHoldsThePanel)
+{
+    auto dropped = std::make_shared<QMimeData>();
+    dropped->setText(QStringLiteral("dropped words"));
+    panel->acceptDrop(dropped);
+    ASSERT_TRUE(waitFor([&] {
+        const auto cards = cardsIn(inbox);
+        return !cards.isEmpty() && cards.first()->content() == "dropped words";
+    }));
+    EXPECT_EQ(hold.shouldHold(false), MenuBarDropHold::Decision::startHold);
 }
 
 TEST(PanelGrid, HeightGrowsByRowsUpToThree)

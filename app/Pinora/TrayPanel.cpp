@@ -1,0 +1,165 @@
+#include "TrayPanel.h"
+
+#include "AppInfo.h"
+#include "AppScenes.h"
+#include "AppServices.h"
+#include "AppWindows.h"
+#include "AutoPaste.h"
+#include "CardAssets.h"
+#include "DefaultsSuite.h"
+#include "DefaultsSuites.h"
+#include "ImageStore.h"
+#include "KeyboardLayout.h"
+#include "L10n.h"
+#include "LaunchQueue.h"
+#include "MacUpdater.h"
+#include "MainMenuCommands.h"
+#include "MenuBarController.h"
+#include "RootScreen.h"
+#include "ShortcutStore.h"
+#include "X11AutoPaste.h"
+#include "X11Keyboard.h"
+#include "X11Pasteboard.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+
+namespace pinora {
+
+namespace {
+
+// The user's consent to synthetic key events, beside the auto-paste switch.
+const QString consentKey = QStringLiteral("menuBar.autoPasteConsent");
+
+MacUpdater::Options updaterOptions()
+{
+    const QVariantMap info = AppInfo::builtInInfo();
+    MacUpdater::Options options;
+    options.feed =
+        QUrl(qEnvironmentVariable("PINORA_UPDATE_FEED", QStringLiteral(PINORA_UPDATE_FEED_URL)));
+    options.currentVersion =
+        AppInfo::infoValue(info, QStringLiteral("CFBundleShortVersionString")).value_or(QString());
+    options.currentBuild = AppInfo::infoValue(info, QStringLiteral("CFBundleVersion"))
+                               .value_or(QString())
+                               .toLongLong();
+    return options;
+}
+
+} // namespace
+
+TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
+    : QObject(parent), m_scenes(scenes), m_windows(windows)
+{
+    DefaultsSuite& standard = DefaultsSuites::standard();
+    m_keyboard = std::make_unique<X11Keyboard>();
+    m_layout = std::make_unique<KeyboardLayout>(m_keyboard.get());
+    m_shortcuts = std::make_unique<ShortcutStore>(&standard, m_layout.get());
+    m_pasteboard = std::make_unique<X11Pasteboard>();
+    m_desktop = std::make_unique<X11AutoPaste>(AutoPasteConsentStore{
+        [&standard] { return standard.boolValue(consentKey).value_or(false); },
+        [&standard](bool granted) { standard.setBool(consentKey, granted); }});
+    AutoPaste::Prompts prompts;
+    X11AutoPaste* desktop = m_desktop.get();
+    // No settings window yet: both ways lead to the same question.
+    prompts.askForConsent = [desktop] {
+        QMessageBox box(QMessageBox::Question,
+                        l10n::text(QStringLiteral("menubar.autoPaste.disabled")),
+                        l10n::text(QStringLiteral("settings.autoPaste.howTo")));
+        QPushButton* allow = box.addButton(l10n::text(QStringLiteral("settings.autoPaste.grant")),
+                                           QMessageBox::AcceptRole);
+        box.addButton(l10n::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == allow)
+            desktop->setConsent(true);
+    };
+    prompts.openSettings = prompts.askForConsent;
+    m_autoPaste = std::make_unique<AutoPaste>(*m_desktop, standard, prompts);
+    m_assets = std::make_unique<LocalCardAssets>(ImageStore::shared());
+    m_network = std::make_unique<QNetworkAccessManager>();
+    // Windows on this desktop show in the taskbar by themselves: nothing to switch first.
+    m_updater = std::make_unique<MacUpdater>([] {}, *m_network, updaterOptions());
+    m_updater->present = [this](const MacUpdater::CheckResult& result) {
+        using Kind = MacUpdater::CheckResult::Kind;
+        if (result.kind == Kind::updateAvailable && result.feed) {
+            QMessageBox box(
+                QMessageBox::Information,
+                l10n::tr(QStringLiteral("update.available.title"), result.feed->version),
+                l10n::tr(QStringLiteral("update.available.message"),
+                         AppInfo::version(AppInfo::builtInInfo())));
+            QPushButton* open = box.addButton(l10n::text(QStringLiteral("update.available.open")),
+                                              QMessageBox::AcceptRole);
+            box.addButton(QMessageBox::Close);
+            box.exec();
+            if (box.clickedButton() == open)
+                QDesktopServices::openUrl(result.feed->notes);
+            return;
+        }
+        const bool failed = result.kind == Kind::failed;
+        QMessageBox::information(nullptr,
+                                 l10n::text(failed ? QStringLiteral("update.failed.title")
+                                                   : QStringLiteral("update.upToDate.title")),
+                                 l10n::text(failed ? QStringLiteral("update.failed.message")
+                                                   : QStringLiteral("update.upToDate.message")));
+    };
+    if (!m_scenes.testHost())
+        AppKitLaunch::perform([this] { m_updater->start(); });
+    connect(m_scenes.launch(), &StoreLaunch::servicesChanged, this, &TrayPanel::followServices);
+    followServices();
+}
+
+TrayPanel::~TrayPanel()
+{
+    m_commands.reset();
+    m_controller.reset();
+}
+
+void TrayPanel::followServices()
+{
+    AppServices* services = m_scenes.services();
+    if (services == m_servicesOf && (services != nullptr) == (m_controller != nullptr))
+        return;
+    m_commands.reset();
+    m_controller.reset();
+    m_servicesOf = services;
+    m_windows.setTrayShown(services == nullptr);
+    if (!services)
+        return;
+    MenuBarController::Services parts;
+    parts.panel = {&services->mainContext(),
+                   m_assets.get(),
+                   m_pasteboard.get(),
+                   m_shortcuts.get(),
+                   m_autoPaste.get(),
+                   m_updater.get(),
+                   &DefaultsSuites::appGroup(),
+                   &DefaultsSuites::standard(),
+                   [services](int ms) { services->requestSync(std::chrono::milliseconds(ms)); }};
+    parts.keyboard = m_keyboard.get();
+    parts.desktop = m_desktop.get();
+    parts.actions = m_scenes.actions();
+    // The app configuration store joins with sync; until then no update is required.
+    parts.isUpdateRequired = [] { return false; };
+    parts.presentMainWindow = [this] { m_windows.showMainWindow(); };
+    m_controller = std::make_unique<MenuBarController>(parts);
+    m_controller->onPanelShown = [services] { services->requestSync(std::chrono::seconds(1)); };
+    MenuBarController* controller = m_controller.get();
+    m_commands = std::make_unique<MainMenuCommands>(
+        *m_scenes.actions(), controller->panelActions(),
+        MainMenuCommands::Hooks{[controller] { return controller->panelHasKeyboard(); },
+                                [] {
+                                    return RootScreens::resolve(false,
+                                                                RootScreens::onboardingCompleted(
+                                                                    DefaultsSuites::standard())) ==
+                                           RootScreen::home;
+                                },
+                                [this] { m_windows.showMainWindow(); }});
+    QPointer<MenuBarController> weak(controller);
+    AppKitLaunch::perform([weak] {
+        if (weak)
+            weak->install();
+    });
+}
+
+} // namespace pinora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace pinora {
+
+class AppScenes;
+class AppWindows;
+class AutoPaste;
+class KeyboardLayout;
+class LocalCardAssets;
+class MacUpdater;
+class MainMenuCommands;
+class MenuBarController;
+class Pasteboard;
+class ShortcutStore;
+class X11AutoPaste;
+class X11Keyboard;
+
+// Brings the tray panel, the global hot key and the update reminder into the program: the
+// desktop's keyboard, clipboard and key events, the shortcut store, the updater, and one
+// menu-bar controller for each service graph the store opens. A graph rebuilt after a
+// store reset gets a new controller; the old one lets go of the hot key and the tray icon
+// first.
+class TrayPanel final : public QObject {
+    Q_OBJECT
+public:
+    TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent = nullptr);
+    ~TrayPanel() override;
+
+    MenuBarController* controller() const { return m_controller.get(); }
+    MainMenuCommands* commands() const { return m_commands.get(); }
+
+private:
+    void followServices();
+    void presentUpdate(bool available, bool failed);
+
+    AppScenes& m_scenes;
+    AppWindows& m_windows;
+    std::unique_ptr<X11Keyboard> m_keyboard;
+    std::unique_ptr<KeyboardLayout> m_layout;
+    std::unique_ptr<ShortcutStore> m_shortcuts;
+    std::unique_ptr<Pasteboard> m_pasteboard;
+    std::unique_ptr<X11AutoPaste> m_desktop;
+    std::unique_ptr<AutoPaste> m_autoPaste;
+    std::unique_ptr<LocalCardAssets> m_assets;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<MacUpdater> m_updater;
+    std::unique_ptr<MenuBarController> m_controller;
+    std::unique_ptr<MainMenuCommands> m_commands;
+    QPointer<QObject> m_servicesOf;
+};
+
+} // namespace pinora

@@ -1,0 +1,210 @@
+#include "PinoraE2e.h"
+#include "XcbTestClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using pinora::e2e::Session;
+
+namespace {
+
+const QString panelTitle = QStringLiteral("^Pinora Tray Panel$");
+const QString cardText = QStringLiteral("hello from the clipboard");
+
+// Another program that holds a key combination for itself.
+class KeyGrabber : public pinora::testing::XcbTestClient {
+public:
+    // The key that types "v" in the server's keymap.
+    xcb_keycode_t keyForV()
+    {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto mapping = pinora::testing::xcbOwned(xcb_get_keyboard_mapping_reply(
+            c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr));
+        if (!mapping)
+            return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        for (int key = 0; key < count; ++key) {
+            if (syms[key * mapping->keysyms_per_keycode] == 0x76)
+                return xcb_keycode_t(setup->min_keycode + key);
+        }
+        return 0;
+    }
+    bool grabCtrlAlt(xcb_keycode_t key)
+    {
+        const uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+        auto error = pinora::testing::xcbOwned(
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, root, ctrlAlt, key, XCB_GRAB_MODE_ASYNC,
+                                                      XCB_GRAB_MODE_ASYNC)));
+        return !error;
+    }
+};
+
+std::optional<QString> run(const QString& program, const QStringList& arguments)
+{
+    const auto out = Session::run(program, arguments);
+    return out ? std::optional<QString>(QString::fromUtf8(*out).trimmed()) : std::nullopt;
+}
+
+QString clipboardText()
+{
+    return run("xclip", {"-o", "-selection", "clipboard"}).value_or(QString());
+}
+
+void setClipboard(const QString& text)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard"});
+    xclip.waitForStarted();
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    xclip.waitForFinished();
+}
+
+bool panelShown(bool shown)
+{
+    return Session::waitUntil(
+        [&] {
+            // xdotool fails when it finds nothing.
+            const auto out = run("xdotool", {"search", "--onlyvisible", "--name", panelTitle});
+            const bool visible = out.has_value() && !out->isEmpty();
+            return visible == shown;
+        },
+        15000);
+}
+
+// The user in front of a plain window with a text field, Pinora running beside it.
+class TrayPanel : public ::testing::Test {
+protected:
+    void startWith(bool autoPaste, bool consent)
+    {
+        // The standard preferences suite, in its file form.
+        QJsonObject prefs;
+        prefs["menuBar.autoPaste"] = QJsonObject{{"type", "bool"}, {"value", autoPaste}};
+        prefs["menuBar.autoPasteConsent"] = QJsonObject{{"type", "bool"}, {"value", consent}};
+        const QString dir = user.environment().value("XDG_CONFIG_HOME") + "/Pinora";
+        QDir().mkpath(dir);
+        QFile file(dir + "/com.brackwell.Pinora.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(prefs).toJson());
+        file.close();
+
+        app = &user.start();
+        ASSERT_TRUE(app->waitForLog("menu bar ready")) << app->log().join('\n').toStdString();
+        typedPath = user.home() + "/typed.txt";
+        textWindow.setProgram(PINORA_TEXT_WINDOW);
+        textWindow.setArguments({typedPath});
+        textWindow.setProcessEnvironment(user.environment());
+        textWindow.start();
+        ASSERT_TRUE(textWindow.waitForStarted());
+        ASSERT_TRUE(Session::waitUntil(
+            [&] {
+                window =
+                    run("xdotool", {"search", "--onlyvisible", "--name", "^Pinora test window$"})
+                        .value_or(QString());
+                return !window.isEmpty();
+            },
+            15000));
+    }
+
+    ~TrayPanel() override
+    {
+        textWindow.kill();
+        textWindow.waitForFinished();
+    }
+
+    // How many live cards hold `content`, read from the store as another process would.
+    int storedCards(const QString& content)
+    {
+        const auto out =
+            run("sqlite3", {user.storePath(), QStringLiteral("SELECT count(*) FROM ClipCard WHERE "
+                                                             "deletedAt IS NULL AND content = '%1'")
+                                                  .arg(content)});
+        return out ? out->toInt() : -1;
+    }
+
+    QString focused() { return run("xdotool", {"getwindowfocus"}).value_or(QString()); }
+    QString typed()
+    {
+        QFile file(typedPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Opens the panel over the test window, captures the clipboard into it and chooses the
+    // newest card by its slot shortcut.
+    void chooseCardFromTheTestWindow(bool numLock)
+    {
+        setClipboard(cardText);
+        run("xdotool", {"windowfocus", "--sync", window});
+        if (numLock)
+            run("xdotool", {"key", "Num_Lock"});
+        run("xdotool", {"key", "ctrl+alt+v"});
+        ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
+        run("xdotool", {"key", "ctrl+shift+v"});
+        ASSERT_TRUE(Session::waitUntil([&] { return storedCards(cardText) == 1; }, 15000));
+        // What the user chooses is not what is on the clipboard now.
+        setClipboard(QStringLiteral("something else"));
+        run("xdotool", {"key", "ctrl+1"});
+        ASSERT_TRUE(panelShown(false)) << app->log().join('\n').toStdString();
+        if (numLock)
+            run("xdotool", {"key", "Num_Lock"});
+    }
+
+    Session user;
+    Session::Program* app = nullptr;
+    QProcess textWindow;
+    QString typedPath;
+    QString window;
+};
+
+TEST_F(TrayPanel, TheHotKeyOpensThePanelAndTheChosenCardIsPastedWhereTheUserWas)
+{
+    startWith(true, true);
+    chooseCardFromTheTestWindow(false);
+    EXPECT_TRUE(Session::waitUntil([&] { return focused() == window; }, 5000));
+    EXPECT_TRUE(Session::waitUntil([&] { return typed() == cardText; }, 5000))
+        << typed().toStdString() << "\n"
+        << app->log().join('\n').toStdString();
+    EXPECT_EQ(clipboardText(), cardText);
+}
+
+TEST_F(TrayPanel, TheHotKeyWorksWithNumLockOn)
+{
+    startWith(true, true);
+    chooseCardFromTheTestWindow(true);
+    EXPECT_TRUE(Session::waitUntil([&] { return typed() == cardText; }, 5000))
+        << app->log().join('\n').toStdString();
+}
+
+TEST_F(TrayPanel, WithoutConsentNothingIsTypedAndTheCardIsOnTheClipboard)
+{
+    startWith(true, false);
+    chooseCardFromTheTestWindow(false);
+    EXPECT_TRUE(app->waitForLog("auto-paste: no accessibility permission; copied only"))
+        << app->log().join('\n').toStdString();
+    EXPECT_EQ(clipboardText(), cardText);
+    EXPECT_EQ(typed(), QString());
+}
+
+TEST(TrayPanelHotKey, AHotKeyHeldByAnotherProgramIsReportedAndPinoraKeepsRunning)
+{
+    Session user;
+    KeyGrabber other;
+    const xcb_keycode_t v = other.keyForV();
+    ASSERT_NE(v, 0);
+    ASSERT_TRUE(other.grabCtrlAlt(v));
+    other.sync();
+    auto& app = user.start();
+    EXPECT_TRUE(
+        app.waitForLog("global shortcut registration failed (10): another app may already own it"))
+        << app.log().join('\n').toStdString();
+    EXPECT_TRUE(app.waitForLog("menu bar ready"));
+    EXPECT_TRUE(app.isRunning());
+    EXPECT_EQ(app.count("global shortcut registered"), 0);
+}
+
+} // namespace

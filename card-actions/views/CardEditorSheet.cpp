@@ -1,0 +1,260 @@
+#include "CardEditorSheet.h"
+
+#include "BackgroundWork.h"
+#include "CardAssets.h"
+#include "CardEdit.h"
+#include "ClipCard.h"
+#include "ClipCreation.h"
+#include "ClipTypeDisplay.h"
+#include "ImageStore.h"
+#include "ImageUtils.h"
+#include "L10n.h"
+#include "ModelContext.h"
+#include "StoreLease.h"
+#include "StoreWrite.h"
+
+namespace pinora {
+namespace {
+
+using ClipboardCapture::inBackground;
+
+// The preview is never the full image: at most this many pixels on its long side.
+constexpr int previewPixels = 1200;
+
+// The image a preview shows of `bytes`: reduced to a JPEG first, or the bytes as they are
+// when they do not reduce; a null image when they do not decode.
+QImage previewOf(const QByteArray& bytes)
+{
+    const QByteArray shown = ImageUtils::jpegThumbnail(bytes, previewPixels).value_or(bytes);
+    QImage image;
+    image.loadFromData(shown);
+    return image;
+}
+
+} // namespace
+
+CardEditorSheet::CardEditorSheet(ModelContext& context, CardAssets& assets,
+                                 std::shared_ptr<Folder> folder, std::shared_ptr<ClipCard> card,
+                                 QObject* parent)
+    : QObject(parent), m_context(context), m_assets(assets), m_card(card),
+      m_editor(new CardEditor(context, std::move(folder), std::move(card), this))
+{
+    m_shown = edited();
+    connect(m_editor, &CardEditor::fieldsChanged, this, [this] {
+        followSnapshot();
+        emit canSaveChanged();
+    });
+    connect(m_editor, &CardEditor::closeRequested, this, &CardEditorSheet::closeRequested);
+}
+
+std::chrono::milliseconds CardEditorSheet::editPatience()
+{
+    return std::chrono::seconds(1);
+}
+
+std::chrono::milliseconds CardEditorSheet::creationPatience()
+{
+    return std::chrono::seconds(ClipCreation::busyAttempts);
+}
+
+std::optional<EditedCard> CardEditorSheet::edited() const
+{
+    if (m_editor && m_editor->edited())
+        return m_editor->edited();
+    if (m_card)
+        return EditedCard(*m_card);
+    return std::nullopt;
+}
+
+void CardEditorSheet::followSnapshot()
+{
+    auto now = edited();
+    if (now == m_shown)
+        return;
+    m_shown = std::move(now);
+    emit snapshotChanged();
+}
+
+QString CardEditorSheet::sheetTitle() const
+{
+    return l10n::text(m_card ? QStringLiteral("editor.title.edit")
+                             : QStringLiteral("editor.title.new"));
+}
+
+CardEditorSheet::ContentArea CardEditorSheet::contentArea() const
+{
+    if (!m_shown || m_shown->hasEditableContent())
+        return ContentArea::TextEditor;
+    if (m_shown->type == ClipType::image)
+        return ContentArea::ImagePreview;
+    if (m_shown->isAwaitingContent)
+        return ContentArea::DownloadRow;
+    return ContentArea::LockedText;
+}
+
+QString CardEditorSheet::lockedText() const
+{
+    if (!m_shown)
+        return {};
+    // The card's own text, shown as it stands and never looked up as a key.
+    return m_shown->lockedContent.value_or(l10n::text(QStringLiteral("editor.contentLocked")));
+}
+
+QString CardEditorSheet::note() const
+{
+    if (!m_shown || m_shown->hasEditableContent())
+        return {};
+    if (m_shown->isAwaitingContent)
+        return l10n::text(QStringLiteral("editor.contentDownloadingNote"));
+    const QString format = m_shown->formatName.value_or(ClipTypeDisplay::label(m_shown->type));
+    return l10n::format(QStringLiteral("editor.titleOnlyNote %@"), {format});
+}
+
+void CardEditorSheet::setSaving(bool on)
+{
+    if (m_isSaving == on)
+        return;
+    m_isSaving = on;
+    emit isSavingChanged();
+    emit canSaveChanged();
+}
+
+void CardEditorSheet::setDownloadingContent(bool on)
+{
+    if (m_downloadingContent == on)
+        return;
+    m_downloadingContent = on;
+    emit downloadingContentChanged();
+}
+
+void CardEditorSheet::prepare()
+{
+    m_editor->prepare();
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    // Dropped at once: the load finishes on its own and checks that the sheet still
+    // exists after every wait.
+    loadContent();
+}
+
+void CardEditorSheet::save()
+{
+    startSave([this] { m_editor->save(); }, m_card ? editPatience() : creationPatience());
+}
+
+void CardEditorSheet::saveAsNew()
+{
+    startSave([this] { m_editor->saveAsNew(); }, creationPatience());
+}
+
+void CardEditorSheet::discard()
+{
+    m_editor->discard();
+}
+
+void CardEditorSheet::startSave(std::function<void()> step, std::chrono::milliseconds patience)
+{
+    if (m_isSaving)
+        return;
+    setSaving(true);
+    underWriteLease(std::move(step), patience);
+}
+
+QCoro::Task<void> CardEditorSheet::underWriteLease(std::function<void()> step,
+                                                   std::chrono::milliseconds patience)
+{
+    QPointer<CardEditorSheet> self(this);
+    const ModelConfiguration configuration = m_context.configuration();
+    // The wait in line blocks its thread, so it runs on a worker; the save itself runs
+    // here, where the context lives, with the lease adopted so the writes under it do not
+    // line up a second time.
+    auto waiting = inBackground([configuration, patience] {
+        StoreLeaseTicket ticket(configuration, StoreLease::writePurpose);
+        return ticket.take(std::chrono::steady_clock::now() + patience);
+    });
+    auto taken = co_await waiting;
+    if (!self)
+        co_return;
+    if (!taken || !taken->has_value()) {
+        setSaving(false);
+        m_editor->setSaveFailed(true);
+        co_return;
+    }
+    {
+        const auto hold = StoreWrite::adopt(configuration, std::move(**taken));
+        step();
+    }
+    if (self)
+        setSaving(false);
+}
+
+QCoro::Task<void> CardEditorSheet::loadContent()
+{
+    QPointer<CardEditorSheet> self(this);
+    auto preview = loadPreviewImage();
+    co_await preview;
+    if (!self)
+        co_return;
+    auto download = downloadContent();
+    co_await download;
+}
+
+QCoro::Task<void> CardEditorSheet::loadPreviewImage()
+{
+    const auto snapshot = edited();
+    if (!m_card || !snapshot || snapshot->type != ClipType::image || hasImage())
+        co_return;
+    QPointer<CardEditorSheet> self(this);
+    const std::shared_ptr<ClipCard> card = m_card;
+    const QUuid id = card->id();
+    const ImageStore store = m_assets.store();
+
+    auto reading = inBackground([store, id] { return store.data(id, BlobKind::original); });
+    std::optional<QByteArray> bytes = co_await reading;
+    if (!self)
+        co_return;
+    if (!bytes && CardEdit::cardExists(*card, snapshot->id, m_context)) {
+        auto fetching = m_assets.originalData(card);
+        bytes = co_await fetching;
+        if (!self)
+            co_return;
+    }
+    QImage image;
+    if (bytes) {
+        auto reducing = inBackground([original = *bytes] { return previewOf(original); });
+        image = co_await reducing;
+    } else {
+        auto thumbnail = inBackground([store, id] {
+            QImage decoded;
+            if (auto stored = store.data(id, BlobKind::thumbnail))
+                decoded.loadFromData(*stored);
+            return decoded;
+        });
+        image = co_await thumbnail;
+    }
+    if (!self || image.isNull())
+        co_return;
+    m_image = image;
+    emit imageChanged();
+}
+
+QCoro::Task<void> CardEditorSheet::downloadContent()
+{
+    const auto snapshot = edited();
+    if (!m_card || !snapshot || !snapshot->isAwaitingContent || m_downloadingContent)
+        co_return;
+    QPointer<CardEditorSheet> self(this);
+    const std::shared_ptr<ClipCard> card = m_card;
+    setDownloadingContent(true);
+    auto loading = m_assets.loadDeferredText(card);
+    const bool loaded = co_await loading;
+    if (!self)
+        co_return;
+    if (loaded && CardEdit::cardExists(*card, snapshot->id, m_context) &&
+        !card->isAwaitingContent())
+        m_editor->takeDownloadedContent();
+    setDownloadingContent(false);
+}
+
+} // namespace pinora

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "CardEditor.h"
+#include "EditedCard.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pinora {
+
+class CardAssets;
+class ClipCard;
+class Folder;
+class ModelContext;
+
+// What the editor sheet shows besides the editor's own fields: its title, which content
+// area a card gets, the preview of an image card, the download of awaited content, and
+// the saves, which wait for the store's "write" lease on a worker thread so the window
+// never stops while another process writes. The window that presents the sheet makes one
+// per presentation and drops it when the sheet closes (closeRequested).
+//
+// `context` and `assets` must outlive the sheet.
+class CardEditorSheet : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The window that presents the editor makes it.")
+    Q_PROPERTY(pinora::CardEditor* editor READ editor CONSTANT)
+    Q_PROPERTY(QString sheetTitle READ sheetTitle CONSTANT)
+    Q_PROPERTY(ContentArea contentArea READ contentArea NOTIFY snapshotChanged)
+    Q_PROPERTY(QString lockedText READ lockedText NOTIFY snapshotChanged)
+    Q_PROPERTY(QString note READ note NOTIFY snapshotChanged)
+    Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
+    Q_PROPERTY(bool downloadingContent READ downloadingContent NOTIFY downloadingContentChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    // Save is offered by the editor's rule and not while a save is already under way.
+    Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
+
+public:
+    // What the content section holds: the text editor, or one of the title-only rows.
+    enum class ContentArea { TextEditor, ImagePreview, DownloadRow, LockedText };
+    Q_ENUM(ContentArea)
+
+    CardEditorSheet(ModelContext& context, CardAssets& assets, std::shared_ptr<Folder> folder,
+                    std::shared_ptr<ClipCard> card, QObject* parent = nullptr);
+
+    CardEditor* editor() const { return m_editor; }
+    QString sheetTitle() const;
+    ContentArea contentArea() const;
+    QString lockedText() const;
+    QString note() const;
+    QImage image() const { return m_image; }
+    bool hasImage() const { return !m_image.isNull(); }
+    bool downloadingContent() const { return m_downloadingContent; }
+    bool isSaving() const { return m_isSaving; }
+    bool canSave() const { return !m_isSaving && m_editor->canSave(); }
+
+    // The snapshot the sheet edits against: the editor's, else one of the card; none for
+    // a new card.
+    std::optional<EditedCard> edited() const;
+
+    // When the sheet comes on screen: the snapshot, and the content loads it needs.
+    Q_INVOKABLE void prepare();
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void saveAsNew();
+    Q_INVOKABLE void discard();
+
+    // The preview of an image card, then the download of awaited content. The sheet
+    // starts it from prepare(); public for tests that await it.
+    QCoro::Task<void> loadContent();
+
+    // How long a save waits in line for the store: an edit a second, a new card as long as
+    // a creation would wait itself.
+    static std::chrono::milliseconds editPatience();
+    static std::chrono::milliseconds creationPatience();
+
+signals:
+    void snapshotChanged();
+    void imageChanged();
+    void downloadingContentChanged();
+    void isSavingChanged();
+    void canSaveChanged();
+    void closeRequested();
+
+private:
+    QCoro::Task<void> underWriteLease(std::function<void()> step,
+                                      std::chrono::milliseconds patience);
+    void startSave(std::function<void()> step, std::chrono::milliseconds patience);
+    QCoro::Task<void> loadPreviewImage();
+    QCoro::Task<void> downloadContent();
+    void setSaving(bool on);
+    void setDownloadingContent(bool on);
+    void followSnapshot();
+
+    ModelContext& m_context;
+    CardAssets& m_assets;
+    std::shared_ptr<ClipCard> m_card;
+    QPointer<CardEditor> m_editor;
+    std::optional<EditedCard> m_shown;
+    QImage m_image;
+    bool m_downloadingContent = false;
+    bool m_isSaving = false;
+    bool m_loadStarted = false;
+};
+
+} // namespace pinora

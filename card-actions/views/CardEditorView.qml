@@ -1,0 +1,216 @@
+import QtQuick
+import QtQuick.Controls
+import Pinora.DesignSystem
+import Pinora.AppUI
+import Pinora.CardActions
+
+// The editor sheet: a bar with Cancel, the sheet's title and Save; the title field; the
+// content editor, or what a title-only card shows instead; and the alerts of a failed
+// save. Everything it decides comes from its CardEditorSheet; the window presenting it
+// closes it on the sheet's closeRequested. Escape cancels, Ctrl+Return saves.
+FocusScope {
+    id: root
+    objectName: "editor"
+
+    required property CardEditorSheet sheet
+    readonly property QtObject editor: sheet.editor
+    readonly property bool alertShown: failedAlert.visible || tooLargeAlert.visible
+                                       || deletedAlert.visible
+
+    implicitWidth: 520
+    implicitHeight: 380
+
+    // The controls follow the program's appearance, not the desktop style's palette.
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.foreground
+    palette.base: Theme.textBackground
+    palette.text: Theme.foreground
+    palette.button: Theme.textBackground
+    palette.buttonText: Theme.foreground
+    palette.placeholderText: Theme.secondaryForeground
+
+    Component.onCompleted: {
+        sheet.prepare()
+        if (editor.isNew)
+            contentEditor.forceActiveFocus()
+    }
+
+    Keys.onEscapePressed: if (!alertShown) sheet.discard()
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: root.visible && !root.alertShown && root.sheet.canSave
+        onActivated: root.sheet.save()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowBackground
+    }
+
+    // The bar: Cancel in the cancellation slot, Save in the confirmation slot.
+    Item {
+        id: bar
+        width: parent.width
+        height: 52
+
+        Button {
+            objectName: "editor.cancel"
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: L10n.text("common.cancel")
+            flat: true
+            Accessible.name: text
+            onClicked: root.sheet.discard()
+        }
+        Text {
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 240)
+            text: root.sheet.sheetTitle
+            textFormat: Text.PlainText
+            font: AppFont.weighted(AppFont.body, Font.DemiBold)
+            color: Theme.foreground
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+        }
+        Button {
+            objectName: "editor.save"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: L10n.text("common.save")
+            highlighted: true
+            enabled: root.sheet.canSave
+            Accessible.name: text
+            onClicked: root.sheet.save()
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.1)
+        }
+    }
+
+    Flickable {
+        id: form
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentWidth: width
+        contentHeight: sections.implicitHeight + 40
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: sections
+            x: 20
+            y: 20
+            width: form.width - 40
+            spacing: 6
+
+            SectionHeader { text: L10n.text("editor.section.title") }
+            FormGroup {
+                TextField {
+                    id: titleField
+                    objectName: "editor.titleField"
+                    width: parent.width
+                    text: root.editor.title
+                    placeholderText: L10n.text("editor.title.placeholder")
+                    font: AppFont.body
+                    color: Theme.foreground
+                    background: null
+                    Accessible.name: L10n.text("editor.section.title")
+                    onTextEdited: root.editor.title = text
+                }
+            }
+
+            Item { width: 1; height: 14 }
+
+            SectionHeader { text: L10n.text("editor.section.content") }
+            FormGroup {
+                ScrollView {
+                    visible: root.sheet.contentArea === CardEditorSheet.TextEditor
+                    width: parent.width
+                    height: visible ? Math.max(140, form.height - 150) : 0
+                    TextArea {
+                        id: contentEditor
+                        objectName: "editor.content"
+                        text: root.editor.content
+                        font: AppFont.body
+                        color: Theme.foreground
+                        wrapMode: TextEdit.Wrap
+                        background: null
+                        Accessible.name: L10n.text("editor.section.content")
+                        onTextChanged: if (text !== root.editor.content) root.editor.content = text
+                    }
+                }
+                TitleOnlyContent {
+                    visible: root.sheet.contentArea !== CardEditorSheet.TextEditor
+                    width: parent.width
+                    sheet: root.sheet
+                }
+            }
+        }
+    }
+
+    EditorAlert {
+        id: failedAlert
+        objectName: "editor.saveFailedAlert"
+        title: L10n.text("common.saveFailed")
+        visible: root.editor.saveFailed
+        onClosed: root.editor.saveFailed = false
+        Button {
+            text: L10n.text("common.ok")
+            onClicked: failedAlert.close()
+        }
+    }
+    EditorAlert {
+        id: tooLargeAlert
+        objectName: "editor.contentTooLargeAlert"
+        title: L10n.text("toast.contentTooBig")
+        visible: root.editor.contentTooLarge
+        onClosed: root.editor.contentTooLarge = false
+        Button {
+            text: L10n.text("common.ok")
+            onClicked: tooLargeAlert.close()
+        }
+    }
+    DeletedCardAlert {
+        id: deletedAlert
+        objectName: "editor.deletedAlert"
+        visible: root.editor.cardDeletedElsewhere
+        canSaveAsNew: root.editor.canSaveAsNew
+        onClosed: root.editor.cardDeletedElsewhere = false
+        onSaveAsNew: root.sheet.saveAsNew()
+        onDiscard: root.sheet.discard()
+    }
+
+    component SectionHeader: Text {
+        leftPadding: 12
+        bottomPadding: 2
+        text: ""
+        textFormat: Text.PlainText
+        font: AppFont.caption
+        color: Theme.secondaryForeground
+    }
+
+    // A grouped section's rounded background.
+    component FormGroup: Rectangle {
+        default property alias content: inner.data
+        width: parent.width
+        height: inner.implicitHeight + 20
+        radius: 10
+        color: Theme.textBackground
+        border.width: 1
+        border.color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.08)
+        Column {
+            id: inner
+            x: 10
+            y: 10
+            width: parent.width - 20
+            spacing: 8
+        }
+    }
+}

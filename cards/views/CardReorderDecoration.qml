@@ -1,0 +1,26 @@
+import QtQuick
+import Pinora.Cards
+
+// What a card grid lays over each cell for drag reordering (CardsListView.cellDecoration):
+// a press that moves past the drag distance drags the card; drops on the cell reorder or
+// hand outside content on. The cell fades its card while `dimmed`.
+ReorderDragArea {
+    id: area
+
+    // Set by the cell.
+    property var cardID: null
+    property int index: -1
+
+    anchors.fill: parent
+    cardId: cardID === null ? "" : String(cardID)
+
+    DragHandler {
+        target: null
+        enabled: area.controller !== null && area.controller.enabled
+        grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfDifferentType
+        onActiveChanged: {
+            if (active)
+                Qt.callLater(area.startDrag)
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#include "ClipCardMenuItems.h"
+
+#include "ClipPreview.h"
+
+namespace pinora::ClipCardMenuItems {
+namespace {
+
+Entry entry(Action action, const char* title, const char* symbol, const char* name)
+{
+    return {action, QLatin1String(title), QLatin1String(symbol),
+            QStringLiteral("card.menu.") + QLatin1String(name)};
+}
+
+Entry divider()
+{
+    return {};
+}
+
+} // namespace
+
+std::optional<Action> shareForm(const Card& card)
+{
+    if (card.type == ClipType::image)
+        return Action::shareImage;
+    if (hasBinaryContent(card.type)) {
+        // A file card shares its stored file; one whose file is not here has nothing to share.
+        return card.originalIsStored ? std::optional(Action::shareFile) : std::nullopt;
+    }
+    if (card.type == ClipType::richText) {
+        if (card.previewText.isEmpty() || card.previewText == ClipPreview::noReadableText)
+            return std::nullopt;
+        return Action::shareRichText;
+    }
+    if (card.contentIsEmpty)
+        return std::nullopt;
+    return Action::shareText;
+}
+
+QList<Entry> entries(const Card& card)
+{
+    using Kind = CardCopyFeedback::Kind;
+    QList<Entry> list;
+    list << entry(Action::select, "card.select", "checkmark.circle", "select") << divider();
+    if (card.type == ClipType::image) {
+        Entry copyText =
+            entry(Action::copyImageText, "card.copyImageText", "text.viewfinder", "copyImageText");
+        copyText.isEnabled = card.feedback != Kind::recognizingText;
+        list << copyText;
+    }
+    if (supportsCopyAsPlainText(card.type))
+        list << entry(Action::copyAsPlainText, "card.copyAsPlainText", "text.alignleft",
+                      "copyAsPlainText");
+    list << entry(Action::edit, "common.edit", "pencil", "edit");
+    if (card.type == ClipType::richText && card.previewText != ClipPreview::noReadableText)
+        list << entry(Action::convertToPlainText, "card.convertToPlainText", "doc.plaintext",
+                      "convertToPlainText");
+    if (const auto form = shareForm(card)) {
+        Entry share = entry(*form, "common.share", "square.and.arrow.up", "share");
+        share.isEnabled = !(*form == Action::shareImage && card.feedback == Kind::preparingShare);
+        list << share;
+    }
+    list << divider() << entry(Action::moveTo, "card.moveTo", "folder", "moveTo");
+    if (card.type != ClipType::image)
+        list << entry(Action::copyTo, "card.copyTo", "folder.badge.plus", "copyTo");
+    Entry remove = entry(Action::remove, "common.delete", "trash", "delete");
+    remove.isDestructive = true;
+    list << divider() << remove;
+    return list;
+}
+
+} // namespace pinora::ClipCardMenuItems

@@ -1,0 +1,116 @@
+#include "ReorderDragArea.h"
+
+#include "CardDragMimeData.h"
+#include "UuidText.h"
+
+#include <QDrag>
+#include <QPointer>
+#include <QQuickWindow>
+
+namespace pinora {
+namespace {
+
+// The cell as it looks now, small enough to follow the pointer.
+QPixmap pictureOf(QQuickItem* item)
+{
+    QQuickWindow* window = item->window();
+    if (!window || item->width() <= 0 || item->height() <= 0)
+        return {};
+    const QImage shot = window->grabWindow();
+    const qreal ratio = shot.width() / qMax<qreal>(1, window->width());
+    const QRectF area = item->mapRectToScene(item->boundingRect());
+    QImage cell = shot.copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
+    if (cell.width() > 280 * ratio)
+        cell = cell.scaledToWidth(int(280 * ratio), Qt::SmoothTransformation);
+    cell.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(cell);
+}
+
+} // namespace
+
+ReorderDragArea::ReorderDragArea(QQuickItem* parent) : ReorderDropItem(parent)
+{
+    connect(this, &ReorderDropItem::controllerChanged, this, &ReorderDragArea::followController);
+}
+
+void ReorderDragArea::setCardId(const QString& id)
+{
+    if (m_cardIdText == id)
+        return;
+    const bool wasDimmed = isDimmed();
+    m_cardIdText = id;
+    m_cardID = parseUuid(id).value_or(QUuid());
+    emit cardIdChanged();
+    if (wasDimmed != isDimmed())
+        emit dimmedChanged();
+}
+
+bool ReorderDragArea::isDimmed() const
+{
+    return m_controller && !m_cardID.isNull() && m_controller->isEnabled() &&
+           m_controller->drag()->dimmedID() == m_cardID;
+}
+
+void ReorderDragArea::followController()
+{
+    disconnect(m_dimmedConnection);
+    if (m_controller) {
+        m_dimmedConnection = connect(m_controller->drag(), &CardDragState::dimmedIDChanged, this,
+                                     &ReorderDragArea::dimmedChanged);
+    }
+    emit dimmedChanged();
+}
+
+int ReorderDragArea::startDrag()
+{
+    if (!m_controller || m_cardID.isNull())
+        return Qt::IgnoreAction;
+    std::unique_ptr<CardDragMimeData> mime = m_controller->beginDrag(m_cardID);
+    if (!mime)
+        return Qt::IgnoreAction;
+    // The cell may go away while the drag runs (its folder switched, its card deleted),
+    // so the drag hangs on the window and everything is checked again afterwards.
+    QPointer<CardReorderController> controller = m_controller;
+    QPointer<QQuickWindow> window = this->window();
+    auto* drag = new QDrag(window ? static_cast<QObject*>(window) : controller.data());
+    drag->setMimeData(mime.release());
+    if (const QPixmap picture = pictureOf(this); !picture.isNull()) {
+        drag->setPixmap(picture);
+        drag->setHotSpot(QPoint(picture.width(), picture.height()) / 2 /
+                         picture.devicePixelRatio());
+    }
+    // Qt deletes the drag once it is over; on X11 only after the receiver has read
+    // the data it was offered, which may be well after exec returns.
+    const Qt::DropAction action = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    if (controller)
+        controller->endDrag();
+    return action;
+}
+
+bool ReorderDragArea::takesCardDrags() const
+{
+    return m_controller->isEnabled() && !m_cardID.isNull();
+}
+
+void ReorderDragArea::cardDragEntered()
+{
+    m_controller->enteredCard(m_cardID);
+}
+
+bool ReorderDragArea::cardDragDropped()
+{
+    return m_controller->dropOnCard();
+}
+
+void ReorderDragArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    // With reordering off the cell takes nothing; outside content falls through to the
+    // grid behind it.
+    if (!m_controller || !m_controller->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    ReorderDropItem::dragEnterEvent(event);
+}
+
+} // namespace pinora

@@ -1,0 +1,271 @@
+#include "SearchResultsModel.h"
+
+#include "CardSearch.h"
+#include "ClipCard.h"
+#include "ModelContext.h"
+#include "SaveNotifications.h"
+#include "UuidText.h"
+
+namespace pinora {
+
+namespace {
+
+// Cells whose texts are kept at most; the view only ever shows a screenful.
+constexpr int cachedCells = 2000;
+
+} // namespace
+
+SearchResultsModel::SearchResultsModel(QObject* parent)
+    : SearchResultsModel([] { return std::make_unique<MonotonicDebounceTimer>(); }, parent)
+{
+}
+
+SearchResultsModel::SearchResultsModel(TimerFactory timers, QObject* parent)
+    : QAbstractListModel(parent), m_timers(std::move(timers))
+{
+    // An edit can leave the groups as they were and still change what a cell shows.
+    connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this, [this] {
+        m_cells.clear();
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {CardsRole});
+    });
+}
+
+void SearchResultsModel::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+    if (m_session)
+        m_session->setSearchText(text);
+    else
+        startSession();
+}
+
+QObject* SearchResultsModel::cardSearch() const
+{
+    return m_search.data();
+}
+
+void SearchResultsModel::setCardSearch(QObject* search)
+{
+    auto* cardSearch = qobject_cast<CardSearch*>(search);
+    if (cardSearch == m_search)
+        return;
+    m_search = cardSearch;
+    m_session.reset();
+    emit servicesChanged();
+    startSession();
+}
+
+void SearchResultsModel::setEnvironment(CardsEnvironment* environment)
+{
+    if (environment == m_environment)
+        return;
+    m_environment = environment;
+    m_cells.clear();
+    emit servicesChanged();
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {CardsRole});
+}
+
+void SearchResultsModel::setColumns(int columns)
+{
+    columns = std::max(columns, 1);
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    emit columnsChanged();
+    becomeRows(layOut(), m_groups);
+}
+
+void SearchResultsModel::startSession()
+{
+    if (!m_search || m_session)
+        return;
+    // The view is made once the search field holds text, and that text is searched at once.
+    m_session = std::make_unique<SearchSession>(*m_search, m_searchText, m_timers());
+    connect(m_session.get(), &SearchSession::queryChanged, this, &SearchResultsModel::queryChanged);
+    connect(m_session.get(), &SearchSession::groupsChanged, this, &SearchResultsModel::takeGroups);
+    connect(m_session.get(), &SearchSession::busyChanged, this, [this] {
+        if (!m_session->isBusy() && !m_searched) {
+            m_searched = true;
+            emit groupsChanged();
+        }
+        emit busyChanged();
+    });
+    emit queryChanged();
+    emit busyChanged();
+}
+
+void SearchResultsModel::takeGroups()
+{
+    const QList<SearchGroup> groups = m_session->groups();
+    m_searched = true;
+    m_cells.clear();
+    const QList<SearchGroup> old = std::exchange(m_groups, groups);
+    becomeRows(layOut(), old);
+    emit groupsChanged();
+}
+
+QList<SearchResultsModel::Row> SearchResultsModel::layOut() const
+{
+    QList<Row> rows;
+    for (int g = 0; g < m_groups.size(); ++g) {
+        rows.append(Row{g, 0, 0});
+        const int cards = int(m_groups[g].cardIDs.size());
+        for (int first = 0; first < cards; first += m_columns)
+            rows.append(Row{g, first, std::min(m_columns, cards - first)});
+    }
+    return rows;
+}
+
+void SearchResultsModel::becomeRows(QList<Row> rows, const QList<SearchGroup>& oldGroups)
+{
+    // Rows that show the same folder and the same cards in both lists stay; the rest in
+    // between is replaced.
+    const auto same = [&](const Row& before, const Row& after) {
+        const SearchGroup& a = oldGroups[before.group];
+        const SearchGroup& b = m_groups[after.group];
+        return before.first == after.first && before.count == after.count &&
+               a.folderID == b.folderID && a.folderName == b.folderName &&
+               (before.count == 0 ? a.cardIDs.size() == b.cardIDs.size()
+                                  : a.cardIDs.mid(before.first, before.count) ==
+                                        b.cardIDs.mid(after.first, after.count));
+    };
+    qsizetype head = 0;
+    while (head < m_rows.size() && head < rows.size() && same(m_rows[head], rows[head]))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < m_rows.size() - head && tail < rows.size() - head &&
+           same(m_rows[m_rows.size() - 1 - tail], rows[rows.size() - 1 - tail]))
+        ++tail;
+
+    // The kept rows at the end may count their group from another place now; they are
+    // renumbered before the views hear of any change.
+    for (qsizetype i = 1; i <= tail; ++i)
+        m_rows[m_rows.size() - i] = rows[rows.size() - i];
+    const qsizetype removed = m_rows.size() - head - tail;
+    if (removed > 0) {
+        beginRemoveRows({}, int(head), int(head + removed - 1));
+        m_rows.remove(head, removed);
+        endRemoveRows();
+    }
+    const qsizetype inserted = rows.size() - head - tail;
+    if (inserted > 0) {
+        beginInsertRows({}, int(head), int(head + inserted - 1));
+        m_rows.insert(head, inserted, Row{});
+        for (qsizetype i = head; i < head + inserted; ++i)
+            m_rows[i] = rows[i];
+        endInsertRows();
+    }
+    m_rows = std::move(rows);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+int SearchResultsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& row = m_rows[index.row()];
+    if (row.group >= m_groups.size())
+        return {};
+    const SearchGroup& group = m_groups[row.group];
+    switch (role) {
+    case KindRole:
+        return row.count == 0 ? QStringLiteral("header") : QStringLiteral("cards");
+    case FolderIDRole:
+        return uuidText(group.folderID);
+    case Qt::DisplayRole:
+    case FolderNameRole:
+        return group.folderName;
+    case CardCountRole:
+        return int(group.cardIDs.size());
+    case GroupIndexRole:
+        return row.group;
+    case FirstIndexRole:
+        return row.first;
+    case CardsRole:
+        return cardsOf(index.row());
+    }
+    return {};
+}
+
+QHash<int, QByteArray> SearchResultsModel::roleNames() const
+{
+    return {{KindRole, "kind"},
+            {FolderIDRole, "folderID"},
+            {FolderNameRole, "folderName"},
+            {CardCountRole, "cardCount"},
+            {GroupIndexRole, "groupIndex"},
+            {FirstIndexRole, "firstIndex"},
+            {CardsRole, "cards"}};
+}
+
+QList<CardCellFields> SearchResultsModel::cellsOfRow(int index) const
+{
+    if (index < 0 || index >= m_rows.size())
+        return {};
+    const Row& row = m_rows[index];
+    if (row.count == 0 || row.group >= m_groups.size())
+        return {};
+    const QList<QUuid> ids = m_groups[row.group].cardIDs.mid(row.first, row.count);
+    loadCells(ids);
+    QList<CardCellFields> cells;
+    for (const QUuid& id : ids) {
+        // A card gone since the search shows as an empty cell until the results follow.
+        CardCellFields cell = m_cells.value(id);
+        cell.id = id;
+        cells.append(cell);
+    }
+    return cells;
+}
+
+QVariantList SearchResultsModel::cardsOf(int index) const
+{
+    const Row& row = m_rows[index];
+    QVariantList cards;
+    const QList<CardCellFields> cells = cellsOfRow(index);
+    for (int i = 0; i < cells.size(); ++i) {
+        const CardCellFields& cell = cells[i];
+        cards.append(QVariantMap{{QStringLiteral("cardID"), uuidText(cell.id)},
+                                 {QStringLiteral("indexInGroup"), row.first + i},
+                                 {QStringLiteral("title"), cell.title},
+                                 {QStringLiteral("preview"), cell.preview}});
+    }
+    return cards;
+}
+
+void SearchResultsModel::loadCells(const QList<QUuid>& ids) const
+{
+    QList<QUuid> missing;
+    for (const QUuid& id : ids)
+        if (!m_cells.contains(id))
+            missing.append(id);
+    if (missing.isEmpty() || !m_environment)
+        return;
+    if (m_cells.size() + missing.size() > cachedCells)
+        m_cells.clear();
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::id.in(missing);
+    descriptor.fetchOnly(CardKey::id, CardKey::title, CardKey::previewText, CardKey::typeRawValue,
+                         CardKey::canonicalUTI, CardKey::blobID);
+    const auto cards = m_environment->context().fetch(descriptor);
+    if (!cards)
+        return;
+    for (const auto& card : *cards)
+        m_cells.insert(
+            card->id(),
+            CardCellFields{card->id(), card->title(), card->previewText(),
+                           clipTypeFromRawValue(card->typeRawValue()).value_or(ClipType::other),
+                           card->canonicalUTI(), card->blobID()});
+}
+
+} // namespace pinora

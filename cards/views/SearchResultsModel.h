@@ -1,0 +1,114 @@
+#pragma once
+
+#include "CardCell.h"
+#include "CardsEnvironment.h"
+#include "SearchResults.h"
+#include "SearchSession.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace pinora {
+
+class CardSearch;
+
+// The search results laid out for a lazy list: for each folder with matches a header row,
+// then its cards in rows of `columns`. What a cell shows is read from the store only for
+// the rows the view asks for. The searched text follows `searchText` after it has stayed
+// unchanged for 0.2 seconds; the first text is searched at once. The rows follow the
+// library while they are shown; the rows that stay the same are kept, so the list does
+// not jump back to the top when a card is saved.
+class SearchResultsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+    // The search of the library and the window's card services; neither is owned.
+    Q_PROPERTY(QObject* cardSearch READ cardSearch WRITE setCardSearch NOTIFY servicesChanged)
+    Q_PROPERTY(pinora::CardsEnvironment* environment READ environment WRITE setEnvironment NOTIFY
+                   servicesChanged)
+    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
+    Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY groupsChanged)
+    // A search came back with nothing.
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY groupsChanged)
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        FolderIDRole,
+        FolderNameRole,
+        CardCountRole,
+        GroupIndexRole,
+        FirstIndexRole,
+        CardsRole,
+    };
+    Q_ENUM(Role)
+
+    using TimerFactory = std::function<std::unique_ptr<DebounceTimer>()>;
+
+    explicit SearchResultsModel(QObject* parent = nullptr);
+    // Tests wait by hand.
+    SearchResultsModel(TimerFactory timers, QObject* parent = nullptr);
+
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    QString query() const { return m_session ? m_session->query() : QString(); }
+    QObject* cardSearch() const;
+    void setCardSearch(QObject* search);
+    CardsEnvironment* environment() const { return m_environment; }
+    void setEnvironment(CardsEnvironment* environment);
+    int columns() const { return m_columns; }
+    void setColumns(int columns);
+    bool isBusy() const { return m_session && m_session->isBusy(); }
+    int groupCount() const { return int(m_groups.size()); }
+    bool isEmpty() const { return m_searched && m_groups.isEmpty(); }
+    const QList<SearchGroup>& groups() const { return m_groups; }
+    // What the cells of a row of cards show; nothing for a header.
+    QList<CardCellFields> cellsOfRow(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void searchTextChanged();
+    void queryChanged();
+    void servicesChanged();
+    void columnsChanged();
+    void busyChanged();
+    void groupsChanged();
+
+private:
+    // A header (count 0) or a run of cards of one group.
+    struct Row {
+        int group = 0;
+        int first = 0;
+        int count = 0;
+
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+    void startSession();
+    void takeGroups();
+    QList<Row> layOut() const;
+    void becomeRows(QList<Row> rows, const QList<SearchGroup>& groups);
+    QVariantList cardsOf(int index) const;
+    void loadCells(const QList<QUuid>& ids) const;
+
+    TimerFactory m_timers;
+    QString m_searchText;
+    QPointer<CardSearch> m_search;
+    QPointer<CardsEnvironment> m_environment;
+    std::unique_ptr<SearchSession> m_session;
+    int m_columns = 1;
+    bool m_searched = false;
+    QList<SearchGroup> m_groups;
+    QList<Row> m_rows;
+    mutable QHash<QUuid, CardCellFields> m_cells;
+};
+
+} // namespace pinora

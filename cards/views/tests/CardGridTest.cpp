@@ -1,0 +1,408 @@
+#include "CardGrid.h"
+#include "CardCellModel.h"
+#include "CardDeletion.h"
+#include "CardThumbnailProvider.h"
+#include "ClipCardMenuItems.h"
+#include "ClipPreview.h"
+#include "GridFixture.h"
+#include "L10n.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+using Action = ClipCardMenuItems::Action;
+using Kind = CardCopyFeedback::Kind;
+
+namespace {
+
+class CardGridTest : public ::testing::Test, public GridFixture {
+protected:
+    CardGridTest()
+    {
+        grid.setEnvironment(environment.get());
+        grid.setScope(CardScope::folder(inbox->id()));
+    }
+    QVariant cell(int row, int role) const { return grid.cards()->index(row, 0).data(role); }
+    QStringList menuActions(const QUuid& id) const
+    {
+        QStringList actions;
+        for (const QVariant& entry : grid.menuEntries(id))
+            actions.append(entry.toMap().value("action").toString());
+        return actions;
+    }
+
+    CardGrid grid;
+};
+
+QList<Action> actionsOf(const ClipCardMenuItems::Card& card)
+{
+    QList<Action> actions;
+    for (const auto& entry : ClipCardMenuItems::entries(card))
+        actions.append(entry.action);
+    return actions;
+}
+
+} // namespace
+
+TEST(CardMenuEntries, EachCardTypeOffersItsEntries)
+{
+    constexpr Action D = Action::divider;
+    struct Case {
+        const char* name;
+        ClipCardMenuItems::Card card;
+        QList<Action> expected;
+    };
+    const QString noText = ClipPreview::noReadableText;
+    const QList<Case> cases{
+        {"text",
+         {ClipType::text, "hello", false, false, {}},
+         {Action::select, D, Action::edit, Action::shareText, D, Action::moveTo, Action::copyTo, D,
+          Action::remove}},
+        {"empty text",
+         {ClipType::text, "", true, false, {}},
+         {Action::select, D, Action::edit, D, Action::moveTo, Action::copyTo, D, Action::remove}},
+        {"image",
+         {ClipType::image, "", false, true, {}},
+         {Action::select, D, Action::copyImageText, Action::edit, Action::shareImage, D,
+          Action::moveTo, D, Action::remove}},
+        {"link",
+         {ClipType::link, "https://a.b", false, false, {}},
+         {Action::select, D, Action::copyAsPlainText, Action::edit, Action::shareText, D,
+          Action::moveTo, Action::copyTo, D, Action::remove}},
+        {"color",
+         {ClipType::color, "#FFFFFF", false, false, {}},
+         {Action::select, D, Action::copyAsPlainText, Action::edit, Action::shareText, D,
+          Action::moveTo, Action::copyTo, D, Action::remove}},
+        {"rich text",
+         {ClipType::richText, "Hello", false, false, {}},
+         {Action::select, D, Action::copyAsPlainText, Action::edit, Action::convertToPlainText,
+          Action::shareRichText, D, Action::moveTo, Action::copyTo, D, Action::remove}},
+        {"rich text without readable text",
+         {ClipType::richText, noText, false, false, {}},
+         {Action::select, D, Action::copyAsPlainText, Action::edit, D, Action::moveTo,
+          Action::copyTo, D, Action::remove}},
+        {"rich text with an empty preview",
+         {ClipType::richText, "", false, false, {}},
+         {Action::select, D, Action::copyAsPlainText, Action::edit, Action::convertToPlainText, D,
+          Action::moveTo, Action::copyTo, D, Action::remove}},
+        {"other data whose file is not here",
+         {ClipType::other, "", false, false, {}},
+         {Action::select, D, Action::edit, D, Action::moveTo, Action::copyTo, D, Action::remove}},
+        {"other data whose file is here",
+         {ClipType::other, "", false, true, {}},
+         {Action::select, D, Action::edit, Action::shareFile, D, Action::moveTo, Action::copyTo, D,
+          Action::remove}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(actionsOf(c.card), c.expected) << c.name;
+}
+
+TEST(CardMenuEntries, EntriesWaitWhileTheirWorkRunsOnTheCard)
+{
+    const auto enabled = [](const ClipCardMenuItems::Card& card, Action action) {
+        for (const auto& entry : ClipCardMenuItems::entries(card)) {
+            if (entry.action == action)
+                return entry.isEnabled;
+        }
+        ADD_FAILURE() << "no such entry";
+        return false;
+    };
+    ClipCardMenuItems::Card image{ClipType::image, "", false, true, {}};
+    EXPECT_TRUE(enabled(image, Action::copyImageText));
+    EXPECT_TRUE(enabled(image, Action::shareImage));
+    image.feedback = Kind::recognizingText;
+    EXPECT_FALSE(enabled(image, Action::copyImageText));
+    EXPECT_TRUE(enabled(image, Action::shareImage));
+    image.feedback = Kind::preparingShare;
+    EXPECT_TRUE(enabled(image, Action::copyImageText));
+    EXPECT_FALSE(enabled(image, Action::shareImage));
+}
+
+TEST(CardMenuEntries, NamesAndTheDestructiveDelete)
+{
+    const auto entries = ClipCardMenuItems::entries({ClipType::text, "x", false, false, {}});
+    EXPECT_EQ(entries.first().identifier, "card.menu.select");
+    EXPECT_EQ(entries.first().titleKey, "card.select");
+    EXPECT_EQ(entries.last().identifier, "card.menu.delete");
+    EXPECT_EQ(entries.last().titleKey, "common.delete");
+    EXPECT_TRUE(entries.last().isDestructive);
+    for (const auto& entry : entries)
+        EXPECT_EQ(entry.isDestructive, entry.action == Action::remove);
+}
+
+TEST(CardCellRules, AClickCopiesUnlessItPicks)
+{
+    EXPECT_EQ(CardCell::tap(false, false), CardCell::Tap::copy);
+    EXPECT_EQ(CardCell::tap(true, false), CardCell::Tap::togglePick);
+    EXPECT_EQ(CardCell::tap(false, true), CardCell::Tap::togglePick);
+    EXPECT_EQ(CardCell::tap(true, true), CardCell::Tap::togglePick);
+}
+
+TEST(CardCellRules, FeedbackOverlays)
+{
+    struct Case {
+        Kind kind;
+        CardCell::Overlay overlay;
+    };
+    const QString problem = "exclamationmark.circle";
+    const QList<Case> cases{
+        {Kind::copied, {"", false, false}},
+        {Kind::downloading, {"", true, true}},
+        {Kind::imageLoading, {"clock", false, true}},
+        {Kind::textDownloading, {"clock", false, true}},
+        {Kind::recognizingText, {"", true, false}},
+        {Kind::noTextFound, {"text.viewfinder", false, true}},
+        {Kind::textRecognitionFailed, {problem, false, true}},
+        {Kind::copyFailed, {problem, false, true}},
+        {Kind::preparingShare, {"", true, true}},
+        {Kind::shareFailed, {problem, false, true}},
+        {Kind::clipboardChanged, {problem, false, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CardCell::overlay(c.kind), c.overlay) << int(c.kind);
+}
+
+TEST(CardCellRules, TextsAndScreenReaderLabels)
+{
+    CardCellFields image{QUuid::createUuid(), "", "", ClipType::image, "public.png", "b"};
+    EXPECT_EQ(CardCell::accessibleLabel(image, false, 0), l10n::text("a11y.copyImage"));
+    EXPECT_EQ(CardCell::accessibleValue(image), "");
+    image.title = "Hills";
+    EXPECT_EQ(CardCell::accessibleLabel(image, false, 0),
+              l10n::tr("a11y.copyCard %@", QString("Hills")));
+    EXPECT_EQ(CardCell::accessibleValue(image), l10n::text("common.image"));
+    EXPECT_EQ(CardCell::accessibleLabel(image, true, 0),
+              l10n::tr("a11y.selectCard %@", QString("Hills")));
+    EXPECT_EQ(CardCell::accessibleLabel(image, true, 3),
+              l10n::tr("a11y.pickedCard %lld %@", qint64(3), QString("Hills")));
+    EXPECT_EQ(CardCell::accessibleHint(true), l10n::text("a11y.selectHint"));
+    EXPECT_EQ(CardCell::accessibleHint(false), l10n::text("a11y.copyHint"));
+
+    const CardCellFields titled{QUuid::createUuid(), "Title", "body", ClipType::text, "", {}};
+    EXPECT_EQ(CardCell::heading(titled), "Title");
+    EXPECT_EQ(CardCell::bodyLineLimit(true), 4);
+    EXPECT_EQ(CardCell::bodyLineLimit(false), 5);
+    const CardCellFields untitled{QUuid::createUuid(), "", "body", ClipType::text, "", {}};
+    EXPECT_EQ(CardCell::heading(untitled), std::nullopt);
+    EXPECT_EQ(CardCell::bodyLine(untitled), "body");
+    const CardCellFields awaiting{QUuid::createUuid(), "", "", ClipType::text, "", "blob"};
+    EXPECT_EQ(CardCell::bodyLine(awaiting), l10n::text("clip.contentDownloading"));
+
+    const CardCellFields badColor{QUuid::createUuid(), "", "not a colour", ClipType::color, "", {}};
+    EXPECT_FALSE(CardCell::swatchColor(badColor)) << "a code that does not parse shows as text";
+    const CardCellFields color{QUuid::createUuid(), "", "#FF0000", ClipType::color, "", {}};
+    EXPECT_EQ(CardCell::swatchColor(color), QColor(255, 0, 0));
+}
+
+TEST_F(CardGridTest, AClickCopiesTheCardAndACtrlClickPicksIt)
+{
+    auto card = addTitled("Greeting", "hello");
+    ASSERT_EQ(grid.count(), 1);
+    grid.tap(card->id(), Qt::NoModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !board.items().isEmpty(); }));
+    EXPECT_FALSE(selection.isActive());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return cell(0, CardCellModel::FeedbackKindRole).toInt() == int(Kind::copied); }));
+    EXPECT_TRUE(cell(0, CardCellModel::IsHighlightedRole).toBool());
+
+    const qint64 copies = board.changeCount();
+    grid.tap(card->id(), Qt::ControlModifier);
+    EXPECT_TRUE(selection.isActive());
+    EXPECT_EQ(cell(0, CardCellModel::PickOrdinalRole).toInt(), 1);
+    grid.tap(card->id(), Qt::NoModifier);
+    EXPECT_TRUE(selection.isActive()) << "in selection mode a click unpicks";
+    EXPECT_EQ(cell(0, CardCellModel::PickOrdinalRole).toInt(), 0);
+    EXPECT_EQ(board.changeCount(), copies) << "picking copies nothing";
+}
+
+TEST_F(CardGridTest, PickOrdinalsReachTheCellsAsChanges)
+{
+    auto a = addTitled("A", "a");
+    auto b = addTitled("B", "b");
+    QSignalSpy changed(grid.cards(), &QAbstractItemModel::dataChanged);
+    grid.perform(a->id(), "select");
+    grid.perform(b->id(), "select");
+    EXPECT_GE(changed.count(), 2);
+    // b was added last, so it stands first.
+    EXPECT_EQ(cell(0, CardCellModel::PickOrdinalRole).toInt(), 2);
+    EXPECT_EQ(cell(1, CardCellModel::PickOrdinalRole).toInt(), 1);
+    EXPECT_EQ(cell(1, CardCellModel::AccessibleNameRole).toString(),
+              l10n::tr("a11y.pickedCard %lld %@", qint64(1), QString("A")));
+    EXPECT_FALSE(grid.reorderEnabled()) << "no reordering while picking";
+    selection.cancel();
+    EXPECT_EQ(cell(0, CardCellModel::PickOrdinalRole).toInt(), 0);
+    EXPECT_TRUE(grid.reorderEnabled());
+}
+
+TEST_F(CardGridTest, ShortcutsGoToTheFirstNinePlacesAndFollowThem)
+{
+    for (int i = 0; i < 10; ++i)
+        addTitled(QString::number(i), "x");
+    EXPECT_EQ(cell(0, CardCellModel::ShortcutNumberRole).toInt(), 1);
+    EXPECT_EQ(cell(8, CardCellModel::ShortcutNumberRole).toInt(), 9);
+    EXPECT_EQ(cell(9, CardCellModel::ShortcutNumberRole).toInt(), 0);
+
+    grid.copyShortcut(9);
+    grid.copyShortcut(-1);
+    QTest::qWait(0);
+    EXPECT_TRUE(board.items().isEmpty()) << "only the first nine places have shortcuts";
+    grid.copyShortcut(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !board.items().isEmpty(); }));
+    EXPECT_EQ(feedback.cardID(), cardsIn(inbox)[1]->id());
+}
+
+TEST_F(CardGridTest, SmartFoldersAreNotReordered)
+{
+    grid.setScope(CardScope::smart(SmartFolder::recents));
+    EXPECT_FALSE(grid.reorderEnabled());
+    EXPECT_EQ(grid.emptyTitle(), "smartFolder.recents.empty.title");
+}
+
+TEST_F(CardGridTest, MenusAreBuiltFromTheStoredCard)
+{
+    auto text = addTitled("T", "hello");
+    EXPECT_EQ(menuActions(text->id()), (QStringList{"select", "divider", "edit", "share", "divider",
+                                                    "moveTo", "copyTo", "divider", "delete"}));
+    EXPECT_TRUE(grid.menuEntries(QUuid::createUuid()).isEmpty()) << "a card gone has no menu";
+}
+
+TEST_F(CardGridTest, FolderTargetsLeaveOutTheCardsOwnFolder)
+{
+    auto card = addTitled("T", "hello");
+    EXPECT_TRUE(grid.folderTargets(card->id()).isEmpty()) << "the only live folder";
+    auto work = addFolder("Work & Play");
+    const QVariantList targets = grid.folderTargets(card->id());
+    ASSERT_EQ(targets.size(), 1);
+    EXPECT_EQ(targets[0].toMap().value("id").toUuid(), work->id());
+    EXPECT_EQ(targets[0].toMap().value("name").toString(), "Work & Play");
+}
+
+TEST_F(CardGridTest, MovingACardAsksForASyncAndSaysWhere)
+{
+    auto card = addTitled("T", "hello");
+    auto work = addFolder("Work");
+    grid.moveTo(card->id(), inbox->id());
+    EXPECT_FALSE(toast.isShown()) << "a card already in the folder stays put silently";
+    EXPECT_TRUE(syncRequests.isEmpty());
+
+    grid.moveTo(card->id(), work->id());
+    EXPECT_EQ(card->folderID(), work->id());
+    EXPECT_EQ(grid.count(), 0);
+    EXPECT_EQ(toast.messageText(), l10n::tr("toast.movedTo %@", QString("Work")));
+    EXPECT_EQ(toast.tone(), ToastCenter::Tone::Done);
+    EXPECT_EQ(syncRequests, QList<std::chrono::milliseconds>{std::chrono::seconds(1)});
+}
+
+TEST_F(CardGridTest, CopyingACardToAFolderAddsItThere)
+{
+    auto card = addTitled("T", "hello");
+    auto work = addFolder("Work");
+    grid.copyTo(card->id(), work->id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast.isShown(); }));
+    EXPECT_EQ(toast.messageText(), l10n::tr("toast.copiedTo %@", QString("Work")));
+    EXPECT_EQ(cardsIn(work).size(), 1);
+    EXPECT_EQ(syncRequests.size(), 1);
+}
+
+TEST_F(CardGridTest, DeletingMarksTheCardAndRemovesItsFiles)
+{
+    auto card = addTitled("Hills", "", ClipType::image);
+    ASSERT_TRUE(assets.store().store("png", card->id(), BlobKind::thumbnail));
+    grid.deleteCard(card->id());
+    EXPECT_TRUE(card->deletedAt().has_value());
+    EXPECT_TRUE(card->needsSync());
+    EXPECT_FALSE(assets.store().exists(card->id(), BlobKind::thumbnail));
+    EXPECT_EQ(grid.count(), 0);
+    EXPECT_EQ(syncRequests.size(), 1);
+    EXPECT_FALSE(toast.isShown());
+}
+
+TEST_F(CardGridTest, AFailedDeletionPutsTheCardBack)
+{
+    auto card = addTitled("T", "hello");
+    card->setNeedsSync(false);
+    ASSERT_TRUE(context->save().ok());
+    const QDateTime updatedAt = card->updatedAt();
+    ASSERT_TRUE(assets.store().store("bytes", card->id(), BlobKind::original));
+    // Another writer takes the row away while the card is held: the save touches nothing.
+    ModelContext other(context->container());
+    auto theirs = other.fetch(FetchDescriptor<ClipCard>{}).value();
+    ASSERT_EQ(theirs.size(), 1);
+    other.remove(theirs.first());
+    ASSERT_TRUE(other.save().ok());
+
+    EXPECT_FALSE(CardDeletion::softDelete(card, *context, assets.store()).ok());
+    EXPECT_FALSE(card->deletedAt().has_value());
+    EXPECT_EQ(card->updatedAt(), updatedAt);
+    EXPECT_FALSE(card->needsSync());
+    EXPECT_TRUE(assets.store().exists(card->id(), BlobKind::original)) << "files stay";
+
+    grid.deleteCard(card->id());
+    EXPECT_FALSE(toast.isShown()) << "a card already gone is simply not found";
+    EXPECT_TRUE(syncRequests.isEmpty());
+}
+
+TEST_F(CardGridTest, ConvertingPlainTextSaysSoWithoutSync)
+{
+    auto card = addTitled("T", "hello");
+    grid.convertToPlainText(card->id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast.isShown(); }));
+    EXPECT_EQ(toast.messageText(), l10n::text("toast.convertedToPlainText"));
+    EXPECT_TRUE(syncRequests.isEmpty());
+}
+
+TEST_F(CardGridTest, ATextCardIsSharedAsAFileOfItsText)
+{
+    auto card = addTitled("Notes", "hello there");
+    QSignalSpy ready(&grid, &CardGrid::exportReady);
+    grid.share(card->id(), "export");
+    ASSERT_TRUE(ready.wait(5000));
+    const QString path = ready.first().at(0).toString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "hello there");
+    EXPECT_TRUE(ready.first().at(1).toString().startsWith("Notes"));
+
+    const QString destination = makeTempDir("export") + "/out.txt";
+    grid.exportShare(path, QUrl::fromLocalFile(destination));
+    QFile exported(destination);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), "hello there");
+}
+
+TEST(CardThumbnails, PicturesCoverTheirPlaceWithRoundedCorners)
+{
+    QImage wide(480, 300, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const QImage covered = CardThumbnailProvider::cover(wide, QSize(256, 81), 12);
+    ASSERT_EQ(covered.size(), QSize(256, 81));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(255, 0), QPoint(0, 80), QPoint(255, 80)})
+        EXPECT_EQ(qAlpha(covered.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(covered.pixelColor(128, 40), QColor(Qt::red));
+    EXPECT_EQ(covered.pixelColor(128, 80), QColor(Qt::red))
+        << "the edges between the corners are covered";
+}
+
+TEST(CardThumbnails, TheThumbnailFileComesFirstThenTheOriginal)
+{
+    const ImageStore store(makeTempDir("thumbs"));
+    const QUuid card = QUuid::createUuid();
+    EXPECT_TRUE(CardThumbnailProvider::load(store, card, QSize(100, 100)).isNull());
+    QImage original(800, 600, QImage::Format_RGB32);
+    original.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    original.save(&buffer, "PNG");
+    ASSERT_TRUE(store.store(bytes, card, BlobKind::original));
+    const QImage fromOriginal = CardThumbnailProvider::load(store, card, QSize(100, 100));
+    EXPECT_LE(fromOriginal.width(), 134) << "scaled while decoded";
+    ASSERT_TRUE(store.store("not an image", card, BlobKind::thumbnail));
+    EXPECT_FALSE(CardThumbnailProvider::load(store, card, QSize(100, 100)).isNull())
+        << "a thumbnail that does not decode falls back to the original";
+}

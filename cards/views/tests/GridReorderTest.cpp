@@ -1,0 +1,93 @@
+#include "GridReorder.h"
+#include "CardGrid.h"
+#include "GridFixture.h"
+#include "L10n.h"
+#include "SqliteConnection.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+// A folder grid of cards a, b, c with drag reordering over it.
+class GridReorderTest : public ::testing::Test, public GridFixture {
+protected:
+    GridReorderTest()
+    {
+        for (const char* title : {"c", "b", "a"})
+            cards.prepend(addTitled(QString::fromLatin1(title), QStringLiteral("body")));
+        grid.setEnvironment(environment.get());
+        grid.setScope(CardScope::folder(inbox->id()));
+        reorder.setGrid(&grid);
+    }
+
+    QString titles(const QAbstractItemModel* model) const
+    {
+        const int titleRole = model->roleNames().key("title");
+        QString out;
+        for (int row = 0; row < model->rowCount(); ++row)
+            out += model->index(row, 0).data(titleRole).toString();
+        return out;
+    }
+
+    QList<std::shared_ptr<ClipCard>> cards;
+    CardGrid grid;
+    GridReorder reorder;
+};
+
+} // namespace
+
+TEST_F(GridReorderTest, ADropStoresThePreviewedOrderAndAsksForASync)
+{
+    QAbstractItemModelTester tester(reorder.cards(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    CardReorderController* controller = reorder.controller();
+    ASSERT_TRUE(controller && controller->isEnabled());
+    ASSERT_EQ(titles(reorder.cards()), QStringLiteral("abc"));
+
+    auto mime = controller->beginDrag(cards[0]->id());
+    ASSERT_TRUE(mime);
+    controller->enteredCard(cards[2]->id());
+    EXPECT_EQ(titles(reorder.cards()), QStringLiteral("bca")) << "the preview shows at once";
+    EXPECT_TRUE(syncRequests.isEmpty());
+
+    EXPECT_TRUE(controller->dropOnCard());
+    controller->endDrag();
+    EXPECT_EQ(titles(grid.cards()), QStringLiteral("bca"));
+    EXPECT_EQ(titles(reorder.cards()), QStringLiteral("bca"));
+    EXPECT_EQ(syncRequests.size(), 1);
+}
+
+TEST_F(GridReorderTest, SmartFoldersAndPickingTurnReorderingOff)
+{
+    EXPECT_TRUE(reorder.controller()->isEnabled());
+    selection.toggle(cards[0]->id());
+    ASSERT_TRUE(selection.isActive());
+    EXPECT_FALSE(reorder.controller()->isEnabled());
+    selection.end();
+    EXPECT_TRUE(reorder.controller()->isEnabled());
+
+    grid.setScope(CardScope::smart(SmartFolder::recents));
+    ASSERT_TRUE(reorder.controller());
+    EXPECT_FALSE(reorder.controller()->isEnabled());
+    EXPECT_FALSE(reorder.controller()->beginDrag(cards[0]->id()));
+}
+
+TEST_F(GridReorderTest, AFailedSaveSaysSoAndLeavesTheOrder)
+{
+    ASSERT_TRUE(context->container()->connection().exec(
+        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON ClipCard "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    CardReorderController* controller = reorder.controller();
+    auto mime = controller->beginDrag(cards[2]->id());
+    controller->enteredCard(cards[0]->id());
+    controller->dropOnCard();
+    controller->endDrag();
+    EXPECT_EQ(toast.messageText(), l10n::text(QStringLiteral("common.saveFailed")));
+    EXPECT_EQ(titles(reorder.cards()), QStringLiteral("abc"));
+    EXPECT_TRUE(syncRequests.isEmpty());
+}

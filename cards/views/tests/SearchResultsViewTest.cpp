@@ -1,0 +1,273 @@
+#include "CardSearch.h"
+#include "ClipCard.h"
+#include "ClipStore.h"
+#include "Folder.h"
+#include "GridFixture.h"
+#include "MemoryAppearanceSource.h"
+#include "ModelContext.h"
+#include "QmlHarness.h"
+#include "SearchResultsModel.h"
+#include "SortKeys.h"
+#include "Theme.h"
+#include "UuidText.h"
+#include "support/ContainerFixtures.h"
+#include "support/EventWaits.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
+
+using namespace pinora;
+using pinora::testing::QmlHarness;
+using pinora::testing::waitUntil;
+
+namespace {
+
+void keepShot(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("PINORA_SHOTS");
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        image.save(QDir(dir).filePath(name));
+}
+
+// Three folders, two of them with the same sort order so that their ids decide, and
+// cards saved in another order than the folders keep them in.
+struct Library {
+    pinora::testing::FreshContainer home;
+    ModelConfiguration configuration = ClipStore::configuration(QStringLiteral("group.test"));
+    std::unique_ptr<ModelContext> context =
+        std::make_unique<ModelContext>(*ClipStore::makeContainer(configuration));
+    std::shared_ptr<Folder> recipes = Folder::make(QStringLiteral("Recipes"), 1);
+    std::shared_ptr<Folder> work = Folder::make(QStringLiteral("Work <b>notes</b>"), 0);
+    std::shared_ptr<Folder> travel = Folder::make(QStringLiteral("Travel"), 1);
+    CardSearch search{configuration, QLocale(QLocale::English)};
+    pinora::testing::CardServicesFixture services{*context};
+
+    Library()
+    {
+        // Travel and Recipes share a sort order: the smaller id comes first.
+        if (travel->id().toRfc4122() < recipes->id().toRfc4122())
+            std::swap(travel, recipes);
+        recipes->setName(QStringLiteral("Recipes"));
+        travel->setName(QStringLiteral("Travel"));
+        for (const auto& folder : {recipes, work, travel})
+            context->insert(folder);
+        card(work, 3, QStringLiteral("Café order"), QStringLiteral("two flat whites"));
+        card(work, 1, QStringLiteral("Standup"), QStringLiteral("coffee at ten"));
+        card(recipes, 2, QString(), QStringLiteral("COFFEE cake with walnuts"));
+        card(recipes, 1, QStringLiteral("Bread"), QStringLiteral("flour, water, salt"));
+        card(travel, 5, QStringLiteral("Lisbon"), QStringLiteral("café da manhã"));
+        for (int i = 0; i < 5; ++i)
+            card(travel, 10 + i, QStringLiteral("Café %1").arg(i), QStringLiteral("espresso"));
+        EXPECT_TRUE(bool(context->save()));
+    }
+    std::shared_ptr<ClipCard> card(const std::shared_ptr<Folder>& folder, int key,
+                                   const QString& title, const QString& content)
+    {
+        auto card = ClipCard::make(title, content, ClipType::text, folder);
+        card->setSortKey(SortKeys::pad(SortKeys::base + qint64(key) * 1000));
+        context->insert(card);
+        return card;
+    }
+};
+
+struct HandTimer final : DebounceTimer {
+    std::function<void()>* due;
+    explicit HandTimer(std::function<void()>* slot) : due(slot) {}
+    void start(std::chrono::milliseconds, std::function<void()> fire) override { *due = fire; }
+    void stop() override { *due = {}; }
+};
+
+// Views create their delegates without a QObject parent: walk the visual tree.
+QQuickItem* itemNamed(QQuickItem* root, const QString& name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+QStringList rowsOf(const SearchResultsModel& model)
+{
+    QStringList rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QModelIndex index = model.index(r);
+        if (index.data(SearchResultsModel::KindRole).toString() == QLatin1String("header")) {
+            rows << index.data(SearchResultsModel::FolderNameRole).toString() +
+                        QStringLiteral(" (%1)").arg(
+                            index.data(SearchResultsModel::CardCountRole).toInt());
+            continue;
+        }
+        QStringList titles;
+        for (const QVariant& card : index.data(SearchResultsModel::CardsRole).toList()) {
+            const QVariantMap cell = card.toMap();
+            titles << (cell[QStringLiteral("title")].toString().isEmpty()
+                           ? cell[QStringLiteral("preview")].toString()
+                           : cell[QStringLiteral("title")].toString());
+        }
+        rows << QStringLiteral("  ") + titles.join(QStringLiteral(" | "));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(SearchResultsModel, GroupsInFolderOrderWithCardsInFolderOrderInRowsOfTheColumns)
+{
+    Library library;
+    SearchResultsModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setEnvironment(library.services.environment.get());
+    model.setColumns(2);
+    model.setSearchText(QStringLiteral("coffee"));
+    model.setCardSearch(&library.search);
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy() && model.groupCount() > 0; }));
+    EXPECT_EQ(rowsOf(model), (QStringList{"Work <b>notes</b> (1)", "  Standup", "Recipes (1)",
+                                          "  COFFEE cake with walnuts"}));
+
+    model.setSearchText(QStringLiteral("cafe"));
+    ASSERT_TRUE(waitUntil([&] { return rowsOf(model).contains(QStringLiteral("Travel (6)")); }));
+    EXPECT_EQ(rowsOf(model),
+              (QStringList{"Work <b>notes</b> (1)", "  Café order", "Travel (6)",
+                           "  Lisbon | Café 0", "  Café 1 | Café 2", "  Café 3 | Café 4"}));
+    model.setColumns(4);
+    EXPECT_EQ(
+        rowsOf(model).mid(2),
+        (QStringList{"Travel (6)", "  Lisbon | Café 0 | Café 1 | Café 2", "  Café 3 | Café 4"}));
+}
+
+TEST(SearchResultsModel, EditsReachTheShownCellsWithoutLosingTheRows)
+{
+    Library library;
+    SearchResultsModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setEnvironment(library.services.environment.get());
+    model.setColumns(3);
+    model.setSearchText(QStringLiteral("espresso"));
+    model.setCardSearch(&library.search);
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy() && model.groupCount() == 1; }));
+    ASSERT_EQ(rowsOf(model)[1], QStringLiteral("  Café 0 | Café 1 | Café 2"));
+
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    FetchDescriptor<ClipCard> byTitle;
+    byTitle.predicate = CardKey::title == QStringLiteral("Café 1");
+    auto card = library.context->fetch(byTitle).value().first();
+    card->setTitle(QStringLiteral("Ristretto"));
+    ASSERT_TRUE(bool(library.context->save()));
+    ASSERT_TRUE(waitUntil([&] { return rowsOf(model)[1].contains(QStringLiteral("Ristretto")); }));
+    EXPECT_EQ(resets, 0);
+}
+
+TEST(SearchResultsModel, ACharacterTypedAndErasedWithinTheWaitNeverSearches)
+{
+    Library library;
+    std::function<void()> due;
+    SearchResultsModel model([&] { return std::make_unique<HandTimer>(&due); });
+    model.setSearchText(QStringLiteral("cafe"));
+    model.setCardSearch(&library.search);
+    EXPECT_EQ(model.query(), QStringLiteral("cafe")) << "the first text needs no wait";
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
+
+    QStringList searched;
+    QObject::connect(&model, &SearchResultsModel::queryChanged, [&] { searched << model.query(); });
+    model.setSearchText(QStringLiteral("cafes"));
+    ASSERT_TRUE(due) << "a wait runs for the new character";
+    model.setSearchText(QStringLiteral("cafe"));
+    EXPECT_FALSE(due) << "erased within the wait: nothing left to search";
+    EXPECT_TRUE(searched.isEmpty()) << searched.join(',').toStdString();
+    EXPECT_FALSE(model.isBusy());
+
+    model.setSearchText(QStringLiteral("caf"));
+    std::exchange(due, {})();
+    EXPECT_EQ(searched, QStringList{QStringLiteral("caf")});
+}
+
+TEST(SearchResultsView, ShowsGroupsTheEmptyStateAndTheSelectionBubble)
+{
+    Library library;
+    QmlHarness harness;
+    MemoryAppearanceSource appearance(DesktopAppearance{false});
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testEnvironment"),
+                                                       library.services.environment.get());
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.DesignSystem
+        import Pinora.Cards
+        Rectangle {
+            width: 600; height: 520
+            property alias view: view
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.boardTop }
+                GradientStop { position: 1; color: Theme.boardBottom }
+            }
+            SearchResultsView { id: view; anchors.fill: parent; environment: testEnvironment }
+        }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    harness.engine()
+        .singletonInstance<Theme*>(qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"))
+        ->setSource(&appearance);
+    auto* root = qobject_cast<QQuickItem*>(view.get());
+    auto* results = root->property("view").value<QQuickItem*>();
+    results->setProperty("searchText", QStringLiteral("cafe"));
+    results->setProperty("cardSearch", QVariant::fromValue<QObject*>(&library.search));
+    auto* model = results->property("results").value<SearchResultsModel*>();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->columns(), 2) << "568 points hold two columns of 240 and more";
+    ASSERT_TRUE(waitUntil([&] { return model->groupCount() == 2; }));
+
+    QImage shot = harness.render(root, QSize(600, 520));
+    keepShot(shot, QStringLiteral("search-results-light.png"));
+    auto* first = itemNamed(root, QStringLiteral("card.item.1.0"));
+    ASSERT_TRUE(first) << "the first card of the second group";
+    EXPECT_EQ(first->width(), 278);
+    appearance.set(DesktopAppearance{true});
+    keepShot(harness.render(root, QSize(600, 520)), QStringLiteral("search-results-dark.png"));
+
+    auto* list = root->findChild<QQuickItem*>(QStringLiteral("search.results"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("bottomMargin").toReal(), 96);
+    // A click with Ctrl held picks the card, as in the grid.
+    auto* travelFirst = itemNamed(root, QStringLiteral("card.item.1.0"));
+    auto* travelSecond = itemNamed(root, QStringLiteral("card.item.1.1"));
+    ASSERT_TRUE(travelFirst && travelSecond);
+    QQuickWindow window;
+    window.resize(600, 520);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (QQuickItem* cell : {travelFirst, travelSecond})
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier,
+                          cell->mapToScene(QPointF(cell->width() / 2, 120)).toPoint());
+    root->setParentItem(nullptr);
+    EXPECT_EQ(library.services.selection.count(), 2);
+    EXPECT_TRUE(library.services.feedback.cardID().isNull()) << "picking copies nothing";
+    auto* bubble = root->findChild<QQuickItem*>(QStringLiteral("selection.summary"));
+    ASSERT_TRUE(bubble);
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_TRUE(bubble->property("text").toString().contains(QStringLiteral("2 picked")));
+    EXPECT_EQ(list->property("bottomMargin").toReal(), 16);
+    keepShot(harness.render(root, QSize(600, 520)), QStringLiteral("search-selection-dark.png"));
+    library.services.selection.cancel();
+    EXPECT_FALSE(bubble->isVisible());
+
+    results->setProperty("searchText", QStringLiteral("zebra crossing"));
+    auto* empty = root->findChild<QQuickItem*>(QStringLiteral("search.empty"));
+    ASSERT_TRUE(empty);
+    ASSERT_TRUE(waitUntil([&] { return empty->isVisible(); }, 5000));
+    EXPECT_FALSE(list->isVisible());
+    appearance.set(DesktopAppearance{false});
+    keepShot(harness.render(root, QSize(600, 520)), QStringLiteral("search-empty-light.png"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

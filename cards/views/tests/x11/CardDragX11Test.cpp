@@ -1,0 +1,350 @@
+#include "../support/CardBoard.h"
+#include "AwaitTask.h"
+#include "ContentDropTarget.h"
+#include "QmlHarness.h"
+#include "TestSupport.h"
+#include "UniformType.h"
+#include "XcbTestClient.h"
+
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
+
+using namespace pinora;
+using pinora::testing::QmlHarness;
+
+namespace {
+
+// A pointer of the test's own, moved and pressed through the X server like a user's.
+class Pointer : public pinora::testing::XcbTestClient {
+public:
+    void moveTo(QPoint at)
+    {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, qint16(at.x()),
+                            qint16(at.y()), 0);
+        sync();
+    }
+    void press() { button(XCB_BUTTON_PRESS); }
+    void release() { button(XCB_BUTTON_RELEASE); }
+
+private:
+    void button(uint8_t type)
+    {
+        xcb_test_fake_input(c, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+};
+
+// Notes that the window saw the button go down.
+class PressWatch : public QObject {
+public:
+    bool pressed = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            pressed = true;
+        return false;
+    }
+};
+
+// Another program on the same X server taking drops: it says "ready" once shown at
+// (500, 0), "move" for every position it is told, and on the drop each offered format
+// ("format <name>") and the text and URL list it received.
+class DropReceiver : public QWindow {
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* move = static_cast<QDragMoveEvent*>(event);
+            move->setDropAction(Qt::CopyAction);
+            move->accept();
+            say("move");
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QMimeData* mime = drop->mimeData();
+            for (const QString& format : mime->formats())
+                say("format " + format.toUtf8());
+            say("text " + mime->data(QStringLiteral("text/plain")).toBase64());
+            say("uris " + mime->data(QStringLiteral("text/uri-list")).toBase64());
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return true;
+        }
+        default:
+            return QWindow::event(event);
+        }
+    }
+
+private:
+    static void say(const QByteArray& line)
+    {
+        fprintf(stdout, "%s\n", line.constData());
+        fflush(stdout);
+    }
+};
+
+// The other program's window beside the board at (500, 0); "ready" once it is shown.
+int showBesideTheBoard(QWindow& window)
+{
+    window.setFlag(Qt::FramelessWindowHint);
+    window.setGeometry(500, 0, 300, 300);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    fprintf(stdout, "ready\n");
+    fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+int receiveDrops(const QStringList&)
+{
+    DropReceiver window;
+    return showBesideTheBoard(window);
+}
+PINORA_CHILD_ROLE("drop-receiver", receiveDrops);
+
+// Another program offering text by drag: it says "ready" once shown at (500, 0), starts
+// a drag of "from afar" when pressed, and quits once the receiver has said it is done
+// with the drop (Qt lets the drag go then), taking its data along.
+class DragSource : public QWindow {
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* drag = new QDrag(this);
+        auto* mime = new QMimeData;
+        mime->setText(QStringLiteral("from afar"));
+        drag->setMimeData(mime);
+        connect(drag, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        drag->exec(Qt::CopyAction);
+    }
+};
+
+int offerDrag(const QStringList&)
+{
+    DragSource window;
+    return showBesideTheBoard(window);
+}
+PINORA_CHILD_ROLE("drag-source", offerDrag);
+
+// A real window on the test's X server showing the board.
+class XBoard : public ::testing::Test, protected pinora::testing::CardBoard {
+protected:
+    // The type of the cells; the decoration a grid lays over its cells in the derived test.
+    virtual QString cellType() const { return QStringLiteral("ReorderDragArea"); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(build(harness, cellType())) << harness.warnings().join('\n').toStdString();
+        window.setFlag(Qt::FramelessWindowHint);
+        window.setGeometry(0, 0, 400, 300);
+        root->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.installEventFilter(&watch);
+    }
+
+    QPoint overCell(int cell) const { return window.mapToGlobal(QPoint(cell * 100 + 50, 50)); }
+
+    // Presses on the first card, starts its drag and moves the pointer through the X
+    // server one step per tick over `path`, letting go at the end once `readyToLetGo`
+    // holds. The drag's result.
+    int dragFirstCard(const QList<QPoint>& path, const std::function<bool()>& readyToLetGo)
+    {
+        if (!pressFirstCard())
+            return -1;
+        travel(path, readyToLetGo);
+        return cells[0]->startDrag();
+    }
+
+    bool pressFirstCard()
+    {
+        pointer.moveTo(overCell(0));
+        pointer.press();
+        return QTest::qWaitFor([&] { return watch.pressed; }, 5000);
+    }
+
+    // Moves the pointer one step per tick over `path` from the first card, also while a
+    // drag runs its own event loop, and lets go at the end once `readyToLetGo` holds.
+    // However the drag goes, it ends: one that never got ready is let go after a while.
+    void travel(const QList<QPoint>& path, const std::function<bool()>& readyToLetGo)
+    {
+        at = overCell(0);
+        next = 0;
+        QObject::connect(&steps, &QTimer::timeout, [this, path, readyToLetGo] {
+            if (next < path.size()) {
+                const QPoint goal = path[next];
+                at +=
+                    QPoint(qBound(-10, goal.x() - at.x(), 10), qBound(-10, goal.y() - at.y(), 10));
+                pointer.moveTo(at);
+                if (at == goal)
+                    ++next;
+            } else if (!released && readyToLetGo()) {
+                letGo();
+            }
+        });
+        steps.start(20);
+        QTimer::singleShot(15'000, &steps, [this] { letGo(); });
+    }
+
+    void letGo()
+    {
+        if (released)
+            return;
+        pointer.release();
+        released = true;
+        steps.stop();
+    }
+
+    QTimer steps;
+    QPoint at;
+    qsizetype next = 0;
+    QmlHarness harness;
+    QQuickWindow window;
+    Pointer pointer;
+    PressWatch watch;
+    bool released = false;
+};
+
+} // namespace
+
+TEST_F(XBoard, ACardDraggedOntoAnotherThroughTheServerIsStoredThere)
+{
+    const int action =
+        dragFirstCard({overCell(2)}, [&] { return bool(controller->drag()->previewOrder()); });
+    EXPECT_TRUE(released);
+    EXPECT_EQ(action, Qt::MoveAction);
+    EXPECT_EQ(saves, 1) << "one write, at the drop";
+    EXPECT_EQ(stored(), QStringLiteral("bcad"));
+    EXPECT_FALSE(cells[0]->isDimmed());
+    EXPECT_FALSE(controller->drag()->previewOrder());
+}
+
+TEST_F(XBoard, ACardReleasedOutsideTheWindowLeavesTheOrderAlone)
+{
+    bool previewed = false;
+    QObject::connect(controller->drag(), &CardDragState::previewOrderChanged,
+                     [&] { previewed = previewed || controller->drag()->previewOrder(); });
+    const QPoint outside = window.mapToGlobal(QPoint(700, 500));
+    const int action = dragFirstCard({overCell(2), outside}, [] { return true; });
+    EXPECT_TRUE(previewed) << "the drag went over the third card on its way out";
+    EXPECT_EQ(action, Qt::IgnoreAction);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(stored(), QStringLiteral("abcd"));
+    EXPECT_FALSE(controller->drag()->previewOrder()) << "the cards slide back";
+    EXPECT_FALSE(cells[0]->isDimmed());
+}
+
+TEST_F(XBoard, AnotherProgramGetsTheCardsContentAndNeverItsReference)
+{
+    cards[0]->setType(ClipType::link);
+    cards[0]->setContent(QStringLiteral("https://example.com/drop"));
+    ASSERT_TRUE(context->save());
+    saves = 0;
+
+    std::unique_ptr<QProcess> receiver(
+        pinora::testing::startChild(QStringLiteral("drop-receiver")));
+    QByteArray heard;
+    const auto listen = [&] {
+        heard += receiver->readAllStandardOutput();
+        return heard;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listen().contains("ready\n"); }, 10'000));
+
+    // Two positions over the receiver, so it has answered one before the release.
+    const QPoint inside(650, 150);
+    const int action = dragFirstCard({inside, inside + QPoint(10, 10)},
+                                     [&] { return listen().count("move\n") >= 2; });
+    // The receiver reads the data from this process after the drop: keep serving it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver->state() == QProcess::NotRunning; }, 10'000));
+    listen();
+
+    EXPECT_EQ(action, Qt::CopyAction);
+    QStringList formats;
+    QByteArray text, uris;
+    for (const QByteArray& line : heard.split('\n')) {
+        if (line.startsWith("format "))
+            formats.append(QString::fromUtf8(line.mid(7)));
+        else if (line.startsWith("text "))
+            text = QByteArray::fromBase64(line.mid(5));
+        else if (line.startsWith("uris "))
+            uris = QByteArray::fromBase64(line.mid(5));
+    }
+    EXPECT_FALSE(formats.isEmpty()) << heard.toStdString();
+    for (const QString& format : formats) {
+        EXPECT_FALSE(format.contains(QStringLiteral("card-reference"), Qt::CaseInsensitive));
+        EXPECT_FALSE(format.contains(uuidText(cards[0]->id()), Qt::CaseInsensitive));
+    }
+    EXPECT_EQ(text, QByteArray("https://example.com/drop"));
+    EXPECT_EQ(uris.trimmed(), QByteArray("https://example.com/drop"));
+    EXPECT_EQ(saves, 0) << "a card taken by another program stays where it is";
+    EXPECT_EQ(stored(), QStringLiteral("abcd"));
+}
+
+TEST_F(XBoard, TextDroppedByAnotherProgramStaysReadableAfterThatProgramIsGone)
+{
+    auto* surface = qobject_cast<ContentDropTarget*>(root.get());
+    DropItemProviders delivered;
+    QObject::connect(surface, &ContentDropTarget::drop,
+                     [&](ContentDrop* content) { delivered = content->providers(); });
+    std::unique_ptr<QProcess> source(pinora::testing::startChild(QStringLiteral("drag-source")));
+    QByteArray heard;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (heard += source->readAllStandardOutput()).contains("ready\n"); }, 10'000));
+
+    QPoint at(650, 150);
+    pointer.moveTo(at);
+    pointer.press();
+    const QPoint goal = overCell(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (at != goal) {
+                at +=
+                    QPoint(qBound(-10, goal.x() - at.x(), 10), qBound(-10, goal.y() - at.y(), 10));
+                pointer.moveTo(at);
+            }
+            return at == goal && surface->isTargeted();
+        },
+        15'000));
+    pointer.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->state() == QProcess::NotRunning; }, 10'000));
+
+    EXPECT_FALSE(surface->isTargeted());
+    ASSERT_EQ(delivered.size(), 1);
+    const auto text = pinora::testing::await(delivered.first()->loadData(TypeId::utf8PlainText));
+    EXPECT_EQ(text, QByteArray("from afar"));
+    EXPECT_EQ(saves, 0);
+}
+
+// The cells as a grid decorates them: the drag starts from the pointer alone.
+class DecoratedXBoard : public XBoard {
+protected:
+    QString cellType() const override { return QStringLiteral("CardReorderDecoration"); }
+};
+
+TEST_F(DecoratedXBoard, PressingAndMovingACardDragsItOntoAnother)
+{
+    ASSERT_TRUE(pressFirstCard());
+    travel({overCell(2)}, [&] { return bool(controller->drag()->previewOrder()); });
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return released && !controller->drag()->startedID(); }, 20'000));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(stored(), QStringLiteral("bcad"));
+}

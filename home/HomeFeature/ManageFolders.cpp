@@ -1,0 +1,380 @@
+#include "ManageFolders.h"
+
+#include "AppGroup.h"
+#include "ClipCard.h"
+#include "ClipLocalStore.h"
+#include "DefaultsSuite.h"
+#include "Folder.h"
+#include "FolderDeletion.h"
+#include "ModelContainer.h"
+#include "ModelContext.h"
+#include "SaveNotifications.h"
+#include "SmartFolderOrdering.h"
+#include "SmartFolderVisibility.h"
+#include "StoreWrite.h"
+#include "SyncLimits.h"
+#include "WriteLeaseWait.h"
+
+#include <algorithm>
+
+namespace pinora {
+
+ManageFolders::ManageFolders(std::shared_ptr<ModelContainer> container, DefaultsSuite* defaults,
+                             ImageStore images, QObject* parent)
+    : QAbstractListModel(parent), m_container(std::move(container)),
+      m_context(std::make_unique<ModelContext>(m_container)),
+      m_defaults(defaults ? *defaults : AppGroup::defaults()), m_images(std::move(images))
+{
+    connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
+            [this](ModelContext* context, const SavedChanges&) {
+                if (context == m_context.get() || m_saving)
+                    return;
+                // Our context never holds unsaved work, so a fresh one loses nothing and
+                // reads what the other context wrote.
+                m_context = std::make_unique<ModelContext>(m_container);
+                reload();
+            });
+    connect(&m_defaults, &DefaultsSuite::valueChanged, this, [this](const QString& key) {
+        if (key == SmartFolderVisibility::storageKey)
+            emit hiddenSmartRawChanged();
+    });
+    reload();
+}
+
+ManageFolders::~ManageFolders() = default;
+
+int ManageFolders::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ManageFolders::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& row = m_rows.at(index.row());
+    switch (role) {
+    case FolderIDRole:
+        return row.folder->id();
+    case NameRole:
+        return row.folder->name();
+    case DraftRole:
+        return row.draft;
+    case ClipCountRole:
+        return row.clipCount;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ManageFolders::roleNames() const
+{
+    return {{FolderIDRole, "folderID"},
+            {NameRole, "name"},
+            {DraftRole, "draft"},
+            {ClipCountRole, "clipCount"}};
+}
+
+std::optional<QString> ManageFolders::normalizedFolderName(const QString& typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return SyncLimits::wireTitle(trimmed);
+}
+
+void ManageFolders::setNewName(const QString& name)
+{
+    if (m_newName == name)
+        return;
+    m_newName = name;
+    emit newNameChanged();
+}
+
+QString ManageFolders::hiddenSmartRaw() const
+{
+    return SmartFolderVisibility::storedRaw(m_defaults);
+}
+
+bool ManageFolders::recentsVisible() const
+{
+    return !SmartFolderVisibility::isHidden(SmartFolder::recents, hiddenSmartRaw(), m_defaults);
+}
+
+bool ManageFolders::imagesVisible() const
+{
+    return !SmartFolderVisibility::isHidden(SmartFolder::images, hiddenSmartRaw(), m_defaults);
+}
+
+void ManageFolders::addFolder()
+{
+    const std::optional<QString> name = normalizedFolderName(m_newName);
+    if (!name)
+        return;
+    qint64 largest = 0;
+    for (const Row& row : m_rows)
+        largest = std::max(largest, row.folder->sortOrder());
+    const auto folder = Folder::make(*name, largest + 1);
+    if (!m_context->insert(folder).ok()) {
+        setSaveFailed(true);
+        return;
+    }
+    if (!saveOrRestore())
+        return;
+    setNewName(QString());
+    emit addFieldFocusRequested();
+    reload();
+}
+
+void ManageFolders::setDraft(int row, const QString& text)
+{
+    if (row < 0 || row >= m_rows.size() || m_rows[row].draft == text)
+        return;
+    m_rows[row].draft = text;
+    emitRowChanged(row);
+}
+
+void ManageFolders::setEditing(int row, bool editing)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    const bool wasEditing = std::exchange(m_rows[row].editing, editing);
+    // Gaining focus runs nothing; losing it commits.
+    if (wasEditing && !editing)
+        commitDraft(row);
+}
+
+void ManageFolders::commitDraft(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    Row& row = m_rows[index];
+    const auto& folder = row.folder;
+    if (!folder->isAttached() || folder->deletedAt())
+        return;
+    if (row.draft == row.draftBase || row.draft == folder->name())
+        return;
+    const QString result = renameFolder(folder, row.draft);
+    // The rename may have reloaded the rows; find this folder's row again.
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].folder->id() == folder->id()) {
+            m_rows[i].draft = result;
+            m_rows[i].draftBase = result;
+            emitRowChanged(i);
+        }
+    }
+}
+
+void ManageFolders::commitAll()
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        commitDraft(i);
+}
+
+QString ManageFolders::renameFolder(const std::shared_ptr<Folder>& folder, const QString& draft)
+{
+    const QString current = folder->name();
+    const std::optional<QString> name = normalizedFolderName(draft);
+    if (!name || *name == current)
+        return current;
+    folder->setName(*name);
+    folder->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    folder->setNeedsSync(true);
+    if (!saveOrRestore())
+        return current;
+    return *name;
+}
+
+void ManageFolders::moveFolder(int from, int to)
+{
+    if (from < 0 || from >= m_rows.size() || to < 0 || to > m_rows.size())
+        return;
+    QList<std::shared_ptr<Folder>> order;
+    for (const Row& row : m_rows)
+        order.append(row.folder);
+    auto dragged = order.takeAt(from);
+    order.insert(to > from ? to - 1 : to, dragged);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    bool changed = false;
+    for (int position = 0; position < order.size(); ++position) {
+        const auto& folder = order.at(position);
+        if (folder->sortOrder() == position)
+            continue;
+        folder->setSortOrder(position);
+        folder->setUpdatedAt(now);
+        folder->setNeedsSync(true);
+        changed = true;
+    }
+    if (changed && saveOrRestore())
+        reload();
+}
+
+void ManageFolders::askDeletion(int row)
+{
+    if (!canDelete() || row < 0 || row >= m_rows.size())
+        return;
+    setPendingDeletion(m_rows[row].folder->id());
+}
+
+void ManageFolders::cancelDeletion()
+{
+    setPendingDeletion(std::nullopt);
+}
+
+void ManageFolders::confirmDeletion()
+{
+    const std::optional<QUuid> id = m_pendingDeletionID;
+    setPendingDeletion(std::nullopt);
+    if (id)
+        runDeletion(this, *id);
+}
+
+QCoro::Task<void> ManageFolders::runDeletion(QPointer<ManageFolders> self, QUuid id)
+{
+    // Another process may hold the store for up to a second; the sheet stays live.
+    auto waiting = waitForWriteLease(self->m_context->configuration());
+    Result<StoreLease> lease = co_await waiting;
+    if (!self)
+        co_return;
+    if (!lease) {
+        self->setSaveFailed(true);
+        co_return;
+    }
+    // Looked up only now: the folder may have gone while we waited.
+    QList<std::shared_ptr<Folder>> doomed;
+    for (const auto& folder : Folder::live(*self->m_context)) {
+        if (folder->id() == id)
+            doomed.append(folder);
+    }
+    if (doomed.isEmpty())
+        co_return;
+    ClipLocalStore store(*self->m_context, self->m_images);
+    self->m_saving = true;
+    const Status removed =
+        StoreWrite::withLease(self->m_context->configuration(), std::move(*lease),
+                              [&] { return FolderDeletion::remove(doomed, store, false); });
+    self->m_saving = false;
+    if (!removed)
+        self->setSaveFailed(true);
+    self->reload();
+}
+
+void ManageFolders::setSmartFolderVisible(const QString& raw, bool visible)
+{
+    const std::optional<SmartFolder> smart = smartFolderFromRawValue(raw);
+    if (!smart)
+        return;
+    QSet<SmartFolder> hidden = SmartFolderVisibility::hidden(hiddenSmartRaw());
+    if (visible)
+        hidden.remove(*smart);
+    else
+        hidden.insert(*smart);
+    m_defaults.setString(SmartFolderVisibility::storageKey, SmartFolderVisibility::raw(hidden));
+}
+
+void ManageFolders::dismissSaveFailure()
+{
+    setSaveFailed(false);
+}
+
+void ManageFolders::reload()
+{
+    const QList<std::shared_ptr<Folder>> folders = Folder::live(*m_context);
+    QHash<QUuid, Row> previous;
+    for (const Row& row : m_rows)
+        previous.insert(row.folder->id(), row);
+    QList<Row> rows;
+    for (const auto& folder : folders) {
+        Row row;
+        row.folder = folder;
+        row.clipCount = clipCount(*folder);
+        if (const auto it = previous.constFind(folder->id()); it != previous.cend()) {
+            row.draft = it->draft;
+            row.draftBase = it->draftBase;
+            row.editing = it->editing;
+            if (row.draftBase != folder->name())
+                adoptStoredName(row);
+        } else {
+            row.draft = folder->name();
+            row.draftBase = folder->name();
+        }
+        rows.append(row);
+    }
+
+    const auto ids = [](const QList<Row>& list) {
+        QList<QUuid> out;
+        for (const Row& row : list)
+            out.append(row.folder->id());
+        return out;
+    };
+    if (ids(rows) == ids(m_rows)) {
+        // The same folders in the same order: update in place, so a field being edited
+        // keeps its focus.
+        m_rows = rows;
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    } else {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+    m_recentsCount = SmartFolderOrdering::cardCount(SmartFolder::recents, *m_context);
+    m_imagesCount = SmartFolderOrdering::cardCount(SmartFolder::images, *m_context);
+    emit countsChanged();
+}
+
+bool ManageFolders::saveOrRestore()
+{
+    m_saving = true;
+    const Status saved = StoreWrite::withLock(*m_context, [this] { return m_context->save(); });
+    m_saving = false;
+    if (saved)
+        return true;
+    // Our context holds nothing but this change, so rolling back is putting it back.
+    m_context->rollback();
+    setSaveFailed(true);
+    return false;
+}
+
+void ManageFolders::setSaveFailed(bool failed)
+{
+    if (m_saveFailed == failed)
+        return;
+    m_saveFailed = failed;
+    emit saveFailedChanged();
+}
+
+void ManageFolders::setPendingDeletion(const std::optional<QUuid>& id)
+{
+    if (m_pendingDeletionID == id)
+        return;
+    m_pendingDeletionID = id;
+    emit pendingDeletionChanged();
+}
+
+int ManageFolders::clipCount(const Folder& folder)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::folderID == folder.id() && CardKey::deletedAt.isNull();
+    const Result<qint64> count = m_context->fetchCount(descriptor);
+    return count ? int(*count) : 0;
+}
+
+void ManageFolders::adoptStoredName(Row& row)
+{
+    const QString stored = row.folder->name();
+    // An edit in progress keeps the user's text; its commit compares with the new name.
+    if (row.editing && row.draft != row.draftBase) {
+        row.draftBase = stored;
+        return;
+    }
+    row.draft = stored;
+    row.draftBase = stored;
+}
+
+void ManageFolders::emitRowChanged(int row)
+{
+    emit dataChanged(index(row), index(row));
+}
+
+} // namespace pinora

@@ -1,0 +1,232 @@
+#include "SelectionActions.h"
+
+#include "CardAssets.h"
+#include "CardMove.h"
+#include "CardSelection.h"
+#include "ClipCard.h"
+#include "ClipTypeDisplay.h"
+#include "FeatureAdoption.h"
+#include "Folder.h"
+#include "L10n.h"
+#include "ModelContext.h"
+#include "StoreWrite.h"
+#include "SyncEngineState.h"
+#include "ToastCenter.h"
+#include "UuidText.h"
+#include "WriteLeaseWait.h"
+
+namespace pinora {
+
+namespace {
+
+QList<AwaitedCard> live(const QList<AwaitedCard>& cards)
+{
+    QList<AwaitedCard> out;
+    for (const AwaitedCard& card : cards) {
+        if (!card.isGone())
+            out.append(card);
+    }
+    return out;
+}
+
+bool isUsable(const std::shared_ptr<Folder>& folder, ModelContext& context)
+{
+    return folder && folder->modelContext() == &context && !folder->isDeleted() &&
+           !folder->deletedAt();
+}
+
+} // namespace
+
+SelectionActions::SelectionActions(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+}
+
+Result<SelectionActions::CardList> SelectionActions::selectedCards()
+{
+    const QList<QUuid> picks = m_services.cards.pickedIDs();
+    if (picks.isEmpty())
+        return CardList{};
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::id.in(picks) && CardKey::deletedAt.isNull();
+    auto fetched = m_services.context.fetch(descriptor);
+    if (!fetched)
+        return fetched.error();
+    QHash<QUuid, std::shared_ptr<ClipCard>> byID;
+    for (const auto& card : *fetched)
+        byID.insert(card->id(), card); // ids are unique in the store
+    CardList ordered;
+    for (const QUuid& id : picks) {
+        if (const auto card = byID.value(id))
+            ordered.append(card);
+    }
+    return ordered;
+}
+
+void SelectionActions::copy()
+{
+    const Result<CardList> cards = selectedCards();
+    if (!cards) {
+        showProblem(QStringLiteral("toast.copyFailed"));
+        return;
+    }
+    QList<AwaitedCard> awaited;
+    for (const auto& card : *cards)
+        awaited.append(AwaitedCard(card));
+    if (awaited.isEmpty()) {
+        if (!m_services.cards.pickedIDs().isEmpty()) {
+            m_services.cards.end();
+            showProblem(QStringLiteral("toast.cardMissing"));
+        }
+        return;
+    }
+    runCopy(this, awaited, m_services.cards.pickedIDs(), m_services.changeCount());
+}
+
+QCoro::Task<void> SelectionActions::runCopy(QPointer<SelectionActions> self,
+                                            QList<AwaitedCard> awaited, QList<QUuid> picks,
+                                            qint64 changeCount)
+{
+    auto preparing = prepareContents(self, awaited);
+    const CopyPreparation prepared = co_await preparing;
+    if (!self)
+        co_return;
+    // Picking or unpicking meanwhile means the user wants something else now.
+    if (self->m_services.cards.pickedIDs() != picks)
+        co_return;
+    self->finishCopy(awaited, prepared, changeCount);
+}
+
+QCoro::Task<SelectionActions::CopyPreparation>
+SelectionActions::prepareContents(QPointer<SelectionActions> self, QList<AwaitedCard> awaited)
+{
+    CopyPreparation prepared;
+    // One after the other, in pick order: the downloads share one connection anyway.
+    for (const AwaitedCard& card : awaited) {
+        if (!self)
+            co_return prepared;
+        if (card.isGone())
+            continue;
+        CardAssets& images = self->m_services.images;
+        if (card.card()->hasBinaryContent()) {
+            auto loading = images.originalData(card.card());
+            const std::optional<QByteArray> bytes = co_await loading;
+            if (bytes) {
+                prepared.imagesByID.insert(card.id(), *bytes);
+                prepared.ready.append(card);
+            } else {
+                prepared.failed.append(card);
+            }
+        } else {
+            auto loading = images.loadDeferredText(card.card());
+            const bool here = co_await loading;
+            (here ? prepared.ready : prepared.failed).append(card);
+        }
+    }
+    co_return prepared;
+}
+
+void SelectionActions::finishCopy(const QList<AwaitedCard>& awaited,
+                                  const CopyPreparation& prepared, qint64 changeCount)
+{
+    const QList<AwaitedCard> liveReady = live(prepared.ready);
+    const QList<AwaitedCard> liveFailed = live(prepared.failed);
+    CardList copyable;
+    for (const AwaitedCard& card : liveReady) {
+        if (!card.card()->isAwaitingContent())
+            copyable.append(card.card());
+    }
+    const qsizetype pending = liveReady.size() + liveFailed.size() - copyable.size();
+
+    const QList<AwaitedCard> remaining = live(awaited);
+    if (remaining.isEmpty()) {
+        m_services.cards.end();
+        showProblem(QStringLiteral("toast.cardMissing"));
+        return;
+    }
+    if (copyable.isEmpty()) {
+        showProblem(ClipTypeDisplay::loadingMessageKey(remaining.first().type()));
+        return;
+    }
+    if (m_services.changeCount() != changeCount) {
+        showProblem(QStringLiteral("toast.copyOvertaken"));
+        return;
+    }
+    if (!m_services.writeToClipboard(copyable, prepared.imagesByID)) {
+        showProblem(QStringLiteral("toast.copyFailed"));
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto& card : copyable)
+        card->markUsed(now);
+    m_services.cards.end();
+    const qint64 copied = copyable.size();
+    if (pending > 0)
+        m_services.toast.show(l10n::tr("toast.selectionCopiedPending %lld", copied),
+                              ToastCenter::Tone::Problem);
+    else
+        m_services.toast.show(l10n::tr("toast.selectionCopied %lld", copied),
+                              ToastCenter::Tone::Done);
+}
+
+void SelectionActions::move(const std::shared_ptr<Folder>& folder)
+{
+    const Result<CardList> selected = selectedCards();
+    const CardList cards = selected ? *selected : CardList{};
+    if (cards.isEmpty() || !isUsable(folder, m_services.context))
+        return;
+    FeatureAdoption::record(FeatureAdoption::Milestone::cardMove);
+    runMove(this, cards, folder);
+}
+
+QCoro::Task<void> SelectionActions::runMove(QPointer<SelectionActions> self, CardList cards,
+                                            std::shared_ptr<Folder> folder)
+{
+    // Another process may hold the store for up to a second; the window stays live.
+    auto waiting = waitForWriteLease(self->m_services.context.configuration());
+    Result<StoreLease> lease = co_await waiting;
+    if (!self)
+        co_return;
+    if (!lease) {
+        self->finishMove(lease.error(), *folder);
+        co_return;
+    }
+    ModelContext& context = self->m_services.context;
+    const Result<int> moved =
+        StoreWrite::withLease(context.configuration(), std::move(*lease), [&] {
+            return CardMove::move(cards, folder, context, [](ModelContext& c) { return c.save(); });
+        });
+    self->finishMove(moved, *folder);
+}
+
+void SelectionActions::finishMove(const Result<int>& moved, const Folder& folder)
+{
+    if (!moved) {
+        showProblem(QStringLiteral("common.saveFailed"));
+        return;
+    }
+    if (m_services.sync)
+        m_services.sync->requestSync(1.0);
+    m_services.cards.end();
+    m_services.toast.show(l10n::tr("toast.movedTo %@", folder.name()), ToastCenter::Tone::Done);
+}
+
+void SelectionActions::moveToFolder(const QString& folderID)
+{
+    const std::optional<QUuid> id = parseUuid(folderID);
+    if (!id)
+        return;
+    for (const auto& folder : Folder::live(m_services.context)) {
+        if (folder->id() == *id) {
+            move(folder);
+            return;
+        }
+    }
+}
+
+void SelectionActions::showProblem(const QString& key)
+{
+    m_services.toast.show(l10n::text(key), ToastCenter::Tone::Problem);
+}
+
+} // namespace pinora

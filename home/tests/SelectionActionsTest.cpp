@@ -1,0 +1,246 @@
+#include "SelectionActions.h"
+
+#include "CardSelection.h"
+#include "ClipCard.h"
+#include "ClipboardService.h"
+#include "FeatureAdoption.h"
+#include "Folder.h"
+#include "L10n.h"
+#include "support/MemoryStore.h"
+
+#include "MemoryLibrary.h"
+#include "MemoryPasteboard.h"
+#include "ScriptedAssets.h"
+#include "TestImages.h"
+#include "TestSupport.h"
+#include "ToastCenter.h"
+#include "UniformType.h"
+#include "support/EventWaits.h"
+#include "support/FakeSync.h"
+
+#include "CardCopyOut.h"
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::testing;
+using Tone = ToastCenter::Tone;
+
+namespace {
+
+class SelectionActionsTest : public ::testing::Test, public MemoryLibrary {
+protected:
+    std::shared_ptr<ClipCard> text(const QString& content)
+    {
+        return addCard(content, ClipType::text, inbox, QString());
+    }
+    // A card whose content is still on the server.
+    std::shared_ptr<ClipCard> remote(ClipType type)
+    {
+        auto card = addCard(QString(), type, inbox, QString());
+        card->setBlobID(QStringLiteral("blob-") + card->id().toString());
+        EXPECT_TRUE(context->save().ok());
+        return card;
+    }
+    void pick(std::initializer_list<std::shared_ptr<ClipCard>> cards)
+    {
+        for (const auto& card : cards)
+            selection.toggle(card->id());
+    }
+    // Holds every content load until the test opens the gate.
+    std::shared_ptr<Gate> holdLoads()
+    {
+        assets.gate = std::make_shared<Gate>();
+        return assets.gate;
+    }
+    // Text "A" and an image picked in that order, the copy started, the image's load held.
+    std::shared_ptr<Gate> startCopyWithTheImageHeld()
+    {
+        textA = text("A");
+        pick({textA, remote(ClipType::image)});
+        auto gate = holdLoads();
+        assets.arrivingBytes = smallPng();
+        actions.copy();
+        return gate;
+    }
+    std::optional<QString> plainTextOf(int item) const
+    {
+        if (item >= board.items().size())
+            return std::nullopt;
+        const auto bytes = board.items().at(item).data(TypeId::utf8PlainText);
+        return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
+    }
+    bool toastIs(const QString& text, Tone tone) const
+    {
+        return toast.message() == text && toast.tone() == tone;
+    }
+    void deleteCard(const std::shared_ptr<ClipCard>& card)
+    {
+        card->setDeletedAt(QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(context->save().ok());
+    }
+
+    std::shared_ptr<ClipCard> textA;
+    MemoryPasteboard board;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    ToastCenter toast;
+    CardSelection selection{&toast};
+    FakeSyncEngine engine;
+    int writes = 0;
+    SelectionActions actions{SelectionActions::Services{
+        *context, assets, toast, selection, [this] { return board.changeCount(); },
+        [this](const auto& cards, const auto& images) {
+            ++writes;
+            return ClipboardService::copyCards(cards, images, board);
+        },
+        &engine}};
+};
+
+} // namespace
+
+TEST_F(SelectionActionsTest, CopyWithNothingPickedDoesNothing)
+{
+    actions.copy();
+    EXPECT_EQ(writes, 0);
+    EXPECT_FALSE(toast.isShown());
+}
+
+TEST_F(SelectionActionsTest, TextsAreCopiedAsOneItemInPickOrder)
+{
+    auto a = text("A");
+    auto b = text("B");
+    auto c = text("C");
+    pick({b, a, c});
+    actions.copy();
+    ASSERT_TRUE(waitUntil([&] { return toast.isShown(); }));
+    ASSERT_EQ(board.items().size(), 1);
+    EXPECT_EQ(plainTextOf(0), QStringLiteral("B\nA\nC"));
+    EXPECT_TRUE(toastIs(l10n::tr("toast.selectionCopied %lld", qint64(3)), Tone::Done));
+    EXPECT_FALSE(selection.isActive());
+    EXPECT_TRUE(b->lastUsedAt().has_value());
+}
+
+TEST_F(SelectionActionsTest, AnImagePickedSecondIsAnItemOfItsOwnAfterTheTexts)
+{
+    auto b = text("B");
+    auto image = remote(ClipType::image);
+    auto c = text("C");
+    pick({b, image, c});
+    auto gate = holdLoads();
+    assets.arrivingBytes = smallPng();
+    actions.copy();
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return toast.isShown(); }));
+    ASSERT_EQ(board.items().size(), 2);
+    EXPECT_EQ(plainTextOf(0), QStringLiteral("B\nC"));
+    EXPECT_TRUE(board.items().at(1).hasType(TypeId::png));
+    EXPECT_TRUE(toastIs(l10n::tr("toast.selectionCopied %lld", qint64(3)), Tone::Done));
+}
+
+TEST_F(SelectionActionsTest, ACardThatCannotBeDownloadedDoesNotStopTheOthers)
+{
+    auto here = text("here");
+    auto away = remote(ClipType::text);
+    pick({away, here});
+    auto gate = holdLoads(); // no text arrives: the download fails
+    actions.copy();
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return toast.isShown(); }));
+    EXPECT_EQ(plainTextOf(0), QStringLiteral("here"));
+    EXPECT_TRUE(toastIs(l10n::tr("toast.selectionCopiedPending %lld", qint64(1)), Tone::Problem));
+    EXPECT_FALSE(selection.isActive());
+}
+
+TEST_F(SelectionActionsTest, NothingAtHandWritesNothingAndKeepsThePick)
+{
+    auto away = remote(ClipType::text);
+    pick({away});
+    auto gate = holdLoads();
+    actions.copy();
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return toast.isShown(); }));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(toastIs(l10n::text("toast.textDownloading"), Tone::Problem));
+    EXPECT_TRUE(selection.isActive());
+    EXPECT_EQ(selection.count(), 1);
+}
+
+TEST_F(SelectionActionsTest, PicksDeletedMeanwhileEndTheCopyButNotTheMove)
+{
+    auto a = text("A");
+    pick({a});
+    deleteCard(a);
+    auto work = addFolder("Work");
+    actions.move(work);
+    EXPECT_FALSE(toast.isShown());
+    EXPECT_TRUE(selection.isActive());
+
+    actions.copy();
+    EXPECT_TRUE(toastIs(l10n::text("toast.cardMissing"), Tone::Problem));
+    EXPECT_FALSE(selection.isActive());
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(SelectionActionsTest, ACardDeletedDuringTheWaitIsLeftOut)
+{
+    auto gate = startCopyWithTheImageHeld();
+    deleteCard(textA);
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return toast.isShown(); }));
+    ASSERT_EQ(board.items().size(), 1);
+    EXPECT_TRUE(board.items().at(0).hasType(TypeId::png));
+    EXPECT_TRUE(toastIs(l10n::tr("toast.selectionCopied %lld", qint64(1)), Tone::Done));
+}
+
+TEST_F(SelectionActionsTest, AChangedPickAbandonsTheCopySilently)
+{
+    auto gate = startCopyWithTheImageHeld();
+    selection.toggle(text("other")->id());
+    gate->open();
+    // The copy finishes within the next turns of the event loop; give it the chance.
+    EXPECT_FALSE(waitUntil([&] { return toast.isShown() || writes > 0; }, 300));
+    EXPECT_TRUE(selection.isActive());
+}
+
+TEST_F(SelectionActionsTest, ACopyElsewhereDuringTheWaitWins)
+{
+    auto gate = startCopyWithTheImageHeld();
+    PasteboardItem theirs;
+    theirs.setData(TypeId::utf8PlainText, "theirs");
+    board.setExternalItems({theirs});
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return toast.isShown(); }));
+    EXPECT_TRUE(toastIs(l10n::text("toast.copyOvertaken"), Tone::Problem));
+    EXPECT_EQ(plainTextOf(0), QStringLiteral("theirs"));
+    EXPECT_TRUE(selection.isActive());
+}
+
+TEST_F(SelectionActionsTest, AMoveRequestsOneSyncAndRecordsTheMilestone)
+{
+    auto a = text("A");
+    auto b = text("B");
+    auto work = addFolder("R&D <b>");
+    pick({b, a});
+    actions.move(work);
+    ASSERT_TRUE(waitUntil([&] { return toast.isShown(); }));
+    EXPECT_EQ(cardsIn(work), (QList<std::shared_ptr<ClipCard>>{b, a}));
+    EXPECT_EQ(engine.requested, QList<double>{1.0});
+    EXPECT_TRUE(FeatureAdoption::has(FeatureAdoption::Milestone::cardMove));
+    EXPECT_TRUE(toastIs(l10n::tr("toast.movedTo %@", QStringLiteral("R&D <b>")), Tone::Done));
+    EXPECT_FALSE(selection.isActive());
+}
+
+TEST_F(SelectionActionsTest, AMoveToAFolderGoneMeanwhileChangesNothing)
+{
+    auto a = text("A");
+    auto work = addFolder("Work");
+    work->setDeletedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(context->save().ok());
+    pick({a});
+    actions.move(work);
+    actions.moveToFolder(work->id().toString(QUuid::WithoutBraces));
+    EXPECT_EQ(a->folderID(), inbox->id());
+    EXPECT_TRUE(engine.requested.isEmpty());
+    EXPECT_FALSE(toast.isShown());
+    EXPECT_TRUE(selection.isActive());
+}

@@ -6,7 +6,6 @@
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
 #include "CardEditorSheet.h"
-#include "CardListModel.h"
 #include "CardSearch.h"
 #include "ClipCard.h"
 #include "ClipboardCapture.h"
@@ -214,6 +213,18 @@ void HomeScreen::appear()
     };
     handlePendingAction();
     m_home->bootstrap(m_folders);
+}
+
+void HomeScreen::sceneActivated()
+{
+    if (m_home)
+        m_home->sceneActivated();
+}
+
+void HomeScreen::sceneWentToBackground()
+{
+    if (m_home)
+        m_home->sceneWentToBackground();
 }
 
 void HomeScreen::reloadFolders()

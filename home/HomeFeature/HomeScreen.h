@@ -26,7 +26,6 @@ namespace pinora {
 class CardCopyFeedback;
 class CardEditorSheet;
 class ClipCard;
-class CardListModel;
 class DeepLinkRouter;
 class CardSearch;
 class SearchSession;
@@ -163,6 +162,10 @@ public:
     // The view appeared: install the view model's hooks, take a pending app action and
     // start the launch work (once per home screen).
     Q_INVOKABLE void appear();
+    // The window became active, or the last window was hidden or minimised (X11 has no
+    // background phase of its own).
+    Q_INVOKABLE void sceneActivated();
+    Q_INVOKABLE void sceneWentToBackground();
     Q_INVOKABLE bool stepFolder(int offset);
     Q_INVOKABLE void selectFolderSlot(int slot);
     // A folder menu row; the text of its id.

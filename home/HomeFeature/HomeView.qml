@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Pinora.DesignSystem
@@ -141,6 +142,19 @@ FocusScope {
         nameFilters: [Strings.text("add.image.filter") + " (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic)"]
         onAccepted: screen.importImage(selectedFile)
         onRejected: screen.showImagePicker = false
+    }
+
+    // The window's phases: active, and hidden or minimised in place of a background.
+    Connections {
+        target: root.Window.window
+        function onActiveChanged() {
+            if (root.Window.window.active)
+                screen.sceneActivated()
+        }
+        function onVisibilityChanged(visibility) {
+            if (visibility === Window.Hidden || visibility === Window.Minimized)
+                screen.sceneWentToBackground()
+        }
     }
 
     // The card editor, as a sheet over the window while the screen has one.

@@ -101,9 +101,7 @@ QCoro::Task<void> HomeViewModel::runLaunch(Folders folders)
     if (!self)
         co_return;
     ensureStarterFolders();
-    const Status folded = UsageLedgerIngest::run(m_deps.context);
-    if (!folded && m_deps.recordFailure)
-        m_deps.recordFailure(folded.error(), "usage_ledger.ingest");
+    foldUsageLedger();
     repairSelection();
     emit launchFinished();
 }
@@ -306,6 +304,24 @@ QString HomeViewModel::copiedMessage(const ClipCard& card)
     return l10n::tr(card.title().isEmpty() ? QStringLiteral("toast.copiedCard %@")
                                            : QStringLiteral("toast.copiedCardContent %@"),
                     name);
+}
+
+void HomeViewModel::sceneActivated()
+{
+    foldUsageLedger();
+    syncIfEnabled();
+}
+
+void HomeViewModel::sceneWentToBackground()
+{
+    reloadWidgets();
+}
+
+void HomeViewModel::foldUsageLedger()
+{
+    const Status folded = UsageLedgerIngest::run(m_deps.context);
+    if (!folded && m_deps.recordFailure)
+        m_deps.recordFailure(folded.error(), "usage_ledger.ingest");
 }
 
 void HomeViewModel::repairSelection()

@@ -97,6 +97,10 @@ public:
     std::shared_ptr<Folder> destinationFolder();
     QCoro::Task<void> addImage(QByteArray bytes);
     void showCaptureResult(const PasteFlow::Step& step, CaptureSource source);
+    // The window became active: fold the usage ledger, then a sync while auto-sync is on.
+    void sceneActivated();
+    // The last window went away (hidden or minimised): the widgets reload.
+    void sceneWentToBackground();
 
     // The toast of a card copied back: the image text for an image, else the card's name
     // (at most 16 characters as the user counts them, then "…") in the untitled or
@@ -114,6 +118,8 @@ private:
     void repairSelection();
     void publishSwitchTargets(const Folders& folders);
     void reloadWidgets();
+    // A failed fold is reported, never shown; the next fold takes the same entries.
+    void foldUsageLedger();
     std::optional<QString> currentUserID() const;
 
     Dependencies m_deps;

@@ -1,7 +1,6 @@
 #include "HomeScreen.h"
 
 #include "CardEditorSheet.h"
-#include "CardListModel.h"
 #include "FolderSelectionModel.h"
 #include "HomeFixture.h"
 #include "PasteFlow.h"

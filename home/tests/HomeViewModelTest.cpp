@@ -147,6 +147,20 @@ TEST_F(HomeViewModelTest, WithNoFolderTheDestinationIsAStarterFolderMadeNow)
     EXPECT_EQ(Folder::live(*context).first()->id(), folder->id());
 }
 
+TEST_F(HomeViewModelTest, ActivationAsksForASyncOnlyWhileAutoSyncIsOnAndHidingReloadsWidgets)
+{
+    addFolder("Inbox", 0);
+    auto model = makeModel(std::nullopt);
+    model->sceneActivated();
+    EXPECT_EQ(fakeSync.foldersAtRounds.size(), 1);
+    fakeSync.autoSync = false;
+    model->sceneActivated();
+    EXPECT_EQ(fakeSync.foldersAtRounds.size(), 1);
+    const int reloads = widgetReloads;
+    model->sceneWentToBackground();
+    EXPECT_EQ(widgetReloads, reloads + 1);
+}
+
 TEST(HomeViewModelCopiedMessage, NamesTheCardCutByCharactersAsTheUserCountsThem)
 {
     // Distinct texts for the two keys, so the table also shows which one was used.

@@ -106,6 +106,8 @@ void PasteFlow::setPrompt(std::optional<DuplicatePrompt> prompt)
 
 void PasteFlow::cancel()
 {
+    if (m_prompt)
+        qCInfo(log::pasteboard(), "capture prompt dismissed");
     setPrompt(std::nullopt);
 }
 

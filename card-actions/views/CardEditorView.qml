@@ -31,6 +31,12 @@ FocusScope {
 
     Component.onCompleted: {
         sheet.prepare()
+        takeFocus()
+    }
+
+    // A new card's keyboard goes to the content editor. The presenting window calls this
+    // again once the sheet is open, since a closing menu hands the focus back behind it.
+    function takeFocus() {
         if (editor.isNew)
             contentEditor.forceActiveFocus()
     }

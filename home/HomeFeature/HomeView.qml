@@ -171,7 +171,12 @@ FocusScope {
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
         width: Math.max(520, Math.min(640, root.width - 48))
         height: Math.max(380, Math.min(520, root.height - 48))
+        onOpened: Qt.callLater(() => {
+            if (editorLoader.item)
+                editorLoader.item.takeFocus()
+        })
         contentItem: Loader {
+            id: editorLoader
             active: screen.editor !== null
             focus: true
             sourceComponent: CardEditorView {

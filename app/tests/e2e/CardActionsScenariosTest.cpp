@@ -101,8 +101,15 @@ TEST(CardActions, PastingTheSameTextAgainAsksBeforeAddingIt)
     user.typeKeys(window, {"ctrl+v"});
     EXPECT_TRUE(app.waitForLog("capture asks first: 1 of 1 items already saved"))
         << app.log().join('\n').toStdString();
-    // Escape answers the prompt with no; the next paste of something new goes through.
-    user.typeKeys(window, {"Escape"});
+    // Escape answers the prompt with no (once the prompt is on screen to take it); the next
+    // paste of something new goes through.
+    EXPECT_TRUE(Session::waitUntil(
+        [&] {
+            user.typeKeys(window, {"Escape"});
+            return app.waitForLog("capture prompt dismissed", 1000);
+        },
+        15000))
+        << app.log().join('\n').toStdString();
     offer("said twice", QStringLiteral("text/plain"));
     ASSERT_TRUE(pasteAndWait(user, app, window, 2)) << app.log().join('\n').toStdString();
     EXPECT_EQ(newestTypes(user, 20).size(), 8) << "six starter cards and the two new texts";
@@ -115,9 +122,12 @@ TEST(CardActions, ANewTextCardWrittenInTheEditorIsStored)
     const QString window = startInEmptyFolder(user, app);
     ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
 
-    // The toolbar by keyboard: the folder menu, Paste, then Add, whose first entry is
-    // New Text.
-    user.typeKeys(window, {"Tab", "Tab", "Tab", "space"});
+    // The toolbar's New button (right of Paste, left of the search) and its first entry.
+    const QSize size = user.windowSize(window);
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                  QString::number(size.width() - 76), QStringLiteral("46"), QStringLiteral("click"),
+                  QStringLiteral("1")});
     Session::waitUntil([] { return false; }, 400);
     user.typeKeys(window, {"Down", "Return"});
     ASSERT_TRUE(app.waitForLog("editor opened")) << app.log().join('\n').toStdString();

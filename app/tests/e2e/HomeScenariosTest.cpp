@@ -31,14 +31,14 @@ void copyText(const QString& text)
                   text});
 }
 
-// Opens the folder menu (its button sits in the middle of the toolbar) and picks the
-// row `downs` steps down; separators are passed over.
+// Opens the folder menu (its button sits in the middle of the toolbar, below the window's
+// menu bar) and picks the row `downs` steps down; separators are passed over.
 void chooseInFolderMenu(Session& user, const QString& window, int downs)
 {
     const QSize size = user.windowSize(window);
     Session::run(QStringLiteral("xdotool"),
                  {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                  QString::number(size.width() / 2), QStringLiteral("20"), QStringLiteral("click"),
+                  QString::number(size.width() / 2), QStringLiteral("46"), QStringLiteral("click"),
                   QStringLiteral("1")});
     Session::waitUntil([] { return false; }, 400);
     QStringList keys;

@@ -116,6 +116,8 @@ bool isRetryableSyncErrorCode(const QString& code)
         QStringLiteral("blob_download_failed"),
         QStringLiteral("blob_not_ready"),
         QStringLiteral("store_busy"),
+        // The server's listing did not advance; a later round asks again.
+        QStringLiteral("sync_cursor_stuck"),
     };
     return retryable.contains(code);
 }

@@ -1,0 +1,388 @@
+#include "SyncPuller.h"
+
+#include "ClipCard.h"
+#include "DefaultsSuite.h"
+#include "Folder.h"
+#include "FolderDeletion.h"
+#include "HttpTypes.h"
+#include "Log.h"
+#include "ModelContext.h"
+#include "RecordMerge.h"
+#include "StarterFolders.h"
+#include "StoreWrite.h"
+#include "SyncProgress.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <sys/stat.h>
+
+namespace pinora {
+
+namespace {
+
+Status saveIfChanged(ClipLocalStore& store)
+{
+    return store.context().hasChanges() ? store.save() : Status();
+}
+
+template <typename Model> Result<QList<std::shared_ptr<Model>>> fetchAll(ModelContext& context)
+{
+    return context.fetch(FetchDescriptor<Model>());
+}
+
+BackendError cancelled()
+{
+    return BackendError(
+        http::errors::make(http::errors::cancelled, QStringLiteral("pull cancelled")));
+}
+
+// Asking again from the same cursor would only give the same page while the lease is held.
+BackendError stuckCursor()
+{
+    return APIError{QStringLiteral("sync_cursor_stuck"), -1, std::nullopt};
+}
+
+} // namespace
+
+SyncPuller::SyncPuller(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
+                       DefaultsSuite& progress, QObject* parent)
+    : QObject(parent), m_store(store), m_transport(transport), m_progress(progress),
+      m_remoteContent(store.images(), transport)
+{
+}
+
+QString SyncPuller::storeIdentity() const
+{
+    const ModelConfiguration& configuration = m_store.context().configuration();
+    if (configuration.isStoredInMemoryOnly)
+        return QStringLiteral("memory:%1").arg(quintptr(m_store.context().container().get()));
+    // A replaced store file is a new inode under the same path.
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(configuration.url);
+    const qulonglong inode = ::stat(path.constData(), &info) == 0 ? qulonglong(info.st_ino) : 0;
+    return QStringLiteral("%1#%2").arg(configuration.url).arg(inode);
+}
+
+bool SyncPuller::isFullPull(bool firstEver) const
+{
+    if (firstEver)
+        return true;
+    const auto last = SyncProgress::lastSuccessfulSyncDate(m_progress);
+    if (last->secsTo(now()) > fullPullAge)
+        return true;
+    if (m_progress.value(cursorStoreKey).toString() != storeIdentity())
+        return true;
+    // A store emptied behind our back has nothing the cursor stood for.
+    FetchDescriptor<Folder> folders;
+    folders.predicate = FolderKey::serverKnown == true;
+    FetchDescriptor<ClipCard> cards;
+    cards.predicate = CardKey::serverKnown == true;
+    const auto folderCount = m_store.context().fetchCount(folders);
+    const auto cardCount = m_store.context().fetchCount(cards);
+    return folderCount && cardCount && *folderCount == 0 && *cardCount == 0;
+}
+
+QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
+{
+    QPointer<SyncPuller> self = this;
+    const bool firstEver = !SyncProgress::lastSuccessfulSyncDate(m_progress);
+    const bool full = isFullPull(firstEver);
+    qint64 cursor = full ? 0 : m_progress.value(SyncProgress::cursorKey).toLongLong();
+    const std::shared_ptr<const SyncTransport> transport = m_transport;
+    QSet<QUuid> liveFolders;
+    QSet<QUuid> liveCards;
+    for (;;) {
+        auto request = transport->syncPage(cursor, pageSize, cancel);
+        auto page = co_await request;
+        if (!self || cancel.isCancelled())
+            co_return cancelled();
+        if (!page)
+            co_return page.error();
+        for (const FolderDTO& folder : page->folders) {
+            const auto id = RecordMerge::recordID(folder.id);
+            if (id && !folder.deletedAt) {
+                liveFolders.insert(*id);
+                if (Status cleaned = cleanUpSameName(folder); !cleaned)
+                    co_return BackendError(cleaned.error());
+            }
+            if (Status merged = mergeFolder(folder); !merged)
+                co_return BackendError(merged.error());
+        }
+        for (const ClipDTO& card : page->clips) {
+            const auto id = RecordMerge::recordID(card.id);
+            if (id && !card.deletedAt)
+                liveCards.insert(*id);
+            auto merging = mergeClip(card, cancel);
+            const Status merged = co_await merging;
+            if (!self || cancel.isCancelled())
+                co_return cancelled();
+            if (!merged)
+                co_return BackendError(merged.error());
+        }
+        if (Status saved = m_store.save(); !saved)
+            co_return BackendError(saved.error());
+        m_progress.setValue(SyncProgress::cursorKey, page->nextCursor);
+        m_progress.setValue(cursorStoreKey, storeIdentity());
+        if (!page->hasMore)
+            break;
+        if (page->nextCursor == cursor)
+            co_return stuckCursor();
+        cursor = page->nextCursor;
+    }
+    if (full) {
+        const Status removed = StoreWrite::withLock(
+            m_store.context(), [&] { return removeUnlisted(liveFolders, liveCards); });
+        if (!removed)
+            co_return BackendError(removed.error());
+    }
+    if (firstEver && !liveCards.isEmpty()) {
+        const Status discarded =
+            StoreWrite::withLock(m_store.context(), [&] { return discardStarterContent(); });
+        if (!discarded)
+            co_return BackendError(discarded.error());
+    }
+    SyncProgress::setLastSuccessfulSyncDate(m_progress, now());
+    co_return BackendResult<void>();
+}
+
+Status SyncPuller::cleanUpSameName(const FolderDTO& server)
+{
+    const QString name = server.name.trimmed();
+    if (name.isEmpty())
+        return {};
+    const auto serverID = RecordMerge::recordID(server.id);
+    return StoreWrite::withLock(m_store.context(), [&]() -> Status {
+        auto folders = fetchAll<Folder>(m_store.context());
+        if (!folders)
+            return folders.error();
+        auto cards = fetchAll<ClipCard>(m_store.context());
+        if (!cards)
+            return cards.error();
+        for (const auto& folder : *folders) {
+            if (folder->deletedAt() || folder->id() == serverID || folder->mayBeOnBackend() ||
+                folder->name().trimmed().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            QList<std::shared_ptr<ClipCard>> own;
+            for (const auto& card : *cards) {
+                if (card->folderID() == folder->id() && !card->deletedAt())
+                    own.append(card);
+            }
+            if (Status refreshed = ClipCard::refreshFromStore(own, m_store.context()); !refreshed)
+                return refreshed;
+            const bool untouched = std::all_of(own.begin(), own.end(), [](const auto& card) {
+                return StarterFolders::isUntouchedCard(*card);
+            });
+            if (untouched) {
+                if (Status deleted = m_store.deleteFolder(folder); !deleted)
+                    return deleted;
+            }
+        }
+        return m_store.save();
+    });
+}
+
+Status SyncPuller::mergeFolder(const FolderDTO& server)
+{
+    return StoreWrite::withLock(m_store.context(), [&] { return mergeFolderLocked(server); });
+}
+
+Status SyncPuller::mergeFolderLocked(const FolderDTO& server)
+{
+    const auto id = RecordMerge::recordID(server.id);
+    if (!id)
+        return {};
+    auto local = m_store.folder(*id);
+    if (!local)
+        return local.error();
+    if (server.deletedAt) {
+        if (!*local)
+            return {};
+        return FolderDeletion::remove({*local}, m_store, true);
+    }
+    if (*local && RecordMerge::localWins(**local, server)) {
+        if (RecordMerge::markServerKnown(**local))
+            return m_store.save();
+        return {};
+    }
+    std::shared_ptr<Folder> folder = *local;
+    if (!folder) {
+        folder = Folder::make(server.name, server.sortOrder);
+        folder->setId(*id);
+        if (Status inserted = m_store.context().insert(folder); !inserted)
+            return inserted;
+    }
+    RecordMerge::applyFolder(*folder, server);
+    return m_store.save();
+}
+
+QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken cancel)
+{
+    QPointer<SyncPuller> self = this;
+    const auto id = RecordMerge::recordID(server.id);
+    if (!id)
+        co_return Status();
+    const ClipType type = RecordMerge::cardType(server.primaryType);
+    const auto decision =
+        StoreWrite::withLock(m_store.context(), [&] { return decide(server, *id, type); });
+    if (!decision)
+        co_return decision.error();
+    if (!decision->apply)
+        co_return Status();
+    const PulledClipContent content = m_remoteContent;
+    auto fetching = content.content(server, *id, type, decision->hasLocalContent, cancel);
+    QString text = co_await fetching;
+    if (!self)
+        co_return Status(cancelled().other() ? *cancelled().other() : Error{});
+    co_return StoreWrite::withLock(m_store.context(),
+                                   [&] { return apply(server, *id, type, std::move(text)); });
+}
+
+Result<SyncPuller::Decision> SyncPuller::decide(const ClipDTO& server, const QUuid& id,
+                                                ClipType type)
+{
+    auto local = m_store.clip(id);
+    if (!local)
+        return local.error();
+    const std::shared_ptr<ClipCard> card = *local;
+    if (card) {
+        if (Status refreshed = m_store.refresh(*card); !refreshed)
+            return refreshed.error();
+    }
+    if (server.deletedAt) {
+        if (card)
+            m_store.deleteClip(card);
+        if (Status saved = m_store.save(); !saved)
+            return saved.error();
+        return Decision{};
+    }
+    if (card && RecordMerge::localWins(*card, server)) {
+        RecordMerge::markServerKnown(*card);
+        if (Status saved = saveIfChanged(m_store); !saved)
+            return saved.error();
+        return Decision{};
+    }
+    Decision decision{true, card && m_remoteContent.hasLocalContent(server, type, *card)};
+    if (Status saved = saveIfChanged(m_store); !saved)
+        return saved.error();
+    return decision;
+}
+
+Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, QString content)
+{
+    auto local = m_store.clip(id);
+    if (!local)
+        return local.error();
+    std::shared_ptr<ClipCard> card = *local;
+    if (card) {
+        if (Status refreshed = m_store.refresh(*card); !refreshed)
+            return refreshed;
+        // The card may have changed while its content was fetched.
+        if (RecordMerge::localWins(*card, server)) {
+            RecordMerge::markServerKnown(*card);
+            return saveIfChanged(m_store);
+        }
+    }
+    const auto folderID = RecordMerge::recordID(server.folderId);
+    std::shared_ptr<Folder> folder;
+    if (folderID) {
+        auto found = m_store.folder(*folderID);
+        if (!found)
+            return found.error();
+        folder = *found;
+    }
+    if (folder && folder->deletedAt()) {
+        if (!card)
+            m_store.images().deleteFiles(id);
+        return saveIfChanged(m_store);
+    }
+    const QString body = RecordMerge::contentToStore(content, type, server, card.get());
+    if (!card) {
+        card = ClipCard::make(server.title.value_or(QString()), body, type, nullptr);
+        card->setId(id);
+        if (Status inserted = m_store.context().insert(card); !inserted)
+            return inserted;
+    }
+    RecordMerge::applyClip(*card, server, body, type, folderID, folder);
+    return m_store.save();
+}
+
+Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QSet<QUuid>& cards)
+{
+    ModelContext& context = m_store.context();
+    auto allCards = fetchAll<ClipCard>(context);
+    if (!allCards)
+        return allCards.error();
+    if (Status refreshed = ClipCard::refreshFromStore(*allCards, context); !refreshed)
+        return refreshed;
+    for (const auto& card : *allCards) {
+        if (card->serverKnown() && !cards.contains(card->id()))
+            m_store.deleteClip(card);
+    }
+    auto allFolders = fetchAll<Folder>(context);
+    if (!allFolders)
+        return allFolders.error();
+    for (const auto& folder : *allFolders) {
+        if (folder->serverKnown() && !folders.contains(folder->id())) {
+            if (Status removed = FolderDeletion::remove({folder}, m_store, true); !removed)
+                return removed;
+        }
+    }
+    return m_store.save();
+}
+
+Status SyncPuller::discardStarterContent()
+{
+    ModelContext& context = m_store.context();
+    auto allCards = fetchAll<ClipCard>(context);
+    if (!allCards)
+        return allCards.error();
+    const QList<QUuid> starterIDs = StarterFolders::starterCardIDs();
+    QList<std::shared_ptr<ClipCard>> starters;
+    for (const auto& card : *allCards) {
+        if (starterIDs.contains(card->id()))
+            starters.append(card);
+    }
+    if (Status refreshed = ClipCard::refreshFromStore(starters, context); !refreshed)
+        return refreshed;
+    auto allFolders = fetchAll<Folder>(context);
+    if (!allFolders)
+        return allFolders.error();
+    const QHash<QUuid, QString> starterFolderNames = StarterFolders::starterFolders();
+    QList<std::shared_ptr<Folder>> folders;
+    for (const auto& folder : *allFolders) {
+        if (folder->deletedAt() || !starterFolderNames.contains(folder->id()) ||
+            starterFolderNames.value(folder->id()) != folder->name())
+            continue;
+        const bool untouched = std::all_of(
+            allCards->begin(), allCards->end(), [&](const std::shared_ptr<ClipCard>& card) {
+                return card->folderID() != folder->id() || card->deletedAt() ||
+                       (starterIDs.contains(card->id()) && StarterFolders::isUntouchedCard(*card));
+            });
+        if (untouched)
+            folders.append(folder);
+    }
+    QSet<QUuid> folderIDs;
+    for (const auto& folder : folders) {
+        folderIDs.insert(folder->id());
+        if (Status deleted = m_store.deleteFolder(folder); !deleted)
+            return deleted;
+    }
+    qsizetype cardCount = 0;
+    for (const auto& card : starters) {
+        if (card->deletedAt() || !StarterFolders::isUntouchedCard(*card))
+            continue;
+        ++cardCount;
+        if (!card->folderID() || !folderIDs.contains(*card->folderID()))
+            m_store.deleteClip(card);
+    }
+    if (Status saved = m_store.save(); !saved)
+        return saved;
+    if (!folders.isEmpty() || cardCount > 0)
+        qCInfo(log::sync,
+               "starter content discarded: account already has cards (%ld folders, %ld cards)",
+               long(folders.size()), long(cardCount));
+    return {};
+}
+
+} // namespace pinora

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "APIError.h"
+#include "BackendError.h"
+#include "CancellationToken.h"
+#include "ClipLocalStore.h"
+#include "PulledClipContent.h"
+#include "SyncTransport.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+namespace pinora {
+
+class DefaultsSuite;
+
+// Server records entering the local store by the one merge rule, pulled or answered to
+// a push. Each store step takes the "write" lease on its own.
+class SyncMerging {
+public:
+    virtual ~SyncMerging() = default;
+    virtual Status mergeFolder(const FolderDTO& server) = 0;
+    virtual QCoro::Task<Status> mergeClip(ClipDTO server, CancellationToken cancel) = 0;
+};
+
+// Brings the server's changes into the local store, page by page from the stored cursor.
+// The cursor is written only after a page is merged and saved, so a failed pull resumes
+// after its last complete page. A full listing (no success yet, or none for 25 days)
+// also removes the records the server no longer lists, and a first pull discards the
+// untouched starter content when the account already has cards.
+//
+// The cursor belongs to the store it was pulled into: it is stored with the store's
+// identity, and a store that was replaced, or holds nothing the server knows, pulls
+// everything again. A page that says there is more without moving the cursor ends the
+// pull with an error rather than asking for the same page forever.
+//
+// GUI thread only; the caller holds the "sync" lease for the whole pull.
+class SyncPuller final : public QObject, public SyncMerging {
+    Q_OBJECT
+public:
+    static constexpr qint64 pageSize = 50;
+    static constexpr qint64 fullPullAge = 2'160'000;
+    // Identity of the store the cursor was pulled into.
+    static inline const QString cursorStoreKey = QStringLiteral("sync.cursorStore");
+
+    SyncPuller(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
+               DefaultsSuite& progress, QObject* parent = nullptr);
+
+    // The current time; tests set their own.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+
+    // The engine's hook for maintenance; the pass calls it when a pull meets it.
+    std::function<void(const APIError&)> onMaintenance;
+
+    QCoro::Task<BackendResult<void>> pull(CancellationToken cancel = {});
+
+    Status mergeFolder(const FolderDTO& server) override;
+    QCoro::Task<Status> mergeClip(ClipDTO server, CancellationToken cancel = {}) override;
+
+    const PulledClipContent& remoteContent() const { return m_remoteContent; }
+
+private:
+    struct Decision {
+        bool apply = false;
+        bool hasLocalContent = false;
+    };
+
+    bool isFullPull(bool firstEver) const;
+    QString storeIdentity() const;
+    Status mergeFolderLocked(const FolderDTO& server);
+    Status cleanUpSameName(const FolderDTO& server);
+    Result<Decision> decide(const ClipDTO& server, const QUuid& id, ClipType type);
+    Status apply(const ClipDTO& server, const QUuid& id, ClipType type, QString content);
+    Status removeUnlisted(const QSet<QUuid>& folders, const QSet<QUuid>& cards);
+    Status discardStarterContent();
+
+    ClipLocalStore& m_store;
+    std::shared_ptr<const SyncTransport> m_transport;
+    DefaultsSuite& m_progress;
+    PulledClipContent m_remoteContent;
+};
+
+} // namespace pinora

@@ -1,0 +1,297 @@
+#include "SyncPuller.h"
+#include "AwaitTask.h"
+#include "BackendFixture.h"
+#include "ClipCard.h"
+#include "Folder.h"
+#include "MemoryDefaultsSuite.h"
+#include "ModelContext.h"
+#include "SyncErrorCode.h"
+#include "SyncProgress.h"
+#include "TestSupport.h"
+#include "support/MemoryStore.h"
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+const QDateTime now =
+    QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00.000Z"), Qt::ISODateWithMs);
+
+// The backend's transport, except that one sync page request (counted from 1) fails.
+class FailingPage final : public SyncTransport {
+public:
+    FailingPage(APIClient client) : m_real(std::move(client)) {}
+    int failAt = 0;
+    mutable int pages = 0;
+
+    QCoro::Task<BackendResult<SyncResponseDTO>> syncPage(qint64 since, qint64 limit,
+                                                         CancellationToken cancel) const override
+    {
+        if (++pages == failAt)
+            return fail();
+        return m_real.syncPage(since, limit, cancel);
+    }
+    static QCoro::Task<BackendResult<SyncResponseDTO>> fail()
+    {
+        co_return BackendError(APIError{QStringLiteral("http_500"), 500, std::nullopt});
+    }
+    QCoro::Task<BackendResult<QByteArray>> downloadBlob(QString u,
+                                                        CancellationToken c) const override
+    {
+        return m_real.downloadBlob(u, c);
+    }
+    QCoro::Task<BackendResult<QString>> blobURL(QString b, CancellationToken c) const override
+    {
+        return m_real.blobURL(b, c);
+    }
+    QCoro::Task<BackendResult<void>> deleteAccount(CancellationToken c) const override
+    {
+        return m_real.deleteAccount(c);
+    }
+    QCoro::Task<BackendResult<FolderDTO>> upsertFolder(QUuid i, FolderUpsertDTO b,
+                                                       CancellationToken c) const override
+    {
+        return m_real.upsertFolder(i, b, c);
+    }
+    QCoro::Task<BackendResult<void>> deleteFolder(QUuid i, QDateTime u,
+                                                  CancellationToken c) const override
+    {
+        return m_real.deleteFolder(i, u, c);
+    }
+    QCoro::Task<BackendResult<ClipDTO>> upsertClip(QUuid i, ClipUpsertDTO b,
+                                                   CancellationToken c) const override
+    {
+        return m_real.upsertClip(i, b, c);
+    }
+    QCoro::Task<BackendResult<void>> deleteClip(QUuid i, QDateTime u,
+                                                CancellationToken c) const override
+    {
+        return m_real.deleteClip(i, u, c);
+    }
+    QCoro::Task<BackendResult<BlobCreateResponseDTO>> createBlob(QString s, qint64 n,
+                                                                 CancellationToken c) const override
+    {
+        return m_real.createBlob(s, n, c);
+    }
+    QCoro::Task<BackendResult<void>> uploadBlob(QByteArray b, QString u, QString m, HeaderFields h,
+                                                CancellationToken c) const override
+    {
+        return m_real.uploadBlob(b, u, m, h, c);
+    }
+    QCoro::Task<BackendResult<std::unique_ptr<EventStream>>>
+    events(CancellationToken c) const override
+    {
+        return m_real.events(c);
+    }
+
+private:
+    APIClientTransport m_real;
+};
+
+class Puller : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        transport = std::make_shared<FailingPage>(client());
+        puller = std::make_unique<SyncPuller>(store, transport, progress);
+        puller->now = [] { return now; };
+    }
+
+    QUuid serverFolder(const QString& name)
+    {
+        const QUuid id = QUuid::createUuid();
+        auto made = await(transport->upsertFolder(id, {name, 0, now, now}, {}));
+        EXPECT_TRUE(made);
+        return id;
+    }
+    QList<qint64> sinceValues() const
+    {
+        QList<qint64> out;
+        for (const auto& request : backend.requests(QStringLiteral("/v1/sync")))
+            out.append(request.query.queryItemValue(QStringLiteral("since")).toLongLong());
+        return out;
+    }
+    std::shared_ptr<Folder> localFolder(const QUuid& id) { return *store.folder(id); }
+    BackendResult<void> pull() { return await(puller->pull()); }
+    void setLastSuccess(qint64 secondsAgo)
+    {
+        SyncProgress::setLastSuccessfulSyncDate(progress, now.addSecs(-secondsAgo));
+    }
+
+    std::unique_ptr<ModelContext> context = memoryContext();
+    ClipLocalStore store{*context, ImageStore(makeTempDir(QStringLiteral("blobs")))};
+    MemoryDefaultsSuite progress;
+    std::shared_ptr<FailingPage> transport;
+    std::unique_ptr<SyncPuller> puller;
+};
+
+} // namespace
+
+TEST_F(Puller, AFirstPullListsEverythingPageByPageAndRecordsItsSuccess)
+{
+    const QUuid a = serverFolder(QStringLiteral("A"));
+    const QUuid b = serverFolder(QStringLiteral("B"));
+    const QUuid c = serverFolder(QStringLiteral("C"));
+    backend.setMaxPageSize(2);
+    backend.clearRequests();
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(sinceValues().first(), 0);
+    EXPECT_EQ(sinceValues().size(), 2);
+    for (const QUuid& id : {a, b, c})
+        ASSERT_TRUE(localFolder(id));
+    EXPECT_EQ(progress.value(SyncProgress::cursorKey).toLongLong(), backend.cursor());
+    EXPECT_EQ(SyncProgress::lastSuccessfulSyncDate(progress), now);
+    EXPECT_FALSE(localFolder(a)->needsSync());
+}
+
+TEST_F(Puller, APullWhoseSecondPageFailsResumesAfterTheFirst)
+{
+    for (int i = 0; i < 4; ++i)
+        serverFolder(QStringLiteral("F%1").arg(i));
+    backend.setMaxPageSize(2);
+    setLastSuccess(60);
+    progress.setValue(SyncProgress::cursorKey, 0);
+    transport->failAt = 2;
+    backend.clearRequests();
+    const auto failed = pull();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().api()->httpStatus, 500);
+    const qint64 afterFirst = progress.value(SyncProgress::cursorKey).toLongLong();
+    EXPECT_GT(afterFirst, 0);
+    EXPECT_LT(afterFirst, backend.cursor());
+    EXPECT_EQ(SyncProgress::lastSuccessfulSyncDate(progress), now.addSecs(-60));
+
+    // A store emptied or replaced would pull from 0; this one goes on from its cursor.
+    backend.clearRequests();
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(sinceValues().first(), afterFirst);
+    EXPECT_EQ(progress.value(SyncProgress::cursorKey).toLongLong(), backend.cursor());
+}
+
+TEST_F(Puller, TwentyFiveDaysIsStillIncrementalOneSecondMoreIsFull)
+{
+    serverFolder(QStringLiteral("A"));
+    ASSERT_TRUE(pull());
+    const qint64 cursor = progress.value(SyncProgress::cursorKey).toLongLong();
+    struct Case {
+        qint64 age;
+        qint64 since;
+    };
+    for (const Case& c : {Case{2'160'000, cursor}, Case{2'160'001, 0}, Case{-3600, cursor}}) {
+        setLastSuccess(c.age);
+        backend.clearRequests();
+        ASSERT_TRUE(pull());
+        EXPECT_EQ(sinceValues().first(), c.since) << c.age;
+    }
+}
+
+TEST_F(Puller, ACursorOfAnotherStoreOrOfAnEmptiedOneStartsAFullPull)
+{
+    serverFolder(QStringLiteral("A"));
+    ASSERT_TRUE(pull());
+    setLastSuccess(60);
+
+    progress.setValue(SyncPuller::cursorStoreKey, QStringLiteral("/elsewhere/clips.store#7"));
+    backend.clearRequests();
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(sinceValues().first(), 0);
+
+    // Emptied without the reset: nothing the server knows is left.
+    auto folders = context->fetch(FetchDescriptor<Folder>());
+    for (const auto& folder : *folders)
+        context->remove(folder);
+    ASSERT_TRUE(context->save().ok());
+    backend.clearRequests();
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(sinceValues().first(), 0);
+    EXPECT_EQ(context->fetch(FetchDescriptor<Folder>())->size(), 1);
+}
+
+TEST_F(Puller, APageThatSaysMoreWithoutMovingTheCursorStopsThePull)
+{
+    setLastSuccess(60);
+    progress.setValue(SyncProgress::cursorKey, 7);
+    backend.injectFault({"GET", QStringLiteral("/v1/sync"), 200,
+                         R"({"folders":[],"clips":[],"nextCursor":7,"hasMore":true})"});
+    backend.injectFault({"GET", QStringLiteral("/v1/sync"), 200,
+                         R"({"folders":[],"clips":[],"nextCursor":7,"hasMore":true})"});
+    const auto stuck = pull();
+    ASSERT_FALSE(stuck);
+    EXPECT_EQ(stuck.error().apiCode(), QStringLiteral("sync_cursor_stuck"));
+    EXPECT_TRUE(isRetryableSyncErrorCode(syncErrorCode(stuck.error())));
+    EXPECT_EQ(SyncProgress::lastSuccessfulSyncDate(progress), now.addSecs(-60));
+}
+
+TEST_F(Puller, AFullPullRemovesWhatTheServerNoLongerListsButKeepsUnpushedRecords)
+{
+    auto gone = Folder::make(QStringLiteral("Gone"), 0);
+    gone->setServerKnown(true);
+    gone->setNeedsSync(false);
+    auto fresh = Folder::make(QStringLiteral("Fresh"), 1);
+    fresh->setServerKnown(false);
+    ASSERT_TRUE(context->insert(gone).ok());
+    ASSERT_TRUE(context->insert(fresh).ok());
+    auto card = ClipCard::make(QStringLiteral("t"), QStringLiteral("b"), ClipType::text, nullptr);
+    card->setServerKnown(true);
+    card->setNeedsSync(false);
+    ASSERT_TRUE(context->insert(card).ok());
+    ASSERT_TRUE(context->save().ok());
+    const QUuid listed = serverFolder(QStringLiteral("Listed"));
+
+    ASSERT_TRUE(pull());
+    EXPECT_FALSE(localFolder(gone->id()));
+    EXPECT_FALSE(*store.clip(card->id()));
+    EXPECT_TRUE(localFolder(fresh->id()));
+    EXPECT_TRUE(localFolder(listed));
+}
+
+TEST_F(Puller, PulledCardsAndDeletionsEnterTheStore)
+{
+    const QUuid folder = serverFolder(QStringLiteral("Work"));
+    const QUuid cardID = QUuid::createUuid();
+    ClipUpsertDTO body;
+    body.folderId = folder.toString(QUuid::WithoutBraces);
+    body.createdAt = now;
+    body.updatedAt = now;
+    body.deviceId = deviceID;
+    body.primaryType = QStringLiteral("text");
+    body.title = QStringLiteral("hello");
+    body.sortKey = QStringLiteral("m");
+    body.canonicalMime = QStringLiteral("text/plain");
+    body.contentInline = QByteArray("hello world");
+    ASSERT_TRUE(await(transport->upsertClip(cardID, body, {})));
+    ASSERT_TRUE(pull());
+    auto card = *store.clip(cardID);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->content(), QStringLiteral("hello world"));
+    EXPECT_EQ(card->folderID(), folder);
+    EXPECT_FALSE(card->needsSync());
+
+    ASSERT_TRUE(await(transport->deleteClip(cardID, now.addSecs(5), {})));
+    ASSERT_TRUE(pull());
+    EXPECT_FALSE(*store.clip(cardID));
+}
+
+TEST_F(Puller, AnUnpushedEmptyFolderOfTheSameNameGivesWayToTheAccountsFolder)
+{
+    auto empty = Folder::make(QStringLiteral("  work\n"), 0);
+    empty->setServerKnown(false);
+    auto used = Folder::make(QStringLiteral("WORK"), 1);
+    used->setServerKnown(false);
+    ASSERT_TRUE(context->insert(empty).ok());
+    ASSERT_TRUE(context->insert(used).ok());
+    auto own = ClipCard::make(QStringLiteral("mine"), QStringLiteral("mine"), ClipType::text, used);
+    ASSERT_TRUE(context->insert(own).ok());
+    ASSERT_TRUE(context->save().ok());
+    const QUuid server = serverFolder(QStringLiteral("Work"));
+    const QUuid blank = serverFolder(QStringLiteral("   "));
+
+    ASSERT_TRUE(pull());
+    EXPECT_FALSE(localFolder(empty->id()));
+    EXPECT_TRUE(localFolder(used->id()));
+    EXPECT_TRUE(*store.clip(own->id()));
+    EXPECT_TRUE(localFolder(server));
+    EXPECT_TRUE(localFolder(blank));
+}

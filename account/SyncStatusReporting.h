@@ -27,7 +27,7 @@ public:
     virtual QString issueMessage() const = 0;
     // Like issueMessage, but an unknown code gives the generic text and a line naming
     // the code.
-    virtual QString problemMessage() const = 0;
+    virtual QString detailedIssueMessage() const = 0;
 
 signals:
     void changed();

@@ -1,10 +1,12 @@
 #include "FakeIdentityServer.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 
 namespace pinora::testing {
 
@@ -128,6 +130,8 @@ FakeIdentityServer::Answer FakeIdentityServer::route(const RecordedRequest& requ
     }
     if (request.method != "POST")
         return {405, identityRefusal(QStringLiteral("METHOD_NOT_ALLOWED"))};
+    if (request.path == QLatin1String("/oauth2/token"))
+        return googleToken(request.body);
     if (request.header("X-Api-Key") != apiKey.toUtf8())
         return {403, identityRefusal(QStringLiteral("API_KEY_INVALID"))};
     QJsonParseError error{};
@@ -175,6 +179,55 @@ FakeIdentityServer::Answer FakeIdentityServer::session(const QString& uid)
                      {QStringLiteral("refreshToken"), refreshToken},
                      {QStringLiteral("expiresIn"), m_lifetime},
                  })};
+}
+
+} // namespace pinora::testing
+
+namespace pinora::testing {
+
+void FakeIdentityServer::addGoogleCode(const QString& code, const QString& codeChallenge,
+                                       const QString& redirectURI,
+                                       const std::optional<QString>& idToken,
+                                       const QString& accessToken)
+{
+    m_googleCodes.insert(code, GoogleCode{codeChallenge, redirectURI, idToken, accessToken});
+}
+
+QUrl FakeIdentityServer::googleTokenURL() const
+{
+    QUrl url = endpoint();
+    url.setPath(QStringLiteral("/oauth2/token"));
+    return url;
+}
+
+FakeIdentityServer::Answer FakeIdentityServer::googleToken(const QByteArray& form)
+{
+    const auto refuse = [](const char* error) {
+        return Answer{400, QByteArray(R"({"error":")") + error + R"("})"};
+    };
+    const QUrlQuery query(QString::fromUtf8(form));
+    const auto field = [&](const char* name) {
+        return query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+    };
+    if (field("grant_type") != QLatin1String("authorization_code"))
+        return refuse("unsupported_grant_type");
+    // A code is good for one exchange, whatever its outcome.
+    const std::optional<GoogleCode> issued = m_googleCodes.contains(field("code"))
+                                                 ? std::optional(m_googleCodes.take(field("code")))
+                                                 : std::nullopt;
+    if (!issued || field("redirect_uri") != issued->redirectURI)
+        return refuse("invalid_grant");
+    const QByteArray hash =
+        QCryptographicHash::hash(field("code_verifier").toLatin1(), QCryptographicHash::Sha256);
+    const QString challenge = QString::fromLatin1(
+        hash.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    if (field("code_verifier").isEmpty() || challenge != issued->challenge)
+        return refuse("invalid_grant");
+    QJsonObject answer{
+        {"access_token", issued->accessToken}, {"token_type", "Bearer"}, {"expires_in", 3599}};
+    if (issued->idToken)
+        answer.insert(QStringLiteral("id_token"), *issued->idToken);
+    return {200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
 }
 
 } // namespace pinora::testing

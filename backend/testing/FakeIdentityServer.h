@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QObject>
 
+#include <optional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -31,6 +33,14 @@ public:
     // ({"uid", "email", "providers"}).
     void addAccount(const QString& providerID, const QString& providerToken,
                     const QJsonObject& user);
+    // Google's token endpoint on this server, at "/oauth2/token": `code`, handed out by the
+    // test in the browser's place for this PKCE challenge and redirect, is exchanged once
+    // for these tokens (no "id_token" when `idToken` is absent).
+    void addGoogleCode(const QString& code, const QString& codeChallenge,
+                       const QString& redirectURI, const std::optional<QString>& idToken,
+                       const QString& accessToken);
+    QUrl googleTokenURL() const;
+
     // Ends every session of the user: their refresh tokens are refused from now on.
     void revokeSessions(const QString& uid);
     // ID tokens run out this many seconds after they were issued.
@@ -66,6 +76,7 @@ private:
     Answer route(const RecordedRequest& request);
     Answer signIn(const QJsonObject& body);
     Answer renew(const QJsonObject& body);
+    Answer googleToken(const QByteArray& form);
     Answer session(const QString& uid);
     static void write(QTcpSocket* socket, const Answer& answer);
 
@@ -78,6 +89,13 @@ private:
     QHash<QString, QJsonObject> m_users;
     // refresh token -> user id, for the live ones only
     QHash<QString, QString> m_refreshTokens;
+    struct GoogleCode {
+        QString challenge;
+        QString redirectURI;
+        std::optional<QString> idToken;
+        QString accessToken;
+    };
+    QHash<QString, GoogleCode> m_googleCodes;
     QStringList m_issuedIDTokens;
     QStringList m_issuedRefreshTokens;
     qint64 m_lifetime = 3600;

@@ -140,7 +140,7 @@ void ManualSyncFlow::finishManualSync(const QString& account)
     if (!m_services.status.hasIssue())
         return;
     if (m_services.showProblem)
-        m_services.showProblem(m_services.status.problemMessage());
+        m_services.showProblem(m_services.status.detailedIssueMessage());
 }
 
 void ManualSyncFlow::setSheet(Sheet sheet)

@@ -100,7 +100,10 @@ public:
     }
     bool hasIssue() const override { return !m_engine.isSyncing() && issueCode(); }
     QString issueMessage() const override { return "issue " + issueCode().value_or(QString()); }
-    QString problemMessage() const override { return "problem " + issueCode().value_or(QString()); }
+    QString detailedIssueMessage() const override
+    {
+        return "problem " + issueCode().value_or(QString());
+    }
 
 private:
     FakeSyncEngine& m_engine;
@@ -123,8 +126,10 @@ struct FakeMaintenance {
 
     MaintenanceNotice notice()
     {
-        return {[this] { return active; }, [] { return QStringLiteral("maintenance"); },
-                [this] { return refresh(); }};
+        return {[this] { return active; },
+                [] { return QStringLiteral("maintenance"); },
+                [this] { return refresh(); },
+                {}};
     }
 };
 

@@ -1,5 +1,7 @@
 #include "FlickableScrollRestoration.h"
 
+#include "CardGrid.h"
+
 namespace pinora {
 
 namespace {
@@ -65,12 +67,18 @@ void FlickableScrollRestoration::setLedger(QObject* ledger)
     start();
 }
 
-void FlickableScrollRestoration::setScopeID(const QString& id)
+QVariant FlickableScrollRestoration::scopeValue() const
 {
-    if (id == m_scopeID)
+    return m_scope ? QVariant(CardGrid::scopeValue(*m_scope)) : QVariant();
+}
+
+void FlickableScrollRestoration::setScopeValue(const QVariant& value)
+{
+    const auto scope = CardGrid::scopeFrom(value);
+    if (scope == m_scope)
         return;
     stop();
-    m_scopeID = id;
+    m_scope = scope;
     emit inputChanged();
     start();
 }
@@ -81,23 +89,13 @@ void FlickableScrollRestoration::componentComplete()
     start();
 }
 
-CardScope FlickableScrollRestoration::scopeOf(const QString& id)
-{
-    const QUuid uuid(id);
-    if (const auto smart = smartFolderFromId(uuid))
-        return CardScope::smart(*smart);
-    return CardScope::folder(uuid);
-}
-
 void FlickableScrollRestoration::start()
 {
     // Set up once, when everything is given: the grid's restoration takes the anchor of
     // its scope as it comes on screen.
-    if (!m_complete || m_restoration || !m_flickable || !m_memory || !m_ledger ||
-        m_scopeID.isEmpty())
+    if (!m_complete || m_restoration || !m_flickable || !m_memory || !m_ledger || !m_scope)
         return;
-    m_restoration =
-        std::make_unique<CardsScrollRestoration>(m_memory, scopeOf(m_scopeID), *m_ledger);
+    m_restoration = std::make_unique<CardsScrollRestoration>(m_memory, *m_scope, *m_ledger);
     m_opened = false;
     m_phase = currentPhase();
     for (const char* signal :

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QQuickItem>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -23,8 +24,8 @@ class FlickableScrollRestoration : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem* flickable READ flickable WRITE setFlickable NOTIFY inputChanged)
     Q_PROPERTY(QObject* memory READ memory WRITE setMemory NOTIFY inputChanged)
     Q_PROPERTY(QObject* ledger READ ledger WRITE setLedger NOTIFY inputChanged)
-    // The folder's id, or the smart folder's fixed id.
-    Q_PROPERTY(QString scopeID READ scopeID WRITE setScopeID NOTIFY inputChanged)
+    // The grid's scope as the card grid takes it: {"folder": id} or {"smart": raw value}.
+    Q_PROPERTY(QVariant scope READ scopeValue WRITE setScopeValue NOTIFY inputChanged)
 public:
     explicit FlickableScrollRestoration(QObject* parent = nullptr);
     ~FlickableScrollRestoration() override;
@@ -35,8 +36,8 @@ public:
     void setMemory(QObject* memory);
     QObject* ledger() const;
     void setLedger(QObject* ledger);
-    QString scopeID() const { return m_scopeID; }
-    void setScopeID(const QString& id);
+    QVariant scopeValue() const;
+    void setScopeValue(const QVariant& value);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -44,8 +45,6 @@ public:
     // The geometry counted from where the content begins.
     ScrollMetrics metrics() const;
     qreal origin() const;
-    // The scope of a folder or smart-folder id; a folder scope for any other id.
-    static CardScope scopeOf(const QString& id);
 
 signals:
     void inputChanged();
@@ -62,7 +61,7 @@ private:
     QPointer<QQuickItem> m_flickable;
     QPointer<CardsScrollMemory> m_memory;
     QPointer<CardFrameLedger> m_ledger;
-    QString m_scopeID;
+    std::optional<CardScope> m_scope;
     bool m_complete = false;
     bool m_opened = false;
     CardsScrollRestoration::Phase m_phase = CardsScrollRestoration::Phase::idle;

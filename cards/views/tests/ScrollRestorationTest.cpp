@@ -31,11 +31,11 @@ const char* gridQml = R"(
         reuseItems: true
         property var ids: []
         property QtObject memory: null
-        property string scopeID
+        property string folderID
         model: ids
         CardFrameLedger { id: frames }
         CardsScrollRestoration {
-            flickable: grid; memory: grid.memory; ledger: frames; scopeID: grid.scopeID
+            flickable: grid; memory: grid.memory; ledger: frames; scope: ({"folder": grid.folderID})
         }
         delegate: Rectangle {
             required property string modelData
@@ -59,7 +59,7 @@ struct Grid {
             return;
         grid->setProperty("ids", ids);
         grid->setProperty("memory", QVariant::fromValue<QObject*>(&memory));
-        grid->setProperty("scopeID", uuidText(scope));
+        grid->setProperty("folderID", uuidText(scope));
         window.resize(360, 400);
         grid->setParentItem(window.contentItem());
         window.show();

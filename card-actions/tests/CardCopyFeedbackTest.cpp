@@ -43,13 +43,7 @@ protected:
         assets.gate = std::make_shared<Gate>();
         return card;
     }
-    std::optional<QString> pasteboardText() const
-    {
-        if (board.items().isEmpty())
-            return std::nullopt;
-        auto bytes = board.items().first().data(TypeId::utf8PlainText);
-        return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
-    }
+    std::optional<QString> pasteboardText() const { return board.plainText(); }
     void recognizeAs(ImageTextRecognition::Outcome outcome) { recognized = std::move(outcome); }
 
     MemoryPasteboard board;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Pasteboard.h"
+#include "UniformType.h"
 
 #include <functional>
+#include <optional>
 
 namespace pinora {
 
@@ -29,6 +31,14 @@ public:
     bool refuseWrites = false;
 
     const QList<PasteboardItem>& items() const { return m_items; }
+    // The first item's plain text, if it has one.
+    std::optional<QString> plainText() const
+    {
+        if (m_items.isEmpty())
+            return std::nullopt;
+        const auto bytes = m_items.first().data(TypeId::utf8PlainText);
+        return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
+    }
 
 private:
     void replaceItems(const QList<PasteboardItem>& items);

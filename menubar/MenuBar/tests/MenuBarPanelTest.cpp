@@ -96,13 +96,7 @@ protected:
         return card;
     }
 
-    std::optional<QString> clipboardText() const
-    {
-        if (board.items().isEmpty())
-            return std::nullopt;
-        auto bytes = board.items().first().data(TypeId::utf8PlainText);
-        return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
-    }
+    std::optional<QString> clipboardText() const { return board.plainText(); }
 
     MemoryPasteboard board;
     ScriptedAssets assets{ImageStore(makeTempDir())};

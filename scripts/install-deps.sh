@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # compiler and build
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache pkg-config lld
   # Qt 6 and coroutines
   qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-networkauth-dev libqt6svg6
   qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window

@@ -119,6 +119,8 @@ public:
     std::optional<QJsonObject> folder(const QString& id) const;
     std::optional<QJsonObject> clip(const QString& id) const;
     std::optional<QByteArray> blobBytes(const QString& blobID) const;
+    // A blob already uploaded, as another device would have left it; returns its id.
+    QString addBlob(const QByteArray& bytes);
     qint64 cursor() const { return m_sequence; }
 
     // The event stream: lines go to every open stream, each followed by "\n".

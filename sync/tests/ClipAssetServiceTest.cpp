@@ -4,6 +4,7 @@
 #include "BackendFixture.h"
 #include "BlobURL.h"
 #include "ClipCard.h"
+#include "ClipStore.h"
 #include "Finished.h"
 #include "Folder.h"
 #include "HttpTypes.h"
@@ -261,4 +262,29 @@ TEST_F(AssetService, AfterAResetNothingOfTheOldAccountIsServed)
     ASSERT_TRUE(store.save());
     ASSERT_TRUE(images.store("new thumb", again->id(), BlobKind::thumbnail));
     EXPECT_EQ(await(service->thumbnailData(again)), QByteArray("new thumb"));
+}
+
+TEST_F(AssetService, ACardAnotherProcessDeletesDuringTheDownloadGetsNoFiles)
+{
+    ModelConfiguration configuration;
+    configuration.url = makeTempDir(QStringLiteral("disk")) + QStringLiteral("/default.store");
+    ModelContext onDisk(*ClipStore::makeContainer(configuration));
+    ModelContext other(*ClipStore::makeContainer(configuration));
+    ClipLocalStore diskStore{onDisk, images};
+    auto image = insertCard(onDisk, insertFolder(onDisk, QStringLiteral("Inbox")),
+                            QStringLiteral("k"), then);
+    image->setType(ClipType::image);
+    image->setBlobID(backend.addBlob(pngBytes()));
+    ASSERT_TRUE(diskStore.save());
+
+    auto download = service->imageData(image);
+    FetchDescriptor<ClipCard> byID;
+    byID.predicate = CardKey::id == image->id();
+    auto copy = other.fetch(byID)->first();
+    copy->setDeletedAt(then.addSecs(5));
+    ASSERT_TRUE(other.save());
+
+    EXPECT_FALSE(await(std::move(download)));
+    EXPECT_FALSE(hasFile(image, BlobKind::original));
+    EXPECT_FALSE(hasFile(image, BlobKind::thumbnail));
 }

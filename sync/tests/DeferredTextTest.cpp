@@ -5,6 +5,7 @@
 #include "BackendFixture.h"
 #include "BlobURL.h"
 #include "ClipCard.h"
+#include "ClipStore.h"
 #include "Finished.h"
 #include "Folder.h"
 #include "HttpTypes.h"
@@ -191,6 +192,50 @@ TEST_F(Fill, AFailingSaveLeavesTheCardWaitingAndLogsOnce)
     EXPECT_TRUE(card->isAwaitingContent());
     EXPECT_EQ(card->content(), QString());
     EXPECT_EQ(log.containing(QStringLiteral("deferred text save failed")).size(), 1);
+}
+
+TEST(FillOnDisk, AnotherProcessChangingTheCardDuringTheDownloadWins)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ModelContext&, const std::shared_ptr<ClipCard>&)> change;
+    };
+    const Case cases[] = {
+        {"new blob",
+         [](ModelContext& other, const std::shared_ptr<ClipCard>& card) {
+             card->setBlobID(QStringLiteral("blob-b"));
+             card->setUpdatedAt(then.addSecs(60));
+             ASSERT_TRUE(other.save());
+         }},
+        {"row removed",
+         [](ModelContext& other, const std::shared_ptr<ClipCard>& card) {
+             other.remove(card);
+             ASSERT_TRUE(other.save());
+         }},
+    };
+    for (const Case& c : cases) {
+        ModelConfiguration configuration;
+        configuration.url = makeTempDir(QStringLiteral("disk")) + QStringLiteral("/default.store");
+        ModelContext context(*ClipStore::makeContainer(configuration));
+        ModelContext other(*ClipStore::makeContainer(configuration));
+        ClipLocalStore store{context, ImageStore(makeTempDir(QStringLiteral("blobs")))};
+        auto card = insertCard(context, insertFolder(context, QStringLiteral("Inbox")),
+                               QStringLiteral("k"), then);
+        card->setContent(QString());
+        card->setBlobID(QStringLiteral("blob-a"));
+        ASSERT_TRUE(store.save());
+
+        auto fetch = [&](QString, CancellationToken) {
+            FetchDescriptor<ClipCard> byID;
+            byID.predicate = CardKey::id == card->id();
+            c.change(other, other.fetch(byID)->first());
+            return answer(QByteArray("the body"));
+        };
+        const auto result = await(DeferredText::fill(
+            card, context, [&] { return store.save(); }, fetch));
+        EXPECT_EQ(result, FillResult::dropped()) << c.name;
+        EXPECT_EQ(card->content(), QString()) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

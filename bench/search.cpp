@@ -429,18 +429,27 @@ void BM_Query(benchmark::State& state)
 BENCHMARK(BM_Query)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Each query typed a character at a time, every keystroke searched, as when the user types
-// slower than the debounce: each search after the first extends the one before.
+// slower than the debounce: each search after the first extends the one before. With a
+// second argument of 1, each query typed out is then erased a character at a time, and
+// the erasing is timed.
 void BM_TypedQuery(benchmark::State& state)
 {
     const std::size_t heapBefore = mallinfo2().uordblks;
     QueryRun run;
     // A fifth of the queries, typed out: as many searches as the queries on their own.
     const QStringList list = queries(int(state.range(0))).mid(0, 60);
+    const bool erase = state.range(1) != 0;
     for (auto _ : state) {
         run.ms.clear();
         for (const QString& query : list) {
             run.live.setFound(std::nullopt);
             for (qsizetype length = 1; length <= query.size(); ++length)
+                run.search(query.left(length));
+            if (!erase)
+                continue;
+            // Only the erasing is timed.
+            run.ms.resize(run.ms.size() - std::size_t(query.size()));
+            for (qsizetype length = query.size() - 1; length >= 1; --length)
                 run.search(query.left(length));
         }
     }
@@ -448,7 +457,12 @@ void BM_TypedQuery(benchmark::State& state)
     state.counters["cards_per_query"] = double(run.results) / double(run.searches);
     state.counters["search_heap_MB"] = double(mallinfo2().uordblks - heapBefore) / 1e6;
 }
-BENCHMARK(BM_TypedQuery)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TypedQuery)
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // ---- the list library ---------------------------------------------------------------------
 

@@ -426,15 +426,21 @@ void keepWindow(Windows* windows, qint64 row, const char* text, qsizetype size, 
     windows->insert(row, QByteArray(text + from, to - from));
 }
 
-bool allowed(const Found* prior, qint64 row)
-{
-    return !prior || prior->has(row);
-}
+// What the last search of the same snapshot tells this one.
+struct Earlier {
+    // Only these cards can match: the query extends the one they were found for.
+    const Found* bound = nullptr;
+    // Bytes of card texts it kept: a query found in them is found in the card. Typing on
+    // finds the longer query there, erasing finds the shorter one.
+    const Found* windows = nullptr;
+
+    bool allows(qint64 row) const { return !bound || bound->has(row); }
+};
 
 // Reads cards with `sql` (pk, title, content, typeRawValue, canonicalUTI) and keeps those
 // with a place in `live` that match, folding them as it goes.
 Status scanCards(SqliteConnection& connection, const QString& sql, const QString& folded,
-                 const QLocale& locale, const LiveCards& live, const Found* prior,
+                 const QLocale& locale, const LiveCards& live, const Earlier& earlier,
                  const std::function<bool()>& cancelled, Rows& out)
 {
     int seen = 0;
@@ -442,7 +448,7 @@ Status scanCards(SqliteConnection& connection, const QString& sql, const QString
         if (cancelled && ++seen % 64 == 0 && cancelled())
             return false;
         const qint64 row = q.columnInt(0);
-        if (live.placeOf(row) >= 0 && allowed(prior, row) &&
+        if (live.placeOf(row) >= 0 && earlier.allows(row) &&
             cardMatches(folded, textAt(q, 1), textAt(q, 3), textAt(q, 2), textAt(q, 4), locale))
             out.push_back(row);
         return true;
@@ -596,12 +602,12 @@ Result<Rows> checked(SqliteConnection& connection, const QString& folded, const 
     return out;
 }
 
-// The candidates of an index lookup that have a place, are not queued and are among
-// those `prior` found; for queries longer than a term, only those whose folded texts
-// really hold the query: first those whose window kept from `prior` holds it, then the
-// others by reading their texts.
+// The candidates of an index lookup that have a place, are not queued and are allowed by
+// `earlier`; for queries longer than a term, only those whose folded texts really hold
+// the query: first those whose window kept by `earlier` holds it, then the others by
+// reading their texts.
 Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const LiveCards& live,
-                     const QSet<qint64>& queued, const Found* prior, Windows* windows,
+                     const QSet<qint64>& queued, const Earlier& earlier, Windows* windows,
                      const std::function<bool()>& cancelled)
 {
     const bool hasNul = folded.contains(QChar(0));
@@ -614,7 +620,7 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
     Rows candidates;
     auto status = run(connection, sql, params, [&](const SqliteQuery& q) {
         const qint64 row = q.columnInt(0);
-        if (live.placeOf(row) >= 0 && !queued.contains(row) && allowed(prior, row))
+        if (live.placeOf(row) >= 0 && !queued.contains(row) && earlier.allows(row))
             candidates.push_back(row);
         return true;
     });
@@ -631,7 +637,8 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
         Rows toRead;
         const QByteArray needle = folded.toUtf8();
         for (qint64 row : candidates) {
-            const QByteArray window = prior ? prior->windows.value(row) : QByteArray();
+            const QByteArray window =
+                earlier.windows ? earlier.windows->windows.value(row) : QByteArray();
             const qsizetype hit = offsetIn(window.constData(), window.size(), needle);
             if (hit >= 0) {
                 confirmed.push_back(row);
@@ -667,7 +674,7 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
 }
 
 Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
-                            const QLocale& locale, const LiveCards& live, const Found* prior,
+                            const QLocale& locale, const LiveCards& live, const Earlier& earlier,
                             Windows* windows, const std::function<bool()>& cancelled)
 {
     Rows out;
@@ -678,7 +685,7 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
         // Nothing indexed yet: read every live card, as a search without an index would.
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
                             QStringLiteral(" FROM ClipCard c WHERE c.deletedAt IS NULL");
-        if (auto status = scanCards(connection, sql, folded, locale, live, prior, cancelled, out);
+        if (auto status = scanCards(connection, sql, folded, locale, live, earlier, cancelled, out);
             !status)
             return status.error();
         return out;
@@ -686,7 +693,7 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
     auto queued = queuedCards(connection);
     if (!queued)
         return queued.error();
-    auto found = indexed(connection, folded, live, *queued, prior, windows, cancelled);
+    auto found = indexed(connection, folded, live, *queued, earlier, windows, cancelled);
     if (!found)
         return found.error();
     out = std::move(*found);
@@ -695,7 +702,7 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
                                 QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
                                                "c.pk = q.card WHERE c.deletedAt IS NULL");
         if (auto scanned =
-                scanCards(connection, pending, folded, locale, live, prior, cancelled, out);
+                scanCards(connection, pending, folded, locale, live, earlier, cancelled, out);
             !scanned)
             return scanned.error();
     }
@@ -1142,13 +1149,15 @@ Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
     auto status = inTransaction(connection, "BEGIN", [&]() -> Status {
         if (auto status = refreshLiveCards(connection, live); !status)
             return status;
-        // Typing on narrows what the last search found; nothing else can match.
-        const auto& before = live.found();
-        const Found* prior = before && !before->folded.isEmpty() && folded.contains(before->folded)
-                                 ? &*before
-                                 : nullptr;
+        Earlier earlier;
+        if (const auto& before = live.found()) {
+            earlier.windows = &*before;
+            // Typing on narrows what the last search found; nothing else can match.
+            if (!before->folded.isEmpty() && folded.contains(before->folded))
+                earlier.bound = &*before;
+        }
         Windows windows;
-        auto rows = findInSnapshot(connection, folded, locale, live, prior, &windows, cancelled);
+        auto rows = findInSnapshot(connection, folded, locale, live, earlier, &windows, cancelled);
         if (!rows)
             return rows.error();
         if (cancelled && cancelled()) {

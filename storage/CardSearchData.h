@@ -131,8 +131,8 @@ public:
     // What the last complete search over these cards found. A query whose folded form
     // contains `folded` can only match among `rows`, as long as the store has not changed
     // since; reading the store again forgets it. For the cards it confirmed by reading
-    // their texts, `windows` keeps the bytes around the first find, so that a longer
-    // query typed on from there is often confirmed without reading again.
+    // their texts, `windows` keeps the bytes around the first find, so that a query typed
+    // on or erased back from there is often confirmed without reading again.
     struct Found {
         QString folded;
         // Ascending.
@@ -170,7 +170,8 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
 // matches nothing. Reads one snapshot of the store and brings `live` (the searching
 // connection's own, kept between searches) up to it. When the store has not changed since
 // the last search over `live` and the folded query contains that search's folded query,
-// as it does while the user types on, only the cards that search found are looked at.
+// as it does while the user types on, only the cards that search found are looked at;
+// texts it kept are looked at before the store's.
 // `cancelled`, when given, is asked now and then; once it answers true the search stops
 // and returns what it had, and is not remembered. In ascending order, each place once.
 Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,

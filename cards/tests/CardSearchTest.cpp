@@ -319,11 +319,17 @@ protected:
         EXPECT_GT(found, queries.size() / 2) << state;
     }
 
-    // Searches every prefix of `query` in turn, as typing it does, each compared with the
-    // plain matcher.
-    void expectSameGroupsWhileTyping(const QString& query, const char* state)
+    // Searches every prefix of `query` in turn, as typing it does, and then, when asked,
+    // the shorter ones again, as erasing it does; each compared with the plain matcher.
+    void expectSameGroupsWhileTyping(const QString& query, const char* state,
+                                     bool thenErase = false)
     {
-        for (qsizetype length = 1; length <= query.size(); ++length) {
+        std::vector<qsizetype> lengths;
+        for (qsizetype length = 1; length <= query.size(); ++length)
+            lengths.push_back(length);
+        for (qsizetype length = query.size() - 1; thenErase && length >= 1; --length)
+            lengths.push_back(length);
+        for (qsizetype length : lengths) {
             const QString typed = query.left(length);
             if (typed.back().isHighSurrogate())
                 continue;
@@ -605,12 +611,14 @@ TEST_F(SearchAgainstPlainMatcher, TypingOnGivesTheGroupsOfASearchAfresh)
                             QStringLiteral("한국어 東京"),
                             QStringLiteral("quote\"d 100%")};
     for (const QString& query : typed)
-        expectSameGroupsWhileTyping(query, "no search data");
+        expectSameGroupsWhileTyping(query, "no search data", true);
     indexSome(120);
     for (const QString& query : typed)
-        expectSameGroupsWhileTyping(query, "partly indexed");
+        expectSameGroupsWhileTyping(query, "partly indexed", true);
     indexAll();
-    for (const QString& query : typed + library->queries())
+    for (const QString& query : typed)
+        expectSameGroupsWhileTyping(query, "indexed", true);
+    for (const QString& query : library->queries())
         expectSameGroupsWhileTyping(query, "indexed");
 }
 
@@ -632,7 +640,7 @@ TEST_F(SearchAgainstPlainMatcher, TypingOnFindsOccurrencesPastTheFirstFind)
     ASSERT_TRUE(bool(library->context->save()));
     indexAll();
     for (const QString& query : {QStringLiteral("wallaby-sleeps"), QStringLiteral("WALLABY-HOPS ")})
-        expectSameGroupsWhileTyping(query, "indexed");
+        expectSameGroupsWhileTyping(query, "indexed", true);
     // Every card holds the whole query somewhere, so each must be found to the last key.
     qsizetype found = 0;
     for (const auto& group : plainGroups(*library->context, QStringLiteral("wallaby-sleeps")))

@@ -488,3 +488,41 @@ TEST_F(RoundFill, APushOfACardWhoseBodyCannotBeHadIsDeferred)
     EXPECT_EQ(askedBlobs().size(), 1);
     EXPECT_EQ(log.containing(QStringLiteral("push deferred")).size(), 2);
 }
+
+TEST_F(RoundFill, AHostileBlobServerNeverFillsABodyWithPartOfIt)
+{
+    const QByteArray body(4000, 'b');
+    struct Case {
+        const char* name;
+        std::function<Fault(const QString& path)> fault;
+        int failures;
+    };
+    const Case cases[] = {
+        {"shorter than its Content-Length",
+         [&](const QString& path) { return Fault::cutBody("GET", path, body, 1000); }, 0},
+        {"stops halfway after a slow start",
+         [&](const QString& path) { return Fault::cutBody("GET", path, body, 3000, 300); }, 0},
+        {"connection dropped",
+         [](const QString& path) { return Fault::dropConnection("GET", path); }, 0},
+        {"past the blob cap",
+         [](const QString& path) {
+             return Fault::answer("GET", path, 200, QByteArray(http::maxBlobBodyBytes + 1, 'x'),
+                                  "application/octet-stream");
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        auto card = awaitingCard(QString::fromLatin1(body), 1);
+        // Every download of this blob, also the client's own retry on a new connection.
+        Fault fault = c.fault(QStringLiteral("/download/") + *card->blobID());
+        fault.times = -1;
+        backend.injectFault(fault);
+        await(finished(filler->fillPending()));
+        EXPECT_TRUE(card->isAwaitingContent()) << c.name;
+        EXPECT_EQ(backoff->entries().value(card->id()).failures, c.failures) << c.name;
+        // The card is done with either way, so the next case starts from a clean round.
+        card->setBlobID(std::nullopt);
+        ASSERT_TRUE(store.save());
+        nextRound();
+    }
+}

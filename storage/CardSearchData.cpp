@@ -1160,10 +1160,9 @@ Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
         auto rows = findInSnapshot(connection, folded, locale, live, earlier, &windows, cancelled);
         if (!rows)
             return rows.error();
-        if (cancelled && cancelled()) {
-            // What a search cut short found is no bound for the next one.
-            live.setFound(std::nullopt);
-        } else {
+        // What a search cut short found is no bound for the next one; the search before
+        // it still is, as long as the store has not changed since (which forgets it).
+        if (!cancelled || !cancelled()) {
             Found found{folded, *rows, std::move(windows)};
             std::sort(found.rows.begin(), found.rows.end());
             live.setFound(std::move(found));

@@ -173,7 +173,8 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
 // as it does while the user types on, only the cards that search found are looked at;
 // texts it kept are looked at before the store's.
 // `cancelled`, when given, is asked now and then; once it answers true the search stops
-// and returns what it had, and is not remembered. In ascending order, each place once.
+// and returns what it had, which is not remembered: the search before it stays the one
+// the next search narrows. In ascending order, each place once.
 Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
                               const QLocale& locale, LiveCards& live,
                               const std::function<bool()>& cancelled = {});

@@ -667,16 +667,23 @@ TEST_F(SearchAgainstPlainMatcher, TypingOnAfterTheLibraryChangedLooksAtEveryCard
 TEST_F(SearchAgainstPlainMatcher, ASearchCutShortIsNoBoundForTheNext)
 {
     library->addCards(400);
-    // Stops after it has looked at a few of the cards.
-    int asked = 0;
-    const auto cancelled = [&] { return ++asked > 1; };
-    const SearchOutcome cut =
-        CardSearch::searchNow(*reader, live, QStringLiteral("s"), english, cancelled);
-    ASSERT_FALSE(cut.error);
-    EXPECT_NE(cut.groups, plainGroups(*library->context, QStringLiteral("s")));
-    for (const QString& query : {QStringLiteral("st"), QStringLiteral("stra")}) {
-        EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
-                  plainGroups(*library->context, query))
-            << query.toStdString();
+    // Each stops after it has looked at a few of the cards; the first has no search before
+    // it, the second follows a complete one.
+    for (const QStringList& typed :
+         {QStringList{QStringLiteral("s"), QStringLiteral("st"), QStringLiteral("stra")},
+          QStringList{QStringLiteral("e"), QStringLiteral("e "), QStringLiteral("e m")}}) {
+        if (typed[0] == QStringLiteral("e"))
+            ASSERT_FALSE(CardSearch::searchNow(*reader, live, QStringLiteral("é"), english).error);
+        int asked = 0;
+        const auto cancelled = [&] { return ++asked > 1; };
+        const SearchOutcome cut =
+            CardSearch::searchNow(*reader, live, typed[0], english, cancelled);
+        ASSERT_FALSE(cut.error);
+        EXPECT_NE(cut.groups, plainGroups(*library->context, typed[0]));
+        for (const QString& query : typed.mid(1)) {
+            EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
+                      plainGroups(*library->context, query))
+                << query.toStdString();
+        }
     }
 }

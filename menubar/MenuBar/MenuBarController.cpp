@@ -427,8 +427,8 @@ void MenuBarController::activate(const std::optional<ActiveWindow>& window)
 
 MenuBarSyncLine MenuBarController::syncLine() const
 {
-    // The sync engine and the account join here; until then nobody is signed in.
-    return MenuBarSyncLine::derive(MenuBarSyncLine::Inputs{});
+    return MenuBarSyncLine::derive(m_services.syncState ? m_services.syncState()
+                                                        : MenuBarSyncLine::Inputs{});
 }
 
 void MenuBarController::showStatusMenu()

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +74,8 @@ public:
     QString waitForWindow(int timeoutMs = 15000);
     bool waitForWindowHidden(int timeoutMs = 15000);
     QSize windowSize(const QString& window);
+    // Where a window is on the screen and how large.
+    QRect windowGeometry(const QString& window);
     QString windowTitle(const QString& window);
     // Takes the window off the screen behind the program's back, as a desktop does when
     // the user hides it.

@@ -229,6 +229,35 @@ TEST_F(Panel, SomebodyElsesCopyMeanwhileWinsAndSaysSo)
     EXPECT_TRUE(copied.isEmpty());
 }
 
+TEST_F(Panel, AClipboardThatRefusesTheWriteSaysSoAndNothingIsHandedOver)
+{
+    allowPaste();
+    board.refuseWrites = true;
+    auto card = addCard("hello", ClipType::text);
+    panel->copy(card);
+    ASSERT_TRUE(waitFor([&] { return !panel->status().isEmpty(); }));
+    EXPECT_EQ(panel->status(), l10n::text("toast.copyFailed"));
+    EXPECT_TRUE(copied.isEmpty()) << "a copy that failed is never pasted";
+    EXPECT_FALSE(card->lastUsedAt().has_value());
+}
+
+TEST_F(Panel, SwitchingFoldersDropsAnOpenDuplicateQuestion)
+{
+    addCard("said twice", ClipType::text);
+    PasteboardItem again;
+    again.setData(TypeId::utf8PlainText, "said twice");
+    board.setExternalItems({again});
+    panel->pasteClipboard();
+    ASSERT_TRUE(waitFor([&] { return panel->hasDuplicatePrompt(); }));
+    EXPECT_TRUE(panel->isPasteDisabled());
+    auto work = addFolder("Work");
+    panel->selectFolder(work->id().toString());
+    EXPECT_FALSE(panel->hasDuplicatePrompt());
+    EXPECT_FALSE(panel->isPasteDisabled());
+    EXPECT_EQ(cardsIn(inbox).size(), 1);
+    EXPECT_TRUE(cardsIn(work).isEmpty());
+}
+
 TEST_F(Panel, ContentThatCannotBeHadShowsTheLoadingMessage)
 {
     auto remote = remoteImage();

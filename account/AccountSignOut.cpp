@@ -1,6 +1,9 @@
 #include "AccountSignOut.h"
 
 #include "L10n.h"
+#include "SyncEngine.h"
+
+#include <QPointer>
 
 namespace pinora {
 
@@ -10,15 +13,42 @@ AccountSignOut::AccountSignOut(Sync sync, SignOutFromAuth signOutFromAuth, PushR
 {
 }
 
+AccountSignOut::Sync AccountSignOut::Sync::of(SyncEngine& engine)
+{
+    const QPointer<SyncEngine> weak(&engine);
+    Sync sync;
+    sync.beginSignOut = [weak](const QString& userID) {
+        return weak && weak->beginSignOut(userID);
+    };
+    sync.cancelSignOut = [weak](const QString& userID) {
+        if (weak)
+            weak->cancelSignOut(userID);
+    };
+    sync.resetLocalDataAfterSignOut = [weak]() -> QCoro::Task<void> {
+        if (!weak)
+            co_return;
+        auto resetting = weak->resetLocalDataAfterSignOut();
+        co_await resetting;
+    };
+    sync.pushBeforeSignOut = [weak]() -> QCoro::Task<std::optional<qint64>> {
+        if (!weak)
+            co_return std::nullopt;
+        auto pushing = weak->pushBeforeSignOut();
+        const std::optional<qint64> unpushed = co_await pushing;
+        co_return unpushed;
+    };
+    return sync;
+}
+
 QCoro::Task<std::optional<qint64>> AccountSignOut::prepare() const
 {
-    // Copies: the caller may drop the command while the round runs.
-    const Sync sync = m_sync;
-    if (sync.isBackendReachable && sync.isBackendReachable() && sync.pushRound) {
-        auto pushing = sync.pushRound();
-        co_await pushing;
-    }
-    co_return sync.unpushedCardCount ? sync.unpushedCardCount() : std::nullopt;
+    if (!m_sync.pushBeforeSignOut)
+        co_return std::nullopt;
+    // A copy: the caller may drop the command while the round runs.
+    const auto push = m_sync.pushBeforeSignOut;
+    auto pushing = push();
+    const std::optional<qint64> unpushed = co_await pushing;
+    co_return unpushed;
 }
 
 QString AccountSignOut::confirmationMessage(const std::optional<qint64>& unpushedCards)

@@ -11,6 +11,8 @@
 
 namespace pinora {
 
+class SyncEngine;
+
 // The one command that signs the user out, in a fixed order: the sync engine stops and
 // marks the local data as leaving, the push registration is withdrawn, the identity signs
 // out, and only then is the local data deleted. When the identity service refuses, the
@@ -32,19 +34,19 @@ public:
         std::function<void(const QString& userID)> cancelSignOut;
         // Waits for a running round, then deletes the local data.
         std::function<QCoro::Task<void>()> resetLocalDataAfterSignOut;
-        // For the confirmation.
-        std::function<bool()> isBackendReachable;
-        std::function<QCoro::Task<void>()> pushRound;
-        // Live cards whose latest change has not reached the server; absent when the
-        // store could not be read.
-        std::function<std::optional<qint64>()> unpushedCardCount;
+        // Before asking: one round when the backend can be reached, then the number of
+        // cards still not on the server (absent when they cannot be counted).
+        std::function<QCoro::Task<std::optional<qint64>>()> pushBeforeSignOut;
+
+        // The program's engine's own commands; nothing happens once it is gone.
+        static Sync of(SyncEngine& engine);
     };
     // Signs out of the identity service and the Google flow; nothing, or why not.
     using SignOutFromAuth = std::function<QCoro::Task<std::optional<SignInError>>()>;
 
     AccountSignOut(Sync sync, SignOutFromAuth signOutFromAuth, PushRegistration push);
 
-    // How many cards would leave with the account unpushed, after one push round when the
+    // How many cards would leave with the account unpushed, after one round when the
     // backend is reachable; absent when the store could not tell.
     QCoro::Task<std::optional<qint64>> prepare() const;
     // The confirmation's sentence for that count.

@@ -61,12 +61,10 @@ protected:
             auto resetting = coordinator.resetAfterSignOut();
             co_await resetting;
         };
-        sync.isBackendReachable = [this] { return reachable; };
-        sync.pushRound = [this]() -> QCoro::Task<void> {
+        sync.pushBeforeSignOut = [this]() -> QCoro::Task<std::optional<qint64>> {
             steps << QStringLiteral("push");
-            co_return;
+            co_return unpushed;
         };
-        sync.unpushedCardCount = [this]() -> std::optional<qint64> { return unpushed; };
         PushRegistration push{[this]() -> QCoro::Task<void> {
                                   steps << QStringLiteral("deregister");
                                   co_return;
@@ -94,7 +92,6 @@ protected:
     SignOutCoordinator coordinator;
     QStringList steps;
     std::optional<SignInError> identityRefusal;
-    bool reachable = true;
     std::optional<qint64> unpushed = 0;
 };
 
@@ -131,30 +128,23 @@ TEST_F(SignOut, ASecondSignOutWhileOneIsPendingDoesNotBegin)
     EXPECT_EQ(cardCount(), 1);
 }
 
-TEST_F(SignOut, PreparationPushesWhenReachableAndTheConfirmationCountsWhatIsLeft)
+TEST_F(SignOut, TheConfirmationCountsTheCardsLeftAfterThePushBeforeSignOut)
 {
     l10n::setTable(
         {{QStringLiteral("account.signOut.message"), QStringLiteral("plain")},
          {QStringLiteral("account.signOut.message.unknown"), QStringLiteral("unknown")},
          {QStringLiteral("account.signOut.message.unpushed %lld"), QStringLiteral("%lld left")}});
     const struct {
-        bool reachable;
         std::optional<qint64> unpushed;
-        const char* pushes;
         const char* message;
-    } cases[] = {
-        {true, 0, "push", "plain"},
-        {false, 3, "", "3 left"},
-        {true, std::nullopt, "push", "unknown"},
-    };
+    } cases[] = {{0, "plain"}, {3, "3 left"}, {std::nullopt, "unknown"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         steps.clear();
-        reachable = c.reachable;
         unpushed = c.unpushed;
         const auto count = await(command().prepare());
-        EXPECT_EQ(steps.join(QString()), QString::fromLatin1(c.pushes));
+        EXPECT_EQ(steps, QStringList{QStringLiteral("push")});
         EXPECT_EQ(AccountSignOut::confirmationMessage(count), QString::fromLatin1(c.message));
     }
-    l10n::setTable({});
+    l10n::setTable(l10n::readTable(l10n::defaultTablePath()).value_or(QHash<QString, QString>()));
 }

@@ -40,6 +40,7 @@ Item {
             sourceComponent: CardsListView {
                 environment: root.home.cardsEnvironment
                 scope: root.home.gridScope
+                onEdit: cardID => root.home.beginEditing(cardID)
             }
         }
 

@@ -779,6 +779,10 @@ void HomeScreen::setShowingEditor(bool shown)
                                        std::exchange(m_editingCard, nullptr), this);
         connect(m_editor, &CardEditorSheet::closeRequested, this,
                 [this] { setShowingEditor(false); });
+        if (m_cardsEnvironment)
+            m_editor->setSharing({m_cardsEnvironment->copyFeedback(),
+                                  m_cardsEnvironment->pasteboard(),
+                                  m_cardsEnvironment->shareRoot()});
     } else if (!shown && m_editor) {
         // Later: the sheet may be the one asking to close, from inside its own save.
         m_editor->deleteLater();

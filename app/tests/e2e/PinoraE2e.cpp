@@ -57,6 +57,16 @@ Session::Program::~Program()
     }
 }
 
+bool Session::Program::stop(int timeoutMs)
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return true;
+    m_process->terminate();
+    const bool ended = m_process->waitForFinished(timeoutMs);
+    drain();
+    return ended;
+}
+
 void Session::Program::drain()
 {
     m_pending += m_process->readAllStandardError();

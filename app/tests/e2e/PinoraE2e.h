@@ -41,6 +41,8 @@ public:
         // Waits for the program to end by itself; its exit code, or nothing.
         std::optional<int> waitForExit(int timeoutMs = 15000);
         bool isRunning() const;
+        // Ends the program as the desktop does at log-out (SIGTERM), and waits for it.
+        bool stop(int timeoutMs = 15000);
 
     private:
         void drain();

@@ -2,6 +2,7 @@
 
 #include "AppInstance.h"
 #include "AppScenes.h"
+#include "AuthStore.h"
 #include "CardAssets.h"
 #include "CrashReporting.h"
 #include "DeepLinkRouter.h"
@@ -84,6 +85,8 @@ void AppWindows::provideHomeEnvironment()
     // Once the program makes a sync engine, the home screen's sync button and manual sync
     // work through it; until then they show the signed-out state.
     home.syncEngine = qobject_cast<SyncEngineState*>(services->sync());
+    if (QPointer<AuthStore> auth = m_scenes.authStore())
+        home.currentUserID = [auth] { return auth ? auth->userID() : std::nullopt; };
     home.recordFailure = [](const Error& error, const char* context) {
         CrashReporting::record(error, context);
     };

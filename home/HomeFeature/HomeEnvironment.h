@@ -58,6 +58,16 @@ public:
     const Services& services() const { return m_services; }
     RootScreenSelector* rootScreen() const { return m_services.rootScreen; }
 
+    // The home screen wants the user signed in; the window presents the login sheet.
+    Q_INVOKABLE void requestSignIn() { emit signInRequested(); }
+    // The window's login sheet has closed, whether or not someone signed in; a manual sync
+    // that waited for the sign-in goes on.
+    Q_INVOKABLE void signInSheetClosed() { emit signInClosed(); }
+
+signals:
+    void signInRequested();
+    void signInClosed();
+
 private:
     Services m_services;
 };

@@ -298,9 +298,15 @@ void HomeScreen::buildSync(const HomeEnvironment& environment)
     connect(m_syncFlow.get(), &ManualSyncFlow::sheetChanged, this, [this] {
         emit signInSheetShownChanged();
         noteDropEnabled();
-        if (signInSheetShown())
-            emit signInRequested();
+        if (!signInSheetShown())
+            return;
+        qCInfo(log::app(), "sign-in requested");
+        emit signInRequested();
+        if (m_environment)
+            m_environment->requestSignIn();
     });
+    // The window's sign-in sheet closed, signed in or not.
+    connect(m_environment, &HomeEnvironment::signInClosed, this, &HomeScreen::signInSheetClosed);
 }
 
 bool HomeScreen::signInSheetShown() const

@@ -113,6 +113,7 @@ signals:
     void statusMenuAboutToShow(QMenu* menu);
 
 private:
+    void applyTheme(QMenu& menu) const;
     void refreshStatusIcon();
     void placePanel();
     void hidePanel(MenuBarFocusReturn::Trigger trigger);

@@ -12,6 +12,7 @@
 #include "L10n.h"
 #include "Log.h"
 #include "RootScreen.h"
+#include "SyncEngineState.h"
 #include "WidgetReloadScheduler.h"
 #include "X11Pasteboard.h"
 
@@ -81,6 +82,9 @@ void AppWindows::provideHomeEnvironment()
     home.actions = m_scenes.actions();
     home.rootScreen = m_rootScreen.get();
     home.deepLinks = m_deepLinks.get();
+    // Once the program makes a sync engine, the home screen's sync button and manual sync
+    // work through it; until then they show the signed-out state.
+    home.syncEngine = qobject_cast<SyncEngineState*>(services->sync());
     if (QPointer<AuthStore> auth = m_scenes.authStore())
         home.currentUserID = [auth] { return auth ? auth->userID() : std::nullopt; };
     home.recordFailure = [](const Error& error, const char* context) {

@@ -82,6 +82,8 @@ Window {
         onClosed: {
             if (loginLoader.item && loginLoader.item.screen.isBusy)
                 loginLoader.item.screen.cancel()
+            if (window.homeEnvironment)
+                window.homeEnvironment.signInSheetClosed()
         }
         contentItem: Loader {
             id: loginLoader

@@ -23,8 +23,8 @@ QString startInEmptyFolder(Session& user, Session::Program& app)
     const QString window = startHome(user, app);
     if (window.isEmpty())
         return {};
-    chooseInFolderMenu(user, window, 3);
-    if (!app.waitForLog("home shows folder 2 of 2, 0 cards"))
+    if (!chooseInFolderMenu(user, app, window, 3) ||
+        !app.waitForLog("home shows folder 2 of 2, 0 cards"))
         return {};
     return window;
 }

@@ -398,6 +398,8 @@ Result<QSet<qint64>> queuedCards(SqliteConnection& connection)
 using Rows = std::vector<qint64>;
 using Windows = QHash<qint64, QByteArray>;
 using Found = LiveCards::Found;
+// Hands on the rows of cards found in a run of whole folders.
+using RowsFound = std::function<void(const Rows&)>;
 
 // The bytes kept on each side of a find, and the longest query for which they are kept:
 // at most about 100,000 x 224 bytes when every card matches.
@@ -602,13 +604,10 @@ Result<Rows> checked(SqliteConnection& connection, const QString& folded, const 
     return out;
 }
 
-// The candidates of an index lookup that have a place, are not queued and are allowed by
-// `earlier`; for queries longer than a term, only those whose folded texts really hold
-// the query: first those whose window kept by `earlier` holds it, then the others by
-// reading their texts.
-Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const LiveCards& live,
-                     const QSet<qint64>& queued, const Earlier& earlier, Windows* windows,
-                     const std::function<bool()>& cancelled)
+// The cards an index lookup leaves for `folded`: those that have a place, are not queued
+// and are allowed by `earlier`, in the order the index gives them.
+Result<Rows> candidatesOf(SqliteConnection& connection, const QString& folded,
+                          const LiveCards& live, const QSet<qint64>& queued, const Earlier& earlier)
 {
     const bool hasNul = folded.contains(QChar(0));
     const QString sql = hasNul ? QStringLiteral("SELECT card FROM CardSearchText")
@@ -626,14 +625,22 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
     });
     if (!status)
         return status.error();
+    return candidates;
+}
+
+// The candidates whose folded texts really hold `folded`. A query no longer than a term is
+// the term itself, so its candidates need no look; otherwise first those whose window
+// kept by `earlier` holds it, then the others by reading their texts.
+Result<Rows> confirmed(SqliteConnection& connection, const QString& folded, Rows candidates,
+                       bool storesUtf8, const Earlier& earlier, Windows* windows,
+                       const std::function<bool()>& cancelled)
+{
+    const bool hasNul = folded.contains(QChar(0));
     const qsizetype length = folded.toUcs4().size();
     if (!hasNul && length <= 3)
         return candidates;
-    auto utf8 = storesUtf8(connection);
-    if (!utf8)
-        return utf8.error();
-    if (length <= overlap + 1 && !hasNul && *utf8) {
-        Rows confirmed;
+    if (length <= overlap + 1 && !hasNul && storesUtf8) {
+        Rows out;
         Rows toRead;
         const QByteArray needle = folded.toUtf8();
         for (qint64 row : candidates) {
@@ -641,7 +648,7 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
                 earlier.windows ? earlier.windows->windows.value(row) : QByteArray();
             const qsizetype hit = offsetIn(window.constData(), window.size(), needle);
             if (hit >= 0) {
-                confirmed.push_back(row);
+                out.push_back(row);
                 keepWindow(windows, row, window.constData(), window.size(), hit, needle.size());
             } else {
                 toRead.push_back(row);
@@ -650,32 +657,94 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
         auto read = checked(connection, folded, toRead, windows, cancelled);
         if (!read)
             return read.error();
-        confirmed.insert(confirmed.end(), read->begin(), read->end());
-        return confirmed;
+        out.insert(out.end(), read->begin(), read->end());
+        return out;
     }
     // A query too long for the overlap is looked for in the whole text put together again.
     Rows out;
     const std::vector<SqlValue> rows(candidates.begin(), candidates.end());
     int seen = 0;
-    status = run(connection,
-                 QStringLiteral("SELECT card FROM CardSearchText WHERE card IN (SELECT value FROM "
-                                "json_each(?1)) AND (pinora_contains(title, ?2) OR "
-                                "pinora_contains(head || substr(rest, %1), ?2))")
-                     .arg(overlap + 1),
-                 {sqlJsonArray(rows), folded}, [&](const SqliteQuery& q) {
-                     if (cancelled && ++seen % 256 == 0 && cancelled())
-                         return false;
-                     out.push_back(q.columnInt(0));
-                     return true;
-                 });
+    auto status =
+        run(connection,
+            QStringLiteral("SELECT card FROM CardSearchText WHERE card IN (SELECT value FROM "
+                           "json_each(?1)) AND (pinora_contains(title, ?2) OR "
+                           "pinora_contains(head || substr(rest, %1), ?2))")
+                .arg(overlap + 1),
+            {sqlJsonArray(rows), folded}, [&](const SqliteQuery& q) {
+                if (cancelled && ++seen % 256 == 0 && cancelled())
+                    return false;
+                out.push_back(q.columnInt(0));
+                return true;
+            });
     if (!status)
         return status.error();
     return out;
 }
 
+// The largest number of candidates confirmed before what they hold is handed on.
+constexpr std::size_t largestBatch = 4096;
+
+// Confirms `candidates` and hands the matches to `deliver` a run of whole folders at a
+// time, in display order, together with the matches among `pending` (cards confirmed
+// already) of the same folders. The first run is the first folder with a candidate, so
+// that its group shows as soon as it can; each run after it may hold twice as many
+// candidates, so that a library of many small folders is not confirmed a few cards per
+// statement. Stops when cancelled, without handing on a run it did not finish.
+Status confirmFolderByFolder(SqliteConnection& connection, const QString& folded,
+                             const LiveCards& live, const Rows& candidates, const Rows& pending,
+                             bool storesUtf8, const Earlier& earlier, Windows* windows,
+                             const std::function<bool()>& cancelled, const RowsFound& deliver,
+                             Rows& out)
+{
+    using Placed = std::pair<int, qint64>;
+    const auto placed = [&](const Rows& rows) {
+        std::vector<Placed> sorted;
+        sorted.reserve(rows.size());
+        for (qint64 row : rows)
+            sorted.emplace_back(live.placeOf(row), row);
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    };
+    const std::vector<Placed> toConfirm = placed(candidates);
+    const std::vector<Placed> found = placed(pending);
+    const auto folderOf = [&](const Placed& card) { return live.at(card.first).folder; };
+    std::size_t next = 0;
+    std::size_t nextFound = 0;
+    std::size_t batchSize = 1;
+    while (next < toConfirm.size() || nextFound < found.size()) {
+        if (cancelled && cancelled())
+            return {};
+        // Whole folders, up to the folder that tips the batch over its size.
+        Rows batch;
+        while (next < toConfirm.size() && batch.size() < batchSize) {
+            const int folder = folderOf(toConfirm[next]);
+            while (next < toConfirm.size() && folderOf(toConfirm[next]) == folder)
+                batch.push_back(toConfirm[next++].second);
+        }
+        batchSize = std::min(batchSize * 2, largestBatch);
+        auto rows = confirmed(connection, folded, std::move(batch), storesUtf8, earlier, windows,
+                              cancelled);
+        if (!rows)
+            return rows.error();
+        if (cancelled && cancelled())
+            return {};
+        // The folders this run covers end where the next candidate's folder starts.
+        const bool last = next == toConfirm.size();
+        while (nextFound < found.size() &&
+               (last || folderOf(found[nextFound]) < folderOf(toConfirm[next])))
+            rows->push_back(found[nextFound++].second);
+        if (rows->empty())
+            continue;
+        out.insert(out.end(), rows->begin(), rows->end());
+        deliver(*rows);
+    }
+    return {};
+}
+
 Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
                             const QLocale& locale, const LiveCards& live, const Earlier& earlier,
-                            Windows* windows, const std::function<bool()>& cancelled)
+                            Windows* windows, const std::function<bool()>& cancelled,
+                            const RowsFound& deliver)
 {
     Rows out;
     auto installed = isInstalled(connection);
@@ -688,24 +757,44 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
         if (auto status = scanCards(connection, sql, folded, locale, live, earlier, cancelled, out);
             !status)
             return status.error();
+        if (deliver && !out.empty() && !(cancelled && cancelled()))
+            deliver(out);
         return out;
     }
     auto queued = queuedCards(connection);
     if (!queued)
         return queued.error();
-    auto found = indexed(connection, folded, live, *queued, earlier, windows, cancelled);
-    if (!found)
-        return found.error();
-    out = std::move(*found);
+    // Cards not indexed yet are read directly, before any group is handed on, so that
+    // each group is whole when it is.
+    Rows pending;
     if (!queued->isEmpty()) {
-        const QString pending = QStringLiteral("SELECT ") + cardColumns +
-                                QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
-                                               "c.pk = q.card WHERE c.deletedAt IS NULL");
+        const QString sql = QStringLiteral("SELECT ") + cardColumns +
+                            QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
+                                           "c.pk = q.card WHERE c.deletedAt IS NULL");
         if (auto scanned =
-                scanCards(connection, pending, folded, locale, live, earlier, cancelled, out);
+                scanCards(connection, sql, folded, locale, live, earlier, cancelled, pending);
             !scanned)
             return scanned.error();
     }
+    auto candidates = candidatesOf(connection, folded, live, *queued, earlier);
+    if (!candidates)
+        return candidates.error();
+    auto utf8 = storesUtf8(connection);
+    if (!utf8)
+        return utf8.error();
+    if (deliver) {
+        if (auto status = confirmFolderByFolder(connection, folded, live, *candidates, pending,
+                                                *utf8, earlier, windows, cancelled, deliver, out);
+            !status)
+            return status.error();
+        return out;
+    }
+    auto found =
+        confirmed(connection, folded, std::move(*candidates), *utf8, earlier, windows, cancelled);
+    if (!found)
+        return found.error();
+    out = std::move(*found);
+    out.insert(out.end(), pending.begin(), pending.end());
     return out;
 }
 
@@ -1136,9 +1225,27 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
     return {};
 }
 
+namespace {
+
+// The places of the cards in `rows` that have one, ascending, each once.
+std::vector<int> placesOf(const LiveCards& live, const Rows& rows)
+{
+    std::vector<int> places;
+    places.reserve(rows.size());
+    for (qint64 row : rows) {
+        if (const int place = live.placeOf(row); place >= 0)
+            places.push_back(place);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
+}
+
+} // namespace
+
 Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
                               const QLocale& locale, LiveCards& live,
-                              const std::function<bool()>& cancelled)
+                              const std::function<bool()>& cancelled, const FoldersFound& onFolders)
 {
     std::vector<int> places;
     if (query.isEmpty())
@@ -1157,7 +1264,11 @@ Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
                 earlier.bound = &*before;
         }
         Windows windows;
-        auto rows = findInSnapshot(connection, folded, locale, live, earlier, &windows, cancelled);
+        RowsFound deliver;
+        if (onFolders)
+            deliver = [&](const Rows& rows) { onFolders(placesOf(live, rows)); };
+        auto rows =
+            findInSnapshot(connection, folded, locale, live, earlier, &windows, cancelled, deliver);
         if (!rows)
             return rows.error();
         // What a search cut short found is no bound for the next one; the search before
@@ -1167,17 +1278,11 @@ Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
             std::sort(found.rows.begin(), found.rows.end());
             live.setFound(std::move(found));
         }
-        places.reserve(rows->size());
-        for (qint64 row : *rows) {
-            if (const int place = live.placeOf(row); place >= 0)
-                places.push_back(place);
-        }
+        places = placesOf(live, *rows);
         return {};
     });
     if (!status)
         return status.error();
-    std::sort(places.begin(), places.end());
-    places.erase(std::unique(places.begin(), places.end()), places.end());
     return places;
 }
 

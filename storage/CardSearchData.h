@@ -175,9 +175,18 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
 // `cancelled`, when given, is asked now and then; once it answers true the search stops
 // and returns what it had, which is not remembered: the search before it stays the one
 // the next search narrows. In ascending order, each place once.
+//
+// With `onFolders`, the search goes through the folders in display order and hands it the
+// places (ascending) of the cards found in a run of whole folders as soon as that run is
+// done, while the later folders are still to be looked at; the runs follow one another,
+// and together they are the result, which is returned whole all the same. A folder is
+// never split between two runs, and a run with nothing found is not handed on. A search
+// cut short hands on no run it did not finish.
+using FoldersFound = std::function<void(const std::vector<int>& places)>;
 Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
                               const QLocale& locale, LiveCards& live,
-                              const std::function<bool()>& cancelled = {});
+                              const std::function<bool()>& cancelled = {},
+                              const FoldersFound& onFolders = {});
 
 // Whether the folded `query` occurs in `title` or, failing that, in the card's search
 // text: the rule find() answers, for one card in memory.

@@ -50,26 +50,47 @@ CardSearch::~CardSearch()
     m_pool.waitForDone();
 }
 
-QCoro::Task<SearchOutcome> CardSearch::search(QString query)
+QCoro::Task<SearchOutcome> CardSearch::search(QString query, QObject* receiver,
+                                              GroupsFound onGroups)
 {
     const quint64 generation = ++*m_generation;
     QPointer<CardSearch> self(this);
     const auto counter = m_generation;
+    // The outcome holds every group, and may come before the last of them has been handed
+    // on: what is still on its way then is dropped.
+    const auto ended = std::make_shared<bool>(false);
+    GroupsFound streamed;
+    if (onGroups) {
+        // Posted to this object, which outlives the worker (its destructor waits for it),
+        // and checked here on its own thread, where a newer search bumps the generation: a
+        // group of a superseded search never reaches the receiver.
+        streamed = [this, counter, generation, ended, receiver = QPointer<QObject>(receiver),
+                    onGroups = std::move(onGroups)](const QList<SearchGroup>& groups) {
+            QMetaObject::invokeMethod(
+                this,
+                [counter, generation, ended, receiver, onGroups, groups] {
+                    if (receiver && !*ended && counter->load() == generation)
+                        onGroups(groups);
+                },
+                Qt::QueuedConnection);
+        };
+    }
     auto future =
         QtConcurrent::run(&m_pool,
                           [worker = m_worker, counter = m_generation, generation, query,
-                           locale = m_locale]() -> SearchOutcome {
+                           locale = m_locale, streamed = std::move(streamed)]() -> SearchOutcome {
                               const auto cancelled = [&] { return counter->load() != generation; };
                               if (cancelled())
                                   return {{}, true, std::nullopt};
                               if (auto status = worker->open(); !status)
                                   return {{}, false, status.error()};
                               SearchOutcome outcome = searchNow(*worker->reader, worker->live,
-                                                                query, locale, cancelled);
+                                                                query, locale, cancelled, streamed);
                               outcome.superseded = cancelled();
                               return outcome;
                           });
     SearchOutcome outcome = co_await future;
+    *ended = true;
     if (!self || counter->load() != generation)
         outcome.superseded = true;
     co_return outcome;
@@ -77,11 +98,18 @@ QCoro::Task<SearchOutcome> CardSearch::search(QString query)
 
 SearchOutcome CardSearch::searchNow(ModelContext& reader, CardSearchData::LiveCards& live,
                                     const QString& query, const QLocale& locale,
-                                    const std::function<bool()>& cancelled)
+                                    const std::function<bool()>& cancelled,
+                                    const GroupsFound& onGroups)
 {
     SearchOutcome outcome;
-    auto places =
-        CardSearchData::find(reader.container()->connection(), query, locale, live, cancelled);
+    CardSearchData::FoldersFound onFolders;
+    if (onGroups) {
+        onFolders = [&](const std::vector<int>& places) {
+            onGroups(SearchResults::grouped(live, places));
+        };
+    }
+    auto places = CardSearchData::find(reader.container()->connection(), query, locale, live,
+                                       cancelled, onFolders);
     if (!places) {
         outcome.error = places.error();
         return outcome;

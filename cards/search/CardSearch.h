@@ -37,16 +37,26 @@ public:
                         QObject* parent = nullptr);
     ~CardSearch() override;
 
+    // Hands on groups of a search that is still running, the next ones in display order.
+    using GroupsFound = std::function<void(const QList<SearchGroup>& groups)>;
+
     // The groups of every live folder with cards whose title or search text contains
     // `query` (taken as typed; an empty query finds nothing).
-    QCoro::Task<SearchOutcome> search(QString query);
+    //
+    // With `onGroups`, the groups also come as they are found, folder after folder in
+    // display order, on this object's thread, while `receiver` lives and as long as no
+    // newer search has started. None comes once the search has ended; those that came
+    // are the first of the groups it ends with.
+    QCoro::Task<SearchOutcome> search(QString query, QObject* receiver = nullptr,
+                                      GroupsFound onGroups = {});
 
     // The same search on the calling thread, through `reader` (a reading context the
     // caller owns on this thread, prepared with CardSearchData::prepareConnection) and
-    // the live cards the caller keeps for it.
+    // the live cards the caller keeps for it. `onGroups` is called on this thread.
     static SearchOutcome searchNow(ModelContext& reader, CardSearchData::LiveCards& live,
                                    const QString& query, const QLocale& locale,
-                                   const std::function<bool()>& cancelled = {});
+                                   const std::function<bool()>& cancelled = {},
+                                   const GroupsFound& onGroups = {});
 
 private:
     struct Worker;

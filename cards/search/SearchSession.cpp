@@ -26,23 +26,44 @@ SearchSession::SearchSession(CardSearch& search, const QString& searchText,
 
 void SearchSession::searchAgain()
 {
+    const QString query = m_debounce.query();
     setBusy(true);
-    auto task = m_search.search(m_debounce.query());
+    m_arriving = false;
+    CardSearch::GroupsFound onGroups;
+    if (query != m_groupsQuery)
+        onGroups = [this, query](const QList<SearchGroup>& groups) { takeArrived(query, groups); };
+    auto task = m_search.search(query, this, std::move(onGroups));
     // Called only while this session lives.
-    QCoro::connect(std::move(task), this, [this](const SearchOutcome& outcome) {
+    QCoro::connect(std::move(task), this, [this, query](const SearchOutcome& outcome) {
         // A newer search is on its way and will bring its own groups.
         if (outcome.superseded)
             return;
-        setBusy(false);
         if (outcome.error) {
             qCWarning(log::store) << "search failed:" << outcome.error->message;
+            setBusy(false);
             return;
         }
+        m_groupsQuery = query;
         if (outcome.groups != m_groups) {
             m_groups = outcome.groups;
             emit groupsChanged();
         }
+        setBusy(false);
     });
+}
+
+void SearchSession::takeArrived(const QString& query, const QList<SearchGroup>& groups)
+{
+    if (!m_arriving) {
+        m_arriving = true;
+        m_groupsQuery = query;
+        m_groups = groups;
+        emit groupsChanged();
+        return;
+    }
+    const int first = int(m_groups.size());
+    m_groups.append(groups);
+    emit groupsAppended(first);
 }
 
 void SearchSession::setBusy(bool busy)

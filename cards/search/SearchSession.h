@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace pinora {
 
@@ -13,6 +14,12 @@ namespace pinora {
 // typed, the text searched (debounced), and the groups found for it. The groups follow
 // the library: a save in this process or a change announced by another one searches the
 // current query again. Until new groups arrive the previous ones stay.
+//
+// The groups of a new query come folder by folder: the first to arrive replace the
+// previous query's, the later ones are appended (groupsAppended), and the session stays
+// busy until the last folder has been looked at. The same query searched again after the
+// library changed replaces its groups only once it is done, so that the list being read
+// does not shrink and grow back under the reader.
 class SearchSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -33,15 +40,23 @@ signals:
     void searchTextChanged();
     void queryChanged();
     void busyChanged();
+    // The groups were replaced.
     void groupsChanged();
+    // Groups were added after the first `first`, which stay as they were.
+    void groupsAppended(int first);
 
 private:
     void searchAgain();
+    void takeArrived(const QString& query, const QList<SearchGroup>& groups);
     void setBusy(bool busy);
 
     CardSearch& m_search;
     SearchDebounce m_debounce;
     QList<SearchGroup> m_groups;
+    // The query the groups were found for, once there are any.
+    std::optional<QString> m_groupsQuery;
+    // Groups of the running search have arrived.
+    bool m_arriving = false;
     bool m_busy = false;
 };
 

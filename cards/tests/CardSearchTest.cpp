@@ -309,11 +309,22 @@ protected:
         const QStringList queries = library->queries();
         int found = 0;
         for (const QString& query : queries) {
-            const SearchOutcome fast = CardSearch::searchNow(*reader, live, query, english);
+            // The groups as they come, folder after folder, must add up to the result.
+            QList<SearchGroup> streamed;
+            int parts = 0;
+            const SearchOutcome fast = CardSearch::searchNow(
+                *reader, live, query, english, {}, [&](const QList<SearchGroup>& groups) {
+                    EXPECT_FALSE(groups.isEmpty()) << "an empty run is not handed on";
+                    streamed += groups;
+                    ++parts;
+                });
             ASSERT_FALSE(fast.error) << fast.error->message.toStdString();
             EXPECT_EQ(fast.groups, plainGroups(*library->context, query))
                 << state << ", query \"" << query.toStdString() << '"';
+            EXPECT_EQ(streamed, fast.groups)
+                << state << ", streamed for \"" << query.toStdString() << '"';
             found += fast.groups.isEmpty() ? 0 : 1;
+            streamedInParts += parts > 1 ? 1 : 0;
         }
         // The comparison means something only if most queries find cards.
         EXPECT_GT(found, queries.size() / 2) << state;
@@ -364,6 +375,8 @@ protected:
     std::unique_ptr<Library> library;
     std::unique_ptr<ModelContext> reader;
     CardSearchData::LiveCards live;
+    // Searches whose groups came in more than one run.
+    int streamedInParts = 0;
 };
 
 } // namespace
@@ -375,7 +388,9 @@ TEST_F(SearchAgainstPlainMatcher, SameGroupsBeforeDuringAndAfterIndexing)
     indexSome(150);
     expectSameGroups("partly indexed");
     indexAll();
+    streamedInParts = 0;
     expectSameGroups("indexed");
+    EXPECT_GT(streamedInParts, 10) << "the indexed search hands groups on as it goes";
     library->addCards(100);
     library->churn();
     expectSameGroups("changed after indexing");
@@ -544,6 +559,54 @@ TEST(CardSearch, SearchesOffTheGuiThreadAndANewerSearchSupersedesTheOlder)
     EXPECT_FALSE(newer->superseded);
     EXPECT_FALSE(newer->error);
     EXPECT_EQ(newer->groups, plainGroups(*library.context, QStringLiteral("clipboard")));
+}
+
+TEST(CardSearch, ANewerSearchCutsTheStreamOfTheOlderShort)
+{
+    Library library;
+    library.addCards(300);
+    const QLocale english(QLocale::English);
+    SqliteConnection& connection = library.container->connection();
+    ASSERT_TRUE(bool(CardSearchData::prepareConnection(connection)));
+    ASSERT_TRUE(bool(CardSearchData::install(connection, english)));
+    ASSERT_TRUE(bool(CardSearchData::indexQueued(connection, english, 1000, 1 << 30)));
+    CardSearch search(library.configuration, english);
+    QObject receiver;
+    QList<QList<SearchGroup>> olderRuns;
+    QList<SearchGroup> newerGroups;
+    std::optional<QCoro::Task<SearchOutcome>> newer;
+    const auto startNewer = [&] {
+        newer = search.search(QStringLiteral("clipboard"), &receiver,
+                              [&](const QList<SearchGroup>& groups) { newerGroups += groups; });
+    };
+    // The newer search starts as the first run of the older one arrives; whatever the
+    // older one had found by then, nothing more of it may show.
+    auto older = search.search(QStringLiteral(" "), &receiver, [&](const QList<SearchGroup>& g) {
+        olderRuns << g;
+        if (!newer)
+            startNewer();
+    });
+    const auto olderOutcome = pinora::testing::run(std::move(older));
+    ASSERT_TRUE(newer && olderOutcome);
+    const auto newerOutcome = pinora::testing::run(std::move(*newer));
+    ASSERT_TRUE(newerOutcome);
+    EXPECT_TRUE(olderOutcome->superseded);
+    EXPECT_EQ(olderRuns.size(), 1);
+    EXPECT_FALSE(newerOutcome->superseded);
+    const auto expected = plainGroups(*library.context, QStringLiteral("clipboard"));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(newerOutcome->groups, expected);
+    // A search that ends before its runs are looked at drops them: its outcome holds them.
+    EXPECT_EQ(newerGroups, expected.mid(0, newerGroups.size()));
+
+    // A search started and replaced before the GUI thread looks again hands on nothing.
+    QList<SearchGroup> replacedGroups;
+    auto replaced = search.search(QStringLiteral("paste"), &receiver,
+                                  [&](const QList<SearchGroup>& g) { replacedGroups += g; });
+    auto latest = search.search(QStringLiteral("x"));
+    EXPECT_TRUE(pinora::testing::run(std::move(replaced))->superseded);
+    EXPECT_FALSE(pinora::testing::run(std::move(latest))->superseded);
+    EXPECT_TRUE(replacedGroups.isEmpty());
 }
 
 TEST(SearchSession, SearchesTheDebouncedTextAndAgainWhenTheLibraryChanges)

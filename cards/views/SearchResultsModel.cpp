@@ -88,15 +88,17 @@ void SearchResultsModel::startSession()
     m_session = std::make_unique<SearchSession>(*m_search, m_searchText, m_timers());
     connect(m_session.get(), &SearchSession::queryChanged, this, &SearchResultsModel::queryChanged);
     connect(m_session.get(), &SearchSession::groupsChanged, this, &SearchResultsModel::takeGroups);
+    connect(m_session.get(), &SearchSession::groupsAppended, this,
+            &SearchResultsModel::appendGroups);
     connect(m_session.get(), &SearchSession::busyChanged, this, [this] {
-        if (!m_session->isBusy() && !m_searched) {
+        if (!m_session->isBusy())
             m_searched = true;
-            emit groupsChanged();
-        }
         emit busyChanged();
+        followEmpty();
     });
     emit queryChanged();
     emit busyChanged();
+    followEmpty();
 }
 
 void SearchResultsModel::takeGroups()
@@ -107,12 +109,36 @@ void SearchResultsModel::takeGroups()
     const QList<SearchGroup> old = std::exchange(m_groups, groups);
     becomeRows(layOut(), old);
     emit groupsChanged();
+    followEmpty();
 }
 
-QList<SearchResultsModel::Row> SearchResultsModel::layOut() const
+void SearchResultsModel::appendGroups(int first)
+{
+    // The groups before `first` and their rows stay as they are; the cells they show are
+    // still right, since the search read the same store.
+    m_groups = m_session->groups();
+    const QList<Row> added = layOut(first);
+    if (!added.isEmpty()) {
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + added.size() - 1));
+        m_rows.append(added);
+        endInsertRows();
+    }
+    emit groupsChanged();
+    followEmpty();
+}
+
+void SearchResultsModel::followEmpty()
+{
+    if (isEmpty() == m_wasEmpty)
+        return;
+    m_wasEmpty = isEmpty();
+    emit emptyChanged();
+}
+
+QList<SearchResultsModel::Row> SearchResultsModel::layOut(int firstGroup) const
 {
     QList<Row> rows;
-    for (int g = 0; g < m_groups.size(); ++g) {
+    for (int g = firstGroup; g < m_groups.size(); ++g) {
         rows.append(Row{g, 0, 0});
         const int cards = int(m_groups[g].cardIDs.size());
         for (int first = 0; first < cards; first += m_columns)

@@ -35,8 +35,8 @@ class SearchResultsModel : public QAbstractListModel {
     Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
     Q_PROPERTY(int groupCount READ groupCount NOTIFY groupsChanged)
-    // A search came back with nothing.
-    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY groupsChanged)
+    // The search is done and found nothing.
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY emptyChanged)
 public:
     enum Role {
         KindRole = Qt::UserRole + 1,
@@ -66,7 +66,7 @@ public:
     void setColumns(int columns);
     bool isBusy() const { return m_session && m_session->isBusy(); }
     int groupCount() const { return int(m_groups.size()); }
-    bool isEmpty() const { return m_searched && m_groups.isEmpty(); }
+    bool isEmpty() const { return m_searched && !isBusy() && m_groups.isEmpty(); }
     const QList<SearchGroup>& groups() const { return m_groups; }
     // What the cells of a row of cards show; nothing for a header.
     QList<CardCellFields> cellsOfRow(int row) const;
@@ -82,6 +82,7 @@ signals:
     void columnsChanged();
     void busyChanged();
     void groupsChanged();
+    void emptyChanged();
 
 private:
     // A header (count 0) or a run of cards of one group.
@@ -94,7 +95,9 @@ private:
     };
     void startSession();
     void takeGroups();
-    QList<Row> layOut() const;
+    void appendGroups(int first);
+    void followEmpty();
+    QList<Row> layOut(int firstGroup = 0) const;
     void becomeRows(QList<Row> rows, const QList<SearchGroup>& groups);
     QVariantList cardsOf(int index) const;
     void loadCells(const QList<QUuid>& ids) const;
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<SearchSession> m_session;
     int m_columns = 1;
     bool m_searched = false;
+    bool m_wasEmpty = false;
     QList<SearchGroup> m_groups;
     QList<Row> m_rows;
     mutable QHash<QUuid, CardCellFields> m_cells;

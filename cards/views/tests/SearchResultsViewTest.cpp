@@ -1,4 +1,5 @@
 #include "CardSearch.h"
+#include "CardSearchData.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
@@ -8,6 +9,7 @@
 #include "QmlHarness.h"
 #include "SearchResultsModel.h"
 #include "SortKeys.h"
+#include "SqliteConnection.h"
 #include "Theme.h"
 #include "UuidText.h"
 #include "support/ContainerFixtures.h"
@@ -167,6 +169,59 @@ TEST(SearchResultsModel, EditsReachTheShownCellsWithoutLosingTheRows)
     ASSERT_TRUE(bool(library.context->save()));
     ASSERT_TRUE(waitUntil([&] { return rowsOf(model)[1].contains(QStringLiteral("Ristretto")); }));
     EXPECT_EQ(resets, 0);
+}
+
+TEST(SearchResultsModel, GroupsArriveAsInsertedRowsAndTheEmptyStateWaitsForTheEnd)
+{
+    Library library;
+    SqliteConnection& connection = library.context->container()->connection();
+    const QLocale english(QLocale::English);
+    ASSERT_TRUE(bool(CardSearchData::prepareConnection(connection)));
+    ASSERT_TRUE(bool(CardSearchData::install(connection, english)));
+    ASSERT_TRUE(bool(CardSearchData::indexQueued(connection, english, 100, 1 << 30)));
+    SearchResultsModel model([] {
+        struct Immediate final : DebounceTimer {
+            void start(std::chrono::milliseconds, std::function<void()> fire) override { fire(); }
+            void stop() override {}
+        };
+        return std::make_unique<Immediate>();
+    });
+    QAbstractItemModelTester tester(&model);
+    model.setEnvironment(library.services.environment.get());
+    model.setColumns(2);
+    int resets = 0;
+    int emptyWhileBusy = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &SearchResultsModel::emptyChanged,
+                     [&] { emptyWhileBusy += model.isEmpty() && model.isBusy() ? 1 : 0; });
+    model.setSearchText(QStringLiteral("nothing like it"));
+    model.setCardSearch(&library.search);
+    EXPECT_FALSE(model.isEmpty()) << "no empty state before the search is done";
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
+    EXPECT_TRUE(model.isEmpty());
+
+    // Each query below finds something, so the empty state must go as soon as the search
+    // starts and stay away, and the rows of each query must arrive whole.
+    const QList<std::pair<QString, QStringList>> cases{
+        {QStringLiteral("cafe"),
+         {"Work <b>notes</b> (1)", "  Café order", "Travel (6)", "  Lisbon | Café 0",
+          "  Café 1 | Café 2", "  Café 3 | Café 4"}},
+        {QStringLiteral("coffee"),
+         {"Work <b>notes</b> (1)", "  Standup", "Recipes (1)", "  COFFEE cake with walnuts"}},
+        {QStringLiteral("e"),
+         {"Work <b>notes</b> (2)", "  Standup | Café order", "Recipes (2)",
+          "  Bread | COFFEE cake with walnuts", "Travel (6)", "  Lisbon | Café 0",
+          "  Café 1 | Café 2", "  Café 3 | Café 4"}},
+    };
+    for (const auto& [query, rows] : cases) {
+        model.setSearchText(query);
+        EXPECT_TRUE(model.isBusy());
+        EXPECT_FALSE(model.isEmpty()) << query.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
+        EXPECT_EQ(rowsOf(model), rows) << query.toStdString();
+    }
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(emptyWhileBusy, 0);
 }
 
 TEST(SearchResultsModel, ACharacterTypedAndErasedWithinTheWaitNeverSearches)

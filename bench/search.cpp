@@ -352,7 +352,8 @@ QStringList queries(int kind)
 
 // p50 and p95 of the times in `ms` by the length of their query, as counters named
 // `<prefix>p50_ms_<class>` and `<prefix>p95_ms_<class>`.
-void reportByLength(benchmark::State& state, const std::vector<std::pair<qsizetype, double>>& ms)
+void reportByLength(benchmark::State& state, const std::vector<std::pair<qsizetype, double>>& ms,
+                    const std::string& prefix = {})
 {
     struct Class {
         const char* name;
@@ -369,9 +370,10 @@ void reportByLength(benchmark::State& state, const std::vector<std::pair<qsizety
         if (times.empty())
             continue;
         std::sort(times.begin(), times.end());
-        state.counters[std::string("p50_ms_") + c.name] = times[times.size() / 2];
-        state.counters[std::string("p95_ms_") + c.name] = times[times.size() * 95 / 100];
-        state.counters[std::string("n_") + c.name] = double(times.size());
+        state.counters[prefix + "p50_ms_" + c.name] = times[times.size() / 2];
+        state.counters[prefix + "p95_ms_" + c.name] = times[times.size() * 95 / 100];
+        if (prefix.empty())
+            state.counters[std::string("n_") + c.name] = double(times.size());
     }
 }
 
@@ -380,6 +382,9 @@ struct QueryRun {
     CardSearchData::LiveCards live;
     const QLocale locale{QLocale::English, QLocale::UnitedStates};
     std::vector<std::pair<qsizetype, double>> ms;
+    // Until the first groups were handed on, as the results view shows them: the first
+    // screen. A query that finds nothing counts its whole time, as its empty state waits.
+    std::vector<std::pair<qsizetype, double>> firstMs;
     qint64 results = 0;
     qint64 searches = 0;
 
@@ -396,15 +401,23 @@ struct QueryRun {
     {
         QElapsedTimer timer;
         timer.start();
-        const SearchOutcome outcome = CardSearch::searchNow(*reader, live, query, locale);
-        ms.emplace_back(query.size(), timer.nsecsElapsed() / 1e6);
+        std::optional<double> first;
+        const SearchOutcome outcome =
+            CardSearch::searchNow(*reader, live, query, locale, {}, [&](const QList<SearchGroup>&) {
+                if (!first)
+                    first = timer.nsecsElapsed() / 1e6;
+            });
+        const double whole = timer.nsecsElapsed() / 1e6;
+        ms.emplace_back(query.size(), whole);
+        firstMs.emplace_back(query.size(), first.value_or(whole));
         for (const auto& group : outcome.groups)
             results += group.cardIDs.size();
         ++searches;
     }
 };
 
-// Each query on its own, as after a pause or a paste: nothing found before helps.
+// Each query on its own, as after a pause or a paste: nothing found before helps. Beside
+// the time of the whole search, the time until its first groups were handed on.
 void BM_Query(benchmark::State& state)
 {
     const std::size_t heapBefore = mallinfo2().uordblks;
@@ -413,6 +426,7 @@ void BM_Query(benchmark::State& state)
     sqlite3_int64 highwater = 0;
     for (auto _ : state) {
         run.ms.clear();
+        run.firstMs.clear();
         sqlite3_memory_highwater(1);
         for (const QString& query : list) {
             run.live.setFound(std::nullopt);
@@ -421,6 +435,7 @@ void BM_Query(benchmark::State& state)
         highwater = std::max(highwater, sqlite3_memory_highwater(0));
     }
     reportByLength(state, run.ms);
+    reportByLength(state, run.firstMs, "first_");
     state.counters["cards_per_query"] = double(run.results) / double(run.searches);
     state.counters["sqlite_peak_MB"] = highwater / 1e6;
     // The reading connection, its cache of live card keys and the last results.
@@ -441,6 +456,7 @@ void BM_TypedQuery(benchmark::State& state)
     const bool erase = state.range(1) != 0;
     for (auto _ : state) {
         run.ms.clear();
+        run.firstMs.clear();
         for (const QString& query : list) {
             run.live.setFound(std::nullopt);
             for (qsizetype length = 1; length <= query.size(); ++length)
@@ -449,11 +465,13 @@ void BM_TypedQuery(benchmark::State& state)
                 continue;
             // Only the erasing is timed.
             run.ms.resize(run.ms.size() - std::size_t(query.size()));
+            run.firstMs.resize(run.firstMs.size() - std::size_t(query.size()));
             for (qsizetype length = query.size() - 1; length >= 1; --length)
                 run.search(query.left(length));
         }
     }
     reportByLength(state, run.ms);
+    reportByLength(state, run.firstMs, "first_");
     state.counters["cards_per_query"] = double(run.results) / double(run.searches);
     state.counters["search_heap_MB"] = double(mallinfo2().uordblks - heapBefore) / 1e6;
 }

@@ -222,6 +222,20 @@ TEST(SearchResultsModel, GroupsArriveAsInsertedRowsAndTheEmptyStateWaitsForTheEn
     }
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(emptyWhileBusy, 0);
+
+    // A save searches the same query again: the rows being read must not drop away while
+    // it runs, only the edited one changes.
+    int removed = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    FetchDescriptor<ClipCard> byTitle;
+    byTitle.predicate = CardKey::title == QStringLiteral("Café 1");
+    auto card = library.context->fetch(byTitle).value().first();
+    card->setTitle(QStringLiteral("Ristretto e"));
+    ASSERT_TRUE(bool(library.context->save()));
+    EXPECT_TRUE(model.isBusy()) << "the save searches again";
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
+    EXPECT_TRUE(rowsOf(model).contains(QStringLiteral("  Ristretto e | Café 2")));
+    EXPECT_EQ(removed, 0);
 }
 
 TEST(SearchResultsModel, ACharacterTypedAndErasedWithinTheWaitNeverSearches)

@@ -1,12 +1,15 @@
 #include "AppServices.h"
 
+#include "AppConfigStore.h"
 #include "LaunchQueue.h"
 #include "LibraryChanges.h"
 #include "ModelContext.h"
 #include "SaveNotifications.h"
+#include "SyncEngine.h"
 #include "WidgetRefresh.h"
 #include "WidgetReloadScheduler.h"
 
+#include <QPointer>
 #include <QThread>
 
 namespace pinora {
@@ -90,6 +93,11 @@ AppServices::AppServices(std::shared_ptr<ModelContainer> container, Dependencies
 
 AppServices::~AppServices() = default;
 
+SyncEngine* AppServices::syncEngine() const
+{
+    return m_syncEngine.get();
+}
+
 void AppServices::run(Step step)
 {
     m_stepsRun << step;
@@ -98,21 +106,40 @@ void AppServices::run(Step step)
         m_mainContext = std::make_unique<ModelContext>(m_container);
         break;
     case Step::syncEngine:
-        // The sync engine over the main context, disabled under a test host, joins here.
+        // One engine per program, over the main context; inert under a test host.
+        if (m_dependencies.syncAuth && m_dependencies.maintenance) {
+            m_syncEngine =
+                SyncEngine::makeDefault(*m_mainContext, m_dependencies.syncAuth,
+                                        *m_dependencies.maintenance, !m_dependencies.isTestHost);
+            m_sync = m_syncEngine.get();
+        }
         break;
     case Step::bindAccount:
-        // With the account store: finish an interrupted sign-out, follow the current user
-        // id, and recheck data ownership when the user changes.
+        // Finish an interrupted sign-out, then follow the current user id; rounds run only
+        // while someone is signed in.
+        if (m_syncEngine && m_dependencies.currentUserID) {
+            m_syncEngine->handleLocalDataReset(m_dependencies.currentUserID());
+            m_syncEngine->setCurrentUserIDProvider(m_dependencies.currentUserID);
+        }
         break;
     case Step::imageAssets:
         // The sync layer's asset service replaces this with one that also transfers blobs.
         m_images = std::make_unique<LocalImageCardAssets>(ImageStore::shared());
         break;
     case Step::maintenanceEndedHook:
-        // The app configuration store's end-of-maintenance hook: sync now, if auto-sync is on.
+        // The end of maintenance asks for a round after its debounce rather than at once, so
+        // a backend still answering 503 is not asked again in a tight loop.
+        if (auto* config = dynamic_cast<AppConfigStore*>(m_dependencies.maintenance);
+            config && m_syncEngine) {
+            config->setOnMaintenanceEnded([engine = QPointer<SyncEngine>(m_syncEngine.get())] {
+                if (engine)
+                    engine->maintenanceEnded();
+            });
+        }
         break;
     case Step::networkMonitoring:
-        // The sync engine's network monitoring starts here, once and only when enabled.
+        if (m_syncEngine)
+            m_syncEngine->startNetworkMonitoring();
         break;
     case Step::menuBarController:
         // The menu-bar controller over the container, assets, sync engine, shortcut store,
@@ -148,8 +175,8 @@ void AppServices::installMenuBar()
 
 void AppServices::requestSync(std::chrono::milliseconds debounce)
 {
-    // SyncEngine::requestSync(debounce) once the sync engine exists.
-    Q_UNUSED(debounce);
+    if (m_syncEngine)
+        m_syncEngine->requestSync(std::chrono::duration<double>(debounce).count());
 }
 
 WidgetReloadScheduler& AppServices::ensureWidgetReloads()

@@ -8,12 +8,17 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace pinora {
 
 class AppActions;
+class AuthProviding;
+class MaintenanceReporting;
 class ModelContext;
+class SyncEngine;
 class WidgetReloadScheduler;
 
 // The long-lived services that exist only while the store is open, built once per process
@@ -56,6 +61,12 @@ public:
         QObject* shortcuts = nullptr;
         QObject* updater = nullptr;
         LaunchMaintenance::Timing maintenanceTiming{};
+        // The sync engine's bearer tokens (the ID-token provider that requires the local
+        // data owner), the app configuration's maintenance state and the signed-in user id,
+        // as the account side provides them. Without the first two there is no sync engine.
+        std::shared_ptr<AuthProviding> syncAuth;
+        MaintenanceReporting* maintenance = nullptr;
+        std::function<std::optional<QString>()> currentUserID;
     };
 
     // The construction order, without the steps skipped under a test host.
@@ -72,6 +83,8 @@ public:
     ImageCardAssets& images() const { return *m_images; }
     // Null until the sync engine, the menu-bar controller and the sync keeper exist.
     QObject* sync() const { return m_sync; }
+    // The engine, when the account side gave what it needs; null otherwise.
+    SyncEngine* syncEngine() const;
     QObject* menuBar() const { return m_menuBar; }
     QObject* syncKeeper() const { return m_syncKeeper; }
     WidgetReloadScheduler& widgetReloads() const { return *m_widgetReloads; }
@@ -99,6 +112,7 @@ private:
     std::shared_ptr<ModelContainer> m_container;
     std::unique_ptr<ModelContext> m_mainContext;
     std::unique_ptr<ImageCardAssets> m_images;
+    std::unique_ptr<SyncEngine> m_syncEngine;
     QObject* m_sync = nullptr;
     QObject* m_menuBar = nullptr;
     QObject* m_syncKeeper = nullptr;

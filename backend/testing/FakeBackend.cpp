@@ -293,6 +293,16 @@ std::optional<QByteArray> FakeBackend::blobBytes(const QString& blobID) const
     return it->bytes;
 }
 
+QString FakeBackend::addBlob(const QByteArray& bytes)
+{
+    const QString id = QStringLiteral("blob-%1").arg(m_nextBlob++);
+    const QString sha =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    m_blobs.insert(id, Blob{sha, bytes.size(), bytes, true,
+                            QByteArray::number(QRandomGenerator::global()->generate64())});
+    return id;
+}
+
 int FakeBackend::openEventStreams() const
 {
     return static_cast<int>(std::count_if(

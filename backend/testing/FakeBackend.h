@@ -142,6 +142,8 @@ public:
     QStringList folderIDs() const { return m_folders.keys(); }
     QStringList clipIDs() const { return m_clips.keys(); }
     std::optional<QByteArray> blobBytes(const QString& blobID) const;
+    // A blob already uploaded, as another device would have left it; returns its id.
+    QString addBlob(const QByteArray& bytes);
     qint64 cursor() const { return m_sequence; }
 
     // The event stream: lines go to every open stream, each followed by "\n".

@@ -3,10 +3,12 @@
 #include "BackendConfiguration.h"
 #include "ClipCard.h"
 #include "DefaultsSuites.h"
+#include "DeferredTextFill.h"
 #include "LeaseWait.h"
 #include "Log.h"
 #include "ModelContext.h"
 #include "NetworkMonitor.h"
+#include "RealtimeListener.h"
 #include "RetryPolicy.h"
 #include "StoreWrite.h"
 #include "SyncErrorCode.h"
@@ -88,9 +90,10 @@ std::unique_ptr<SyncEngine> SyncEngine::makeDefault(ModelContext& context,
                                                     MaintenanceReporting& maintenance, bool enabled,
                                                     QObject* parent)
 {
+    const auto transport = std::make_shared<APIClientTransport>(liveAPIClient(std::move(auth)));
     Parts parts{context,
                 ImageStore::shared(),
-                std::make_shared<APIClientTransport>(liveAPIClient(std::move(auth))),
+                transport,
                 NetworkMonitor::shared(),
                 maintenance,
                 SyncClock::live(),
@@ -98,7 +101,11 @@ std::unique_ptr<SyncEngine> SyncEngine::makeDefault(ModelContext& context,
                 BackendConfiguration::deviceID(),
                 [] { return SyncPreferences::isAutoSyncEnabled(); },
                 [](bool on) { SyncPreferences::setAutoSyncEnabled(on); }};
-    return std::make_unique<SyncEngine>(std::move(parts), enabled, parent);
+    auto engine = std::make_unique<SyncEngine>(std::move(parts), enabled, parent);
+    engine->setRealtime(std::make_unique<RealtimeListener>(
+        transport, RetryPolicy::realtimeReconnect, SyncClock::live()));
+    engine->setPassHooks(DeferredTextFill::passHooks(engine->store(), transport));
+    return engine;
 }
 
 void SyncEngine::setNow(std::function<QDateTime()> now)

@@ -12,6 +12,7 @@
 #include "L10n.h"
 #include "Log.h"
 #include "RootScreen.h"
+#include "SyncEngine.h"
 #include "WidgetReloadScheduler.h"
 #include "X11Pasteboard.h"
 
@@ -81,6 +82,16 @@ void AppWindows::provideHomeEnvironment()
     home.actions = m_scenes.actions();
     home.rootScreen = m_rootScreen.get();
     home.deepLinks = m_deepLinks.get();
+    if (const QPointer<SyncEngine> engine = services->syncEngine()) {
+        home.sync.enabled = [engine] { return engine && engine->enabled(); };
+        home.sync.isAutoSyncEnabled = [engine] { return engine && engine->isAutoSyncEnabled(); };
+        home.sync.syncNow = [engine](bool onlyIfAutoSync) -> QCoro::Task<void> {
+            if (!engine)
+                co_return;
+            auto round = engine->syncNow(onlyIfAutoSync);
+            co_await round;
+        };
+    }
     if (QPointer<AuthStore> auth = m_scenes.authStore())
         home.currentUserID = [auth] { return auth ? auth->userID() : std::nullopt; };
     home.recordFailure = [](const Error& error, const char* context) {

@@ -1,6 +1,8 @@
 #include "AppServices.h"
 
 #include "AppConfigStore.h"
+#include "AppSyncKeeper.h"
+#include "AuthStore.h"
 #include "LaunchQueue.h"
 #include "LibraryChanges.h"
 #include "ModelContext.h"
@@ -9,7 +11,6 @@
 #include "WidgetRefresh.h"
 #include "WidgetReloadScheduler.h"
 
-#include <QPointer>
 #include <QThread>
 
 namespace pinora {
@@ -93,11 +94,6 @@ AppServices::AppServices(std::shared_ptr<ModelContainer> container, Dependencies
 
 AppServices::~AppServices() = default;
 
-SyncEngine* AppServices::syncEngine() const
-{
-    return m_syncEngine.get();
-}
-
 void AppServices::run(Step step)
 {
     m_stepsRun << step;
@@ -106,21 +102,10 @@ void AppServices::run(Step step)
         m_mainContext = std::make_unique<ModelContext>(m_container);
         break;
     case Step::syncEngine:
-        // One engine per program, over the main context; inert under a test host.
-        if (m_dependencies.syncAuth && m_dependencies.maintenance) {
-            m_syncEngine =
-                SyncEngine::makeDefault(*m_mainContext, m_dependencies.syncAuth,
-                                        *m_dependencies.maintenance, !m_dependencies.isTestHost);
-            m_sync = m_syncEngine.get();
-        }
+        makeSyncEngine();
         break;
     case Step::bindAccount:
-        // Finish an interrupted sign-out, then follow the current user id; rounds run only
-        // while someone is signed in.
-        if (m_syncEngine && m_dependencies.currentUserID) {
-            m_syncEngine->handleLocalDataReset(m_dependencies.currentUserID());
-            m_syncEngine->setCurrentUserIDProvider(m_dependencies.currentUserID);
-        }
+        bindAccount();
         break;
     case Step::imageAssets:
         // The sync layer's asset service replaces this with one that also transfers blobs.
@@ -129,17 +114,17 @@ void AppServices::run(Step step)
     case Step::maintenanceEndedHook:
         // The end of maintenance asks for a round after its debounce rather than at once, so
         // a backend still answering 503 is not asked again in a tight loop.
-        if (auto* config = dynamic_cast<AppConfigStore*>(m_dependencies.maintenance);
-            config && m_syncEngine) {
-            config->setOnMaintenanceEnded([engine = QPointer<SyncEngine>(m_syncEngine.get())] {
-                if (engine)
-                    engine->maintenanceEnded();
-            });
+        if (m_dependencies.appConfig && m_engine) {
+            m_dependencies.appConfig->setOnMaintenanceEnded(
+                [engine = QPointer<SyncEngine>(m_engine.get())] {
+                    if (engine)
+                        engine->maintenanceEnded();
+                });
         }
         break;
     case Step::networkMonitoring:
-        if (m_syncEngine)
-            m_syncEngine->startNetworkMonitoring();
+        if (m_engine && m_engine->enabled())
+            m_engine->startNetworkMonitoring();
         break;
     case Step::menuBarController:
         // The menu-bar controller over the container, assets, sync engine, shortcut store,
@@ -151,7 +136,7 @@ void AppServices::run(Step step)
         AppKitLaunch::perform([this] { installMenuBar(); });
         break;
     case Step::syncKeeper:
-        // The sync keeper, started at once, joins here.
+        startSyncKeeper();
         break;
     case Step::panelShownHook:
         // The panel-shown hook of the menu-bar controller: requestSync(1 s).
@@ -175,8 +160,69 @@ void AppServices::installMenuBar()
 
 void AppServices::requestSync(std::chrono::milliseconds debounce)
 {
-    if (m_syncEngine)
-        m_syncEngine->requestSync(std::chrono::duration<double>(debounce).count());
+    if (m_engine)
+        m_engine->requestSync(std::chrono::duration<double>(debounce).count());
+}
+
+void AppServices::makeSyncEngine()
+{
+    // Under a test host, and without the account side, there is nothing to sync with.
+    const Dependencies& d = m_dependencies;
+    if (d.isTestHost || !d.authStore || !d.tokenAuth || !d.appConfig)
+        return;
+    m_engine =
+        SyncEngine::makeDefault(*m_mainContext, d.tokenAuth, *d.appConfig, d.identityConfigured);
+    m_sync = m_engine.get();
+}
+
+void AppServices::bindAccount()
+{
+    AuthStore* auth = m_dependencies.authStore;
+    if (!m_engine || !m_engine->enabled() || !auth)
+        return;
+    SyncEngine* engine = m_engine.get();
+    const QPointer<AuthStore> weakAuth(auth);
+    // Only a known account may finish an interrupted sign-out or judge who owns the data:
+    // a keychain that has not answered yet is no sign-out.
+    const auto bind = [engine, weakAuth] {
+        if (!weakAuth)
+            return;
+        engine->handleLocalDataReset(weakAuth->userID());
+        engine->setCurrentUserIDProvider(
+            [weakAuth] { return weakAuth ? weakAuth->userID() : std::nullopt; });
+    };
+    if (auth->isAccountKnown())
+        bind();
+    else
+        connect(auth, &AuthStore::isAccountKnownChanged, engine, bind, Qt::SingleShotConnection);
+    // A new account owns the data only after the ownership check; whoever signed in wants
+    // their cards in step at once, and asked for it with the sync that opened the sheet.
+    auth->setOnUserIDChange(
+        [weakEngine = QPointer<SyncEngine>(engine)](const std::optional<QString>& userID) {
+            if (!weakEngine)
+                return;
+            weakEngine->checkLocalDataOwner();
+            if (userID)
+                weakEngine->requestSync(SyncEngine::changeDebounce);
+        });
+}
+
+void AppServices::startSyncKeeper()
+{
+    AuthStore* auth = m_dependencies.authStore;
+    if (!m_engine || !auth)
+        return;
+    SyncEngine* engine = m_engine.get();
+    const QPointer<AuthStore> weakAuth(auth);
+    m_keeper = std::make_unique<AppSyncKeeper>(AppSyncKeeper::Services{
+        *engine, *m_dependencies.appConfig,
+        [weakAuth] { return weakAuth ? weakAuth->userID() : std::nullopt; },
+        [engine] { engine->startRealtime(); }, [engine] { engine->stopRealtime(); }});
+    connect(auth, &AuthStore::userChanged, m_keeper.get(), &AppSyncKeeper::inputsChanged);
+    connect(m_dependencies.appConfig, &AppConfigStore::isInMaintenanceChanged, m_keeper.get(),
+            &AppSyncKeeper::inputsChanged);
+    m_keeper->start();
+    m_syncKeeper = m_keeper.get();
 }
 
 WidgetReloadScheduler& AppServices::ensureWidgetReloads()

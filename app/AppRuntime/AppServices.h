@@ -8,15 +8,15 @@
 #include <QObject>
 
 #include <chrono>
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace pinora {
 
 class AppActions;
+class AppConfigStore;
+class AppSyncKeeper;
 class AuthProviding;
-class MaintenanceReporting;
+class AuthStore;
 class ModelContext;
 class SyncEngine;
 class WidgetReloadScheduler;
@@ -53,20 +53,17 @@ public:
         bool isTestHost = false;
         // Whether the identity service was configured; kept for the services that need it.
         bool identityConfigured = false;
-        // The account store (AuthStore) joins here with sign-in.
-        QObject* authStore = nullptr;
+        // The account store, the backend's bearer tokens and the app configuration; sync
+        // runs only with all three and a configured identity service.
+        AuthStore* authStore = nullptr;
+        std::shared_ptr<AuthProviding> tokenAuth;
+        AppConfigStore* appConfig = nullptr;
         // The action bus, passed on to the menu-bar controller.
         AppActions* actions = nullptr;
         // The shortcut store (ShortcutStore) and the updater wrapper join with the menu bar.
         QObject* shortcuts = nullptr;
         QObject* updater = nullptr;
         LaunchMaintenance::Timing maintenanceTiming{};
-        // The sync engine's bearer tokens (the ID-token provider that requires the local
-        // data owner), the app configuration's maintenance state and the signed-in user id,
-        // as the account side provides them. Without the first two there is no sync engine.
-        std::shared_ptr<AuthProviding> syncAuth;
-        MaintenanceReporting* maintenance = nullptr;
-        std::function<std::optional<QString>()> currentUserID;
     };
 
     // The construction order, without the steps skipped under a test host.
@@ -83,8 +80,7 @@ public:
     ImageCardAssets& images() const { return *m_images; }
     // Null until the sync engine, the menu-bar controller and the sync keeper exist.
     QObject* sync() const { return m_sync; }
-    // The engine, when the account side gave what it needs; null otherwise.
-    SyncEngine* syncEngine() const;
+    SyncEngine* syncEngine() const { return m_engine.get(); }
     QObject* menuBar() const { return m_menuBar; }
     QObject* syncKeeper() const { return m_syncKeeper; }
     WidgetReloadScheduler& widgetReloads() const { return *m_widgetReloads; }
@@ -107,12 +103,16 @@ private:
     void observeSaves();
     void observeLibraryChanges();
     void runLaunchMaintenance();
+    void makeSyncEngine();
+    void bindAccount();
+    void startSyncKeeper();
 
     const Dependencies m_dependencies;
     std::shared_ptr<ModelContainer> m_container;
     std::unique_ptr<ModelContext> m_mainContext;
     std::unique_ptr<ImageCardAssets> m_images;
-    std::unique_ptr<SyncEngine> m_syncEngine;
+    std::unique_ptr<SyncEngine> m_engine;
+    std::unique_ptr<AppSyncKeeper> m_keeper;
     QObject* m_sync = nullptr;
     QObject* m_menuBar = nullptr;
     QObject* m_syncKeeper = nullptr;

@@ -1,14 +1,133 @@
 #include "CardShareActions.h"
 
+#include "BackgroundWork.h"
+#include "CardAssets.h"
+#include "CardCopyFeedback.h"
+#include "CardFileShare.h"
+#include "ClipCard.h"
+#include "ClipPreview.h"
 #include "DesktopShare.h"
 #include "PasteboardWriter.h"
 #include "UniformType.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QUrl>
 
 namespace pinora::CardShareActions {
+
+std::optional<Form> formOf(const Facts& facts)
+{
+    if (facts.type == ClipType::image)
+        return Form::image;
+    if (hasBinaryContent(facts.type)) {
+        // A file card shares its stored file; one whose file is not here has nothing to share.
+        return facts.originalIsStored ? std::optional(Form::file) : std::nullopt;
+    }
+    if (facts.type == ClipType::richText) {
+        if (facts.previewText.isEmpty() || facts.previewText == ClipPreview::noReadableText)
+            return std::nullopt;
+        return Form::richText;
+    }
+    if (facts.contentIsEmpty)
+        return std::nullopt;
+    return Form::text;
+}
+
+std::optional<Way> wayNamed(QStringView name)
+{
+    if (name == u"export")
+        return Way::exportFile;
+    if (name == u"open")
+        return Way::open;
+    if (name == u"showInFolder")
+        return Way::showInFolder;
+    if (name == u"copyFile")
+        return Way::copyFile;
+    return std::nullopt;
+}
+
+namespace {
+
+struct ShareFile {
+    std::optional<QString> path;
+    bool shownOnCard = false;
+};
+
+// An image or file card's bytes go through the copy feedback, which shows the wait on the
+// card; text leaves as a file of its own kind, HTML for rich text and plain text otherwise.
+QCoro::Task<ShareFile> makeShareFile(std::shared_ptr<ClipCard> card, Services services)
+{
+    if (card->hasBinaryContent()) {
+        if (!services.feedback)
+            co_return ShareFile{};
+        QPointer<CardCopyFeedback> feedback = services.feedback;
+        auto preparing = feedback->prepareShareFile(card, services.root);
+        std::optional<QString> path = co_await preparing;
+        const bool failedOnCard =
+            !path && feedback &&
+            feedback->kindForCard(card->id()) == CardCopyFeedback::Kind::shareFailed;
+        co_return ShareFile{std::move(path), failedOnCard};
+    }
+    const CardFileShare file(*card);
+    auto writing =
+        ClipboardCapture::inBackground([file, bytes = card->content().toUtf8(),
+                                        root = services.root] { return file.write(bytes, root); });
+    Result<QString> written = co_await writing;
+    if (!written.ok())
+        co_return ShareFile{};
+    co_return ShareFile{written.value(), false};
+}
+
+} // namespace
+
+QCoro::Task<Outcome> share(std::shared_ptr<ClipCard> card, Way way, Services services)
+{
+    if (!card || !isLiveCard(*card))
+        co_return Outcome{};
+    const bool binary = card->hasBinaryContent();
+    auto making = makeShareFile(card, services);
+    const ShareFile made = co_await making;
+    if (!made.path) {
+        // A binary card's file that never came is told on the card, unless a newer copy
+        // took over (then there is nothing to tell); a text's file that could not be
+        // written is told here.
+        if (binary && !made.shownOnCard)
+            co_return Outcome{};
+        co_return Outcome{std::nullopt, QStringLiteral("card.share.failed"), made.shownOnCard};
+    }
+    const QString& path = *made.path;
+    switch (way) {
+    case Way::exportFile:
+        co_return Outcome{path, {}, false};
+    case Way::open:
+        if (!openWithDefaultApplication(path).ok())
+            co_return Outcome{std::nullopt, QStringLiteral("share.open.refused"), false};
+        co_return Outcome{};
+    case Way::showInFolder: {
+        auto showing = showInFolder(path);
+        const Status shown = co_await showing;
+        if (!shown.ok())
+            co_return Outcome{std::nullopt, QStringLiteral("card.share.failed"), false};
+        co_return Outcome{};
+    }
+    case Way::copyFile:
+        if (!services.pasteboard || !copyFile(path, *services.pasteboard))
+            co_return Outcome{std::nullopt, QStringLiteral("card.share.failed"), false};
+        co_return Outcome{};
+    }
+    co_return Outcome{};
+}
+
+QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination)
+{
+    if (!destination.isLocalFile())
+        co_return QString();
+    auto copying = ClipboardCapture::inBackground(
+        [shareFile, target = destination.toLocalFile()] { return exportTo(shareFile, target); });
+    const Status exported = co_await copying;
+    co_return exported.ok() ? QString() : QStringLiteral("share.export.failed");
+}
 
 Status exportTo(const QString& shareFile, const QString& destination)
 {

@@ -1,19 +1,77 @@
 #pragma once
 
+#include "ClipType.h"
 #include "Result.h"
 
+#include <QPointer>
 #include <QString>
+#include <QStringView>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+#include <optional>
+
 namespace pinora {
 
+class CardCopyFeedback;
+class ClipCard;
 class Pasteboard;
 
 // What the desktop offers in place of a share sheet, for a card's share file (made by
-// CardCopyFeedback::prepareShareFile): export to a chosen path, open with the default
-// application, show in the file manager, or put the file on the clipboard.
+// CardCopyFeedback::prepareShareFile for images and files, written from the content for
+// text): export to a chosen path, open with the default application, show in the file
+// manager, or put the file on the clipboard. The card menu of the grid and the editor
+// both share through here.
 namespace CardShareActions {
+
+// What leaves the program: the image's file, another binary card's stored file, the rich
+// text's HTML, or the card's text.
+enum class Form { image, file, richText, text };
+
+// What decides whether and how a card is shared.
+struct Facts {
+    ClipType type = ClipType::text;
+    QString previewText;
+    bool contentIsEmpty = false;
+    // The card's full-size file is in the local image store.
+    bool originalIsStored = false;
+};
+
+// None when the card has nothing to share: a file card whose file is not here, rich text
+// without readable text, an empty text.
+std::optional<Form> formOf(const Facts& facts);
+
+enum class Way { exportFile, open, showInFolder, copyFile };
+// "export", "open", "showInFolder" or "copyFile", as the views name them.
+std::optional<Way> wayNamed(QStringView name);
+
+// What a share goes through. The feedback shows the making of an image or file card's
+// share file on the card; `pasteboard` takes the file for copyFile.
+struct Services {
+    QPointer<CardCopyFeedback> feedback;
+    Pasteboard* pasteboard = nullptr;
+    QString root;
+};
+
+struct Outcome {
+    // For exportFile: the share file, to be exported where the user chooses.
+    std::optional<QString> exportFile;
+    // The localisation key of what went wrong; empty when nothing did.
+    QString problem;
+    // The problem already shows on the card itself, as the copy feedback's shareFailed.
+    bool shownOnCard = false;
+};
+
+// Makes the card's share file and takes it the chosen way. A card that is gone, or a
+// share file a newer copy took over from, ends with nothing to do and no problem.
+QCoro::Task<Outcome> share(std::shared_ptr<ClipCard> card, Way way, Services services);
+
+// Copies the share file to `destination` off the calling thread, replacing what is there
+// in one step; the localisation key of the problem, empty when it was written. A
+// destination that is no local file is no problem: nothing is written.
+QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination);
 
 // Copies the share file to `destination`, replacing what is there in one step.
 Status exportTo(const QString& shareFile, const QString& destination);

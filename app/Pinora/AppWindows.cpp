@@ -2,6 +2,7 @@
 
 #include "AppInstance.h"
 #include "AppScenes.h"
+#include "AuthStore.h"
 #include "CardAssets.h"
 #include "CrashReporting.h"
 #include "DeepLinkRouter.h"
@@ -11,6 +12,7 @@
 #include "L10n.h"
 #include "Log.h"
 #include "RootScreen.h"
+#include "SyncEngineState.h"
 #include "WidgetReloadScheduler.h"
 #include "X11Pasteboard.h"
 
@@ -80,6 +82,11 @@ void AppWindows::provideHomeEnvironment()
     home.actions = m_scenes.actions();
     home.rootScreen = m_rootScreen.get();
     home.deepLinks = m_deepLinks.get();
+    // Once the program makes a sync engine, the home screen's sync button and manual sync
+    // work through it; until then they show the signed-out state.
+    home.syncEngine = qobject_cast<SyncEngineState*>(services->sync());
+    if (QPointer<AuthStore> auth = m_scenes.authStore())
+        home.currentUserID = [auth] { return auth ? auth->userID() : std::nullopt; };
     home.recordFailure = [](const Error& error, const char* context) {
         CrashReporting::record(error, context);
     };

@@ -102,4 +102,113 @@ TEST_F(CardShare, TextCardsHaveNoShareFile)
     EXPECT_FALSE(await(feedback.prepareShareFile(text, root)).has_value());
 }
 
+using Way = CardShareActions::Way;
+
+QByteArray uriListOn(const MemoryPasteboard& board)
+{
+    return board.items().isEmpty()
+               ? QByteArray()
+               : board.items().first().data(TypeId::fileUrl).value_or(QByteArray());
+}
+
+TEST_F(CardShare, EachWayTakesATextCardsFileWhereAsked)
+{
+    auto card = addCard("hello there", ClipType::text, inbox, "Notes/today");
+    const CardShareActions::Services services{&feedback, &board, root};
+
+    const auto exported = await(CardShareActions::share(card, Way::exportFile, services));
+    ASSERT_TRUE(exported.exportFile.has_value());
+    EXPECT_TRUE(exported.problem.isEmpty());
+    EXPECT_EQ(read(*exported.exportFile), "hello there");
+    EXPECT_TRUE(QFileInfo(*exported.exportFile).fileName().startsWith("Notes-today"));
+
+    const auto copied = await(CardShareActions::share(card, Way::copyFile, services));
+    EXPECT_FALSE(copied.exportFile.has_value());
+    EXPECT_TRUE(copied.problem.isEmpty());
+    EXPECT_EQ(uriListOn(board), QUrl::fromLocalFile(*exported.exportFile).toEncoded());
+
+    context->remove(card);
+    ASSERT_TRUE(context->save().ok());
+    const auto gone = await(CardShareActions::share(card, Way::exportFile, services));
+    EXPECT_FALSE(gone.exportFile.has_value()) << "a deleted card has nothing to share";
+    EXPECT_TRUE(gone.problem.isEmpty());
+
+    EXPECT_EQ(CardShareActions::wayNamed(u"showInFolder"), Way::showInFolder);
+    EXPECT_FALSE(CardShareActions::wayNamed(u"print").has_value());
+}
+
+TEST_F(CardShare, AFailureSaysWhetherTheCardAlreadyShowsIt)
+{
+    // The image's bytes never come: the card shows shareFailed, the caller need not.
+    auto image = addImage("Shot");
+    image->setBlobID("remote");
+    ASSERT_TRUE(context->save().ok());
+    const auto missing =
+        await(CardShareActions::share(image, Way::open, {&feedback, &board, root}));
+    EXPECT_EQ(missing.problem, "card.share.failed");
+    EXPECT_TRUE(missing.shownOnCard);
+    EXPECT_EQ(feedback.kindForCard(image->id()), Kind::shareFailed);
+
+    // A text's file cannot be written where the share files go: only the caller can say so.
+    const QString blocked = QDir(makeTempDir()).filePath("not-a-directory");
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto text = addCard("words", ClipType::text);
+    const auto unwritable =
+        await(CardShareActions::share(text, Way::copyFile, {&feedback, &board, blocked}));
+    EXPECT_EQ(unwritable.problem, "card.share.failed");
+    EXPECT_FALSE(unwritable.shownOnCard);
+    EXPECT_TRUE(board.items().isEmpty()) << "nothing half-made reaches the clipboard";
+}
+
+TEST_F(CardShare, AShareThatANewerCopyTookOverEndsQuietly)
+{
+    auto image = addImage("Shot");
+    image->setBlobID("remote");
+    ASSERT_TRUE(context->save().ok());
+    auto other = addCard("other", ClipType::text);
+    feedback.setClearTimer([](int, QObject*, std::function<void()>) {});
+    assets.gate = std::make_shared<Gate>();
+    assets.arrivingBytes = QByteArray("png bytes");
+    auto sharing = CardShareActions::share(image, Way::exportFile, {&feedback, &board, root});
+    auto copying = feedback.copy(other);
+    EXPECT_EQ(await(std::move(copying)), CardCopyFeedback::CopyResult::copied);
+    assets.gate->open();
+    const auto outcome = await(std::move(sharing));
+    EXPECT_FALSE(outcome.exportFile.has_value());
+    EXPECT_TRUE(outcome.problem.isEmpty());
+    EXPECT_EQ(feedback.kindForCard(other->id()), Kind::copied) << "the newer copy keeps its mark";
+}
+
+TEST_F(CardShare, ExportingToAPlaceReportsOnlyRealFailures)
+{
+    auto card = addCard("kept words", ClipType::text);
+    const auto made =
+        await(CardShareActions::share(card, Way::exportFile, {&feedback, &board, root}));
+    ASSERT_TRUE(made.exportFile.has_value());
+    const QString dir = makeTempDir();
+
+    struct Case {
+        const char* what;
+        QUrl destination;
+        QString failure;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"a chosen file", QUrl::fromLocalFile(dir + "/out.txt"), {}, "kept words"},
+        {"a folder that is not there",
+         QUrl::fromLocalFile(dir + "/missing/out.txt"),
+         "share.export.failed",
+         {}},
+        {"no local place", QUrl("https://example.com/out.txt"), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(await(CardShareActions::exportToPlace(*made.exportFile, c.destination)),
+                  c.failure);
+        EXPECT_EQ(read(c.destination.toLocalFile()), c.written);
+    }
+}
+
 } // namespace

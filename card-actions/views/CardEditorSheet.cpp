@@ -13,6 +13,8 @@
 #include "StoreWrite.h"
 #include "WriteLeaseWait.h"
 
+#include <QFileInfo>
+
 namespace pinora {
 namespace {
 
@@ -180,6 +182,77 @@ QCoro::Task<void> CardEditorSheet::underWriteLease(std::function<void()> step,
     StoreWrite::withLease(configuration, std::move(*lease), step);
     if (self)
         setSaving(false);
+}
+
+// ---- sharing ------------------------------------------------------------------------------
+
+void CardEditorSheet::setSharing(CardShareActions::Services services)
+{
+    m_sharing = std::move(services);
+    emit shareChanged();
+}
+
+bool CardEditorSheet::canShare() const
+{
+    if (!m_sharing || m_isSharing || !m_card || !isLiveCard(*m_card))
+        return false;
+    const CardShareActions::Facts facts{m_card->type(), m_card->previewText(),
+                                        m_card->content().isEmpty(),
+                                        m_assets.store().exists(m_card->id(), BlobKind::original)};
+    return CardShareActions::formOf(facts).has_value();
+}
+
+void CardEditorSheet::setShareProblem(const QString& key)
+{
+    if (m_shareProblem == key)
+        return;
+    m_shareProblem = key;
+    emit shareChanged();
+}
+
+void CardEditorSheet::setSharingBusy(bool on)
+{
+    if (m_isSharing == on)
+        return;
+    m_isSharing = on;
+    emit shareChanged();
+}
+
+void CardEditorSheet::share(const QString& how)
+{
+    const auto way = CardShareActions::wayNamed(how);
+    if (way && canShare())
+        shareCard(*way);
+}
+
+QCoro::Task<void> CardEditorSheet::shareCard(CardShareActions::Way way)
+{
+    QPointer<CardEditorSheet> self(this);
+    setSharingBusy(true);
+    auto sharing = CardShareActions::share(m_card, way, *m_sharing);
+    const CardShareActions::Outcome outcome = co_await sharing;
+    if (!self)
+        co_return;
+    setSharingBusy(false);
+    // The card lies under the sheet, so what its feedback shows is told here too.
+    if (outcome.exportFile)
+        emit exportReady(*outcome.exportFile, QFileInfo(*outcome.exportFile).fileName());
+    else if (!outcome.problem.isEmpty())
+        setShareProblem(outcome.problem);
+}
+
+void CardEditorSheet::exportShare(const QString& shareFile, const QUrl& destination)
+{
+    exportTo(shareFile, destination);
+}
+
+QCoro::Task<void> CardEditorSheet::exportTo(QString shareFile, QUrl destination)
+{
+    QPointer<CardEditorSheet> self(this);
+    auto exporting = CardShareActions::exportToPlace(std::move(shareFile), std::move(destination));
+    const QString failure = co_await exporting;
+    if (self && !failure.isEmpty())
+        setShareProblem(failure);
 }
 
 QCoro::Task<void> CardEditorSheet::loadContent()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "CardEditor.h"
+#include "CardShareActions.h"
 #include "EditedCard.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -45,6 +47,12 @@ class CardEditorSheet : public QObject {
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     // Save is offered by the editor's rule and not while a save is already under way.
     Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
+    // The stored card can be shared from the sheet: it has something to share, the window
+    // gave the sheet a way to share, and no share is under way.
+    Q_PROPERTY(bool canShare READ canShare NOTIFY shareChanged)
+    // The localisation key of a share that went wrong, until the user closes its alert
+    // (set to empty); empty otherwise.
+    Q_PROPERTY(QString shareProblem READ shareProblem WRITE setShareProblem NOTIFY shareChanged)
 
 public:
     // What the content section holds: the text editor, or one of the title-only rows.
@@ -64,6 +72,12 @@ public:
     bool downloadingContent() const { return m_downloadingContent; }
     bool isSaving() const { return m_isSaving; }
     bool canSave() const { return !m_isSaving && m_editor->canSave(); }
+    bool canShare() const;
+    QString shareProblem() const { return m_shareProblem; }
+    void setShareProblem(const QString& key);
+
+    // What the sheet shares through; without it the sheet offers no share.
+    void setSharing(CardShareActions::Services services);
 
     // The snapshot the sheet edits against: the editor's, else one of the card; none for
     // a new card.
@@ -74,6 +88,10 @@ public:
     Q_INVOKABLE void save();
     Q_INVOKABLE void saveAsNew();
     Q_INVOKABLE void discard();
+    // The card as stored (not the text being edited) through "export" (asks for a place
+    // through exportReady), "open", "showInFolder" or "copyFile".
+    Q_INVOKABLE void share(const QString& how);
+    Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination);
 
     // The preview of an image card, then the download of awaited content. The sheet
     // starts it from prepare(); public for tests that await it.
@@ -91,6 +109,9 @@ signals:
     void isSavingChanged();
     void canSaveChanged();
     void closeRequested();
+    void shareChanged();
+    // A share file is ready to be exported; the view asks where.
+    void exportReady(const QString& shareFile, const QString& suggestedName);
 
 private:
     QCoro::Task<void> underWriteLease(std::function<void()> step,
@@ -101,6 +122,9 @@ private:
     void setSaving(bool on);
     void setDownloadingContent(bool on);
     void followSnapshot();
+    void setSharingBusy(bool on);
+    QCoro::Task<void> shareCard(CardShareActions::Way way);
+    QCoro::Task<void> exportTo(QString shareFile, QUrl destination);
 
     ModelContext& m_context;
     CardAssets& m_assets;
@@ -111,6 +135,9 @@ private:
     bool m_downloadingContent = false;
     bool m_isSaving = false;
     bool m_loadStarted = false;
+    std::optional<CardShareActions::Services> m_sharing;
+    bool m_isSharing = false;
+    QString m_shareProblem;
 };
 
 } // namespace pinora

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.CardActions
 
 // The editor sheet: a bar with Cancel, the sheet's title and Save; the title field; the
 // content editor, or what a title-only card shows instead; and the alerts of a failed
-// save. Everything it decides comes from its CardEditorSheet; the window presenting it
+// save. A stored card can be shared from the bar as from its card menu. Everything it decides comes from its CardEditorSheet; the window presenting it
 // closes it on the sheet's closeRequested. Escape cancels, Ctrl+Return saves.
 FocusScope {
     id: root
@@ -15,7 +16,7 @@ FocusScope {
     required property CardEditorSheet sheet
     readonly property QtObject editor: sheet.editor
     readonly property bool alertShown: failedAlert.visible || tooLargeAlert.visible
-                                       || deletedAlert.visible
+                                       || deletedAlert.visible || shareAlert.visible
 
     implicitWidth: 520
     implicitHeight: 380
@@ -80,6 +81,7 @@ FocusScope {
             Accessible.role: Accessible.Heading
         }
         Button {
+            id: saveButton
             objectName: "editor.save"
             anchors.right: parent.right
             anchors.rightMargin: 12
@@ -89,6 +91,28 @@ FocusScope {
             enabled: root.sheet.canSave
             Accessible.name: text
             onClicked: root.sheet.save()
+        }
+        ToolButton {
+            id: shareButton
+            objectName: "editor.share"
+            anchors.right: saveButton.left
+            anchors.rightMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !root.editor.isNew
+            enabled: root.sheet.canShare
+            display: AbstractButton.IconOnly
+            Accessible.name: L10n.text("common.share")
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: L10n.text("common.share")
+            contentItem: SymbolIcon {
+                name: "square.and.arrow.up"
+                color: Theme.foreground
+                opacity: shareButton.enabled ? 1 : 0.4
+                implicitWidth: 17
+                implicitHeight: 17
+            }
+            onClicked: shareMenu.popup(shareButton, 0, shareButton.height)
         }
         Rectangle {
             anchors.bottom: parent.bottom
@@ -191,6 +215,56 @@ FocusScope {
         onClosed: root.editor.cardDeletedElsewhere = false
         onSaveAsNew: root.sheet.saveAsNew()
         onDiscard: root.sheet.discard()
+    }
+
+    Menu {
+        id: shareMenu
+        objectName: "editor.shareMenu"
+        MenuItem {
+            objectName: "editor.share.export"
+            text: L10n.text("share.export")
+            onTriggered: root.sheet.share("export")
+        }
+        MenuItem {
+            objectName: "editor.share.open"
+            text: L10n.text("share.openWithDefault")
+            onTriggered: root.sheet.share("open")
+        }
+        MenuItem {
+            objectName: "editor.share.showInFolder"
+            text: L10n.text("share.showInFolder")
+            onTriggered: root.sheet.share("showInFolder")
+        }
+        MenuItem {
+            objectName: "editor.share.copyFile"
+            text: L10n.text("share.copyFile")
+            onTriggered: root.sheet.share("copyFile")
+        }
+    }
+    Connections {
+        target: root.sheet
+        function onExportReady(shareFile, suggestedName) {
+            exportPlace.shareFile = shareFile
+            exportPlace.selectedFile = "file:" + encodeURIComponent(suggestedName)
+            exportPlace.open()
+        }
+    }
+    FileDialog {
+        id: exportPlace
+        property string shareFile
+        fileMode: FileDialog.SaveFile
+        onAccepted: root.sheet.exportShare(shareFile, selectedFile)
+    }
+    EditorAlert {
+        id: shareAlert
+        objectName: "editor.shareProblemAlert"
+        title: root.sheet.shareProblem.length > 0 ? L10n.text(root.sheet.shareProblem) : ""
+        visible: root.sheet.shareProblem.length > 0
+        onClosed: root.sheet.shareProblem = ""
+        Button {
+            text: L10n.text("common.ok")
+            onClicked: shareAlert.close()
+        }
     }
 
     component SectionHeader: Text {

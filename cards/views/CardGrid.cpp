@@ -4,7 +4,6 @@
 #include "CardCellModel.h"
 #include "CardCopyFeedback.h"
 #include "CardDeletion.h"
-#include "CardFileShare.h"
 #include "CardListModel.h"
 #include "CardMove.h"
 #include "CardPlainTextConversion.h"
@@ -23,7 +22,6 @@
 
 #include <QFileInfo>
 #include <QQmlEngine>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QVariantMap>
 #include <qcoro/qcorofuture.h>
@@ -498,70 +496,28 @@ void CardGrid::problem(const QString& key) const
 
 void CardGrid::share(const QUuid& cardID, const QString& how)
 {
-    if (!m_environment)
+    const auto way = CardShareActions::wayNamed(how);
+    const auto found = card(cardID);
+    if (!m_environment || !way || !found)
         return;
-    if (const auto found = card(cardID)) {
-        auto task = shareCard(found, how);
-        QCoro::connect(std::move(task), this, [] {});
-    }
-}
-
-QCoro::Task<std::optional<QString>> CardGrid::shareFile(std::shared_ptr<ClipCard> card)
-{
-    QPointer<CardsEnvironment> environment = m_environment;
-    const QString root = environment->shareRoot();
-    if (hasBinaryContent(card->type())) {
-        // The copy feedback shows the file being made on the card.
-        auto preparing = environment->copyFeedback()->prepareShareFile(card, root);
-        std::optional<QString> path = co_await preparing;
-        co_return path;
-    }
-    // Text leaves as a file of its own kind: HTML for rich text, plain text otherwise.
-    const CardFileShare file(*card);
-    const QByteArray bytes = card->content().toUtf8();
-    auto writing = QtConcurrent::run([file, bytes, root] { return file.write(bytes, root); });
-    Result<QString> written = co_await writing;
-    if (!written.ok())
-        co_return std::nullopt;
-    co_return written.value();
-}
-
-QCoro::Task<void> CardGrid::shareCard(std::shared_ptr<ClipCard> card, QString how)
-{
-    QPointer<CardGrid> self(this);
-    QPointer<CardsEnvironment> environment = m_environment;
-    auto making = shareFile(card);
-    const std::optional<QString> path = co_await making;
-    if (!self || !environment)
-        co_return;
-    if (!path) {
-        if (!hasBinaryContent(card->type()))
-            problem(QStringLiteral("card.share.failed"));
-        co_return;
-    }
-    if (how == QLatin1String("export")) {
-        emit exportReady(*path, QFileInfo(*path).fileName());
-    } else if (how == QLatin1String("open")) {
-        if (!CardShareActions::openWithDefaultApplication(*path).ok())
-            problem(QStringLiteral("share.open.refused"));
-    } else if (how == QLatin1String("showInFolder")) {
-        auto showing = CardShareActions::showInFolder(*path);
-        Status shown = co_await showing;
-        if (self && !shown.ok())
-            problem(QStringLiteral("card.share.failed"));
-    } else if (how == QLatin1String("copyFile")) {
-        if (!environment->pasteboard() ||
-            !CardShareActions::copyFile(*path, *environment->pasteboard()))
-            problem(QStringLiteral("card.share.failed"));
-    }
+    const CardShareActions::Services services{
+        m_environment->copyFeedback(), m_environment->pasteboard(), m_environment->shareRoot()};
+    auto sharing = CardShareActions::share(found, *way, services);
+    QCoro::connect(std::move(sharing), this, [this](const CardShareActions::Outcome& outcome) {
+        if (outcome.exportFile)
+            emit exportReady(*outcome.exportFile, QFileInfo(*outcome.exportFile).fileName());
+        else if (!outcome.problem.isEmpty() && !outcome.shownOnCard)
+            problem(outcome.problem);
+    });
 }
 
 void CardGrid::exportShare(const QString& shareFile, const QUrl& destination)
 {
-    if (!destination.isLocalFile())
-        return;
-    if (!CardShareActions::exportTo(shareFile, destination.toLocalFile()).ok())
-        problem(QStringLiteral("share.export.failed"));
+    auto exporting = CardShareActions::exportToPlace(shareFile, destination);
+    QCoro::connect(std::move(exporting), this, [this](const QString& failure) {
+        if (!failure.isEmpty())
+            problem(failure);
+    });
 }
 
 } // namespace pinora

@@ -125,8 +125,6 @@ private:
     QCoro::Task<void> convert(std::shared_ptr<ClipCard> card);
     QCoro::Task<void> copyIntoFolder(std::shared_ptr<ClipCard> card,
                                      std::shared_ptr<Folder> folder);
-    QCoro::Task<void> shareCard(std::shared_ptr<ClipCard> card, QString how);
-    QCoro::Task<std::optional<QString>> shareFile(std::shared_ptr<ClipCard> card);
 
     QPointer<CardsEnvironment> m_environment;
     std::optional<CardScope> m_scope;

@@ -1,5 +1,6 @@
 #include "ClipCardMenuItems.h"
 
+#include "CardShareActions.h"
 #include "ClipPreview.h"
 
 namespace pinora::ClipCardMenuItems {
@@ -20,20 +21,22 @@ Entry divider()
 
 std::optional<Action> shareForm(const Card& card)
 {
-    if (card.type == ClipType::image)
-        return Action::shareImage;
-    if (hasBinaryContent(card.type)) {
-        // A file card shares its stored file; one whose file is not here has nothing to share.
-        return card.originalIsStored ? std::optional(Action::shareFile) : std::nullopt;
-    }
-    if (card.type == ClipType::richText) {
-        if (card.previewText.isEmpty() || card.previewText == ClipPreview::noReadableText)
-            return std::nullopt;
-        return Action::shareRichText;
-    }
-    if (card.contentIsEmpty)
+    using Form = CardShareActions::Form;
+    const auto form = CardShareActions::formOf(
+        {card.type, card.previewText, card.contentIsEmpty, card.originalIsStored});
+    if (!form)
         return std::nullopt;
-    return Action::shareText;
+    switch (*form) {
+    case Form::image:
+        return Action::shareImage;
+    case Form::file:
+        return Action::shareFile;
+    case Form::richText:
+        return Action::shareRichText;
+    case Form::text:
+        return Action::shareText;
+    }
+    return std::nullopt;
 }
 
 QList<Entry> entries(const Card& card)

@@ -10,8 +10,10 @@ Menu {
     id: root
 
     required property HomeScreen home
+    readonly property ThemedPalette themedPalette: ThemedPalette { target: root; theme: Theme }
 
     onAboutToShow: rebuild()
+    onOpened: home.noteFolderMenuOpened()
 
     function rebuild() {
         while (count > 0)
@@ -19,8 +21,11 @@ Menu {
         for (const entry of home.folderMenu) {
             if (entry.kind === "divider")
                 addItem(divider.createObject(null))
+            else if (entry.kind === "manage")
+                addItem(manage.createObject(null, { entry: entry }))
             else
-                addItem(row.createObject(null, { entry: entry }))
+                addItem(row.createObject(null, { entry: entry, name: entry.name,
+                                                 isCurrent: entry.isCurrent }))
         }
     }
 
@@ -30,20 +35,19 @@ Menu {
     }
     Component {
         id: row
+        FolderMenuItem {
+            required property var entry
+            objectName: entry.objectName
+            onSelect: root.home.selectScope(entry.id)
+        }
+    }
+    Component {
+        id: manage
         MenuItem {
             required property var entry
             objectName: entry.objectName
-            // Shown verbatim: a "&" in a folder name is no mnemonic.
-            text: entry.name.replace(/&/g, "&&")
-            checkable: entry.kind !== "manage"
-            checked: entry.isCurrent
-            Accessible.name: entry.name
-            onTriggered: {
-                if (entry.kind === "manage")
-                    root.home.showManageFolders = true
-                else
-                    root.home.selectScope(entry.id)
-            }
+            text: entry.name
+            onTriggered: root.home.showManageFolders = true
         }
     }
 }

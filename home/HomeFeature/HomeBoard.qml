@@ -5,7 +5,7 @@ import Pinora.Cards
 import Pinora.HomeFeature
 
 // The board under the toolbar: the search results while there is a query, else the grid
-// of the scope shown, else the mascot's empty state. A step to the next or previous
+// of the scope shown with the tip of the day above it, else the mascot's empty state. A step to the next or previous
 // folder slides the new grid in from that side (a fade when motion is reduced).
 Item {
     id: root
@@ -18,10 +18,17 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.home.searchQuery.length > 0
-        sourceComponent: HomeSearchResults {
+        sourceComponent: SearchResultsView {
+            id: searchResults
             objectName: "home.searchResults"
-            groups: root.home.searchResults
-            searching: root.home.isSearching
+            environment: root.home.cardsEnvironment
+            searchText: root.home.searchText
+            cardSearch: root.home.cardSearch
+            onEdit: cardID => root.home.beginEditing(cardID)
+            Connections {
+                target: searchResults.results
+                function onGroupsChanged() { root.home.noteSearchResults(searchResults.results) }
+            }
         }
     }
 
@@ -40,6 +47,9 @@ Item {
             sourceComponent: CardsListView {
                 environment: root.home.cardsEnvironment
                 scope: root.home.gridScope
+                onEdit: cardID => root.home.beginEditing(cardID)
+                hint: root.home.hints ? root.home.hints.hint : ""
+                onHintTap: root.home.openHintDestination()
             }
         }
 

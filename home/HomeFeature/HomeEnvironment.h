@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HomeViewModel.h"
+#include "MaintenanceNotice.h"
 #include "RootScreen.h"
 
 #include <QObject>
@@ -14,6 +15,7 @@ class DefaultsSuite;
 class DeepLinkRouter;
 class ModelContext;
 class Pasteboard;
+class SyncEngineState;
 
 // What the program hands down to the main window's content while the store is open: the
 // main model context, the card contents, the pasteboard, the action bus, the sync engine
@@ -33,6 +35,12 @@ public:
         AppActions* actions = nullptr;
         RootScreenSelector* rootScreen = nullptr;
         HomeViewModel::Sync sync = HomeViewModel::Sync::none();
+        // The sync engine, once the program has one (not owned). While there is none the
+        // home screen stands in an engine that is switched off, and its sync button shows
+        // the signed-out state. When given, the launch and change syncs go to it as well.
+        SyncEngineState* syncEngine = nullptr;
+        // The backend's announced maintenance; none unless given.
+        MaintenanceNotice maintenance;
         std::function<std::optional<QString>()> currentUserID;
         // Where card links wait for the home screen.
         DeepLinkRouter* deepLinks = nullptr;
@@ -49,6 +57,16 @@ public:
 
     const Services& services() const { return m_services; }
     RootScreenSelector* rootScreen() const { return m_services.rootScreen; }
+
+    // The home screen wants the user signed in; the window presents the login sheet.
+    Q_INVOKABLE void requestSignIn() { emit signInRequested(); }
+    // The window's login sheet has closed, whether or not someone signed in; a manual sync
+    // that waited for the sign-in goes on.
+    Q_INVOKABLE void signInSheetClosed() { emit signInClosed(); }
+
+signals:
+    void signInRequested();
+    void signInClosed();
 
 private:
     Services m_services;

@@ -5,11 +5,13 @@
 #include "BackgroundWork.h"
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
+#include "CardCopyOut.h"
 #include "CardEditorSheet.h"
 #include "CardSearch.h"
 #include "ClipCard.h"
 #include "ClipboardCapture.h"
 #include "ContentDrop.h"
+#include "DailyHintModel.h"
 #include "DeepLinkRouter.h"
 #include "DefaultsSuite.h"
 #include "FeatureAdoption.h"
@@ -23,14 +25,20 @@
 #include "L10n.h"
 #include "LibraryChanges.h"
 #include "Log.h"
+#include "ManageFolders.h"
+#include "ManualSyncFlow.h"
 #include "ModelContext.h"
+#include "NoSyncEngine.h"
 #include "PasteFlow.h"
 #include "Pasteboard.h"
 #include "SaveNotifications.h"
-#include "SearchSession.h"
+#include "SearchResultsModel.h"
+#include "SelectionActions.h"
 #include "ShareExports.h"
 #include "SharedFile.h"
 #include "SmartFolderVisibility.h"
+#include "SyncRequestGate.h"
+#include "SyncStatus.h"
 #include "ToastCenter.h"
 
 #include <utility>
@@ -81,8 +89,12 @@ HomeScreen::HomeScreen(QObject* parent) : QObject(parent), m_toast(std::make_uni
 
 HomeScreen::~HomeScreen()
 {
-    // The flow and the view model hold the selection and each other through closures;
-    // they go first.
+    // The flows and the view model hold the selection, the engine and each other through
+    // closures; they go first.
+    if (m_folderManager)
+        m_folderManager.release()->deleteWhenSaved();
+    m_syncFlow.reset();
+    m_selectionActions.reset();
     m_pasteFlow.reset();
     m_home.reset();
 }
@@ -120,7 +132,7 @@ void HomeScreen::build()
         *m_copyFeedback,
         *m_folderSelection,
         env.actions,
-        env.sync,
+        env.syncEngine ? HomeViewModel::Sync::over(*env.syncEngine) : env.sync,
         env.currentUserID,
         takeDeepLink(env.deepLinks),
         env.recordFailure,
@@ -174,6 +186,24 @@ void HomeScreen::build()
     cards.shareRoot = ShareExports::root();
     m_cardsEnvironment = std::make_unique<CardsEnvironment>(cards);
 
+    buildSync(*m_environment);
+    m_selectionActions = std::make_unique<SelectionActions>(SelectionActions::Services{
+        env.context,
+        env.images,
+        *m_toast,
+        *m_selection,
+        [pasteboard] { return ClipboardService::changeCount(*pasteboard); },
+        [pasteboard](const SelectionActions::CardList& cards,
+                     const QHash<QUuid, QByteArray>& images) {
+            return ClipboardService::copyCards(cards, images, *pasteboard);
+        },
+        &m_syncFlow->sync(),
+    });
+    // The main window never offers the paste-permission tip.
+    DailyHintModel::Sources hintSources;
+    hintSources.shared = &group;
+    m_hints = std::make_unique<DailyHintModel>(PastePermissionTip(), hintSources);
+
     connect(m_folderSelection.get(), &FolderSelectionModel::selectionIDChanged, this,
             &HomeScreen::selectionChanged);
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
@@ -194,6 +224,7 @@ void HomeScreen::build()
 
     m_folders = Folder::live(env.context);
     followScope();
+    refreshHints();
     emit environmentChanged();
     emit folderMenuChanged();
 }
@@ -211,14 +242,133 @@ void HomeScreen::appear()
         if (self)
             self->endSearch();
     };
+    m_home->cancelSyncFlow = [self] {
+        if (self && self->m_syncFlow)
+            self->m_syncFlow->cancel();
+    };
+    connect(m_home.get(), &HomeViewModel::launchFinished, this, &HomeScreen::refreshHints);
     handlePendingAction();
     m_home->bootstrap(m_folders);
 }
 
 void HomeScreen::sceneActivated()
 {
-    if (m_home)
-        m_home->sceneActivated();
+    if (!m_home)
+        return;
+    m_home->sceneActivated();
+    refreshHints();
+}
+
+// The tip is picked again for today's signals and the account state as it is now.
+void HomeScreen::refreshHints()
+{
+    if (!m_hints || !m_environment)
+        return;
+    const auto& currentUserID = m_environment->services().currentUserID;
+    const bool signedIn = currentUserID && currentUserID().has_value();
+    m_hints->updateAccountState(signedIn ? DailyHints::Plan::signedIn
+                                         : DailyHints::Plan::signedOut);
+    m_hints->refreshSignals(m_folders, m_environment->services().context);
+}
+
+void HomeScreen::buildSync(const HomeEnvironment& environment)
+{
+    const HomeEnvironment::Services& env = environment.services();
+    SyncEngineState* engine = env.syncEngine;
+    if (!engine) {
+        m_ownEngine = std::make_unique<NoSyncEngine>();
+        engine = m_ownEngine.get();
+    }
+    std::function<std::optional<QString>()> currentUserID = env.currentUserID;
+    if (!currentUserID)
+        currentUserID = [] { return std::optional<QString>(); };
+    m_syncStatus = std::make_unique<SyncStatus>(*engine, env.maintenance, currentUserID);
+    m_syncRequests = std::make_unique<SyncRequestGate>();
+    ToastCenter* toast = m_toast.get();
+    m_syncFlow = std::make_unique<ManualSyncFlow>(ManualSyncFlow::Services{
+        *engine,
+        *m_syncStatus,
+        *m_syncRequests,
+        env.maintenance,
+        currentUserID,
+        [toast](const QString& text) { toast->show(text, problem()); },
+        {},
+        {},
+    });
+    connect(m_syncFlow.get(), &ManualSyncFlow::sheetChanged, this, [this] {
+        emit signInSheetShownChanged();
+        noteDropEnabled();
+        if (!signInSheetShown())
+            return;
+        qCInfo(log::app(), "sign-in requested");
+        emit signInRequested();
+        if (m_environment)
+            m_environment->requestSignIn();
+    });
+    // The window's sign-in sheet closed, signed in or not.
+    connect(m_environment, &HomeEnvironment::signInClosed, this, &HomeScreen::signInSheetClosed);
+}
+
+bool HomeScreen::signInSheetShown() const
+{
+    return m_syncFlow && m_syncFlow->sheet() == ManualSyncFlow::Sheet::Login;
+}
+
+void HomeScreen::startManualSync()
+{
+    if (m_syncFlow)
+        m_syncFlow->startManualSync();
+}
+
+void HomeScreen::signInSheetClosed()
+{
+    if (m_syncFlow)
+        m_syncFlow->sheetClosed();
+}
+
+void HomeScreen::openHintDestination()
+{
+    if (!m_hints)
+        return;
+    const std::optional<DailyHints::Destination> destination = m_hints->destination();
+    if (!destination)
+        return;
+    using Kind = DailyHints::Destination::Kind;
+    switch (destination->kind) {
+    case Kind::guide:
+        emit settingsRequested(QStringLiteral("guides"));
+        break;
+    case Kind::syncAccess:
+        startManualSync();
+        break;
+    case Kind::pasteClipboard:
+        paste();
+        break;
+    case Kind::newImage:
+        newImageCard();
+        break;
+    case Kind::scan:
+        perform(HomeAddAction::of(HomeAddAction::Kind::newScan));
+        break;
+    case Kind::manageFolders:
+        setShowManageFolders(true);
+        break;
+    case Kind::search:
+        setSearchPresented(true);
+        break;
+    case Kind::autoPasteSettings:
+        emit settingsRequested(QStringLiteral("menuBar"));
+        break;
+    case Kind::shortcuts:
+        emit settingsRequested(QStringLiteral("shortcuts"));
+        break;
+    }
+}
+
+void HomeScreen::moveSelection(const QString& folderID)
+{
+    if (m_selectionActions)
+        m_selectionActions->moveToFolder(folderID);
 }
 
 void HomeScreen::sceneWentToBackground()
@@ -405,6 +555,18 @@ QList<HomeScreen::MenuEntry> HomeScreen::folderMenuEntries() const
     return entries;
 }
 
+QVariantList HomeScreen::moveTargets() const
+{
+    QVariantList targets;
+    for (qsizetype i = 0; i < m_folders.size(); ++i)
+        targets.append(QVariantMap{
+            {QStringLiteral("id"), m_folders[i]->id().toString(QUuid::WithoutBraces)},
+            {QStringLiteral("name"), m_folders[i]->name()},
+            {QStringLiteral("objectName"), QStringLiteral("selection.move.folder.%1").arg(i)},
+        });
+    return targets;
+}
+
 QVariantList HomeScreen::folderMenu() const
 {
     static const char* kinds[] = {"smartFolder", "folder", "divider", "manage"};
@@ -427,9 +589,7 @@ void HomeScreen::setSearchText(const QString& text)
         return;
     const bool wasBlank = HomeSearch::query(m_searchText).isEmpty();
     m_searchText = text;
-    if (m_searchSession)
-        m_searchSession->setSearchText(text);
-    else if (!text.isEmpty())
+    if (!text.isEmpty())
         startSearching();
     if (wasBlank && !HomeSearch::query(text).isEmpty())
         FeatureAdoption::record(FeatureAdoption::Milestone::search);
@@ -476,50 +636,27 @@ void HomeScreen::searchEditingEnded(const QString& fieldText)
 // The search reads through a connection and a thread of its own: made on first use.
 void HomeScreen::startSearching()
 {
-    if (!m_environment)
+    if (!m_environment || m_search)
         return;
     m_search = std::make_unique<CardSearch>(m_environment->services().context.configuration());
-    m_searchSession = std::make_unique<SearchSession>(*m_search, m_searchText);
-    connect(m_searchSession.get(), &SearchSession::groupsChanged, this,
-            &HomeScreen::showSearchGroups);
-    connect(m_searchSession.get(), &SearchSession::busyChanged, this,
-            &HomeScreen::searchResultsChanged);
+    emit cardSearchChanged();
 }
 
-bool HomeScreen::isSearching() const
+// How many cards the search found, never what was searched for.
+void HomeScreen::noteSearchResults(QObject* results) const
 {
-    return m_searchSession && m_searchSession->isBusy();
-}
-
-// The cards of each group, read for display; a group shows at most its first hundred.
-void HomeScreen::showSearchGroups()
-{
-    constexpr qsizetype shownPerGroup = 100;
-    ModelContext& context = m_environment->services().context;
-    QVariantList groups;
-    qsizetype found = 0;
-    for (const SearchGroup& group : m_searchSession->groups()) {
-        FetchDescriptor<ClipCard> byID;
-        const QList<QUuid> ids = group.cardIDs.mid(0, shownPerGroup);
-        byID.predicate = CardKey::id.in(ids);
-        auto fetched = context.fetch(byID);
-        QHash<QUuid, std::shared_ptr<ClipCard>> cards;
-        if (fetched)
-            for (const auto& card : *fetched)
-                cards.insert(card->id(), card);
-        QVariantList rows;
-        for (const QUuid& id : ids) {
-            if (const auto card = cards.value(id))
-                rows.append(QVariantMap{{QStringLiteral("title"), card->title()},
-                                        {QStringLiteral("preview"), card->previewText()}});
-        }
+    const auto* model = qobject_cast<SearchResultsModel*>(results);
+    if (!model)
+        return;
+    qint64 found = 0;
+    for (const SearchGroup& group : model->groups())
         found += group.cardIDs.size();
-        groups.append(QVariantMap{{QStringLiteral("folderName"), group.folderName},
-                                  {QStringLiteral("cards"), rows}});
-    }
-    m_searchResults = groups;
-    qCInfo(log::app(), "search shows %lld cards", qint64(found));
-    emit searchResultsChanged();
+    qCInfo(log::app(), "search shows %lld cards", found);
+}
+
+QObject* HomeScreen::cardSearchObject() const
+{
+    return m_search.get();
 }
 
 void HomeScreen::endSearch()
@@ -557,6 +694,11 @@ void HomeScreen::selectFolderSlot(int slot)
         return;
     if (const std::optional<QUuid> target = m_folderSelection->slotTargetID(slot, m_folders))
         m_folderSelection->select(*target);
+}
+
+void HomeScreen::noteFolderMenuOpened() const
+{
+    qCInfo(log::app(), "folder menu opened");
 }
 
 void HomeScreen::selectScope(const QString& id)
@@ -611,7 +753,7 @@ void HomeScreen::handlePendingAction()
         paste();
         break;
     case AppAction::Kind::sync:
-        // The manual sync asks a signed-out user to sign in; no account exists here yet.
+        startManualSync();
         break;
     case AppAction::Kind::manageFolders:
         setShowManageFolders(true);
@@ -774,6 +916,10 @@ void HomeScreen::setShowingEditor(bool shown)
                                        std::exchange(m_editingCard, nullptr), this);
         connect(m_editor, &CardEditorSheet::closeRequested, this,
                 [this] { setShowingEditor(false); });
+        if (m_cardsEnvironment)
+            m_editor->setSharing({m_cardsEnvironment->copyFeedback(),
+                                  m_cardsEnvironment->pasteboard(),
+                                  m_cardsEnvironment->shareRoot()});
     } else if (!shown && m_editor) {
         // Later: the sheet may be the one asking to close, from inside its own save.
         m_editor->deleteLater();
@@ -791,9 +937,29 @@ QObject* HomeScreen::editorObject() const
     return m_editor;
 }
 
+// Each showing of the sheet gets a manager of its own, over a context of its own: the
+// window's main context may hold another flow's unfinished edits.
 void HomeScreen::setShowManageFolders(bool shown)
 {
-    if (setSheet(m_showManageFolders, shown) && !shown && m_home)
+    if (shown == m_showManageFolders)
+        return;
+    if (shown && m_environment) {
+        const HomeEnvironment::Services& env = m_environment->services();
+        m_folderManager = std::make_unique<ManageFolders>(
+            env.context.container(), env.appGroupDefaults, ImageStore::shared());
+    }
+    std::unique_ptr<ManageFolders> closing;
+    if (!shown)
+        closing = std::move(m_folderManager);
+    setSheet(m_showManageFolders, shown);
+    qCInfo(log::app(), shown ? "folder manager opened" : "folder manager closed");
+    if (closing) {
+        // The rows still being edited are committed; the view may still read the manager
+        // while it goes.
+        closing->commitAll();
+        closing.release()->deleteWhenSaved();
+    }
+    if (!shown && m_home)
         m_home->syncIfEnabled();
 }
 
@@ -810,6 +976,7 @@ HomeScreen::DropConditions HomeScreen::dropConditions() const
     c.promptPending = m_pasteFlow && m_pasteFlow->prompt().has_value();
     c.editorShown = m_showingEditor;
     c.manageFoldersShown = m_showManageFolders;
+    c.signInSheetShown = signInSheetShown();
     return c;
 }
 

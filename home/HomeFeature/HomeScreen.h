@@ -2,7 +2,11 @@
 
 #include "CardScope.h"
 #include "ClipboardMessages.h"
+#include "DailyHintModel.h"
 #include "HomeAddAction.h"
+#include "ManageFolders.h"
+#include "ManualSyncFlow.h"
+#include "SelectionActions.h"
 #include "ToastCenter.h"
 
 #include "CardSelection.h"
@@ -28,12 +32,14 @@ class CardEditorSheet;
 class ClipCard;
 class DeepLinkRouter;
 class CardSearch;
-class SearchSession;
 class Folder;
 class FolderSelectionModel;
 class HomeEnvironment;
 class HomeViewModel;
 class PasteFlow;
+class SyncEngineState;
+class SyncRequestGate;
+class SyncStatus;
 
 // One main window's home screen, apart from its layout: the models that belong to the
 // window (toast, copy feedback, folder selection, paste flow, view model, the grid's
@@ -55,6 +61,12 @@ class HomeScreen : public QObject, public QQmlParserStatus {
         pinora::CardsEnvironment* cardsEnvironment READ cardsEnvironment NOTIFY environmentChanged)
     Q_PROPERTY(pinora::CardSelection* selection READ selection NOTIFY environmentChanged)
     Q_PROPERTY(pinora::PasteFlow* pasteFlow READ pasteFlow NOTIFY environmentChanged)
+    Q_PROPERTY(
+        pinora::SelectionActions* selectionActions READ selectionActions NOTIFY environmentChanged)
+    Q_PROPERTY(pinora::ManualSyncFlow* syncFlow READ syncFlow NOTIFY environmentChanged)
+    Q_PROPERTY(pinora::DailyHintModel* hints READ hints NOTIFY environmentChanged)
+    // The library's search for the results view; made with the first search text.
+    Q_PROPERTY(QObject* cardSearch READ cardSearchObject NOTIFY cardSearchChanged)
 
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchChanged)
     Q_PROPERTY(
@@ -62,8 +74,6 @@ class HomeScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showsSearchField READ showsSearchField NOTIFY searchChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchChanged)
     Q_PROPERTY(int switchDirection READ switchDirection NOTIFY switchDirectionChanged)
-    Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchResultsChanged)
-    Q_PROPERTY(bool isSearching READ isSearching NOTIFY searchResultsChanged)
 
     Q_PROPERTY(bool hasScope READ hasScope NOTIFY scopeChanged)
     Q_PROPERTY(QString scopeKey READ scopeKey NOTIFY scopeChanged)
@@ -74,12 +84,19 @@ class HomeScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString currentFolderIconName READ currentFolderIconName NOTIFY scopeChanged)
     Q_PROPERTY(QString folderMenuAccessibleName READ folderMenuAccessibleName NOTIFY scopeChanged)
     Q_PROPERTY(QVariantList folderMenu READ folderMenu NOTIFY folderMenuChanged)
+    // The selection bar's move targets: the folders in display order.
+    Q_PROPERTY(QVariantList moveTargets READ moveTargets NOTIFY folderMenuChanged)
 
     Q_PROPERTY(bool showingEditor READ showingEditor WRITE setShowingEditor NOTIFY sheetsChanged)
     // The editor sheet's state while it is shown (a CardEditorSheet), else null.
     Q_PROPERTY(QObject* editor READ editorObject NOTIFY sheetsChanged)
     Q_PROPERTY(bool showManageFolders READ showManageFolders WRITE setShowManageFolders NOTIFY
                    sheetsChanged)
+    // The folder manager's model while its sheet is shown, else null.
+    Q_PROPERTY(pinora::ManageFolders* folderManager READ folderManager NOTIFY sheetsChanged)
+    // The manual sync asks for a sign-in; whoever shows the sign-in sheet follows this and
+    // calls signInSheetClosed() once it has closed.
+    Q_PROPERTY(bool signInSheetShown READ signInSheetShown NOTIFY signInSheetShownChanged)
     Q_PROPERTY(
         bool showImagePicker READ showImagePicker WRITE setShowImagePicker NOTIFY sheetsChanged)
     Q_PROPERTY(bool isDropEnabled READ isDropEnabled NOTIFY dropEnabledChanged)
@@ -123,6 +140,10 @@ public:
     CardsEnvironment* cardsEnvironment() const { return m_cardsEnvironment.get(); }
     CardSelection* selection() const { return m_selection.get(); }
     PasteFlow* pasteFlow() const { return m_pasteFlow.get(); }
+    SelectionActions* selectionActions() const { return m_selectionActions.get(); }
+    ManualSyncFlow* syncFlow() const { return m_syncFlow.get(); }
+    DailyHintModel* hints() const { return m_hints.get(); }
+    QObject* cardSearchObject() const;
     HomeViewModel* viewModel() const { return m_home.get(); }
     FolderSelectionModel* folderSelection() const { return m_folderSelection.get(); }
     const QList<std::shared_ptr<Folder>>& folders() const { return m_folders; }
@@ -134,9 +155,6 @@ public:
     bool showsSearchField() const;
     QString searchQuery() const;
     int switchDirection() const { return m_switchDirection; }
-    // The groups found for the query: folder name and the cards' titles and previews.
-    QVariantList searchResults() const { return m_searchResults; }
-    bool isSearching() const;
 
     std::optional<CardScope> currentScope() const;
     bool hasScope() const { return currentScope().has_value(); }
@@ -149,12 +167,15 @@ public:
     QString folderMenuAccessibleName() const;
     QList<MenuEntry> folderMenuEntries() const;
     QVariantList folderMenu() const;
+    QVariantList moveTargets() const;
 
     bool showingEditor() const { return m_showingEditor; }
     void setShowingEditor(bool shown);
     QObject* editorObject() const;
     bool showManageFolders() const { return m_showManageFolders; }
     void setShowManageFolders(bool shown);
+    ManageFolders* folderManager() const { return m_folderManager.get(); }
+    bool signInSheetShown() const;
     bool showImagePicker() const { return m_showImagePicker; }
     void setShowImagePicker(bool shown);
     bool isDropEnabled() const;
@@ -168,6 +189,8 @@ public:
     Q_INVOKABLE void sceneWentToBackground();
     Q_INVOKABLE bool stepFolder(int offset);
     Q_INVOKABLE void selectFolderSlot(int slot);
+    // The folder menu has opened (for the log).
+    Q_INVOKABLE void noteFolderMenuOpened() const;
     // A folder menu row; the text of its id.
     Q_INVOKABLE void selectScope(const QString& id);
     void switchFolder(const AppAction& action);
@@ -187,11 +210,21 @@ public:
     // What the drop target took in while the drop landed.
     Q_INVOKABLE void acceptDrop(pinora::ContentDrop* content);
 
+    // The selection bar's move to the folder named by its id text.
+    Q_INVOKABLE void moveSelection(const QString& folderID);
+    // The sync button, the sync action and a tip that leads to sync.
+    Q_INVOKABLE void startManualSync();
+    Q_INVOKABLE void signInSheetClosed();
+    // A tap on the daily tip above the cards.
+    Q_INVOKABLE void openHintDestination();
+
     Q_INVOKABLE void confirmDuplicate();
     Q_INVOKABLE void dismissDuplicate();
 
     // Search keys: true when the key opened the search (Ctrl+F).
     Q_INVOKABLE bool handleSearchKey(int key, int modifiers, bool sheetShown);
+    // The results view found its groups (a SearchResultsModel): the count goes to the log.
+    Q_INVOKABLE void noteSearchResults(QObject* results) const;
     // Editing of the field ended with `fieldText` in it.
     Q_INVOKABLE void searchEditingEnded(const QString& fieldText);
 
@@ -205,7 +238,13 @@ signals:
     void dropEnabledChanged();
     // The field should take the keyboard focus (the search opened, or Ctrl+F).
     void searchFocusRequested();
-    void searchResultsChanged();
+    void cardSearchChanged();
+    void signInSheetShownChanged();
+    // The manual sync wants the user signed in: show the sign-in sheet.
+    void signInRequested();
+    // A tip leads to the settings window, on the pane named ("guides", "menuBar",
+    // "shortcuts").
+    void settingsRequested(const QString& pane);
     // The scope moved by a step to the next or previous folder (switchDirection tells
     // which way), as opposed to a jump.
     void folderStepped();
@@ -224,8 +263,9 @@ private:
     void noteDropEnabled();
     // Sets a sheet's flag; true when it changed.
     bool setSheet(bool& flag, bool shown);
-    void showSearchGroups();
     void startSearching();
+    void buildSync(const HomeEnvironment& environment);
+    void refreshHints();
 
     QPointer<HomeEnvironment> m_environment;
     bool m_completed = false;
@@ -237,8 +277,14 @@ private:
     std::unique_ptr<CardSelection> m_selection;
     std::unique_ptr<CardsEnvironment> m_cardsEnvironment;
     std::unique_ptr<CardSearch> m_search;
-    std::unique_ptr<SearchSession> m_searchSession;
-    QVariantList m_searchResults;
+    std::unique_ptr<SelectionActions> m_selectionActions;
+    std::unique_ptr<DailyHintModel> m_hints;
+    // Stands in while the program hands down no engine.
+    std::unique_ptr<SyncEngineState> m_ownEngine;
+    std::unique_ptr<SyncStatus> m_syncStatus;
+    std::unique_ptr<SyncRequestGate> m_syncRequests;
+    std::unique_ptr<ManualSyncFlow> m_syncFlow;
+    std::unique_ptr<ManageFolders> m_folderManager;
     QList<std::shared_ptr<Folder>> m_folders;
 
     QString m_searchText;

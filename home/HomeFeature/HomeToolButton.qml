@@ -10,6 +10,10 @@ ToolButton {
 
     property string iconName
     property string help
+    // The one action the toolbar leads to (the selection bar's copy): drawn filled in the
+    // brand colour.
+    property bool prominent: false
+    readonly property color foreground: prominent ? Theme.onCatFur : Theme.foreground
 
     display: text.length > 0 ? AbstractButton.TextBesideIcon : AbstractButton.IconOnly
     font: AppFont.body
@@ -22,8 +26,9 @@ ToolButton {
     contentItem: Row {
         spacing: 6
         SymbolIcon {
+            visible: root.iconName.length > 0
             name: root.iconName
-            color: Theme.foreground
+            color: root.foreground
             width: 17
             height: 17
             anchors.verticalCenter: parent.verticalCenter
@@ -34,7 +39,20 @@ ToolButton {
             text: root.text
             textFormat: Text.PlainText
             font: root.font
-            color: Theme.foreground
+            color: root.foreground
         }
+    }
+
+    opacity: enabled ? 1 : 0.45
+
+    background: Rectangle {
+        implicitWidth: 30
+        implicitHeight: 30
+        radius: 7
+        visible: root.prominent || root.down || root.hovered || root.visualFocus
+        color: root.prominent ? (root.down ? Qt.darker(Theme.catFur, 1.15) : Theme.catFur)
+             : root.down ? Qt.rgba(0.5, 0.5, 0.5, 0.28) : Qt.rgba(0.5, 0.5, 0.5, 0.16)
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.catFur
     }
 }

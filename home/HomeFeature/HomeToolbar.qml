@@ -4,9 +4,10 @@ import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.HomeFeature
 
-// The home screen's toolbar: the settings button on the left, the folder menu in the
-// middle, the paste button and the add menu on the right, then the search field or the
-// button that opens it. It keeps no state: everything comes from the home screen.
+// The home screen's toolbar: the settings and sync buttons on the left, the folder menu in
+// the middle, the paste button and the add menu on the right (the selection bar in their
+// place while cards are picked), then the search field or the button that opens it. It
+// keeps no state: everything comes from the home screen.
 ToolBar {
     id: root
 
@@ -18,6 +19,8 @@ ToolBar {
     // window takes it back.
     signal keyboardReturned()
     readonly property alias searchField: searchField
+    readonly property bool picking: home.selection !== null && home.selection.isActive
+    readonly property int pickCount: home.selection !== null ? home.selection.count : 0
 
     implicitHeight: Math.max(40, trailing.implicitHeight + 8)
 
@@ -44,6 +47,14 @@ ToolBar {
             iconName: "gearshape"
             help: Strings.text("settings.title")
             onClicked: root.openSettings()
+        }
+
+        Loader {
+            anchors.verticalCenter: parent.verticalCenter
+            active: root.home.syncFlow !== null
+            sourceComponent: SyncStatusButton {
+                flow: root.home.syncFlow
+            }
         }
     }
 
@@ -80,6 +91,7 @@ ToolBar {
 
         HomeToolButton {
             objectName: "home.paste"
+            visible: !root.picking
             text: Strings.text("add.paste.short")
             iconName: "doc.on.clipboard"
             help: Strings.text("add.paste")
@@ -89,6 +101,7 @@ ToolBar {
         HomeToolButton {
             id: addButton
             objectName: "home.add"
+            visible: !root.picking
             text: Strings.text("add.new.short")
             iconName: "plus"
             help: Strings.text("a11y.addCard")
@@ -97,6 +110,7 @@ ToolBar {
             Menu {
                 id: addMenu
                 y: addButton.height
+                readonly property ThemedPalette themedPalette: ThemedPalette { target: addMenu; theme: Theme }
                 onClosed: root.keyboardReturned()
                 MenuItem {
                     objectName: "home.add.text"
@@ -109,6 +123,45 @@ ToolBar {
                     onTriggered: root.home.newImageCard()
                 }
             }
+        }
+
+        HomeToolButton {
+            objectName: "selection.copy"
+            visible: root.picking
+            enabled: root.pickCount > 0
+            prominent: true
+            text: root.pickCount > 0 ? Strings.format("selection.copy.count %lld", [root.pickCount])
+                                     : Strings.text("selection.copy")
+            iconName: "doc.on.doc"
+            help: Strings.format("a11y.selection.copy %lld", [root.pickCount])
+            onClicked: root.home.selectionActions.copy()
+        }
+
+        HomeToolButton {
+            id: moveButton
+            objectName: "selection.move"
+            visible: root.picking
+            enabled: root.pickCount > 0
+            text: Strings.text("selection.moveTo")
+            iconName: "folder"
+            help: Strings.format("a11y.selection.move %lld", [root.pickCount])
+            onClicked: moveMenu.open()
+
+            MoveTargetsMenu {
+                id: moveMenu
+                objectName: "selection.move.menu"
+                y: moveButton.height
+                home: root.home
+                onClosed: root.keyboardReturned()
+            }
+        }
+
+        HomeToolButton {
+            objectName: "selection.cancel"
+            visible: root.picking
+            text: Strings.text("common.cancel")
+            help: Strings.text("selection.cancel.help")
+            onClicked: root.home.selection.end()
         }
 
         TextField {
@@ -141,6 +194,14 @@ ToolBar {
             help: Strings.text("search.prompt")
             onClicked: root.home.isSearchPresented = true
         }
+    }
+
+    // Escape ends the picking, and only while there is a selection bar to end it.
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.WindowShortcut
+        enabled: root.picking && !searchField.activeFocus
+        onActivated: root.home.selection.end()
     }
 
     Connections {

@@ -23,9 +23,14 @@ FocusScope {
     readonly property int minimumWidth: 640
     readonly property int minimumHeight: 480
     readonly property bool sheetShown: duplicatePrompt.visible || imagePicker.visible
-                                       || editorSheet.visible
+                                       || editorSheet.visible || manageSheet.visible
+                                       || screen.signInSheetShown
 
     focus: true
+
+    // The controls of the screen and its sheets draw in the theme's colours, also where the
+    // desktop's widget palette stays light under a dark preference.
+    ThemedPalette { target: root; theme: Theme }
 
     // Holds the keyboard while no control does, so the window's keys reach the screen.
     Item {
@@ -107,6 +112,7 @@ FocusScope {
     Dialog {
         id: duplicatePrompt
         objectName: "paste.duplicate"
+        readonly property ThemedPalette themedPalette: ThemedPalette { target: duplicatePrompt; theme: Theme }
         anchors.centerIn: parent
         modal: true
         visible: screen.pasteFlow !== null && screen.pasteFlow.hasPrompt
@@ -161,6 +167,7 @@ FocusScope {
     Popup {
         id: editorSheet
         objectName: "editor.sheet"
+        readonly property ThemedPalette themedPalette: ThemedPalette { target: editorSheet; theme: Theme }
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -185,6 +192,55 @@ FocusScope {
             }
         }
     }
+
+    // The folder manager, as a sheet over the window while the screen has one. Escape and
+    // Done close it; closing commits the rows still being edited.
+    Popup {
+        id: manageSheet
+        objectName: "manageFolders.sheet"
+        readonly property ThemedPalette themedPalette: ThemedPalette { target: manageSheet; theme: Theme }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        visible: screen.folderManager !== null
+        closePolicy: Popup.CloseOnEscape
+        padding: 0
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
+        width: Math.min(520, root.width - 48)
+        height: Math.min(560, root.height - 48)
+        onClosed: screen.showManageFolders = false
+        onOpened: Qt.callLater(() => {
+            if (manageLoader.item)
+                manageLoader.item.takeFocus()
+        })
+        background: Rectangle {
+            radius: 10
+            color: Theme.windowBackground
+            border.width: 1
+            border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+        }
+        contentItem: Loader {
+            id: manageLoader
+            active: screen.folderManager !== null
+            sourceComponent: ManageFoldersView {
+                manager: screen.folderManager
+                onDismissed: screen.showManageFolders = false
+            }
+        }
+    }
+
+    // A tip that leads to the settings window opens it; the window shows its own first pane.
+    Connections {
+        target: screen
+        function onSettingsRequested(pane) {
+            if (root.canOpenSettings)
+                root.openSettings()
+        }
+    }
+
+    // The sign-in sheet belongs to the account views: they follow screen.signInSheetShown
+    // (and screen.signInRequested) and call screen.signInSheetClosed() once it has closed.
 
     Component.onCompleted: screen.appear()
 }

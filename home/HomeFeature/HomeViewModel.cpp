@@ -2,6 +2,7 @@
 
 #include "AppActions.h"
 #include "AwaitedCard.h"
+#include "BackgroundWork.h"
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
 #include "CardDisplay.h"
@@ -16,9 +17,13 @@
 #include "Log.h"
 #include "ModelContext.h"
 #include "StarterFolders.h"
+#include "StoreWrite.h"
+#include "SyncEngineState.h"
 #include "ToastCenter.h"
+#include "UsageLedger.h"
 #include "UsageLedgerIngest.h"
 #include "WidgetRefresh.h"
+#include "WriteLeaseWait.h"
 
 #include <QTimer>
 
@@ -47,12 +52,35 @@ ToastCenter::Tone toneOf(ToastTone tone)
 
 } // namespace
 
+namespace {
+
+// A coroutine of its own rather than a capturing lambda: the round outlives the closure.
+QCoro::Task<void> syncThrough(QPointer<SyncEngineState> engine, bool onlyIfAutoSync)
+{
+    if (!engine)
+        co_return;
+    auto round = engine->syncNow(onlyIfAutoSync);
+    co_await round;
+}
+
+} // namespace
+
 HomeViewModel::Sync HomeViewModel::Sync::none()
 {
     Sync sync;
     sync.enabled = [] { return false; };
     sync.isAutoSyncEnabled = [] { return false; };
     sync.syncNow = [](bool) -> QCoro::Task<void> { co_return; };
+    return sync;
+}
+
+HomeViewModel::Sync HomeViewModel::Sync::over(SyncEngineState& engine)
+{
+    QPointer<SyncEngineState> live(&engine);
+    Sync sync;
+    sync.enabled = [live] { return live && live->enabled(); };
+    sync.isAutoSyncEnabled = [live] { return live && live->isAutoSyncEnabled(); };
+    sync.syncNow = [live](bool onlyIfAutoSync) { return syncThrough(live, onlyIfAutoSync); };
     return sync;
 }
 
@@ -94,14 +122,24 @@ QCoro::Task<void> HomeViewModel::runLaunch(Folders folders)
     consumeDeepLink(folders);
     publishSwitchTargets(folders);
     reloadWidgets();
-    if (!currentUserID())
-        ensureStarterFolders();
+    if (!currentUserID()) {
+        auto seeding = ensureStarterFolders();
+        co_await seeding;
+        if (!self)
+            co_return;
+    }
     auto syncing = launchSync();
     co_await syncing;
     if (!self)
         co_return;
-    ensureStarterFolders();
-    foldUsageLedger();
+    auto seeding = ensureStarterFolders();
+    co_await seeding;
+    if (!self)
+        co_return;
+    auto folding = foldUsageLedger();
+    co_await folding;
+    if (!self)
+        co_return;
     repairSelection();
     emit launchFinished();
 }
@@ -112,16 +150,28 @@ QCoro::Task<void> HomeViewModel::launchSync()
     co_await round;
 }
 
-void HomeViewModel::ensureStarterFolders()
+QCoro::Task<void> HomeViewModel::ensureStarterFolders()
 {
-    auto seeded = StarterFolders::createIfNeeded(m_deps.context);
+    QPointer<HomeViewModel> self(this);
+    // Most launches find folders; they need no lease to learn that.
+    if (!Folder::live(m_deps.context).isEmpty())
+        co_return;
+    auto waiting = waitForWriteLease(m_deps.context.configuration());
+    Result<StoreLease> lease = co_await waiting;
+    if (!self)
+        co_return;
+    Result<std::shared_ptr<Folder>> seeded =
+        lease
+            ? StoreWrite::withLease(m_deps.context.configuration(), std::move(*lease),
+                                    [&] { return StarterFolders::createIfNeeded(m_deps.context); })
+            : Result<std::shared_ptr<Folder>>(lease.error());
     if (!seeded) {
         m_deps.toast.show(l10n::text(QStringLiteral("common.saveFailed")),
                           ToastCenter::Tone::Problem);
-        return;
+        co_return;
     }
     if (!seeded.value())
-        return;
+        co_return;
     qCInfo(log::app(), "starter folders seeded");
     publishSwitchTargets(Folder::live(m_deps.context));
     reloadWidgets();
@@ -308,8 +358,17 @@ QString HomeViewModel::copiedMessage(const ClipCard& card)
 
 void HomeViewModel::sceneActivated()
 {
-    foldUsageLedger();
-    syncIfEnabled();
+    activate(this);
+}
+
+QCoro::Task<void> HomeViewModel::activate(QPointer<HomeViewModel> self)
+{
+    auto folding = self->foldUsageLedger();
+    co_await folding;
+    if (!self)
+        co_return;
+    self->syncIfEnabled();
+    emit self->activationFinished();
 }
 
 void HomeViewModel::sceneWentToBackground()
@@ -317,11 +376,53 @@ void HomeViewModel::sceneWentToBackground()
     reloadWidgets();
 }
 
-void HomeViewModel::foldUsageLedger()
+// The ledger's lock is taken on a worker thread, the store's lease is waited for without
+// holding the window up, and the two are never held together.
+QCoro::Task<void> HomeViewModel::foldUsageLedger()
 {
-    const Status folded = UsageLedgerIngest::run(m_deps.context);
-    if (!folded && m_deps.recordFailure)
-        m_deps.recordFailure(folded.error(), "usage_ledger.ingest");
+    QPointer<HomeViewModel> self(this);
+    const std::optional<UsageLedgerStore> ledger = UsageLedger::store();
+    if (!ledger)
+        co_return;
+    auto loading = ClipboardCapture::inBackground([ledger] { return ledger->load(); });
+    const Result<UsageDates> pending = co_await loading;
+    if (!self)
+        co_return;
+    if (!pending) {
+        reportFoldFailure(pending.error());
+        co_return;
+    }
+    if (pending->isEmpty())
+        co_return;
+    auto waiting = waitForWriteLease(m_deps.context.configuration());
+    Result<StoreLease> lease = co_await waiting;
+    if (!self)
+        co_return;
+    if (!lease) {
+        reportFoldFailure(lease.error());
+        co_return;
+    }
+    const Status applied =
+        StoreWrite::withLease(m_deps.context.configuration(), std::move(*lease), [&] {
+            return UsageLedgerIngest::apply(pending.value(), m_deps.context);
+        });
+    if (!applied) {
+        reportFoldFailure(applied.error());
+        co_return;
+    }
+    // All of it, cards not found or deleted included: their entries have nothing to wait for.
+    const UsageDates folded = pending.value();
+    auto draining =
+        ClipboardCapture::inBackground([ledger, folded] { return ledger->acknowledge(folded); });
+    const Status drained = co_await draining;
+    if (self && !drained)
+        reportFoldFailure(drained.error());
+}
+
+void HomeViewModel::reportFoldFailure(const Error& error)
+{
+    if (m_deps.recordFailure)
+        m_deps.recordFailure(error, "usage_ledger.ingest");
 }
 
 void HomeViewModel::repairSelection()

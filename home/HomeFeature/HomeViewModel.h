@@ -26,6 +26,7 @@ class ClipCard;
 class Folder;
 class FolderSelectionModel;
 class ModelContext;
+class SyncEngineState;
 class ToastCenter;
 
 // The home screen's work that is not layout: the window's launch work, the copy of the
@@ -53,6 +54,8 @@ public:
         std::function<QCoro::Task<void>(bool onlyIfAutoSync)> syncNow;
 
         static Sync none();
+        // Everything through `engine`, which must outlive the copies.
+        static Sync over(SyncEngineState& engine);
     };
 
     struct Dependencies {
@@ -88,7 +91,9 @@ public:
 
     void consumeDeepLink(const Folders& folders);
     QCoro::Task<void> launchSync();
-    void ensureStarterFolders();
+    // Seeds the starter folders when the library has no folder; the wait for the store's
+    // lease leaves the window free.
+    QCoro::Task<void> ensureStarterFolders();
     void syncIfEnabled();
     // Makes the folder or smart folder current when it may be shown, else repairs.
     void selectFolder(const QUuid& id);
@@ -98,6 +103,8 @@ public:
     QCoro::Task<void> addImage(QByteArray bytes);
     void showCaptureResult(const PasteFlow::Step& step, CaptureSource source);
     // The window became active: fold the usage ledger, then a sync while auto-sync is on.
+    // The fold reads the ledger on a worker thread and waits for the lease without holding
+    // the window up; with nothing to fold the sync is asked for at once.
     void sceneActivated();
     // The last window went away (hidden or minimised): the widgets reload.
     void sceneWentToBackground();
@@ -110,6 +117,8 @@ public:
 signals:
     // The launch work has run to its end.
     void launchFinished();
+    // The work of an activation (the fold, the sync request) has run.
+    void activationFinished();
 
 private:
     QCoro::Task<void> runLaunch(Folders folders);
@@ -119,7 +128,9 @@ private:
     void publishSwitchTargets(const Folders& folders);
     void reloadWidgets();
     // A failed fold is reported, never shown; the next fold takes the same entries.
-    void foldUsageLedger();
+    QCoro::Task<void> foldUsageLedger();
+    static QCoro::Task<void> activate(QPointer<HomeViewModel> self);
+    void reportFoldFailure(const Error& error);
     std::optional<QString> currentUserID() const;
 
     Dependencies m_deps;

@@ -6,6 +6,7 @@
 #include "DefaultsSuite.h"
 #include "Folder.h"
 #include "FolderDeletion.h"
+#include "Log.h"
 #include "ModelContainer.h"
 #include "ModelContext.h"
 #include "SaveNotifications.h"
@@ -14,6 +15,8 @@
 #include "StoreWrite.h"
 #include "SyncLimits.h"
 #include "WriteLeaseWait.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -108,22 +111,32 @@ bool ManageFolders::imagesVisible() const
 
 void ManageFolders::addFolder()
 {
-    const std::optional<QString> name = normalizedFolderName(m_newName);
+    const QString typed = m_newName;
+    const std::optional<QString> name = normalizedFolderName(typed);
     if (!name)
         return;
-    qint64 largest = 0;
-    for (const Row& row : m_rows)
-        largest = std::max(largest, row.folder->sortOrder());
-    const auto folder = Folder::make(*name, largest + 1);
-    if (!m_context->insert(folder).ok()) {
-        setSaveFailed(true);
-        return;
-    }
-    if (!saveOrRestore())
-        return;
-    setNewName(QString());
-    emit addFieldFocusRequested();
-    reload();
+    const QString folderName = *name;
+    saveWhenLeased(
+        [this, folderName]() -> Result<bool> {
+            // Last, after the folders as they are once the lease is had.
+            qint64 largest = 0;
+            for (const auto& folder : Folder::live(*m_context))
+                largest = std::max(largest, folder->sortOrder());
+            const Status inserted = m_context->insert(Folder::make(folderName, largest + 1));
+            if (!inserted)
+                return inserted.error();
+            return true;
+        },
+        [this, typed](bool saved) {
+            if (!saved)
+                return;
+            qCInfo(log::app(), "folder added");
+            // Text typed meanwhile is the next name; it stays.
+            if (m_newName == typed)
+                setNewName(QString());
+            emit addFieldFocusRequested();
+            reload();
+        });
 }
 
 void ManageFolders::setDraft(int row, const QString& text)
@@ -149,20 +162,19 @@ void ManageFolders::commitDraft(int index)
     if (index < 0 || index >= m_rows.size())
         return;
     Row& row = m_rows[index];
-    const auto& folder = row.folder;
+    const auto folder = row.folder;
     if (!folder->isAttached() || folder->deletedAt())
         return;
     if (row.draft == row.draftBase || row.draft == folder->name())
         return;
-    const QString result = renameFolder(folder, row.draft);
-    // The rename may have reloaded the rows; find this folder's row again.
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].folder->id() == folder->id()) {
-            m_rows[i].draft = result;
-            m_rows[i].draftBase = result;
-            emitRowChanged(i);
-        }
-    }
+    const std::optional<QString> name = normalizedFolderName(row.draft);
+    // Nothing left, or only spaces around the stored name: the field shows the name again.
+    const QString shown = name && *name != folder->name() ? *name : folder->name();
+    row.draft = shown;
+    row.draftBase = shown;
+    emitRowChanged(index);
+    if (shown != folder->name())
+        renameFolder(folder, shown);
 }
 
 void ManageFolders::commitAll()
@@ -171,42 +183,58 @@ void ManageFolders::commitAll()
         commitDraft(i);
 }
 
-QString ManageFolders::renameFolder(const std::shared_ptr<Folder>& folder, const QString& draft)
+void ManageFolders::renameFolder(const std::shared_ptr<Folder>& folder, const QString& name)
 {
-    const QString current = folder->name();
-    const std::optional<QString> name = normalizedFolderName(draft);
-    if (!name || *name == current)
-        return current;
-    folder->setName(*name);
-    folder->setUpdatedAt(QDateTime::currentDateTimeUtc());
-    folder->setNeedsSync(true);
-    if (!saveOrRestore())
-        return current;
-    return *name;
+    const QUuid id = folder->id();
+    saveWhenLeased(
+        [this, id, name]() -> Result<bool> {
+            // Looked up only now: our context may have been renewed, or the folder gone.
+            const std::shared_ptr<Folder> folder = liveFolder(id);
+            if (!folder || folder->name() == name)
+                return false;
+            folder->setName(name);
+            folder->setUpdatedAt(QDateTime::currentDateTimeUtc());
+            folder->setNeedsSync(true);
+            return true;
+        },
+        [this, id](bool saved) {
+            if (saved)
+                return;
+            // The field shows the name that is stored.
+            for (int i = 0; i < m_rows.size(); ++i) {
+                if (m_rows[i].folder->id() != id)
+                    continue;
+                m_rows[i].draft = m_rows[i].folder->name();
+                m_rows[i].draftBase = m_rows[i].draft;
+                emitRowChanged(i);
+            }
+        });
 }
 
 void ManageFolders::moveFolder(int from, int to)
 {
     if (from < 0 || from >= m_rows.size() || to < 0 || to > m_rows.size())
         return;
-    QList<std::shared_ptr<Folder>> order;
+    QList<QUuid> order;
     for (const Row& row : m_rows)
-        order.append(row.folder);
-    auto dragged = order.takeAt(from);
-    order.insert(to > from ? to - 1 : to, dragged);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    bool changed = false;
-    for (int position = 0; position < order.size(); ++position) {
-        const auto& folder = order.at(position);
-        if (folder->sortOrder() == position)
-            continue;
-        folder->setSortOrder(position);
-        folder->setUpdatedAt(now);
-        folder->setNeedsSync(true);
-        changed = true;
-    }
-    if (changed && saveOrRestore())
-        reload();
+        order.append(row.folder->id());
+    order.insert(to > from ? to - 1 : to, order.takeAt(from));
+    saveWhenLeased(
+        [this, order]() -> Result<bool> {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            bool changed = false;
+            for (int position = 0; position < order.size(); ++position) {
+                const std::shared_ptr<Folder> folder = liveFolder(order.at(position));
+                if (!folder || folder->sortOrder() == position)
+                    continue;
+                folder->setSortOrder(position);
+                folder->setUpdatedAt(now);
+                folder->setNeedsSync(true);
+                changed = true;
+            }
+            return changed;
+        },
+        [this](bool) { reload(); });
 }
 
 void ManageFolders::askDeletion(int row)
@@ -225,38 +253,22 @@ void ManageFolders::confirmDeletion()
 {
     const std::optional<QUuid> id = m_pendingDeletionID;
     setPendingDeletion(std::nullopt);
-    if (id)
-        runDeletion(this, *id);
-}
-
-QCoro::Task<void> ManageFolders::runDeletion(QPointer<ManageFolders> self, QUuid id)
-{
-    // Another process may hold the store for up to a second; the sheet stays live.
-    auto waiting = waitForWriteLease(self->m_context->configuration());
-    Result<StoreLease> lease = co_await waiting;
-    if (!self)
-        co_return;
-    if (!lease) {
-        self->setSaveFailed(true);
-        co_return;
-    }
-    // Looked up only now: the folder may have gone while we waited.
-    QList<std::shared_ptr<Folder>> doomed;
-    for (const auto& folder : Folder::live(*self->m_context)) {
-        if (folder->id() == id)
-            doomed.append(folder);
-    }
-    if (doomed.isEmpty())
-        co_return;
-    ClipLocalStore store(*self->m_context, self->m_images);
-    self->m_saving = true;
-    const Status removed =
-        StoreWrite::withLease(self->m_context->configuration(), std::move(*lease),
-                              [&] { return FolderDeletion::remove(doomed, store, false); });
-    self->m_saving = false;
-    if (!removed)
-        self->setSaveFailed(true);
-    self->reload();
+    if (!id)
+        return;
+    const QUuid doomedID = *id;
+    saveWhenLeased(
+        [this, doomedID]() -> Result<bool> {
+            // Looked up only now: the folder may have gone while we waited.
+            const std::shared_ptr<Folder> folder = liveFolder(doomedID);
+            if (!folder)
+                return false;
+            ClipLocalStore store(*m_context, m_images);
+            const Status removed = FolderDeletion::remove({folder}, store, false);
+            if (!removed)
+                return removed.error();
+            return true;
+        },
+        [this](bool) { reload(); });
 }
 
 void ManageFolders::setSmartFolderVisible(const QString& raw, bool visible)
@@ -323,17 +335,68 @@ void ManageFolders::reload()
     emit countsChanged();
 }
 
-bool ManageFolders::saveOrRestore()
+void ManageFolders::saveEnded()
 {
-    m_saving = true;
-    const Status saved = StoreWrite::withLock(*m_context, [this] { return m_context->save(); });
-    m_saving = false;
-    if (saved)
-        return true;
-    // Our context holds nothing but this change, so rolling back is putting it back.
-    m_context->rollback();
-    setSaveFailed(true);
-    return false;
+    --m_pendingSaves;
+    if (m_deleteWhenSaved && m_pendingSaves == 0)
+        deleteLater();
+}
+
+void ManageFolders::deleteWhenSaved()
+{
+    m_deleteWhenSaved = true;
+    if (m_pendingSaves == 0)
+        deleteLater();
+}
+
+std::shared_ptr<Folder> ManageFolders::liveFolder(const QUuid& id) const
+{
+    for (const auto& folder : Folder::live(*m_context)) {
+        if (folder->id() == id)
+            return folder;
+    }
+    return nullptr;
+}
+
+void ManageFolders::saveWhenLeased(Change change, Done done)
+{
+    ++m_pendingSaves;
+    runSave(this, std::move(change), std::move(done));
+}
+
+QCoro::Task<void> ManageFolders::runSave(QPointer<ManageFolders> self, Change change, Done done)
+{
+    // Another process may hold the store for up to a second; the sheet stays live.
+    auto waiting = waitForWriteLease(self->m_context->configuration());
+    Result<StoreLease> lease = co_await waiting;
+    if (!self)
+        co_return;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            self->saveEnded();
+    });
+    ModelContext& context = *self->m_context;
+    // The change and its save run without a pause, so no other change slips in between.
+    self->m_saving = true;
+    const Result<bool> saved =
+        !lease ? Result<bool>(lease.error())
+               : StoreWrite::withLease(context.configuration(), std::move(*lease),
+                                       [&]() -> Result<bool> {
+                                           const Result<bool> changed = change();
+                                           if (!changed || !*changed)
+                                               return changed;
+                                           const Status written = context.save();
+                                           if (!written)
+                                               return written.error();
+                                           return true;
+                                       });
+    self->m_saving = false;
+    if (!saved) {
+        // Our context holds nothing but this change, so rolling back is putting it back.
+        context.rollback();
+        self->setSaveFailed(true);
+    }
+    done(saved && *saved);
 }
 
 void ManageFolders::setSaveFailed(bool failed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageStore.h"
+#include "Result.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -10,6 +11,7 @@
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +29,9 @@ class ModelContext;
 // Every change is saved the moment it is made, under the store's write lease, in a
 // context of the manager's own: the window's main context may hold another flow's
 // unfinished edits, which a save of the manager must not write out with its own. The
+// lease is waited for while the window goes on (another process may hold it for up to a
+// second); the change goes into the context only once the lease is had, so the context
+// never holds more than the one change it saves, and a failure rolls exactly that back. The
 // manager reloads whenever any context of the program saves, so a rename that a sync
 // pull brings in reaches the rows.
 //
@@ -88,6 +93,7 @@ public:
 
     // The add field's Return and button. A name that normalises to nothing adds nothing
     // and leaves the field as typed; after a failed save the field keeps the text too.
+    // Returns at once; the field empties once the folder is saved.
     Q_INVOKABLE void addFolder();
 
     // A row's field: the text typed, focus gained or lost, Return.
@@ -97,8 +103,11 @@ public:
     // Every row's pending edit, as when the sheet closes.
     Q_INVOKABLE void commitAll();
 
-    // The rename a row's commit runs; the name in effect afterwards.
-    QString renameFolder(const std::shared_ptr<Folder>& folder, const QString& draft);
+    // Whether a change waits for the lease or is being saved.
+    bool isSaving() const { return m_pendingSaves > 0; }
+    // The sheet is gone: the manager deletes itself once the changes it was asked for
+    // (renames, additions, a confirmed deletion) are saved, so none is lost on the way out.
+    void deleteWhenSaved();
 
     // A drag of row `from` to before the row at `to` (the list's usual move offsets).
     Q_INVOKABLE void moveFolder(int from, int to);
@@ -134,9 +143,17 @@ private:
         bool editing = false;
     };
 
-    static QCoro::Task<void> runDeletion(QPointer<ManageFolders> self, QUuid id);
-    // Saves under the write lease; a failure rolls our context back and raises the alert.
-    bool saveOrRestore();
+    // Waits for the write lease, then makes `change` in our context and saves it; a failed
+    // wait, change or save rolls the context back and raises the alert. `change` answers
+    // false when there is nothing (left) to save. `done` learns whether the change was
+    // saved.
+    using Change = std::function<Result<bool>()>;
+    using Done = std::function<void(bool saved)>;
+    void saveWhenLeased(Change change, Done done);
+    static QCoro::Task<void> runSave(QPointer<ManageFolders> self, Change change, Done done);
+    void renameFolder(const std::shared_ptr<Folder>& folder, const QString& name);
+    void saveEnded();
+    std::shared_ptr<Folder> liveFolder(const QUuid& id) const;
     void setSaveFailed(bool failed);
     void setPendingDeletion(const std::optional<QUuid>& id);
     int clipCount(const Folder& folder);
@@ -154,6 +171,8 @@ private:
     int m_recentsCount = 0;
     int m_imagesCount = 0;
     bool m_saving = false;
+    int m_pendingSaves = 0;
+    bool m_deleteWhenSaved = false;
 };
 
 } // namespace pinora

@@ -14,6 +14,8 @@ Rectangle {
 
     required property ManageFolders manager
     signal dismissed()
+    // Its controls follow the theme, also when the appearance changes while it is shown.
+    readonly property ThemedPalette themedPalette: ThemedPalette { target: root; theme: Theme }
 
     readonly property int rowHeight: 44
 
@@ -21,12 +23,17 @@ Rectangle {
     implicitHeight: 460
     color: Theme.windowBackground
 
+    // The add field takes the keyboard, so a name can be typed as soon as the sheet is up.
+    function takeFocus() {
+        addField.forceActiveFocus()
+    }
+
     function close() {
         manager.commitAll()
         dismissed()
     }
 
-    Component.onDestruction: manager.commitAll()
+    Component.onDestruction: if (manager) manager.commitAll()
 
     // Title bar: the title in the middle, Done at the trailing end.
     Item {
@@ -248,6 +255,7 @@ Rectangle {
 
                         Menu {
                             id: contextMenu
+                            readonly property ThemedPalette themedPalette: ThemedPalette { target: contextMenu; theme: Theme }
                             MenuItem {
                                 objectName: "manageFolders.folder." + folderRow.index + ".delete"
                                 visible: root.manager.canDelete
@@ -316,6 +324,7 @@ Rectangle {
     Dialog {
         id: deletion
         objectName: "manageFolders.deleteConfirmation"
+        readonly property ThemedPalette themedPalette: ThemedPalette { target: deletion; theme: Theme }
         anchors.centerIn: parent
         width: Math.min(400, root.width - 48)
         modal: true
@@ -349,7 +358,9 @@ Rectangle {
     }
 
     Dialog {
+        id: saveFailure
         objectName: "manageFolders.saveFailed"
+        readonly property ThemedPalette themedPalette: ThemedPalette { target: saveFailure; theme: Theme }
         anchors.centerIn: parent
         modal: true
         title: Strings.text("common.saveFailed")

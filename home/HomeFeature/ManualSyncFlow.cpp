@@ -66,6 +66,13 @@ void ManualSyncFlow::resumeAfterLogin()
         m_services.triggerSync();
 }
 
+void ManualSyncFlow::sheetClosed()
+{
+    if (m_sheet == Sheet::Login)
+        setSheet(Sheet::None);
+    resumeAfterLogin();
+}
+
 void ManualSyncFlow::cancel()
 {
     setResumesAfterLogin(false);

@@ -74,6 +74,9 @@ public:
     Q_INVOKABLE void startManualSync();
     // The sign-in sheet has closed.
     Q_INVOKABLE void resumeAfterLogin();
+    // The sheet's owner saw it close: the request for it is cleared (unless it already
+    // asks for another), then the flow resumes as after a sign-in.
+    Q_INVOKABLE void sheetClosed();
     // Forgets a waiting manual sync and closes the sign-in sheet; a running one goes on.
     Q_INVOKABLE void cancel();
 

@@ -110,6 +110,7 @@ Item {
 
     Menu {
         id: contextMenu
+        readonly property ThemedPalette themedPalette: ThemedPalette { target: contextMenu; theme: Theme }
         objectName: "home.sync.menu"
         MenuItem {
             objectName: "home.sync.menu.details"
@@ -125,6 +126,7 @@ Item {
 
     Popup {
         id: details
+        readonly property ThemedPalette themedPalette: ThemedPalette { target: details; theme: Theme }
         objectName: "home.sync.details"
         y: root.height + 6
         x: Math.min(0, root.width - width)

@@ -2,10 +2,14 @@
 
 #include "CardCopyFeedback.h"
 #include "ClipTypeDisplay.h"
+#include "DiskStore.h"
 #include "FolderSelectionModel.h"
 #include "HomeFixture.h"
 #include "L10n.h"
+#include "StoreLease.h"
 #include "ToastCenter.h"
+#include "UsageLedger.h"
+#include "support/LeaseHolder.h"
 
 #include <QSignalSpy>
 
@@ -151,10 +155,13 @@ TEST_F(HomeViewModelTest, ActivationAsksForASyncOnlyWhileAutoSyncIsOnAndHidingRe
 {
     addFolder("Inbox", 0);
     auto model = makeModel(std::nullopt);
+    QSignalSpy activations(model.get(), &HomeViewModel::activationFinished);
     model->sceneActivated();
+    ASSERT_TRUE(activations.count() == 1 || activations.wait(5000));
     EXPECT_EQ(fakeSync.foldersAtRounds.size(), 1);
     fakeSync.autoSync = false;
     model->sceneActivated();
+    ASSERT_TRUE(activations.count() == 2 || activations.wait(5000));
     EXPECT_EQ(fakeSync.foldersAtRounds.size(), 1);
     const int reloads = widgetReloads;
     model->sceneWentToBackground();
@@ -235,4 +242,55 @@ TEST(HomeViewModelCaptureResult, APartialCaptureIsAProblemAndABusyOneSaysNothing
             EXPECT_EQ(toast.tone(), c.tone)
                 << int(c.step.kind) << " " << toast.messageText().toStdString();
     }
+}
+
+namespace {
+
+// A view model over a store in a file, whose "write" lease another process can hold.
+class HomeViewModelOnDiskTest : public ::testing::Test, public DiskStore {
+protected:
+    std::unique_ptr<HomeViewModel> makeModel()
+    {
+        HomeViewModel::Dependencies deps{*context, assets, toast, copyFeedback, *selection};
+        deps.recordFailure = [this](const Error&, const char* label) {
+            failures.append(QString::fromLatin1(label));
+        };
+        deps.reloadWidgets = [] {};
+        return std::make_unique<HomeViewModel>(deps);
+    }
+
+    QTemporaryDir images;
+    LocalCardAssets assets{ImageStore(images.path())};
+    MemoryPasteboard pasteboard;
+    MemoryDefaultsSuite groupDefaults;
+    ToastCenter toast;
+    CardCopyFeedback copyFeedback{pasteboard, assets, ImageTextRecognition::defaultRecognizer()};
+    std::unique_ptr<FolderSelectionModel> selection =
+        FolderSelectionModel::initMainWindow(&groupDefaults, QString());
+    QStringList failures;
+};
+
+} // namespace
+
+TEST_F(HomeViewModelOnDiskTest,
+       AnActivationFoldsTheLedgerOnceTheLeaseIsFreeWithoutHoldingUpTheWindow)
+{
+    auto card = ClipCard::make(QString(), QStringLiteral("used elsewhere"), ClipType::text, inbox);
+    card->setFolderID(inbox->id());
+    context->insert(card);
+    ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(UsageLedger::record(card->id()));
+    auto model = makeModel();
+    QSignalSpy activations(model.get(), &HomeViewModel::activationFinished);
+
+    ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+    model->sceneActivated();
+    EXPECT_EQ(activations.count(), 0) << "the call returns before the wait ends";
+    EXPECT_FALSE(card->lastUsedAt());
+    holder.reset();
+
+    ASSERT_TRUE(activations.count() == 1 || activations.wait(5000));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(',').toStdString();
+    EXPECT_TRUE(card->lastUsedAt().has_value());
+    EXPECT_TRUE(UsageLedger::load().isEmpty()) << "what was folded leaves the ledger";
 }

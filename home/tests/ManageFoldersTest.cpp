@@ -53,6 +53,12 @@ protected:
         return -1;
     }
 
+    // Saves wait for the store's lease without holding the window up: until they have run.
+    static bool settled(const ManageFolders& manager)
+    {
+        return waitUntil([&] { return !manager.isSaving(); });
+    }
+
     QString draft(ManageFolders& manager, int row)
     {
         return manager.data(manager.index(row), ManageFolders::DraftRole).toString();
@@ -82,10 +88,12 @@ TEST_F(ManageFoldersTest, AddingPutsTheFolderLastAndClearsTheField)
     manager->setNewName(" \n ");
     EXPECT_FALSE(manager->canAdd());
     manager->addFolder();
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), QStringList{"Inbox:0"});
 
     manager->setNewName("  Inbox ");
     manager->addFolder();
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), (QStringList{"Inbox:0", "Inbox:1"})) << "names may repeat";
     EXPECT_EQ(manager->newName(), QString());
     EXPECT_EQ(focus.count(), 1);
@@ -99,6 +107,7 @@ TEST_F(ManageFoldersTest, TheFirstFolderOfAnEmptyLibraryGetsOrderOne)
     auto manager = open();
     manager->setNewName("First");
     manager->addFolder();
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), QStringList{"First:1"});
 }
 
@@ -117,6 +126,7 @@ TEST_F(ManageFoldersTest, ACommitSavesOnlyARealRename)
                                      {" Work ", "Work", "Work"}}) {
         manager->setDraft(0, c.typed);
         manager->commitDraft(0);
+        ASSERT_TRUE(settled(*manager));
         EXPECT_EQ(draft(*manager, 0), c.shown) << c.typed.toStdString();
         EXPECT_EQ(stored(), QStringList{c.storedName + ":0"}) << c.typed.toStdString();
     }
@@ -133,6 +143,7 @@ TEST_F(ManageFoldersTest, ClosingTheSheetSavesAnEditWithoutReturn)
     manager->setEditing(0, true);
     manager->setDraft(0, "Renamed");
     manager->commitAll();
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), QStringList{"Renamed:0"});
 }
 
@@ -148,6 +159,7 @@ TEST_F(ManageFoldersTest, ARenameFromElsewhereLeavesTheUsersTextInPlace)
     EXPECT_EQ(draft(*manager, 0), "Mine");
 
     manager->setEditing(0, false);
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), QStringList{"Mine:0"});
 
     inbox->setName("Later"); // no edit in progress: the field follows
@@ -161,6 +173,7 @@ TEST_F(ManageFoldersTest, ReorderingRewritesOnlyFoldersOffTheirPosition)
     addFolder("C", 2);
     auto manager = open();
     manager->moveFolder(2, 0);
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), (QStringList{"C:0", "Inbox:1", "B:2"}));
 
     const auto updatedTimes = [&] {
@@ -172,12 +185,15 @@ TEST_F(ManageFoldersTest, ReorderingRewritesOnlyFoldersOffTheirPosition)
     };
     const QList<QDateTime> before = updatedTimes();
     manager->moveFolder(1, 1);
+    ASSERT_TRUE(settled(*manager));
     manager->moveFolder(1, 2); // dropped right after itself
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(updatedTimes(), before) << "no folder is written";
 
     addFolder("D", 5);
     manager->reload();
     manager->moveFolder(3, 3);
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), (QStringList{"C:0", "Inbox:1", "B:2", "D:3"}));
 }
 
@@ -258,19 +274,41 @@ TEST_F(ManageFoldersTest, AFailedSaveRaisesTheAlertAndPutsEverythingBack)
 
     manager->setNewName("New");
     manager->addFolder();
+    ASSERT_TRUE(settled(*manager));
     EXPECT_TRUE(manager->saveFailed());
     EXPECT_EQ(manager->newName(), "New") << "the typed name stays";
     manager->dismissSaveFailure();
 
     manager->setDraft(0, "Renamed");
     manager->commitDraft(0);
+    ASSERT_TRUE(settled(*manager));
     EXPECT_TRUE(manager->saveFailed());
     EXPECT_EQ(draft(*manager, 0), "Inbox") << "the field shows the old name again";
     manager->dismissSaveFailure();
 
     manager->moveFolder(1, 0);
+    ASSERT_TRUE(settled(*manager));
     EXPECT_TRUE(manager->saveFailed());
     holder.reset();
     EXPECT_EQ(stored(), (QStringList{"Inbox:0", "B:1"}));
     EXPECT_EQ(manager->rowCount(), 2);
+}
+
+TEST_F(ManageFoldersTest, ChangesWaitForTheLeaseWithoutHoldingUpTheWindowAndAllLand)
+{
+    auto manager = open();
+    ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+    manager->setDraft(0, "Renamed");
+    manager->commitDraft(0);
+    manager->setNewName("New");
+    manager->addFolder();
+    EXPECT_TRUE(manager->isSaving()) << "the calls return before the wait ends";
+    EXPECT_EQ(draft(*manager, 0), "Renamed") << "the field keeps what was typed meanwhile";
+    EXPECT_EQ(stored(), QStringList{"Inbox:0"});
+
+    holder.reset();
+    ASSERT_TRUE(settled(*manager));
+    EXPECT_FALSE(manager->saveFailed());
+    EXPECT_EQ(stored(), (QStringList{"Renamed:0", "New:1"}));
+    EXPECT_EQ(manager->newName(), QString());
 }

@@ -48,6 +48,14 @@ public:
     bool hasAnyCustomization() const;
     const QMap<ShortcutAction, ShortcutCombo>& overrides() const { return m_overrides; }
     bool isGlobalShortcutUnavailable() const { return m_globalUnavailable; }
+    // The keyboard layouts the checks read; none in a store made without a keyboard.
+    KeyboardLayout* layout() const { return m_layout; }
+    // What a combination's recorded key types in the layout of the moment (the hot key's
+    // label), or none.
+    std::optional<QString> layoutKeyLabel(const ShortcutCombo& combo) const
+    {
+        return m_layout ? m_layout->layoutKeyLabel(combo) : std::nullopt;
+    }
 
     // The new combination for `action`, or its default when `combo` is absent.
     ShortcutChangeResult set(const std::optional<ShortcutCombo>& combo, ShortcutAction action);

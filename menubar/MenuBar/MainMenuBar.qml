@@ -14,40 +14,55 @@ MenuBar {
     function sequenceOf(command) {
         return commands.shortcutsRevision >= 0 ? commands.sequenceFor(command) : ""
     }
+    function shortcutTextOf(command) {
+        return commands.shortcutsRevision >= 0 ? commands.shortcutTextFor(command) : ""
+    }
 
-    Menu {
+    // An item of one command, with the user's shortcut attached and shown.
+    component CommandItem: MainMenuItem {
+        id: item
+        required property string command
+        property bool available: true
+        objectName: "menu." + command
+        shortcutText: root.shortcutTextOf(command)
+        action: Action {
+            enabled: item.available
+            shortcut: root.sequenceOf(item.command)
+            onTriggered: root.commands.trigger(item.command, 0)
+        }
+    }
+
+    MainMenu {
         title: L10n.text("menu.file")
         onAboutToShow: root.commands.refresh()
-        Action {
+        CommandItem {
+            command: "newTextCard"
             text: L10n.text("command.newTextCard")
-            enabled: root.home
-            shortcut: root.sequenceOf("newTextCard")
-            onTriggered: root.commands.trigger("newTextCard", 0)
+            available: root.home
         }
-        Action {
+        CommandItem {
+            command: "newImageCard"
             text: L10n.text("command.newImageCard")
-            enabled: root.home
-            shortcut: root.sequenceOf("newImageCard")
-            onTriggered: root.commands.trigger("newImageCard", 0)
+            available: root.home
         }
         MenuSeparator {}
-        Action {
+        CommandItem {
+            command: "pasteClipboard"
             text: L10n.text("add.paste")
-            shortcut: root.sequenceOf("pasteClipboard")
-            onTriggered: root.commands.trigger("pasteClipboard", 0)
         }
         MenuSeparator {}
         // The way in on a desktop without a tray; the hot key itself belongs to the desktop.
-        MenuItem {
+        MainMenuItem {
+            objectName: "menu.menuBarPanel"
             text: L10n.text("shortcuts.action.menuBarPanel")
+            shortcutText: root.shortcutTextOf("menuBarPanel")
             onTriggered: root.commands.openPanel()
         }
         MenuSeparator {}
-        Action {
+        CommandItem {
+            command: "sync"
             text: L10n.text("command.sync")
-            enabled: root.home
-            shortcut: root.sequenceOf("sync")
-            onTriggered: root.commands.trigger("sync", 0)
+            available: root.home
         }
         MenuSeparator {}
         Action {
@@ -56,33 +71,33 @@ MenuBar {
         }
     }
 
-    Menu {
+    MainMenu {
         id: folders
         title: L10n.text("folders.section")
         onAboutToShow: root.commands.refresh()
-        Action {
+        CommandItem {
+            command: "previousFolder"
             text: L10n.text("shortcuts.action.previousFolder")
-            shortcut: root.sequenceOf("previousFolder")
-            onTriggered: root.commands.trigger("previousFolder", 0)
         }
-        Action {
+        CommandItem {
+            command: "nextFolder"
             text: L10n.text("shortcuts.action.nextFolder")
-            shortcut: root.sequenceOf("nextFolder")
-            onTriggered: root.commands.trigger("nextFolder", 0)
         }
         MenuSeparator {}
         Instantiator {
             model: root.targets
-            delegate: MenuItem {
+            delegate: MainMenuItem {
                 required property var modelData
                 required property int index
+                readonly property string slotText: index < 9 && root.commands.folderSlotPrefix.length > 0
+                                                   ? root.commands.folderSlotPrefix + (index + 1) : ""
                 // Folder names are the user's: "&" is a character, not a mnemonic.
                 text: modelData.name.replace(/&/g, "&&")
                 checkable: true
                 checked: modelData.id === root.commands.actions.selectedTargetID
+                shortcutText: slotText
                 action: Action {
-                    shortcut: index < 9 && root.commands.folderSlotPrefix.length > 0
-                              ? root.commands.folderSlotPrefix + (index + 1) : ""
+                    shortcut: slotText.length > 0 ? root.commands.folderSlotSequence + (index + 1) : ""
                     onTriggered: root.commands.trigger("selectFolder", index + 1)
                 }
             }
@@ -90,11 +105,10 @@ MenuBar {
             onObjectRemoved: (index, object) => folders.removeItem(object)
         }
         MenuSeparator {}
-        Action {
+        CommandItem {
+            command: "manageFolders"
             text: L10n.text("folders.manage")
-            enabled: root.home
-            shortcut: root.sequenceOf("manageFolders")
-            onTriggered: root.commands.trigger("manageFolders", 0)
+            available: root.home
         }
     }
 }

@@ -66,12 +66,23 @@ MainMenuCommands::MainMenuCommands(AppActions& actions, MenuBarPanelActions& pan
     : QObject(parent), m_actions(&actions), m_panelActions(&panelActions),
       m_hooks(std::move(hooks)), m_shortcuts(shortcuts)
 {
-    if (shortcuts)
-        connect(shortcuts, &ShortcutStore::overridesChanged, this, [this] {
-            ++m_shortcutsRevision;
-            emit shortcutsChanged();
-        });
+    if (shortcuts) {
+        connect(shortcuts, &ShortcutStore::overridesChanged, this,
+                &MainMenuCommands::shortcutsMoved);
+        connect(shortcuts, &ShortcutStore::globalShortcutUnavailableChanged, this,
+                &MainMenuCommands::shortcutsMoved);
+        // The hot key is shown by what its key types in the layout in force.
+        if (KeyboardLayout* layout = shortcuts->layout())
+            connect(layout, &KeyboardLayout::revisionChanged, this,
+                    &MainMenuCommands::shortcutsMoved);
+    }
     refresh();
+}
+
+void MainMenuCommands::shortcutsMoved()
+{
+    ++m_shortcutsRevision;
+    emit shortcutsChanged();
 }
 
 QString MainMenuCommands::folderSlotPrefix() const
@@ -80,6 +91,22 @@ QString MainMenuCommands::folderSlotPrefix() const
         return {};
     return ShortcutDisplay::modifierPrefix(
         m_shortcuts->combo(ShortcutAction::folderSlots).modifiers);
+}
+
+QString MainMenuCommands::folderSlotSequence() const
+{
+    return m_shortcuts
+               ? slotSequencePrefix(m_shortcuts->combo(ShortcutAction::folderSlots).modifiers)
+               : QString();
+}
+
+QString MainMenuCommands::slotSequencePrefix(ShortcutModifiers modifiers)
+{
+    QString text =
+        ShortcutDisplay::keySequence(ShortcutCombo{QStringLiteral("1"), std::nullopt, modifiers})
+            .toString();
+    text.chop(1);
+    return text;
 }
 
 std::optional<MainMenuCommands::Command> MainMenuCommands::command(const QString& name)
@@ -102,43 +129,64 @@ void MainMenuCommands::trigger(const QString& name, int slot)
         perform(*which, slot);
 }
 
-QString MainMenuCommands::sequence(Command command) const
+std::optional<ShortcutAction> MainMenuCommands::shortcutAction(Command command)
 {
-    if (!m_shortcuts)
-        return {};
-    std::optional<ShortcutAction> action;
     switch (command) {
     case Command::newTextCard:
-        action = ShortcutAction::newTextCard;
-        break;
+        return ShortcutAction::newTextCard;
     case Command::newImageCard:
-        action = ShortcutAction::newImageCard;
-        break;
+        return ShortcutAction::newImageCard;
     case Command::pasteClipboard:
-        action = ShortcutAction::pasteClipboard;
-        break;
+        return ShortcutAction::pasteClipboard;
     case Command::sync:
-        action = ShortcutAction::sync;
-        break;
+        return ShortcutAction::sync;
     case Command::previousFolder:
-        action = ShortcutAction::previousFolder;
-        break;
+        return ShortcutAction::previousFolder;
     case Command::nextFolder:
-        action = ShortcutAction::nextFolder;
-        break;
+        return ShortcutAction::nextFolder;
     case Command::manageFolders:
-        action = ShortcutAction::manageFolders;
-        break;
+        return ShortcutAction::manageFolders;
     case Command::selectFolder:
-        break;
+        return std::nullopt;
     }
-    if (!action)
-        return {};
+    return std::nullopt;
+}
+
+std::optional<ShortcutCombo> MainMenuCommands::itemCombo(Command command) const
+{
+    const std::optional<ShortcutAction> action = shortcutAction(command);
+    if (!m_shortcuts || !action)
+        return std::nullopt;
     const ShortcutCombo combo = m_shortcuts->combo(*action);
-    // Plain Ctrl+V keeps its standard meaning in the window.
-    if (*action == ShortcutAction::pasteClipboard && combo.isSystemPaste())
-        return {};
-    return ShortcutDisplay::keySequence(combo).toString();
+    if ((*action == ShortcutAction::pasteClipboard && combo.isSystemPaste()) ||
+        !ShortcutDisplay::keyEquivalent(combo))
+        return std::nullopt;
+    return combo;
+}
+
+QString MainMenuCommands::sequence(Command command) const
+{
+    const std::optional<ShortcutCombo> combo = itemCombo(command);
+    return combo ? ShortcutDisplay::keySequence(combo).toString() : QString();
+}
+
+QString MainMenuCommands::shortcutText(Command command) const
+{
+    const std::optional<ShortcutCombo> combo = itemCombo(command);
+    return combo ? ShortcutDisplay::displayText(*shortcutAction(command), *combo) : QString();
+}
+
+QString MainMenuCommands::shortcutTextFor(const QString& name) const
+{
+    if (name == ShortcutActions::rawValue(ShortcutAction::menuBarPanel)) {
+        if (!m_shortcuts || m_shortcuts->isGlobalShortcutUnavailable())
+            return {};
+        const ShortcutCombo combo = m_shortcuts->combo(ShortcutAction::menuBarPanel);
+        return ShortcutDisplay::displayText(ShortcutAction::menuBarPanel, combo,
+                                            m_shortcuts->layoutKeyLabel(combo));
+    }
+    const std::optional<Command> which = command(name);
+    return which ? shortcutText(*which) : QString();
 }
 
 void MainMenuCommands::openPanel()

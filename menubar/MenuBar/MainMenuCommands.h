@@ -2,6 +2,7 @@
 
 #include "AppActions.h"
 #include "MenuBarPanelActions.h"
+#include "ShortcutCombo.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,7 @@ class MainMenuCommands : public QObject {
     // Moves whenever a shortcut changed, so that menus read their sequences again.
     Q_PROPERTY(int shortcutsRevision READ shortcutsRevision NOTIFY shortcutsChanged)
     Q_PROPERTY(QString folderSlotPrefix READ folderSlotPrefix NOTIFY shortcutsChanged)
+    Q_PROPERTY(QString folderSlotSequence READ folderSlotSequence NOTIFY shortcutsChanged)
 public:
     enum class Command {
         newTextCard,
@@ -47,6 +49,8 @@ public:
     // the main window.
     static std::optional<MenuBarPanelActions::Action> panelAction(Command command, int slot);
     static AppAction mainAction(Command command, int slot);
+    // The shortcut action whose combination a command's item carries, if any.
+    static std::optional<ShortcutAction> shortcutAction(Command command);
     // The routing rule.
     static Target target(Command command, bool panelHasKeyboard, bool isHomeReachable);
 
@@ -70,13 +74,21 @@ public:
     int shortcutsRevision() const { return m_shortcutsRevision; }
     // "Ctrl+Alt+" with the folder-slot modifiers, for "Ctrl+Alt+1" … "Ctrl+Alt+9".
     QString folderSlotPrefix() const;
+    // The same modifiers as a key sequence reads them ("Ctrl+Meta+" where the text says
+    // "Ctrl+Super+"), for the shortcuts the digits complete.
+    QString folderSlotSequence() const;
+    static QString slotSequencePrefix(ShortcutModifiers modifiers);
     // The key sequence of a command's item; empty when it has none (the paste item leaves
     // plain Ctrl+V to its standard meaning).
     QString sequence(Command command) const;
+    QString shortcutText(Command command) const;
 
     // The menus name commands by their case name ("newTextCard", "selectFolder" …).
     static std::optional<Command> command(const QString& name);
     Q_INVOKABLE QString sequenceFor(const QString& name) const;
+    // What an item shows of its shortcut, "Ctrl+Shift+N"; "menuBarPanel" names the tray
+    // panel's hot key, shown while it is registered. Empty without a shortcut.
+    Q_INVOKABLE QString shortcutTextFor(const QString& name) const;
     Q_INVOKABLE void trigger(const QString& name, int slot = 0);
     Q_INVOKABLE void openPanel();
     Q_INVOKABLE void checkForUpdates();
@@ -93,6 +105,11 @@ signals:
     void shortcutsChanged();
 
 private:
+    // The shortcut of a command's item; none for the paste item while it is plain Ctrl+V,
+    // which keeps its standard meaning in the window.
+    std::optional<ShortcutCombo> itemCombo(Command command) const;
+    void shortcutsMoved();
+
     QPointer<AppActions> m_actions;
     QPointer<MenuBarPanelActions> m_panelActions;
     Hooks m_hooks;

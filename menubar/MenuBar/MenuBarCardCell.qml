@@ -1,9 +1,11 @@
 import QtQuick
 import Pinora.DesignSystem
 import Pinora.AppUI
+import Pinora.Cards
 
 // One card of the panel: type badge, heading and preview on the sticker look, the slot
-// badge, the hover ring, and the copied mark. A click copies it.
+// badge, the hover ring, and the copied mark. A click copies it; in a folder a press that
+// moves drags the card to a new place.
 Item {
     id: root
     required property var panel
@@ -12,6 +14,9 @@ Item {
     property string cardPreview
     property string cardType
     property int slot: 0
+    property int position: -1
+    // The panel's reorder controller; reordering is off while it is, in a smart folder.
+    property var reorder: null
     readonly property bool copied: panel.copiedID.length > 0 && panel.copiedID === cardID
     readonly property color tint: panel.typeTint(cardType)
     signal copy()
@@ -24,6 +29,7 @@ Item {
 
     StickerCard {
         anchors.fill: parent
+        opacity: reorderArea.dimmed ? 0.35 : 1
         tint: root.tint
         isHighlighted: root.copied
         cornerRadius: 14
@@ -160,5 +166,15 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.copy()
+    }
+
+    // Above the click area: its drag handler sees the press first and takes it over only
+    // once the pointer has moved, so a click still copies.
+    CardReorderDecoration {
+        id: reorderArea
+        objectName: "menubar.reorder." + root.position
+        controller: root.reorder
+        cardID: root.cardID.length > 0 ? root.cardID : null
+        index: root.position
     }
 }

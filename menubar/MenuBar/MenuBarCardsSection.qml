@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Pinora.DesignSystem
 import Pinora.AppUI
+import Pinora.Cards
 
 // The shown folder's cards in three columns, at most three rows high; the first nine
-// answer to the card-slot modifiers with their digit.
+// answer to the card-slot modifiers with their digit. In a folder the cards can be dragged
+// to a new place; the grid shows where the card would land until it is dropped.
 Item {
     id: root
     required property var panel
@@ -32,6 +34,12 @@ Item {
         }
     }
 
+    // Between and around the cells: a reorder released there still lands.
+    GridDropDecoration {
+        visible: root.count > 0
+        controller: root.panel.reorder
+    }
+
     GridView {
         id: grid
         objectName: "menubar.cards"
@@ -45,6 +53,12 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: root.panel.cards
         ScrollBar.vertical: ScrollBar {}
+        move: Transition {
+            NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.OutCubic }
+        }
+        moveDisplaced: Transition {
+            NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.OutCubic }
+        }
 
         delegate: MenuBarCardCell {
             required property int index
@@ -56,6 +70,8 @@ Item {
             cardPreview: model.preview
             cardType: model.type
             slot: index < 9 ? index + 1 : 0
+            position: index
+            reorder: root.panel.reorder
             objectName: "menubar.card." + index
             onCopy: root.panel.copyCard(cardID, false)
         }

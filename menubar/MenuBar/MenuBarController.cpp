@@ -4,6 +4,7 @@
 #include "AutoPastePlatform.h"
 #include "CardAssets.h"
 #include "CardCopyOut.h"
+#include "CardDragMimeData.h"
 #include "DefaultsSuite.h"
 #include "KeyboardLayout.h"
 #include "KeyboardPlatform.h"
@@ -15,6 +16,7 @@
 #include "MenuBarStatusMenu.h"
 #include "Pasteboard.h"
 #include "ShortcutStore.h"
+#include "Theme.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -39,6 +42,13 @@ using Close = MenuBarFocusReturn::Close;
 using Trigger = MenuBarFocusReturn::Trigger;
 
 namespace {
+
+bool carriesOneOfOurCards(const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    return (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+           CardDragMimeData::cardReference(static_cast<const QDropEvent*>(event)->mimeData());
+}
 
 constexpr std::chrono::milliseconds holdPoll{30};
 constexpr int dragOverPolls = 15;
@@ -206,7 +216,11 @@ bool MenuBarController::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_window || !m_panel)
         return QObject::eventFilter(watched, event);
     // Drops are taken by the whole window, so nothing in the panel can refuse them by
-    // accident; the panel turns them into cards of the shown folder.
+    // accident; the panel turns them into cards of the shown folder. A drag of one of our
+    // own cards is a reorder: it goes on to the cells, which take it only when it began in
+    // this panel.
+    if (carriesOneOfOurCards(event))
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -221,8 +235,9 @@ bool MenuBarController::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::DragLeave:
+        // The cells hear of it too: a reorder that left them stops previewing.
         m_panel->setDragOver(false);
-        return true;
+        return QObject::eventFilter(watched, event);
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         drop->acceptProposedAction();
@@ -412,8 +427,8 @@ void MenuBarController::activate(const std::optional<ActiveWindow>& window)
 
 MenuBarSyncLine MenuBarController::syncLine() const
 {
-    // The sync engine and the account join here; until then nobody is signed in.
-    return MenuBarSyncLine::derive(MenuBarSyncLine::Inputs{});
+    return MenuBarSyncLine::derive(m_services.syncState ? m_services.syncState()
+                                                        : MenuBarSyncLine::Inputs{});
 }
 
 void MenuBarController::showStatusMenu()
@@ -427,6 +442,7 @@ void MenuBarController::showStatusMenu()
             self->openMainWindow(std::nullopt);
     });
     std::unique_ptr<QMenu> menu = target.makeMenu(syncLine(), m_services.panel.shortcuts);
+    applyTheme(*menu);
     emit statusMenuAboutToShow(menu.get());
     const QPoint at = QCursor::pos();
     auto run = [&menu, at] { menu->exec(at); };
@@ -441,6 +457,27 @@ void MenuBarController::showStatusMenu()
         return;
     }
     activate(m_focusReturn.finishStatusMenu(target.choice(), pinoraIsActive()));
+}
+
+void MenuBarController::applyTheme(QMenu& menu) const
+{
+    // The desktop's widget palette may stay light while the user chose dark (the portal
+    // tells the theme so); the menu takes the panel's colours.
+    auto* theme =
+        m_engine
+            ? m_engine->singletonInstance<Theme*>(qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"))
+            : nullptr;
+    if (!theme)
+        return;
+    QPalette palette = menu.palette();
+    palette.setColor(QPalette::Window, theme->windowBackground());
+    palette.setColor(QPalette::Base, theme->textBackground());
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, theme->foreground());
+    palette.setColor(QPalette::Disabled, QPalette::Text, theme->secondaryForeground());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, theme->secondaryForeground());
+    menu.setPalette(palette);
 }
 
 void MenuBarController::openMainWindow(const std::optional<QUuid>& folder)

@@ -58,6 +58,9 @@ public:
         std::function<bool()> isUpdateRequired;
         // Brings up the main window: the shell's own presentation.
         std::function<void()> presentMainWindow;
+        // The sync engine's and the account's state, read each time the status menu
+        // opens; without it nobody counts as signed in.
+        std::function<MenuBarSyncLine::Inputs()> syncState;
     };
 
     // How often and how long the copy hand-off waits for the origin to be in front again.
@@ -113,6 +116,7 @@ signals:
     void statusMenuAboutToShow(QMenu* menu);
 
 private:
+    void applyTheme(QMenu& menu) const;
     void refreshStatusIcon();
     void placePanel();
     void hidePanel(MenuBarFocusReturn::Trigger trigger);

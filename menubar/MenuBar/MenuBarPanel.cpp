@@ -4,6 +4,8 @@
 #include "CardAssets.h"
 #include "CardCopyOut.h"
 #include "CardListModel.h"
+#include "CardPreviewModel.h"
+#include "CardReorderController.h"
 #include "ClipCard.h"
 #include "ClipQueries.h"
 #include "ClipTypeDisplay.h"
@@ -18,6 +20,7 @@
 #include "ImageStore.h"
 #include "L10n.h"
 #include "MacUpdater.h"
+#include "MainMenuCommands.h"
 #include "MenuBarDropHold.h"
 #include "MimeDataProviders.h"
 #include "ModelContext.h"
@@ -70,6 +73,26 @@ MenuBarPanel::MenuBarPanel(Services services, MenuBarCopyGate& gate, MenuBarDrop
       m_panelActions(&panelActions), m_callbacks(std::move(callbacks))
 {
     m_cards = std::make_unique<CardListModel>(*m_services.context);
+    const auto storedOrder = [cards = m_cards.get()] {
+        QList<QUuid> ids;
+        ids.reserve(cards->rowCount());
+        for (int row = 0; row < cards->rowCount(); ++row)
+            ids.append(cards->idAt(row));
+        return ids;
+    };
+    m_reorder = std::make_unique<CardReorderController>(*m_services.context, storedOrder);
+    if (m_services.images)
+        m_reorder->setImages(&m_services.images->store());
+    connect(m_reorder.get(), &CardReorderController::reordered, this, [this] {
+        if (m_services.groupDefaults)
+            FeatureAdoption::record(FeatureAdoption::Milestone::reorder, *m_services.groupDefaults);
+        if (m_services.scheduleSync)
+            m_services.scheduleSync(1000);
+    });
+    connect(m_reorder.get(), &CardReorderController::reorderFailed, this,
+            &MenuBarPanel::reorderFailed);
+    m_preview = std::make_unique<CardPreviewModel>(m_reorder->drag(), storedOrder);
+    m_preview->setSourceModel(m_cards.get());
     m_selection = std::make_unique<FolderSelectionModel>(
         selectionKey, ExtensionPreferences::appFolderKey, std::nullopt, m_services.groupDefaults);
     connect(&panelActions, &MenuBarPanelActions::tokenChanged, this,
@@ -138,6 +161,10 @@ void MenuBarPanel::updateScope()
     m_scope = scope;
     if (changed && scope)
         m_cards->setScope(*scope);
+    // A smart folder's order is not the user's to change.
+    m_reorder->setFolder(scope && scope->kind() == CardScope::Kind::folder
+                             ? std::optional<QUuid>(scope->folderID())
+                             : std::nullopt);
     emit selectionChanged();
 }
 
@@ -368,12 +395,25 @@ QString MenuBarPanel::cardSlotPrefix() const
         m_services.shortcuts->combo(ShortcutAction::cardSlots).modifiers);
 }
 
+// The slot shortcuts are key sequences, which name Super "Meta": the shown prefix would
+// leave a Super combination dead.
 QString MenuBarPanel::cardSlotSequence() const
 {
-    return cardSlotPrefix();
+    if (!m_services.shortcuts)
+        return {};
+    return MainMenuCommands::slotSequencePrefix(
+        m_services.shortcuts->combo(ShortcutAction::cardSlots).modifiers);
 }
 
 QString MenuBarPanel::folderSlotSequence() const
+{
+    if (!m_services.shortcuts)
+        return {};
+    return MainMenuCommands::slotSequencePrefix(
+        m_services.shortcuts->combo(ShortcutAction::folderSlots).modifiers);
+}
+
+QString MenuBarPanel::folderSlotPrefix() const
 {
     if (!m_services.shortcuts)
         return {};
@@ -398,7 +438,7 @@ QString MenuBarPanel::previousFolderSequence() const
 
 QAbstractItemModel* MenuBarPanel::cardModel() const
 {
-    return m_cards.get();
+    return m_preview.get();
 }
 
 QUrl MenuBarPanel::thumbnailUrl(const QString& cardID) const
@@ -463,7 +503,10 @@ void MenuBarPanel::setStatus(const QString& status)
 
 void MenuBarPanel::copyRow(int row, bool fromShortcut)
 {
-    const QUuid id = m_cards->idAt(row);
+    // The row as shown, so that a digit picks the card in that place also while a drag
+    // previews a new order.
+    const QModelIndex shown = m_preview->mapToSource(m_preview->index(row, 0));
+    const QUuid id = shown.isValid() ? m_cards->idAt(shown.row()) : QUuid();
     if (!id.isNull())
         copyCard(idText(id), fromShortcut);
 }

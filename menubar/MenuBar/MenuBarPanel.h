@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AutoPaste.h"
+#include "CardReorderController.h"
 #include "CardScope.h"
 #include "MenuBarCopyGate.h"
 #include "MenuBarPanelActions.h"
@@ -26,6 +27,7 @@ namespace pinora {
 
 class CardAssets;
 class CardListModel;
+class CardPreviewModel;
 class ClipCard;
 class DefaultsSuite;
 class Folder;
@@ -47,6 +49,7 @@ class MenuBarPanel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the menu-bar controller.")
     Q_PROPERTY(QAbstractItemModel* cards READ cardModel CONSTANT)
+    Q_PROPERTY(pinora::CardReorderController* reorder READ reorder CONSTANT)
     Q_PROPERTY(bool hasScope READ hasScope NOTIFY selectionChanged)
     Q_PROPERTY(QString title READ title NOTIFY selectionChanged)
     Q_PROPERTY(QString titleIcon READ titleIcon NOTIFY selectionChanged)
@@ -63,6 +66,7 @@ class MenuBarPanel : public QObject {
     Q_PROPERTY(QString cardSlotPrefix READ cardSlotPrefix NOTIFY shortcutsChanged)
     Q_PROPERTY(QString cardSlotSequence READ cardSlotSequence NOTIFY shortcutsChanged)
     Q_PROPERTY(QString folderSlotSequence READ folderSlotSequence NOTIFY shortcutsChanged)
+    Q_PROPERTY(QString folderSlotPrefix READ folderSlotPrefix NOTIFY shortcutsChanged)
     Q_PROPERTY(QString pasteSequence READ pasteSequence NOTIFY shortcutsChanged)
     Q_PROPERTY(QString nextFolderSequence READ nextFolderSequence NOTIFY shortcutsChanged)
     Q_PROPERTY(QString previousFolderSequence READ previousFolderSequence NOTIFY shortcutsChanged)
@@ -97,7 +101,10 @@ public:
     ~MenuBarPanel() override;
 
     CardListModel* cards() const { return m_cards.get(); }
+    // The cards as shown: the stored order with a running drag's preview applied.
     QAbstractItemModel* cardModel() const;
+    // Drag reordering of the shown folder's cards; off in a smart folder.
+    CardReorderController* reorder() const { return m_reorder.get(); }
     std::optional<CardScope> scope() const { return m_scope; }
     bool hasScope() const { return m_scope.has_value(); }
     // The shown folder or smart folder: the stored choice while it is still there, else the
@@ -128,6 +135,8 @@ public:
     QString cardSlotPrefix() const;
     QString cardSlotSequence() const;
     QString folderSlotSequence() const;
+    // "Ctrl+Alt+" as the folder menu shows it beside the slot digits.
+    QString folderSlotPrefix() const;
     QString pasteSequence() const;
     QString nextFolderSequence() const;
     QString previousFolderSequence() const;
@@ -213,6 +222,8 @@ private:
     QPointer<MenuBarPanelActions> m_panelActions;
     Callbacks m_callbacks;
     std::unique_ptr<CardListModel> m_cards;
+    std::unique_ptr<CardReorderController> m_reorder;
+    std::unique_ptr<CardPreviewModel> m_preview;
     std::unique_ptr<PasteFlow> m_pasteFlow;
     std::unique_ptr<FolderSelectionModel> m_selection;
     QList<std::shared_ptr<Folder>> m_folders;

@@ -11,9 +11,21 @@ RowLayout {
     spacing: 10
 
     PanelButton {
+        id: paste
         objectName: "menubar.paste"
         enabled: !root.panel.isPasteDisabled
         text: L10n.text("add.paste")
+        contentItem: Row {
+            spacing: 6
+            opacity: paste.enabled ? 1 : 0.5
+            PawMark { width: 16; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: paste.text
+                font: paste.font
+                color: Theme.foreground
+            }
+        }
         ToolTip.text: L10n.text("add.paste")
         ToolTip.visible: hovered
         onClicked: root.panel.pasteClipboard()

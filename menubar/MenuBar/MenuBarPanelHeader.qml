@@ -40,7 +40,7 @@ RowLayout {
         }
         onClicked: menu.popup(picker, 0, picker.height)
 
-        Menu {
+        MainMenu {
             id: menu
             palette.window: Theme.windowBackground
             palette.windowText: Theme.foreground
@@ -50,9 +50,12 @@ RowLayout {
             palette.buttonText: Theme.foreground
             Repeater {
                 model: root.panel.folderMenu
-                MenuItem {
+                // The slot keys themselves belong to the panel's folder shortcuts.
+                MainMenuItem {
                     required property var modelData
                     text: modelData.menuText
+                    shortcutText: modelData.slot > 0 && root.panel.folderSlotPrefix.length > 0
+                                  ? root.panel.folderSlotPrefix + modelData.slot : ""
                     checkable: true
                     checked: modelData.isCurrent
                     onTriggered: root.panel.selectFolder(modelData.id)

@@ -98,7 +98,8 @@ std::unique_ptr<QMenu> MenuBarStatusMenu::makeMenu(const MenuBarSyncLine& line,
     if (shortcuts && !shortcuts->isGlobalShortcutUnavailable()) {
         const ShortcutCombo combo = shortcuts->combo(ShortcutAction::menuBarPanel);
         // Shown only: the hot key itself is grabbed on the whole desktop.
-        panel->setShortcut(ShortcutDisplay::menuShortcut(ShortcutAction::menuBarPanel, combo));
+        panel->setShortcut(ShortcutDisplay::menuShortcut(ShortcutAction::menuBarPanel, combo,
+                                                         shortcuts->layoutKeyLabel(combo)));
         panel->setShortcutContext(Qt::WidgetShortcut);
     }
     QAction* open = menu->addAction(escapedMenuText(l10n::text(QStringLiteral("menubar.openApp"))),

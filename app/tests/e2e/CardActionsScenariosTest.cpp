@@ -4,9 +4,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace pinora::e2e;
 
@@ -18,13 +23,29 @@ QString startInEmptyFolder(Session& user, Session::Program& app)
     const QString window = startHome(user, app);
     if (window.isEmpty())
         return {};
-    chooseInFolderMenu(user, window, 3);
-    if (!app.waitForLog("home shows folder 2 of 2, 0 cards"))
+    if (!chooseInFolderMenu(user, app, window, 3) ||
+        !app.waitForLog("home shows folder 2 of 2, 0 cards"))
         return {};
     return window;
 }
 
-// Puts `bytes` on the clipboard as `mimeType` through xclip, as another program would.
+// What the clipboard holds as `target`, read as another program reads it.
+QByteArray clipboardAs(const QString& target)
+{
+    return Session::run(QStringLiteral("xclip"),
+                        {QStringLiteral("-o"), QStringLiteral("-selection"),
+                         QStringLiteral("clipboard"), QStringLiteral("-t"), target},
+                        3000)
+        .value_or(QByteArray());
+}
+
+bool waitForClipboard(const QString& target, const std::function<bool(const QByteArray&)>& holds)
+{
+    return Session::waitUntil([&] { return holds(clipboardAs(target)); }, 15000);
+}
+
+// Puts `bytes` on the clipboard as `mimeType` through xclip, as another program would, and
+// waits until the clipboard serves them.
 void offer(const QByteArray& bytes, const QString& mimeType)
 {
     QTemporaryDir dir;
@@ -37,17 +58,24 @@ void offer(const QByteArray& bytes, const QString& mimeType)
                  {QStringLiteral("-c"),
                   QStringLiteral("xclip -selection clipboard -t \"$0\" -i \"$1\" >/dev/null 2>&1"),
                   mimeType, path});
+    EXPECT_TRUE(waitForClipboard(mimeType, [&](const QByteArray& held) { return held == bytes; }))
+        << "xclip never took the clipboard";
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray png()
 {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(0x2a, 0x9d, 0x8f));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 // The types of the newest live cards, newest first, as the store holds them.
@@ -68,6 +96,75 @@ bool pasteAndWait(Session& user, Session::Program& app, const QString& window, i
     return Session::waitUntil(
         [&] { return app.count(QStringLiteral("clipboard captured: 1 added")) >= captures; },
         15000);
+}
+
+// The window's top-left corner on the screen.
+QPoint windowOrigin(const QString& window)
+{
+    const auto out = Session::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                              QStringLiteral("--shell"), window});
+    QPoint origin;
+    for (const QByteArray& line : out.value_or(QByteArray()).split('\n')) {
+        if (line.startsWith("X="))
+            origin.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            origin.setY(line.mid(2).toInt());
+    }
+    return origin;
+}
+
+void click(const QString& window, QPoint at, int button = 1)
+{
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                  QString::number(button)});
+}
+
+// The first card of the grid: three columns of 280 points from 16 points in, below the
+// toolbar and the room the peeking mascot takes over the first row.
+constexpr QPoint firstCard(156, 210);
+// Where the grid has no second card: the card menu opens over it.
+constexpr QPoint besideFirstCard(340, 240);
+
+// Opens the first card's menu with a secondary click and waits until it covers the
+// place beside the card, which is empty while the folder holds one card.
+bool openFirstCardMenu(Session& user, const QString& window)
+{
+    const QRect beside(windowOrigin(window) + besideFirstCard, QSize(24, 24));
+    const QImage before = user.screenshot().copy(beside);
+    click(window, firstCard, 3);
+    return Session::waitUntil([&] { return user.screenshot().copy(beside) != before; }, 10000);
+}
+
+// Another program's copy, so that what the card puts back is seen arriving.
+void offerSomethingElse()
+{
+    offer("something else entirely", QStringLiteral("text/plain"));
+}
+
+QByteArray pngOfText(const QString& text)
+{
+    QImage image(900, 220, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(96);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    return pngOf(image);
+}
+
+QString newestContent(const Session& user)
+{
+    const auto stored = Session::run(
+        QStringLiteral("sqlite3"),
+        {user.storePath(), QStringLiteral("SELECT content FROM ClipCard WHERE deletedAt IS NULL "
+                                          "ORDER BY createdAt DESC, pk DESC LIMIT 1;")});
+    return stored ? QString::fromUtf8(*stored).trimmed() : QString();
 }
 
 } // namespace
@@ -146,4 +243,107 @@ TEST(CardActions, ANewTextCardWrittenInTheEditorIsStored)
                                           "DESC LIMIT 1;")});
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(QString::fromUtf8(*stored).trimmed(), "text:note one");
+}
+
+TEST(CardActions, ClickingACardPutsEveryRepresentationBackOnTheClipboard)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startInEmptyFolder(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+
+    // Each new card is the first of the folder; a click on it copies it back.
+    offer("plain words from elsewhere", QStringLiteral("text/plain"));
+    ASSERT_TRUE(pasteAndWait(user, app, window, 1)) << app.log().join('\n').toStdString();
+    offerSomethingElse();
+    click(window, firstCard);
+    EXPECT_TRUE(waitForClipboard(QStringLiteral("text/plain"), [](const QByteArray& held) {
+        return held == "plain words from elsewhere";
+    })) << app.log().join('\n').toStdString();
+    EXPECT_EQ(clipboardAs(QStringLiteral("UTF8_STRING")), "plain words from elsewhere");
+
+    offer("<p>Some <b>bold</b> words</p>", QStringLiteral("text/html"));
+    ASSERT_TRUE(pasteAndWait(user, app, window, 2)) << app.log().join('\n').toStdString();
+    offerSomethingElse();
+    click(window, firstCard);
+    EXPECT_TRUE(waitForClipboard(QStringLiteral("text/html"), [](const QByteArray& held) {
+        return held.contains("<b>bold</b>");
+    })) << app.log().join('\n').toStdString();
+    EXPECT_EQ(clipboardAs(QStringLiteral("text/plain")).trimmed(), "Some bold words");
+
+    const QByteArray picture = png();
+    offer(picture, QStringLiteral("image/png"));
+    ASSERT_TRUE(pasteAndWait(user, app, window, 3)) << app.log().join('\n').toStdString();
+    offerSomethingElse();
+    click(window, firstCard);
+    EXPECT_TRUE(waitForClipboard(QStringLiteral("TARGETS"), [](const QByteArray& held) {
+        return held.contains("image/png");
+    })) << app.log().join('\n').toStdString();
+    const QImage back = QImage::fromData(clipboardAs(QStringLiteral("image/png")), "PNG");
+    EXPECT_EQ(back.size(), QImage::fromData(picture).size());
+    EXPECT_EQ(back.pixelColor(10, 10), QColor(0x2a, 0x9d, 0x8f));
+}
+
+TEST(CardActions, AnEditedTextIsStoredAndStillThereAfterARestart)
+{
+    Session user;
+    auto& first = user.start();
+    QString window = startInEmptyFolder(user, first);
+    ASSERT_FALSE(window.isEmpty()) << first.log().join('\n').toStdString();
+    offer("first draft", QStringLiteral("text/plain"));
+    ASSERT_TRUE(pasteAndWait(user, first, window, 1)) << first.log().join('\n').toStdString();
+
+    // The card menu's Edit (after Select and its divider) opens the editor on the card.
+    ASSERT_TRUE(openFirstCardMenu(user, window));
+    user.typeKeys(window, {"Down", "Down", "Return"});
+    ASSERT_TRUE(first.waitForLog("editor opened")) << first.log().join('\n').toStdString();
+    // An existing card's editor takes no field by itself: a click puts the caret in the
+    // content, whose text is then replaced.
+    const QSize size = user.windowSize(window);
+    click(window, QPoint(size.width() / 2, size.height() / 2 + 20));
+    user.typeKeys(window, {"ctrl+a", "f", "i", "n", "a", "l", "space", "w", "o", "r", "d", "s"});
+    const QString shots = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    if (!shots.isEmpty())
+        user.screenshot().save(shots + QStringLiteral("/editor-edit.png"));
+    user.typeKeys(window, {"ctrl+Return"});
+    ASSERT_TRUE(first.waitForLog("editor closed")) << first.log().join('\n').toStdString();
+    EXPECT_EQ(newestContent(user), "final words");
+
+    ASSERT_TRUE(first.stop());
+    auto& second = user.start();
+    window = user.waitForWindow();
+    ASSERT_FALSE(window.isEmpty()) << second.log().join('\n').toStdString();
+    ASSERT_TRUE(second.waitForLog("home shows folder 2 of 2, 1 cards"))
+        << second.log().join('\n').toStdString();
+    EXPECT_EQ(newestContent(user), "final words");
+    // The card the grid shows first is the edited one: its shortcut copies the new text.
+    offerSomethingElse();
+    user.typeKeys(window, {"ctrl+1"});
+    EXPECT_TRUE(waitForClipboard(QStringLiteral("text/plain"), [](const QByteArray& held) {
+        return held == "final words";
+    })) << second.log().join('\n').toStdString();
+}
+
+TEST(CardActions, TextRecognisedInAnImageCardIsOnTheClipboard)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startInEmptyFolder(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    offer(pngOfText(QStringLiteral("PINORA 2026")), QStringLiteral("image/png"));
+    ASSERT_TRUE(pasteAndWait(user, app, window, 1)) << app.log().join('\n').toStdString();
+    offerSomethingElse();
+
+    // The image card's menu: Select, its divider, then Copy Text from Image.
+    ASSERT_TRUE(openFirstCardMenu(user, window));
+    user.typeKeys(window, {"Down", "Down", "Return"});
+    QByteArray read;
+    EXPECT_TRUE(waitForClipboard(QStringLiteral("text/plain"),
+                                 [&](const QByteArray& held) {
+                                     read = held;
+                                     return held.contains("PINORA");
+                                 }))
+        << "read: " << read.toStdString() << "\n"
+        << app.log().join('\n').toStdString();
+    EXPECT_TRUE(read.contains("2026")) << read.toStdString();
 }

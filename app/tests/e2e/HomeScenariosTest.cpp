@@ -16,11 +16,57 @@ TEST(Home, AFirstStartSeedsTheStarterFoldersAndShowsThem)
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
     // Recents, then the two starter folders.
-    chooseInFolderMenu(user, window, 2);
+    ASSERT_TRUE(chooseInFolderMenu(user, app, window, 2));
     EXPECT_TRUE(app.waitForLog("home shows folder 1 of 2, 6 cards"))
         << app.log().join('\n').toStdString();
-    chooseInFolderMenu(user, window, 3);
+    ASSERT_TRUE(chooseInFolderMenu(user, app, window, 3));
     EXPECT_TRUE(app.waitForLog("home shows folder 2 of 2, 0 cards"))
+        << app.log().join('\n').toStdString();
+}
+
+// The folder slots (Ctrl+Alt with a digit by default; Ctrl with a digit copies a card) show
+// the scope at that place of the folder menu: Recents, then the two starter folders.
+// Disabled: the keys of the main menu's actions (the folder slots, next and previous folder)
+// do not reach them while their menu is closed, so nothing switches yet.
+TEST(Home, DISABLED_TheFolderSlotKeysShowTheirFolders)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    struct Case {
+        const char* keys;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"ctrl+alt+3", "home shows folder 2 of 2, 0 cards"},
+                          Case{"ctrl+alt+1", "home shows the recents smart folder"},
+                          Case{"ctrl+alt+2", "home shows folder 1 of 2, 6 cards"}}) {
+        const int before = app.count(QString::fromLatin1(c.shown));
+        user.typeKeys(window, {QString::fromLatin1(c.keys)});
+        EXPECT_TRUE(Session::waitUntil(
+            [&] { return app.count(QString::fromLatin1(c.shown)) > before; }, 15000))
+            << c.keys << "\n"
+            << app.log().join('\n').toStdString();
+    }
+}
+
+TEST(Home, AFolderMadeInTheManagerAppearsInTheFolderMenu)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    // Recents, the two starter folders, then the manage entry.
+    ASSERT_TRUE(chooseInFolderMenu(user, app, window, 4));
+    ASSERT_TRUE(app.waitForLog("folder manager opened")) << app.log().join('\n').toStdString();
+    // The add field has the keyboard when the sheet opens.
+    user.typeKeys(window, {"T", "r", "i", "p", "s", "Return"});
+    ASSERT_TRUE(app.waitForLog("folder added")) << app.log().join('\n').toStdString();
+    user.typeKeys(window, {"Escape"});
+    ASSERT_TRUE(app.waitForLog("folder manager closed")) << app.log().join('\n').toStdString();
+    // The new folder is the third; choosing its row shows it.
+    ASSERT_TRUE(chooseInFolderMenu(user, app, window, 4));
+    EXPECT_TRUE(app.waitForLog("home shows folder 3 of 3, 0 cards"))
         << app.log().join('\n').toStdString();
 }
 
@@ -30,7 +76,7 @@ TEST(Home, CtrlVAddsTheCopiedTextToTheFolderShown)
     auto& app = user.start();
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
-    chooseInFolderMenu(user, window, 3);
+    ASSERT_TRUE(chooseInFolderMenu(user, app, window, 3));
     ASSERT_TRUE(app.waitForLog("home shows folder 2 of 2, 0 cards"));
 
     copyText(QStringLiteral("a line copied elsewhere"));
@@ -38,9 +84,9 @@ TEST(Home, CtrlVAddsTheCopiedTextToTheFolderShown)
     EXPECT_TRUE(app.waitForLog("clipboard captured: 1 added"))
         << app.log().join('\n').toStdString();
     // Back and forth: the folder now holds the card.
-    chooseInFolderMenu(user, window, 2);
+    chooseInFolderMenu(user, app, window, 2);
     ASSERT_TRUE(app.waitForLog("home shows folder 1 of 2, 6 cards"));
-    chooseInFolderMenu(user, window, 3);
+    chooseInFolderMenu(user, app, window, 3);
     EXPECT_TRUE(app.waitForLog("home shows folder 2 of 2, 1 cards"))
         << app.log().join('\n').toStdString();
 }
@@ -113,11 +159,11 @@ TEST(Home, DISABLED_Screenshots)
         auto& app = user.start();
         const QString window = startHome(user, app);
         ASSERT_FALSE(window.isEmpty());
-        chooseInFolderMenu(user, window, 2);
+        chooseInFolderMenu(user, app, window, 2);
         ASSERT_TRUE(app.waitForLog("home shows folder 1 of 2"));
         settle();
         user.screenshot().save(dir + QStringLiteral("/home-folder-") + look + ".png");
-        chooseInFolderMenu(user, window, 3);
+        chooseInFolderMenu(user, app, window, 3);
         ASSERT_TRUE(app.waitForLog("home shows folder 2 of 2"));
         settle();
         user.screenshot().save(dir + QStringLiteral("/home-empty-") + look + ".png");

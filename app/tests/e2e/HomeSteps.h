@@ -21,20 +21,26 @@ inline QString startHome(Session& user, Session::Program& app)
 }
 
 // Opens the folder menu (its button sits in the middle of the toolbar, below the window's
-// menu bar) and picks the row `downs` steps down; separators are passed over.
-inline void chooseInFolderMenu(Session& user, const QString& window, int downs)
+// menu bar) and, once it is open, picks the row `downs` steps down; separators are passed
+// over. False when the menu did not open.
+inline bool chooseInFolderMenu(Session& user, Session::Program& app, const QString& window,
+                               int downs)
 {
+    const QString opened = QStringLiteral("folder menu opened");
+    const int openedBefore = app.count(opened);
     const QSize size = user.windowSize(window);
     Session::run(QStringLiteral("xdotool"),
                  {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                   QString::number(size.width() / 2), QStringLiteral("46"), QStringLiteral("click"),
                   QStringLiteral("1")});
-    Session::waitUntil([] { return false; }, 400);
+    if (!Session::waitUntil([&] { return app.count(opened) > openedBefore; }, 15000))
+        return false;
     QStringList keys;
     for (int i = 0; i < downs; ++i)
         keys.append(QStringLiteral("Down"));
     keys.append(QStringLiteral("Return"));
     user.typeKeys(window, keys);
+    return true;
 }
 
 // A first start shown on the second starter folder, which holds no cards. The window's

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,22 @@ public:
             xcb_request_check(c, xcb_grab_key_checked(c, 1, root, ctrlAlt, key, XCB_GRAB_MODE_ASYNC,
                                                       XCB_GRAB_MODE_ASYNC)));
         return !error;
+    }
+};
+
+// Sees from outside when a program has begun a drag: the drag's source owns the
+// drag-and-drop selection while it runs.
+class DragWatcher : public pinora::testing::XcbTestClient {
+public:
+    bool dragRunning()
+    {
+        auto atom = pinora::testing::xcbOwned(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "XdndSelection"), nullptr));
+        if (!atom)
+            return false;
+        auto owner = pinora::testing::xcbOwned(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+        return owner && owner->owner != XCB_NONE;
     }
 };
 
@@ -128,6 +145,28 @@ protected:
     }
 
     QString focused() { return run("xdotool", {"getwindowfocus"}).value_or(QString()); }
+
+    // The titles of the cards in the first folder, in their order, read from the store.
+    QStringList firstFolderTitles()
+    {
+        const auto out = run(
+            "sqlite3",
+            {user.storePath(),
+             "SELECT group_concat(title, '|') FROM (SELECT title FROM ClipCard WHERE deletedAt IS "
+             "NULL AND folderID = (SELECT id FROM Folder WHERE deletedAt IS NULL ORDER BY "
+             "sortOrder, id LIMIT 1) ORDER BY sortKey, id)"});
+        return out && !out->isEmpty() ? out->split('|') : QStringList();
+    }
+
+    // Where the shown tray panel's top left corner is on the screen.
+    std::optional<QPoint> panelOrigin()
+    {
+        const auto id = run("xdotool", {"search", "--onlyvisible", "--name", panelTitle});
+        if (!id || id->isEmpty())
+            return std::nullopt;
+        return user.windowGeometry(id->split('\n').first()).topLeft();
+    }
+
     QString typed()
     {
         QFile file(typedPath);
@@ -202,6 +241,57 @@ TEST_F(TrayPanel, EscapeClosesThePanelAndTheWindowInFrontGetsTheFocusBack)
     EXPECT_TRUE(Session::waitUntil([&] { return focused() == window; }, 5000));
     // The hot key opens it again.
     run("xdotool", {"key", "ctrl+alt+v"});
+    EXPECT_TRUE(panelShown(true));
+}
+
+TEST_F(TrayPanel, ACardDraggedOntoAnotherTakesItsPlace)
+{
+    // Without the smart folders the panel opens on the first starter folder, whose order
+    // is the user's.
+    const QString group = user.environment().value("XDG_DATA_HOME") + "/group.com.brackwell.Pinora";
+    QDir().mkpath(group);
+    QFile::setPermissions(group, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile groupPrefs(group + "/group.com.brackwell.Pinora.json");
+    ASSERT_TRUE(groupPrefs.open(QIODevice::WriteOnly));
+    groupPrefs.write(
+        QJsonDocument(QJsonObject{{"hiddenSmartFolders",
+                                   QJsonObject{{"type", "string"}, {"value", "recents,images"}}}})
+            .toJson());
+    groupPrefs.close();
+    startWith(true, true);
+    run("xdotool", {"windowfocus", "--sync", window});
+    run("xdotool", {"key", "ctrl+alt+v"});
+    ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
+    // The first capture lays out the starter folders, and the card joins the first.
+    setClipboard(cardText);
+    run("xdotool", {"key", "ctrl+shift+v"});
+    ASSERT_TRUE(Session::waitUntil([&] { return storedCards(cardText) == 1; }, 15000));
+    const QStringList before = firstFolderTitles();
+    ASSERT_GE(before.size(), 3) << app->log().join('\n').toStdString();
+
+    // With nothing to say about auto-paste the first row of cells sits right below the
+    // header: the first cell's middle is about (80, 120), the third's (388, 120).
+    const auto origin = panelOrigin();
+    ASSERT_TRUE(origin);
+    const auto at = [&](int x) {
+        return QStringList{"mousemove", QString::number(origin->x() + x),
+                           QString::number(origin->y() + 120)};
+    };
+    run("xdotool", at(80));
+    run("xdotool", {"mousedown", "1"});
+    run("xdotool", at(110));
+    DragWatcher drags;
+    ASSERT_TRUE(Session::waitUntil([&] { return drags.dragRunning(); }, 10000))
+        << app->log().join('\n').toStdString();
+    for (const int x : {160, 240, 320, 380, 388})
+        run("xdotool", at(x));
+    run("xdotool", {"mouseup", "1"});
+    QStringList expected = before;
+    expected.move(0, 2);
+    EXPECT_TRUE(Session::waitUntil([&] { return firstFolderTitles() == expected; }, 15000))
+        << firstFolderTitles().join('|').toStdString() << "\n"
+        << app->log().join('\n').toStdString();
+    // A reorder inside the panel neither copies nor closes it.
     EXPECT_TRUE(panelShown(true));
 }
 

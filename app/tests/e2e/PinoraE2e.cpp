@@ -57,6 +57,16 @@ Session::Program::~Program()
     }
 }
 
+bool Session::Program::stop(int timeoutMs)
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return true;
+    m_process->terminate();
+    const bool ended = m_process->waitForFinished(timeoutMs);
+    drain();
+    return ended;
+}
+
 void Session::Program::drain()
 {
     m_pending += m_process->readAllStandardError();
@@ -220,18 +230,27 @@ bool Session::waitForWindowHidden(int timeoutMs)
 
 QSize Session::windowSize(const QString& window)
 {
+    return windowGeometry(window).size();
+}
+
+QRect Session::windowGeometry(const QString& window)
+{
     const auto out = run(QStringLiteral("xdotool"),
                          {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    QSize size;
+    QRect geometry;
     if (!out)
-        return size;
+        return geometry;
     for (const QByteArray& line : out->split('\n')) {
-        if (line.startsWith("WIDTH="))
-            size.setWidth(line.mid(6).toInt());
+        if (line.startsWith("X="))
+            geometry.moveLeft(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            geometry.moveTop(line.mid(2).toInt());
+        else if (line.startsWith("WIDTH="))
+            geometry.setWidth(line.mid(6).toInt());
         else if (line.startsWith("HEIGHT="))
-            size.setHeight(line.mid(7).toInt());
+            geometry.setHeight(line.mid(7).toInt());
     }
-    return size;
+    return geometry;
 }
 
 QString Session::windowTitle(const QString& window)

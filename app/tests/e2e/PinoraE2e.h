@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,8 @@ public:
         // Waits for the program to end by itself; its exit code, or nothing.
         std::optional<int> waitForExit(int timeoutMs = 15000);
         bool isRunning() const;
+        // Ends the program as the desktop does at log-out (SIGTERM), and waits for it.
+        bool stop(int timeoutMs = 15000);
 
     private:
         void drain();
@@ -73,6 +76,8 @@ public:
     QString waitForWindow(int timeoutMs = 15000);
     bool waitForWindowHidden(int timeoutMs = 15000);
     QSize windowSize(const QString& window);
+    // Where a window is on the screen and how large.
+    QRect windowGeometry(const QString& window);
     QString windowTitle(const QString& window);
     // Takes the window off the screen behind the program's back, as a desktop does when
     // the user hides it.

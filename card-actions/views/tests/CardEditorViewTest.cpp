@@ -5,12 +5,18 @@
 #include "../../tests/MemoryLibrary.h"
 #include "../../tests/ScriptedAssets.h"
 #include "AwaitTask.h"
+#include "CardCopyFeedback.h"
 #include "ClipCard.h"
 #include "ImageStore.h"
+#include "L10n.h"
+#include "MemoryPasteboard.h"
 #include "QmlHarness.h"
 #include "Screenshots.h"
+#include "UniformType.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -169,7 +175,62 @@ TEST_F(EditorView, TitleOnlyCardsShowTheirRowAndNote)
     ASSERT_TRUE(failed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return failed->property("opened").toBool(); }, 2000));
     shoot(QStringLiteral("editor-downloading-failed"));
+    // The download ends here, while the card it writes into still exists.
     assets.gate->open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !waiting.downloadingContent(); }, 5000));
+}
+
+TEST_F(EditorView, AStoredCardIsSharedFromTheBarAndAFailureIsTold)
+{
+    MemoryPasteboard board;
+    CardCopyFeedback feedback(board, assets, nullptr);
+    auto card = addCard(QStringLiteral("words to pass on"), ClipType::text);
+
+    CardEditorSheet& fresh = makeSheet(nullptr);
+    fresh.setSharing({&feedback, &board, makeTempDir()});
+    show(fresh);
+    EXPECT_FALSE(find("editor.share")->isVisible()) << "a card not yet stored has nothing to share";
+
+    CardEditorSheet& sheet = makeSheet(card);
+    show(sheet);
+    QQuickItem* share = find("editor.share");
+    ASSERT_TRUE(share);
+    EXPECT_TRUE(share->isVisible());
+    EXPECT_FALSE(share->isEnabled()) << "no way to share was given";
+    sheet.setSharing({&feedback, &board, QDir(makeTempDir()).filePath("share-exports")});
+    EXPECT_TRUE(share->isEnabled());
+
+    // The stored text leaves as a file, whatever is being typed.
+    sheet.editor()->setContent(QStringLiteral("not saved yet"));
+    QMetaObject::invokeMethod(share, "clicked");
+    auto* menu = findAnywhere("editor.shareMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+    auto* copyFile = menu->findChild<QObject*>(QStringLiteral("editor.share.copyFile"));
+    ASSERT_TRUE(copyFile);
+    QMetaObject::invokeMethod(copyFile, "triggered");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !board.items().isEmpty(); }, 5000));
+    const QUrl file =
+        QUrl::fromEncoded(board.items().first().data(TypeId::fileUrl).value_or(QByteArray()));
+    QFile shared(file.toLocalFile());
+    ASSERT_TRUE(shared.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shared.readAll(), "words to pass on");
+
+    // Where share files cannot be written, the sheet says so over itself.
+    const QString blocked = QDir(makeTempDir()).filePath("a-file");
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    sheet.setSharing({&feedback, &board, blocked});
+    sheet.share(QStringLiteral("copyFile"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.shareProblem().isEmpty(); }, 5000));
+    QObject* alert = findAnywhere("editor.shareProblemAlert");
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 2000));
+    EXPECT_EQ(alert->property("title").toString(), l10n::text("card.share.failed"));
+    shoot(QStringLiteral("editor-share-failed"));
+    QMetaObject::invokeMethod(alert, "close");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.shareProblem().isEmpty(); }, 2000));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "L10n.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -370,6 +371,8 @@ TEST_F(CardGridTest, ATextCardIsSharedAsAFileOfItsText)
 
     const QString destination = makeTempDir("export") + "/out.txt";
     grid.exportShare(path, QUrl::fromLocalFile(destination));
+    // The copy runs off the window's thread and lands in one step.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(destination); }, 5000));
     QFile exported(destination);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), "hello there");

@@ -2,6 +2,10 @@
 #include "MainWindowRoute.h"
 #include "MemoryDefaultsSuite.h"
 #include "RootScreen.h"
+#include "ShortcutStore.h"
+
+#include <QKeySequence>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,83 @@ TEST_F(Routing, NothingHappensWhileHomeIsOutOfReach)
     commands.perform(Command::sync);
     EXPECT_EQ(presented, 0);
     EXPECT_FALSE(actions.hasPending());
+}
+
+struct MenuShortcuts : ::testing::Test {
+    MemoryDefaultsSuite standard;
+    std::unique_ptr<ShortcutStore> shortcuts = std::make_unique<ShortcutStore>(&standard, nullptr);
+    AppActions actions;
+    MenuBarPanelActions panel;
+    MainMenuCommands commands{actions, panel, MainMenuCommands::Hooks{}, shortcuts.get()};
+};
+
+TEST_F(MenuShortcuts, ItemsShowTheCombinationTheyAnswerTo)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* sequence;
+    };
+    const Case cases[] = {
+        {"newTextCard", "Ctrl+N", "Ctrl+N"},
+        {"newImageCard", "Ctrl+Shift+N", "Ctrl+Shift+N"},
+        {"pasteClipboard", "Ctrl+Shift+V", "Ctrl+Shift+V"},
+        {"sync", "Ctrl+R", "Ctrl+R"},
+        {"manageFolders", "Ctrl+Shift+O", "Ctrl+Shift+O"},
+        {"nextFolder", "Ctrl+Shift+}", "Ctrl+Shift+}"},
+        // The hot key is grabbed on the whole desktop: shown, never attached to the item.
+        {"menuBarPanel", "Ctrl+Alt+V", ""},
+        {"selectFolder", "", ""},
+        {"noSuchCommand", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(commands.shortcutTextFor(c.name), c.text) << c.name;
+        EXPECT_EQ(commands.sequenceFor(c.name), c.sequence) << c.name;
+    }
+    EXPECT_EQ(commands.folderSlotPrefix(), "Ctrl+Alt+");
+    EXPECT_EQ(commands.folderSlotSequence(), "Ctrl+Alt+");
+}
+
+TEST_F(MenuShortcuts, ItemsFollowTheStore)
+{
+    QSignalSpy moved(&commands, &MainMenuCommands::shortcutsChanged);
+    using M = ShortcutModifier;
+    ASSERT_EQ(shortcuts->set(ShortcutCombo{"k", 45, M::option | M::control}, ShortcutAction::sync),
+              ShortcutChangeResult::saved());
+    ASSERT_EQ(shortcuts->set(ShortcutCombo{"", std::nullopt, M::control | M::shift},
+                             ShortcutAction::folderSlots),
+              ShortcutChangeResult::saved());
+    EXPECT_EQ(moved.count(), 2);
+    EXPECT_EQ(commands.shortcutTextFor("sync"), "Alt+Super+K");
+    EXPECT_EQ(QKeySequence(commands.sequenceFor("sync")),
+              QKeySequence(Qt::AltModifier | Qt::MetaModifier | Qt::Key_K));
+    EXPECT_EQ(commands.folderSlotPrefix(), "Shift+Super+");
+    // Key sequences name Super "Meta"; the shown name would not parse.
+    EXPECT_EQ(QKeySequence(commands.folderSlotSequence() + "3"),
+              QKeySequence(Qt::ShiftModifier | Qt::MetaModifier | Qt::Key_3));
+
+    // A hot key another program holds is not offered.
+    shortcuts->registerGlobalShortcut = [](const ShortcutCombo&) { return false; };
+    shortcuts->unregisterGlobalShortcut = [] {};
+    shortcuts->registerCurrentGlobalShortcut();
+    EXPECT_EQ(moved.count(), 3);
+    EXPECT_EQ(commands.shortcutTextFor("menuBarPanel"), "");
+
+    ASSERT_EQ(shortcuts->resetAll(), ShortcutChangeResult::saved());
+    EXPECT_EQ(commands.shortcutTextFor("sync"), "Ctrl+R");
+}
+
+TEST(MenuShortcutsStored, APlainCtrlVPasteKeepsItsStandardMeaning)
+{
+    MemoryDefaultsSuite standard;
+    standard.setData(ShortcutStore::storageKey, R"({"pasteClipboard":{"key":"v","modifiers":1}})");
+    ShortcutStore shortcuts(&standard, nullptr);
+    AppActions actions;
+    MenuBarPanelActions panel;
+    MainMenuCommands commands(actions, panel, MainMenuCommands::Hooks{}, &shortcuts);
+    ASSERT_TRUE(shortcuts.isCustomized(ShortcutAction::pasteClipboard));
+    EXPECT_EQ(commands.shortcutTextFor("pasteClipboard"), "");
+    EXPECT_EQ(commands.sequenceFor("pasteClipboard"), "");
 }
 
 TEST(PanelMailbox, ASecondSendReplacesTheFirstAndTheTokenCountsBoth)

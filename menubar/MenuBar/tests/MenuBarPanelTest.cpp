@@ -3,8 +3,10 @@
 #include "AutoPaste.h"
 #include "AwaitTask.h"
 #include "CardListModel.h"
+#include "CardReorderController.h"
 #include "ClipCard.h"
 #include "ExtensionPreferences.h"
+#include "FeatureAdoption.h"
 #include "Folder.h"
 #include "L10n.h"
 #include "MemoryAutoPaste.h"
@@ -12,6 +14,7 @@
 #include "MemoryPasteboard.h"
 #include "MenuBarDropHold.h"
 #include "SmartFolder.h"
+#include "SqliteConnection.h"
 #include "UniformType.h"
 #include "support/MemoryStore.h"
 
@@ -65,16 +68,10 @@ protected:
             copied << ticket;
             this->stillHolds = std::move(stillHolds);
         };
-        auto made = std::make_unique<MenuBarPanel>(MenuBarPanel::Services{context.get(),
-                                                                          &assets,
-                                                                          &board,
-                                                                          nullptr,
-                                                                          &autoPaste,
-                                                                          nullptr,
-                                                                          &group,
-                                                                          &standard,
-                                                                          {}},
-                                                   gate, hold, mailbox, std::move(callbacks));
+        auto made = std::make_unique<MenuBarPanel>(
+            MenuBarPanel::Services{context.get(), &assets, &board, nullptr, &autoPaste, nullptr,
+                                   &group, &standard, [this](int delay) { syncRequests << delay; }},
+            gate, hold, mailbox, std::move(callbacks));
         made->appeared();
         return made;
     }
@@ -98,6 +95,24 @@ protected:
 
     std::optional<QString> clipboardText() const { return board.plainText(); }
 
+    // The titles of the cards as the panel shows them, in order.
+    QString shownTitles() const
+    {
+        const QAbstractItemModel* shown = panel->cardModel();
+        const int titleRole = shown->roleNames().key("title");
+        QString out;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            out += shown->index(row, 0).data(titleRole).toString();
+        return out;
+    }
+    QString storedTitles()
+    {
+        QString out;
+        for (const auto& card : cardsIn(inbox))
+            out += card->title();
+        return out;
+    }
+
     MemoryPasteboard board;
     ScriptedAssets assets{ImageStore(makeTempDir())};
     MemoryDefaultsSuite group;
@@ -109,6 +124,7 @@ protected:
     MenuBarPanelActions mailbox;
     QList<MenuBarCopyGate::Ticket> copied;
     std::function<QCoro::Task<bool>()> stillHolds;
+    QList<int> syncRequests;
     std::unique_ptr<MenuBarPanel> panel = makePanel();
 };
 
@@ -213,6 +229,35 @@ TEST_F(Panel, SomebodyElsesCopyMeanwhileWinsAndSaysSo)
     EXPECT_TRUE(copied.isEmpty());
 }
 
+TEST_F(Panel, AClipboardThatRefusesTheWriteSaysSoAndNothingIsHandedOver)
+{
+    allowPaste();
+    board.refuseWrites = true;
+    auto card = addCard("hello", ClipType::text);
+    panel->copy(card);
+    ASSERT_TRUE(waitFor([&] { return !panel->status().isEmpty(); }));
+    EXPECT_EQ(panel->status(), l10n::text("toast.copyFailed"));
+    EXPECT_TRUE(copied.isEmpty()) << "a copy that failed is never pasted";
+    EXPECT_FALSE(card->lastUsedAt().has_value());
+}
+
+TEST_F(Panel, SwitchingFoldersDropsAnOpenDuplicateQuestion)
+{
+    addCard("said twice", ClipType::text);
+    PasteboardItem again;
+    again.setData(TypeId::utf8PlainText, "said twice");
+    board.setExternalItems({again});
+    panel->pasteClipboard();
+    ASSERT_TRUE(waitFor([&] { return panel->hasDuplicatePrompt(); }));
+    EXPECT_TRUE(panel->isPasteDisabled());
+    auto work = addFolder("Work");
+    panel->selectFolder(work->id().toString());
+    EXPECT_FALSE(panel->hasDuplicatePrompt());
+    EXPECT_FALSE(panel->isPasteDisabled());
+    EXPECT_EQ(cardsIn(inbox).size(), 1);
+    EXPECT_TRUE(cardsIn(work).isEmpty());
+}
+
 TEST_F(Panel, ContentThatCannotBeHadShowsTheLoadingMessage)
 {
     auto remote = remoteImage();
@@ -305,6 +350,78 @@ TEST_F(Panel, ADropBecomesACardOfTheShownFolderAndHoldsThePanel)
         return !cards.isEmpty() && cards.first()->content() == "dropped words";
     }));
     EXPECT_EQ(hold.shouldHold(false), MenuBarDropHold::Decision::startHold);
+}
+
+// Three cards in the shown folder; `cards` holds them in their stored order.
+class PanelReorder : public Panel {
+protected:
+    PanelReorder()
+    {
+        for (const char* title : {"a", "b", "c"})
+            addCard(QStringLiteral("body ") + title, ClipType::text, inbox,
+                    QString::fromLatin1(title));
+        cards = cardsIn(inbox);
+    }
+
+    // The titles of `cards` at these places, in this order.
+    QString titles(std::initializer_list<int> places) const
+    {
+        QString out;
+        for (const int place : places)
+            out += cards.at(place)->title();
+        return out;
+    }
+
+    QList<std::shared_ptr<ClipCard>> cards;
+};
+
+TEST_F(PanelReorder, ADraggedCardLandsWhereThePreviewShowedIt)
+{
+    CardReorderController* reorder = panel->reorder();
+    ASSERT_TRUE(reorder->isEnabled());
+    ASSERT_EQ(shownTitles(), titles({0, 1, 2}));
+    auto drag = reorder->beginDrag(cards[0]->id());
+    ASSERT_TRUE(drag);
+    reorder->enteredCard(cards[2]->id());
+    EXPECT_EQ(shownTitles(), titles({1, 2, 0}));
+    EXPECT_EQ(storedTitles(), titles({0, 1, 2})) << "nothing is stored before the drop";
+    // A digit picks the card in the place shown.
+    panel->copyRow(0, true);
+    EXPECT_EQ(clipboardText(), cards[1]->content());
+
+    EXPECT_TRUE(reorder->dropOnCard());
+    reorder->endDrag();
+    EXPECT_EQ(storedTitles(), titles({1, 2, 0}));
+    EXPECT_EQ(shownTitles(), titles({1, 2, 0}));
+    EXPECT_EQ(syncRequests, QList<int>{1000});
+    EXPECT_TRUE(FeatureAdoption::has(FeatureAdoption::Milestone::reorder, group));
+}
+
+TEST_F(PanelReorder, ASmartFolderKeepsItsOwnOrder)
+{
+    panel->selectFolder(smartFolderId(SmartFolder::recents).toString());
+    ASSERT_TRUE(panel->hasScope());
+    EXPECT_FALSE(panel->reorder()->isEnabled());
+    EXPECT_FALSE(panel->reorder()->beginDrag(cards[0]->id()));
+    panel->selectFolder(inbox->id().toString());
+    EXPECT_TRUE(panel->reorder()->isEnabled());
+}
+
+TEST_F(PanelReorder, AFailedSaveSaysSoAndTheStoredOrderComesBack)
+{
+    ASSERT_TRUE(context->container()->connection().exec(
+        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON ClipCard "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    CardReorderController* reorder = panel->reorder();
+    auto drag = reorder->beginDrag(cards[2]->id());
+    reorder->enteredCard(cards[0]->id());
+    EXPECT_EQ(shownTitles(), titles({2, 0, 1}));
+    reorder->dropOnCard();
+    reorder->endDrag();
+    EXPECT_EQ(panel->status(), l10n::text(QStringLiteral("common.saveFailed")));
+    EXPECT_EQ(shownTitles(), titles({0, 1, 2}));
+    EXPECT_EQ(storedTitles(), titles({0, 1, 2}));
+    EXPECT_TRUE(syncRequests.isEmpty());
 }
 
 TEST(PanelGrid, HeightGrowsByRowsUpToThree)

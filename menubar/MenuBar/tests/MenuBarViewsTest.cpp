@@ -1,6 +1,8 @@
 #include "MenuBarPanel.h"
 
+#include "AppActions.h"
 #include "AutoPaste.h"
+#include "MainMenuCommands.h"
 #include "MemoryAppearanceSource.h"
 #include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
@@ -16,13 +18,16 @@
 #include "../../../card-actions/tests/ScriptedAssets.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Pinora_MenuBarPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -127,6 +132,117 @@ TEST_F(PanelViews, WithTheAutoPasteNoticeAndAToast)
     panel->showStatus(QStringLiteral("Something else was copied meanwhile"),
                       std::chrono::seconds(30));
     look(*panel, "panel-notice");
+}
+
+// The main window's menu bar over a shortcut store, in a window coloured like the main one.
+// With PINORA_SHOT_DIR set, each open menu is written there in light and dark.
+class MainMenuView : public ::testing::Test {
+protected:
+    MainMenuView()
+    {
+        actions.updateSwitchTargets(
+            {{QUuid::createUuid(), QStringLiteral("Recents"), QStringLiteral("clock")},
+             {QUuid::createUuid(), QStringLiteral("Tom & Jerry"), QStringLiteral("folder.fill")}},
+            std::nullopt);
+        commands.refresh();
+    }
+
+    std::unique_ptr<QQuickWindow> load()
+    {
+        QQmlComponent component(&harness.engine());
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Pinora.DesignSystem
+import Pinora.MenuBar
+Window {
+    id: window
+    required property var commands
+    width: 420
+    height: 340
+    color: Theme.windowBackground
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.foreground
+    palette.base: Theme.textBackground
+    palette.text: Theme.foreground
+    palette.button: Theme.textBackground
+    palette.buttonText: Theme.foreground
+    MainMenuBar { id: bar; width: parent.width; commands: window.commands }
+    function openMenu(index) {
+        const entry = bar.itemAt(index)
+        entry.menu.popup(entry, 0, entry.height)
+        return entry.menu
+    }
+})",
+                          QUrl(QStringLiteral("qrc:/harness/MenuWindow.qml")));
+        std::unique_ptr<QQuickWindow> window(
+            qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+                {{QStringLiteral("commands"), QVariant::fromValue(&commands)}})));
+        EXPECT_TRUE(window) << qPrintable(component.errorString());
+        return window;
+    }
+
+    QString shownShortcut(QObject* window, const QString& item) const
+    {
+        QObject* found = window->findChild<QObject*>(item);
+        return found ? found->property("shortcutText").toString() : QStringLiteral("<missing>");
+    }
+
+    // Opens menu `index` of the bar and writes it in light and dark.
+    void look(QQuickWindow& window, int index, const QString& name)
+    {
+        auto* theme = harness.engine().singletonInstance<Theme*>(
+            qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+        ASSERT_TRUE(theme);
+        theme->setSource(&appearance);
+        const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR");
+        window.show();
+        for (const bool dark : {false, true}) {
+            appearance.set({dark, false, 1.0});
+            QVariant menu;
+            QMetaObject::invokeMethod(&window, "openMenu", Q_RETURN_ARG(QVariant, menu),
+                                      Q_ARG(QVariant, index));
+            auto* popup = menu.value<QObject*>();
+            ASSERT_TRUE(popup);
+            QElapsedTimer waited;
+            waited.start();
+            while (!popup->property("opened").toBool() && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ASSERT_TRUE(popup->property("opened").toBool());
+            const QImage image = window.grabWindow();
+            EXPECT_FALSE(image.isNull());
+            if (!dir.isEmpty())
+                image.save(QDir(dir).filePath(name + (dark ? "-dark.png" : "-light.png")));
+            QMetaObject::invokeMethod(popup, "close");
+        }
+        EXPECT_EQ(harness.warnings(), QStringList());
+    }
+
+    QmlHarness harness;
+    MemoryAppearanceSource appearance;
+    MemoryDefaultsSuite standard;
+    ShortcutStore shortcuts{&standard, nullptr};
+    AppActions actions;
+    MenuBarPanelActions mailbox;
+    MainMenuCommands commands{actions, mailbox, MainMenuCommands::Hooks{{}, [] { return true; }},
+                              &shortcuts};
+};
+
+TEST_F(MainMenuView, ItemsShowTheirShortcutsAndFollowTheStore)
+{
+    auto window = load();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(shownShortcut(window.get(), "menu.newTextCard"), "Ctrl+N");
+    EXPECT_EQ(shownShortcut(window.get(), "menu.menuBarPanel"), "Ctrl+Alt+V");
+    EXPECT_EQ(shownShortcut(window.get(), "menu.manageFolders"), "Ctrl+Shift+O");
+    look(*window, 0, "main-menu-file");
+    look(*window, 1, "main-menu-folders");
+
+    using M = ShortcutModifier;
+    ASSERT_EQ(
+        shortcuts.set(ShortcutCombo{"k", 45, M::command | M::option}, ShortcutAction::newTextCard),
+        ShortcutChangeResult::saved());
+    EXPECT_EQ(shownShortcut(window.get(), "menu.newTextCard"), "Ctrl+Alt+K");
 }
 
 } // namespace

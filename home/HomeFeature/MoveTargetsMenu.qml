@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Pinora.DesignSystem
+import Pinora.HomeFeature
+
+// The selection bar's folder chooser: one row per folder in display order, or a note
+// that there is none. Rows are made afresh each time the menu opens; names are the
+// user's and shown as they are.
+Menu {
+    id: root
+
+    required property HomeScreen home
+    readonly property ThemedPalette themedPalette: ThemedPalette { target: root; theme: Theme }
+
+    onAboutToShow: rebuild()
+
+    function rebuild() {
+        while (count > 0)
+            takeItem(0).destroy()
+        const targets = home.moveTargets
+        if (targets.length === 0) {
+            addItem(empty.createObject(null))
+            return
+        }
+        for (const target of targets)
+            addItem(row.createObject(null, { target: target }))
+    }
+
+    Component {
+        id: empty
+        MenuItem {
+            objectName: "selection.move.empty"
+            text: Strings.text("card.folderTargets.empty")
+            enabled: false
+        }
+    }
+    Component {
+        id: row
+        MenuItem {
+            required property var target
+            objectName: target.objectName
+            // Shown verbatim: a "&" in a folder name is no mnemonic.
+            text: target.name.replace(/&/g, "&&")
+            Accessible.name: target.name
+            onTriggered: root.home.moveSelection(target.id)
+        }
+    }
+}

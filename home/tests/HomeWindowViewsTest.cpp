@@ -1,0 +1,299 @@
+#include "HomeScreen.h"
+
+#include "CardSelection.h"
+#include "DailyHintModel.h"
+#include "DiskStore.h"
+#include "HomeFixture.h"
+#include "L10n.h"
+#include "ManageFolders.h"
+#include "ManualSyncFlow.h"
+#include "QmlHarness.h"
+#include "SyncStatusButtonModel.h"
+#include "support/ViewWindow.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_CardActionsPlugin)
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+// The whole home screen in a window, over a library in memory.
+class HomeWindowViewsTest : public ::testing::Test, public HomeFixture {
+protected:
+    void open() { open(services()); }
+    void open(HomeEnvironment::Services services)
+    {
+        environment = std::make_unique<HomeEnvironment>(std::move(services));
+        harness.engine().rootContext()->setContextProperty(QStringLiteral("testEnvironment"),
+                                                           environment.get());
+        view = harness.create(QStringLiteral(R"(
+            import QtQuick
+            import Pinora.HomeFeature
+            HomeView { width: 900; height: 640; environment: testEnvironment }
+        )"));
+        ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+        window = std::make_unique<ViewWindow>(harness, item());
+        screen = view->property("home").value<HomeScreen*>();
+        ASSERT_TRUE(screen);
+    }
+
+    QQuickItem* item() const { return qobject_cast<QQuickItem*>(view.get()); }
+    QQuickItem* find(const char* name) const { return child(view.get(), name); }
+    // Popups live in the window's overlay, outside the view's own tree.
+    QQuickItem* findInWindow(const char* name) const
+    {
+        return child(window->window().contentItem(), name);
+    }
+    bool shows(const char* name) const
+    {
+        QQuickItem* found = find(name);
+        return found && found->isVisible();
+    }
+    void click(const char* name)
+    {
+        QQuickItem* found = find(name);
+        ASSERT_TRUE(found) << name;
+        QMetaObject::invokeMethod(found, "clicked");
+    }
+    void expectNoWarnings() const
+    {
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+
+    QmlHarness harness;
+    std::unique_ptr<HomeEnvironment> environment;
+    std::unique_ptr<QObject> view;
+    std::unique_ptr<ViewWindow> window;
+    HomeScreen* screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(HomeWindowViewsTest, TheSelectionBarStandsInForTheAddControlsAndCopiesInPickOrder)
+{
+    auto inbox = addFolder("Inbox", 0);
+    auto a = addCard(inbox, "alpha");
+    auto b = addCard(inbox, "bravo");
+    addCard(inbox, "charlie");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("home.paste"); }, 5000));
+    EXPECT_FALSE(shows("selection.copy"));
+    EXPECT_FALSE(shows("selection.cancel")) << "no cancel outside selection mode";
+    window->shoot(QStringLiteral("home-folder"));
+
+    screen->selection()->toggle(b->id());
+    screen->selection()->toggle(a->id());
+    EXPECT_FALSE(shows("home.paste"));
+    EXPECT_FALSE(shows("home.add"));
+    ASSERT_TRUE(shows("selection.copy") && shows("selection.move") && shows("selection.cancel"));
+    EXPECT_TRUE(find("selection.copy")->isEnabled());
+    EXPECT_EQ(find("selection.copy")->property("text").toString(),
+              l10n::tr(QStringLiteral("selection.copy.count %lld"), 2));
+    window->shoot(QStringLiteral("home-selection"));
+
+    click("selection.copy");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->selection()->isActive(); }, 5000));
+    EXPECT_EQ(pasteboard.plainText(), QStringLiteral("bravo\nalpha"));
+    EXPECT_TRUE(shows("home.paste")) << "the add controls come back";
+    expectNoWarnings();
+}
+
+TEST_F(HomeWindowViewsTest, TheSelectionBarMovesThePicksAndItsCancelEndsPicking)
+{
+    auto inbox = addFolder("Inbox", 0);
+    auto work = addFolder("Work & <b>Play</b>", 1);
+    auto a = addCard(inbox, "alpha");
+    open();
+
+    screen->selection()->toggle(QUuid::createUuid());
+    screen->selection()->cancel();
+    screen->selection()->toggle(a->id());
+    ASSERT_TRUE(shows("selection.move"));
+    click("selection.move");
+    QQuickItem* target = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (target = findInWindow("selection.move.folder.1")) != nullptr; }, 5000));
+    EXPECT_EQ(target->property("text").toString(), QStringLiteral("Work && <b>Play</b>"));
+    QMetaObject::invokeMethod(target, "triggered");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardsIn(work) == 1; }, 5000));
+    EXPECT_FALSE(screen->selection()->isActive());
+
+    screen->selection()->toggle(a->id());
+    ASSERT_TRUE(shows("selection.cancel"));
+    click("selection.cancel");
+    EXPECT_FALSE(screen->selection()->isActive());
+    expectNoWarnings();
+}
+
+TEST_F(HomeWindowViewsTest, AFolderMadeInTheManagerJoinsTheFolderMenu)
+{
+    addFolder("Inbox", 0);
+    open();
+    click("home.folderMenu");
+    QQuickItem* manage = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (manage = findInWindow("home.folderMenu.manage")) != nullptr; }, 5000));
+    QMetaObject::invokeMethod(manage, "triggered");
+    ASSERT_TRUE(screen->showManageFolders());
+    ManageFolders* manager = screen->folderManager();
+    ASSERT_TRUE(manager);
+    QQuickItem* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sheet = findInWindow("manageFolders");
+            return sheet && sheet->isVisible();
+        },
+        5000));
+    EXPECT_FALSE(screen->isDropEnabled()) << "drops wait while the sheet is up";
+
+    manager->setNewName(QStringLiteral("Travel"));
+    manager->addFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->folders().size() == 2; }, 5000));
+    QQuickItem* done = findInWindow("manageFolders.done");
+    ASSERT_TRUE(done);
+    QMetaObject::invokeMethod(done, "clicked");
+    EXPECT_FALSE(screen->showManageFolders());
+    EXPECT_EQ(screen->folderManager(), nullptr);
+
+    click("home.folderMenu");
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (row = findInWindow("home.folderMenu.folder.1")) != nullptr; }, 5000));
+    EXPECT_EQ(row->property("name").toString(), QStringLiteral("Travel"));
+    QMetaObject::invokeMethod(row, "triggered");
+    EXPECT_EQ(screen->currentFolderName(), QStringLiteral("Travel"));
+    expectNoWarnings();
+}
+
+TEST_F(HomeWindowViewsTest, WithoutAnAccountTheSyncButtonAsksForASignIn)
+{
+    addFolder("Inbox", 0);
+    open();
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = find("home.sync")) != nullptr; }, 5000));
+    auto* model = button->property("model").value<SyncStatusButtonModel*>();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(screen->syncFlow()->buttonState(), ManualSyncFlow::ButtonState::SignIn);
+    EXPECT_EQ(model->label(), l10n::text(QStringLiteral("a11y.sync.login")));
+    EXPECT_EQ(model->badge(), SyncStatusButtonModel::Badge::None);
+
+    QSignalSpy asked(screen, &HomeScreen::signInRequested);
+    model->click();
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_TRUE(screen->signInSheetShown());
+    EXPECT_FALSE(screen->isDropEnabled()) << "drops wait while the sign-in sheet is up";
+
+    // Closed without a sign-in: nothing syncs and the button stays as it was.
+    screen->signInSheetClosed();
+    EXPECT_FALSE(screen->signInSheetShown());
+    EXPECT_FALSE(screen->syncFlow()->isAwaitingLogin());
+    EXPECT_FALSE(screen->syncFlow()->resumesManualSyncAfterLogin());
+    EXPECT_TRUE(screen->isDropEnabled());
+    expectNoWarnings();
+}
+
+TEST_F(HomeWindowViewsTest, SearchShowsTheResultsViewAndClearingItTheGridAgain)
+{
+    // The search reads the store through a connection of its own: a store in a file.
+    DiskStore disk;
+    for (const char* text : {"alpha one", "bravo"}) {
+        auto card =
+            ClipCard::make(QString(), QString::fromLatin1(text), ClipType::text, disk.inbox);
+        card->setFolderID(disk.inbox->id());
+        disk.context->insert(card);
+    }
+    ASSERT_TRUE(disk.context->save().ok());
+    HomeEnvironment::Services onDisk{*disk.context, assets, pasteboard};
+    onDisk.appGroupDefaults = &groupDefaults;
+    open(onDisk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cards.grid"); }, 5000));
+    QObject* grid = find("home.grid");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->property("item").value<QObject*>()->property("hint").toString(),
+              screen->hints()->hintRawValue())
+        << "the tip of the day reaches the grid";
+
+    screen->setSearchPresented(true);
+    screen->setSearchText(QStringLiteral("alpha"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("search.results"); }, 5000));
+    EXPECT_FALSE(shows("cards.grid"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("card.item.0.0") != nullptr; }, 5000));
+    EXPECT_EQ(find("card.item.0.1"), nullptr) << "only the matching card";
+    window->shoot(QStringLiteral("home-search"));
+
+    screen->setSearchText(QStringLiteral("nowhere to be found"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("search.empty"); }, 5000));
+
+    screen->setSearchText(QString());
+    EXPECT_FALSE(shows("search.results"));
+    EXPECT_TRUE(shows("cards.grid"));
+    expectNoWarnings();
+}
+
+TEST_F(HomeWindowViewsTest, AFolderWithoutCardsShowsTheSleepingCat)
+{
+    addFolder("Inbox", 0);
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cards.empty"); }, 5000));
+    EXPECT_FALSE(shows("home.empty")) << "a folder is shown, only it is empty";
+    window->shoot(QStringLiteral("home-empty"));
+    expectNoWarnings();
+}
+
+namespace {
+
+QColor paletteColor(QQuickItem* item, const char* role)
+{
+    auto* palette = qvariant_cast<QObject*>(item->property("palette"));
+    return palette ? palette->property(role).value<QColor>() : QColor();
+}
+
+} // namespace
+
+TEST_F(HomeWindowViewsTest, ControlsAndSheetsFollowTheThemeWhileShown)
+{
+    addFolder("Inbox", 0);
+    open();
+    window->setDark(false);
+    screen->setSearchPresented(true);
+    QQuickItem* field = find("home.searchField");
+    ASSERT_TRUE(field);
+    EXPECT_GT(paletteColor(field, "base").lightness(), 200);
+    screen->setShowManageFolders(true);
+    QQuickItem* done = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (done = findInWindow("manageFolders.done")) && done->isVisible(); }, 5000));
+    QQuickItem* addField = findInWindow("manageFolders.addField");
+    ASSERT_TRUE(addField);
+
+    // The appearance turns dark while the sheet is up.
+    window->setDark(true);
+    EXPECT_LT(paletteColor(field, "base").lightness(), 80) << "the search field";
+    EXPECT_GT(paletteColor(field, "text").lightness(), 200);
+    for (const char* role : {"button", "dark", "window"})
+        EXPECT_LT(paletteColor(done, role).lightness(), 100) << "the folder manager's " << role;
+    EXPECT_GT(paletteColor(done, "buttonText").lightness(), 200);
+    EXPECT_LT(paletteColor(addField, "base").lightness(), 80) << "the folder manager's fields";
+    window->shoot(QStringLiteral("home-folder-manager"));
+
+    QMetaObject::invokeMethod(done, "clicked");
+    click("home.folderMenu");
+    QQuickItem* manage = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (manage = findInWindow("home.folderMenu.manage")) != nullptr; }, 5000));
+    window->setDark(true);
+    EXPECT_LT(paletteColor(manage, "window").lightness(), 100) << "the folder menu";
+    EXPECT_GT(paletteColor(manage, "windowText").lightness(), 200);
+    expectNoWarnings();
+}

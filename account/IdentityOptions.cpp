@@ -23,6 +23,9 @@ bool isUsableEndpoint(const QUrl& url)
 
 QString IdentityOptions::defaultPath()
 {
+    const QString override = qEnvironmentVariable("PINORA_IDENTITY_OPTIONS");
+    if (!override.isEmpty())
+        return override;
     return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
 }
 
@@ -42,6 +45,8 @@ json::Decoded<IdentityOptions> IdentityOptions::fromJson(const QByteArray& bytes
                        object.path(QStringLiteral("apiKey")), QStringLiteral("empty"));
         options.googleClientID = object.optionalString(QStringLiteral("googleClientID"));
         options.googleClientSecret = object.optionalString(QStringLiteral("googleClientSecret"));
+        options.appleWebClientID = object.optionalString(QStringLiteral("appleWebClientID"));
+        options.appleWebRedirectURI = object.optionalString(QStringLiteral("appleWebRedirectURI"));
         return options;
     });
 }

@@ -16,7 +16,11 @@ namespace pinora {
 // every account feature stays off.
 //
 //   {"endpoint": "https://…", "apiKey": "…",
-//    "googleClientID": "…", "googleClientSecret": "…"}
+//    "googleClientID": "…", "googleClientSecret": "…",
+//    "appleWebClientID": "…", "appleWebRedirectURI": "https://…"}
+//
+// The two Apple values are what the program was registered with for Sign in with Apple on
+// the web; they are checked when a sign-in starts, not here.
 struct IdentityOptions {
     static inline const QString fileName = QStringLiteral("identity-options.json");
     // A real options file is a few hundred bytes.
@@ -27,8 +31,11 @@ struct IdentityOptions {
     QString apiKey;
     std::optional<QString> googleClientID;
     std::optional<QString> googleClientSecret;
+    std::optional<QString> appleWebClientID = std::nullopt;
+    std::optional<QString> appleWebRedirectURI = std::nullopt;
 
-    // The file beside the running program.
+    // The file beside the running program, unless PINORA_IDENTITY_OPTIONS names another
+    // (a test's fake identity service).
     static QString defaultPath();
 
     static json::Decoded<IdentityOptions> fromJson(const QByteArray& bytes);

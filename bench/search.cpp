@@ -350,43 +350,119 @@ QStringList queries(int kind)
     return out;
 }
 
+// p50 and p95 of the times in `ms` by the length of their query, as counters named
+// `<prefix>p50_ms_<class>` and `<prefix>p95_ms_<class>`.
+void reportByLength(benchmark::State& state, const std::vector<std::pair<qsizetype, double>>& ms)
+{
+    struct Class {
+        const char* name;
+        qsizetype shortest, longest;
+    };
+    static const Class classes[] = {{"1_2", 1, 2}, {"3", 3, 3},         {"4_5", 4, 5},
+                                    {"6_8", 6, 8}, {"9up", 9, 1 << 30}, {"3up", 3, 1 << 30}};
+    for (const Class& c : classes) {
+        std::vector<double> times;
+        for (const auto& [length, time] : ms) {
+            if (length >= c.shortest && length <= c.longest)
+                times.push_back(time);
+        }
+        if (times.empty())
+            continue;
+        std::sort(times.begin(), times.end());
+        state.counters[std::string("p50_ms_") + c.name] = times[times.size() / 2];
+        state.counters[std::string("p95_ms_") + c.name] = times[times.size() * 95 / 100];
+        state.counters[std::string("n_") + c.name] = double(times.size());
+    }
+}
+
+struct QueryRun {
+    std::unique_ptr<ModelContext> reader;
+    CardSearchData::LiveCards live;
+    const QLocale locale{QLocale::English, QLocale::UnitedStates};
+    std::vector<std::pair<qsizetype, double>> ms;
+    qint64 results = 0;
+    qint64 searches = 0;
+
+    QueryRun()
+    {
+        auto opened = ClipStore::makeReadingContext(indexedLibrary());
+        if (!opened)
+            fail("reader", opened.error());
+        reader = std::move(*opened);
+        CardSearchData::prepareSearchingConnection(reader->container()->connection());
+    }
+
+    void search(const QString& query)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const SearchOutcome outcome = CardSearch::searchNow(*reader, live, query, locale);
+        ms.emplace_back(query.size(), timer.nsecsElapsed() / 1e6);
+        for (const auto& group : outcome.groups)
+            results += group.cardIDs.size();
+        ++searches;
+    }
+};
+
+// Each query on its own, as after a pause or a paste: nothing found before helps.
 void BM_Query(benchmark::State& state)
 {
-    const ModelConfiguration configuration = indexedLibrary();
     const std::size_t heapBefore = mallinfo2().uordblks;
-    auto reader = ClipStore::makeReadingContext(configuration);
-    if (!reader)
-        fail("reader", reader.error());
-    CardSearchData::prepareSearchingConnection((*reader)->container()->connection());
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    QueryRun run;
     const QStringList list = queries(int(state.range(0)));
-    CardSearchData::LiveCards live;
-    std::vector<double> ms;
-    qint64 results = 0;
     sqlite3_int64 highwater = 0;
     for (auto _ : state) {
-        ms.clear();
+        run.ms.clear();
         sqlite3_memory_highwater(1);
         for (const QString& query : list) {
-            QElapsedTimer timer;
-            timer.start();
-            const SearchOutcome outcome = CardSearch::searchNow(**reader, live, query, locale);
-            ms.push_back(timer.nsecsElapsed() / 1e6);
-            for (const auto& group : outcome.groups)
-                results += group.cardIDs.size();
+            run.live.setFound(std::nullopt);
+            run.search(query);
         }
         highwater = std::max(highwater, sqlite3_memory_highwater(0));
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
-    state.counters["max_ms"] = ms.back();
-    state.counters["cards_per_query"] = double(results) / double(list.size() * state.iterations());
+    reportByLength(state, run.ms);
+    state.counters["cards_per_query"] = double(run.results) / double(run.searches);
     state.counters["sqlite_peak_MB"] = highwater / 1e6;
     // The reading connection, its cache of live card keys and the last results.
     state.counters["search_heap_MB"] = double(mallinfo2().uordblks - heapBefore) / 1e6;
 }
 BENCHMARK(BM_Query)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Each query typed a character at a time, every keystroke searched, as when the user types
+// slower than the debounce: each search after the first extends the one before. With a
+// second argument of 1, each query typed out is then erased a character at a time, and
+// the erasing is timed.
+void BM_TypedQuery(benchmark::State& state)
+{
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    QueryRun run;
+    // A fifth of the queries, typed out: as many searches as the queries on their own.
+    const QStringList list = queries(int(state.range(0))).mid(0, 60);
+    const bool erase = state.range(1) != 0;
+    for (auto _ : state) {
+        run.ms.clear();
+        for (const QString& query : list) {
+            run.live.setFound(std::nullopt);
+            for (qsizetype length = 1; length <= query.size(); ++length)
+                run.search(query.left(length));
+            if (!erase)
+                continue;
+            // Only the erasing is timed.
+            run.ms.resize(run.ms.size() - std::size_t(query.size()));
+            for (qsizetype length = query.size() - 1; length >= 1; --length)
+                run.search(query.left(length));
+        }
+    }
+    reportByLength(state, run.ms);
+    state.counters["cards_per_query"] = double(run.results) / double(run.searches);
+    state.counters["search_heap_MB"] = double(mallinfo2().uordblks - heapBefore) / 1e6;
+}
+BENCHMARK(BM_TypedQuery)
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // ---- the list library ---------------------------------------------------------------------
 

@@ -19,6 +19,8 @@ packages=(
   qtkeychain-qt6-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 xclip xdotool x11-xkb-utils
+  # a keychain (Secret Service) for the sign-in scenarios
+  gnome-keyring
 )
 
 # `install-deps.sh --only PACKAGE...` installs just those (the fuzz build's extras).

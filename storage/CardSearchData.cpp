@@ -396,11 +396,51 @@ Result<QSet<qint64>> queuedCards(SqliteConnection& connection)
 
 // Rows of cards, in the order they were found.
 using Rows = std::vector<qint64>;
+using Windows = QHash<qint64, QByteArray>;
+using Found = LiveCards::Found;
+
+// The bytes kept on each side of a find, and the longest query for which they are kept:
+// at most about 100,000 x 224 bytes when every card matches.
+constexpr qsizetype windowMargin = 48;
+constexpr qsizetype windowQueryMost = 128;
+
+// Where `needle` first occurs in the `size` bytes at `text`, or -1.
+qsizetype offsetIn(const char* text, qsizetype size, const QByteArray& needle)
+{
+    if (needle.isEmpty() || !text)
+        return -1;
+    const void* at =
+        memmem(text, std::size_t(size), needle.constData(), std::size_t(needle.size()));
+    return at ? static_cast<const char*>(at) - text : -1;
+}
+
+// Keeps the bytes around the find at `hit` for `row`. A find within them is a find in the
+// text, whatever characters the cut splits.
+void keepWindow(Windows* windows, qint64 row, const char* text, qsizetype size, qsizetype hit,
+                qsizetype needle)
+{
+    if (!windows || needle > windowQueryMost)
+        return;
+    const qsizetype from = std::max<qsizetype>(0, hit - windowMargin);
+    const qsizetype to = std::min(size, hit + needle + windowMargin);
+    windows->insert(row, QByteArray(text + from, to - from));
+}
+
+// What the last search of the same snapshot tells this one.
+struct Earlier {
+    // Only these cards can match: the query extends the one they were found for.
+    const Found* bound = nullptr;
+    // Bytes of card texts it kept: a query found in them is found in the card. Typing on
+    // finds the longer query there, erasing finds the shorter one.
+    const Found* windows = nullptr;
+
+    bool allows(qint64 row) const { return !bound || bound->has(row); }
+};
 
 // Reads cards with `sql` (pk, title, content, typeRawValue, canonicalUTI) and keeps those
 // with a place in `live` that match, folding them as it goes.
 Status scanCards(SqliteConnection& connection, const QString& sql, const QString& folded,
-                 const QLocale& locale, const LiveCards& live,
+                 const QLocale& locale, const LiveCards& live, const Earlier& earlier,
                  const std::function<bool()>& cancelled, Rows& out)
 {
     int seen = 0;
@@ -408,7 +448,7 @@ Status scanCards(SqliteConnection& connection, const QString& sql, const QString
         if (cancelled && ++seen % 64 == 0 && cancelled())
             return false;
         const qint64 row = q.columnInt(0);
-        if (live.placeOf(row) >= 0 &&
+        if (live.placeOf(row) >= 0 && earlier.allows(row) &&
             cardMatches(folded, textAt(q, 1), textAt(q, 3), textAt(q, 2), textAt(q, 4), locale))
             out.push_back(row);
         return true;
@@ -431,8 +471,9 @@ public:
     RestReader(const RestReader&) = delete;
     RestReader& operator=(const RestReader&) = delete;
 
-    // Whether the rest of `card` holds `needle` (UTF-8, as the store keeps its texts).
-    Result<bool> contains(qint64 card, const QByteArray& needle)
+    // Whether the rest of `card` holds `needle` (UTF-8, as the store keeps its texts);
+    // keeps the bytes around the find in `windows`.
+    Result<bool> contains(qint64 card, const QByteArray& needle, Windows* windows)
     {
         if (auto status = open(card); !status)
             return status.error();
@@ -446,9 +487,12 @@ public:
             const int rc = sqlite3_blob_read(m_blob, m_buffer.data() + carry, length, offset);
             if (rc != SQLITE_OK)
                 return m_connection.error(rc, QStringLiteral("read search text"));
-            if (memmem(m_buffer.data(), m_buffer.size(), needle.constData(),
-                       std::size_t(needle.size())))
+            if (const qsizetype hit = offsetIn(m_buffer.data(), qsizetype(m_buffer.size()), needle);
+                hit >= 0) {
+                keepWindow(windows, card, m_buffer.data(), qsizetype(m_buffer.size()), hit,
+                           needle.size());
                 return true;
+            }
             offset += length;
             // A find may straddle two windows: keep what it could start with.
             const int kept = std::min<int>(carryMost, int(m_buffer.size()));
@@ -499,38 +543,57 @@ Result<bool> storesUtf8(SqliteConnection& connection)
     return utf8;
 }
 
+// Whether `needle` occurs in the UTF-8 text of `column`; keeps the bytes around the find.
+bool columnHolds(sqlite3_stmt* statement, int column, const QByteArray& needle, qint64 row,
+                 Windows* windows)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const qsizetype size = sqlite3_column_bytes(statement, column);
+    const qsizetype hit = offsetIn(text, size, needle);
+    if (hit < 0)
+        return false;
+    keepWindow(windows, row, text, size, hit, needle.size());
+    return true;
+}
+
 // The rows among `candidates` whose folded texts hold `folded`: the title and the head
 // in one statement, then the rest of those that need it, window by window.
 Result<Rows> checked(SqliteConnection& connection, const QString& folded, const Rows& candidates,
-                     const std::function<bool()>& cancelled)
+                     Windows* windows, const std::function<bool()>& cancelled)
 {
     Rows out;
     Rows restToRead;
+    if (candidates.empty())
+        return out;
+    const QByteArray needle = folded.toUtf8();
     const std::vector<SqlValue> rows(candidates.begin(), candidates.end());
     int seen = 0;
     bool stopped = false;
-    auto status = run(connection,
-                      QStringLiteral("SELECT card, pinora_contains(title, ?2) OR "
-                                     "pinora_contains(head, ?2) FROM CardSearchText WHERE card IN "
-                                     "(SELECT value FROM json_each(?1))"),
-                      {sqlJsonArray(rows), folded}, [&](const SqliteQuery& q) {
-                          if (cancelled && ++seen % 256 == 0 && cancelled()) {
-                              stopped = true;
-                              return false;
-                          }
-                          (q.columnInt(1) ? out : restToRead).push_back(q.columnInt(0));
-                          return true;
-                      });
+    auto statement = connection.prepare(
+        QStringLiteral("SELECT card, title, head FROM CardSearchText WHERE card IN "
+                       "(SELECT value FROM json_each(?1))"));
+    if (!statement)
+        return statement.error();
+    auto status = run(connection, *statement, {sqlJsonArray(rows)}, [&](const SqliteQuery& q) {
+        if (cancelled && ++seen % 256 == 0 && cancelled()) {
+            stopped = true;
+            return false;
+        }
+        const qint64 row = q.columnInt(0);
+        const bool found = columnHolds(*statement, 1, needle, row, windows) ||
+                           columnHolds(*statement, 2, needle, row, windows);
+        (found ? out : restToRead).push_back(row);
+        return true;
+    });
     if (!status)
         return status.error();
     if (stopped || restToRead.empty())
         return out;
-    const QByteArray needle = folded.toUtf8();
     RestReader reader(connection);
     for (qint64 row : restToRead) {
         if (cancelled && ++seen % 64 == 0 && cancelled())
             break;
-        auto found = reader.contains(row, needle);
+        auto found = reader.contains(row, needle, windows);
         if (!found)
             return found.error();
         if (*found)
@@ -539,10 +602,13 @@ Result<Rows> checked(SqliteConnection& connection, const QString& folded, const 
     return out;
 }
 
-// The candidates of an index lookup that have a place and are not queued; for queries
-// longer than a term, only those whose folded texts really hold the query.
+// The candidates of an index lookup that have a place, are not queued and are allowed by
+// `earlier`; for queries longer than a term, only those whose folded texts really hold
+// the query: first those whose window kept by `earlier` holds it, then the others by
+// reading their texts.
 Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const LiveCards& live,
-                     const QSet<qint64>& queued, const std::function<bool()>& cancelled)
+                     const QSet<qint64>& queued, const Earlier& earlier, Windows* windows,
+                     const std::function<bool()>& cancelled)
 {
     const bool hasNul = folded.contains(QChar(0));
     const QString sql = hasNul ? QStringLiteral("SELECT card FROM CardSearchText")
@@ -554,7 +620,7 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
     Rows candidates;
     auto status = run(connection, sql, params, [&](const SqliteQuery& q) {
         const qint64 row = q.columnInt(0);
-        if (live.placeOf(row) >= 0 && !queued.contains(row))
+        if (live.placeOf(row) >= 0 && !queued.contains(row) && earlier.allows(row))
             candidates.push_back(row);
         return true;
     });
@@ -566,8 +632,27 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
     auto utf8 = storesUtf8(connection);
     if (!utf8)
         return utf8.error();
-    if (length <= overlap + 1 && !hasNul && *utf8)
-        return checked(connection, folded, candidates, cancelled);
+    if (length <= overlap + 1 && !hasNul && *utf8) {
+        Rows confirmed;
+        Rows toRead;
+        const QByteArray needle = folded.toUtf8();
+        for (qint64 row : candidates) {
+            const QByteArray window =
+                earlier.windows ? earlier.windows->windows.value(row) : QByteArray();
+            const qsizetype hit = offsetIn(window.constData(), window.size(), needle);
+            if (hit >= 0) {
+                confirmed.push_back(row);
+                keepWindow(windows, row, window.constData(), window.size(), hit, needle.size());
+            } else {
+                toRead.push_back(row);
+            }
+        }
+        auto read = checked(connection, folded, toRead, windows, cancelled);
+        if (!read)
+            return read.error();
+        confirmed.insert(confirmed.end(), read->begin(), read->end());
+        return confirmed;
+    }
     // A query too long for the overlap is looked for in the whole text put together again.
     Rows out;
     const std::vector<SqlValue> rows(candidates.begin(), candidates.end());
@@ -589,8 +674,8 @@ Result<Rows> indexed(SqliteConnection& connection, const QString& folded, const 
 }
 
 Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
-                            const QLocale& locale, const LiveCards& live,
-                            const std::function<bool()>& cancelled)
+                            const QLocale& locale, const LiveCards& live, const Earlier& earlier,
+                            Windows* windows, const std::function<bool()>& cancelled)
 {
     Rows out;
     auto installed = isInstalled(connection);
@@ -600,14 +685,15 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
         // Nothing indexed yet: read every live card, as a search without an index would.
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
                             QStringLiteral(" FROM ClipCard c WHERE c.deletedAt IS NULL");
-        if (auto status = scanCards(connection, sql, folded, locale, live, cancelled, out); !status)
+        if (auto status = scanCards(connection, sql, folded, locale, live, earlier, cancelled, out);
+            !status)
             return status.error();
         return out;
     }
     auto queued = queuedCards(connection);
     if (!queued)
         return queued.error();
-    auto found = indexed(connection, folded, live, *queued, cancelled);
+    auto found = indexed(connection, folded, live, *queued, earlier, windows, cancelled);
     if (!found)
         return found.error();
     out = std::move(*found);
@@ -615,7 +701,8 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
         const QString pending = QStringLiteral("SELECT ") + cardColumns +
                                 QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
                                                "c.pk = q.card WHERE c.deletedAt IS NULL");
-        if (auto scanned = scanCards(connection, pending, folded, locale, live, cancelled, out);
+        if (auto scanned =
+                scanCards(connection, pending, folded, locale, live, earlier, cancelled, out);
             !scanned)
             return scanned.error();
     }
@@ -979,6 +1066,7 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
         return status;
     if (version && version == live.m_dataVersion)
         return {};
+    live.m_found.reset();
     QList<LiveCards::Folder> folders;
     QHash<QUuid, int> folderIndex;
     if (auto status = run(connection,
@@ -1061,9 +1149,25 @@ Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
     auto status = inTransaction(connection, "BEGIN", [&]() -> Status {
         if (auto status = refreshLiveCards(connection, live); !status)
             return status;
-        auto rows = findInSnapshot(connection, folded, locale, live, cancelled);
+        Earlier earlier;
+        if (const auto& before = live.found()) {
+            earlier.windows = &*before;
+            // Typing on narrows what the last search found; nothing else can match.
+            if (!before->folded.isEmpty() && folded.contains(before->folded))
+                earlier.bound = &*before;
+        }
+        Windows windows;
+        auto rows = findInSnapshot(connection, folded, locale, live, earlier, &windows, cancelled);
         if (!rows)
             return rows.error();
+        if (cancelled && cancelled()) {
+            // What a search cut short found is no bound for the next one.
+            live.setFound(std::nullopt);
+        } else {
+            Found found{folded, *rows, std::move(windows)};
+            std::sort(found.rows.begin(), found.rows.end());
+            live.setFound(std::move(found));
+        }
         places.reserve(rows->size());
         for (qint64 row : *rows) {
             if (const int place = live.placeOf(row); place >= 0)

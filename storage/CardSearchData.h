@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -127,15 +128,33 @@ public:
         int folder = 0;
     };
 
+    // What the last complete search over these cards found. A query whose folded form
+    // contains `folded` can only match among `rows`, as long as the store has not changed
+    // since; reading the store again forgets it. For the cards it confirmed by reading
+    // their texts, `windows` keeps the bytes around the first find, so that a query typed
+    // on or erased back from there is often confirmed without reading again.
+    struct Found {
+        QString folded;
+        // Ascending.
+        std::vector<qint64> rows;
+        QHash<qint64, QByteArray> windows;
+
+        bool has(qint64 row) const { return std::binary_search(rows.begin(), rows.end(), row); }
+    };
+
     // The place of the card stored in `row`, or -1 when it has none.
     int placeOf(qint64 row) const;
     const Card& at(int place) const { return m_cards[std::size_t(place)]; }
     const QList<Folder>& folders() const { return m_folders; }
     int size() const { return int(m_cards.size()); }
 
+    const std::optional<Found>& found() const { return m_found; }
+    void setFound(std::optional<Found> found) { m_found = std::move(found); }
+
 private:
     friend Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
     std::optional<qint64> m_dataVersion;
+    std::optional<Found> m_found;
     // Sorted rows and their places, side by side.
     std::vector<qint64> m_rows;
     std::vector<int> m_places;
@@ -149,9 +168,12 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
 // The places in `live` of the cards whose title or search text contains `query`,
 // compared folded; the query is taken as it stands (nothing trimmed), and an empty query
 // matches nothing. Reads one snapshot of the store and brings `live` (the searching
-// connection's own, kept between searches) up to it. `cancelled`, when given, is asked
-// now and then; once it answers true the search stops and returns what it had. In
-// ascending order, each place once.
+// connection's own, kept between searches) up to it. When the store has not changed since
+// the last search over `live` and the folded query contains that search's folded query,
+// as it does while the user types on, only the cards that search found are looked at;
+// texts it kept are looked at before the store's.
+// `cancelled`, when given, is asked now and then; once it answers true the search stops
+// and returns what it had, and is not remembered. In ascending order, each place once.
 Result<std::vector<int>> find(SqliteConnection& connection, QStringView query,
                               const QLocale& locale, LiveCards& live,
                               const std::function<bool()>& cancelled = {});

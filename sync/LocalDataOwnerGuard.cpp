@@ -81,8 +81,15 @@ QCoro::Task<void> LocalDataOwnerGuard::runAccountSwitch(QPointer<LocalDataOwnerG
         auto running = reset();
         co_await running;
     }
-    if (self)
+    if (self) {
         self->m_accountSwitch = false;
+        self->m_switchWaiters.resumeAll();
+    }
+}
+
+QCoro::Task<void> LocalDataOwnerGuard::waitForAccountSwitch()
+{
+    co_await m_switchWaiters.until(m_accountSwitch);
 }
 
 } // namespace pinora

@@ -6,6 +6,9 @@
 
 #include <QCoroTask>
 
+// After the Qt headers: moc reads the coroutine support only in this order.
+#include "SuspendedWaiters.h"
+
 #include <functional>
 #include <optional>
 
@@ -51,6 +54,8 @@ public:
     using ResetLocalData = std::function<QCoro::Task<void>()>;
 
     explicit LocalDataOwnerGuard(SignOutCoordinator& signOut, QObject* parent = nullptr);
+    // Callers still waiting for an account switch are resumed.
+    ~LocalDataOwnerGuard() override { m_switchWaiters.resumeAll(); }
 
     void setCurrentUserID(CurrentUserID provider) { m_currentUserID = std::move(provider); }
     void setResetLocalData(ResetLocalData reset) { m_resetLocalData = std::move(reset); }
@@ -60,6 +65,8 @@ public:
     bool check();
     void startAccountSwitch(const QString& previousOwner);
     bool isSwitchingAccount() const { return m_accountSwitch; }
+    // Returns once no account switch runs (at once when none does).
+    QCoro::Task<void> waitForAccountSwitch();
 
 private:
     static QCoro::Task<void> runAccountSwitch(QPointer<LocalDataOwnerGuard> self);
@@ -68,6 +75,7 @@ private:
     CurrentUserID m_currentUserID;
     ResetLocalData m_resetLocalData;
     bool m_accountSwitch = false;
+    SuspendedWaiters m_switchWaiters;
 };
 
 } // namespace pinora

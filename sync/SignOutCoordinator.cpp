@@ -2,6 +2,7 @@
 
 #include "ClipCard.h"
 #include "Folder.h"
+#include "LeaseWait.h"
 #include "Log.h"
 #include "ModelContext.h"
 #include "ShareExports.h"
@@ -21,22 +22,6 @@ quint64 generation = 0;
 QByteArray describe(const Error& error)
 {
     return QStringLiteral("%1:%2").arg(error.domain).arg(error.code).toUtf8();
-}
-
-// Waits in line for a lease without blocking the thread; a fired token ends the wait.
-QCoro::Task<Result<StoreLease>> waitForLease(ModelConfiguration configuration, QString purpose,
-                                             std::chrono::milliseconds timeout,
-                                             CancellationToken cancel)
-{
-    std::unique_ptr<StoreLeaseWait> wait(StoreLease::wait(configuration, purpose, timeout));
-    QPointer<StoreLeaseWait> guard = wait.get();
-    const auto registration = cancel.onCancel([guard] {
-        if (guard)
-            guard->cancel();
-    });
-    if (!wait->isFinished())
-        co_await qCoro(wait.get(), &StoreLeaseWait::finished);
-    co_return wait->takeResult();
 }
 
 } // namespace
@@ -108,14 +93,15 @@ SignOutCoordinator::resetAfterSignOut(CancellationToken cancel)
             co_return ResetResult::failed;
     }
     const ModelConfiguration configuration = m_store.context().configuration();
-    auto syncWait = waitForLease(configuration, StoreLease::syncPurpose, syncLeaseTimeout, cancel);
+    auto syncWait =
+        waitForStoreLease(configuration, StoreLease::syncPurpose, syncLeaseTimeout, cancel);
     Result<StoreLease> syncLease = co_await syncWait;
     if (!self || !syncLease || cancel.isCancelled())
         co_return ResetResult::failed;
     // The deletion runs under "write" too; waited for here so the GUI thread never sits in
     // line for it, then held so the nested writes take it at once.
     auto writeWait =
-        waitForLease(configuration, StoreLease::writePurpose, syncLeaseTimeout, cancel);
+        waitForStoreLease(configuration, StoreLease::writePurpose, syncLeaseTimeout, cancel);
     Result<StoreLease> writeLease = co_await writeWait;
     if (!self || !writeLease || cancel.isCancelled())
         co_return ResetResult::failed;

@@ -22,8 +22,10 @@ QString writeFile(const QString& dir, const QByteArray& bytes)
     return path;
 }
 
-const QByteArray goodOptions = R"({"endpoint":"https://id.example/api","apiKey":"k",)"
-                               R"("googleClientID":"g.apps","googleClientSecret":"s"})";
+const QByteArray goodOptions =
+    R"({"endpoint":"https://id.example/api","apiKey":"k",)"
+    R"("googleClientID":"g.apps","googleClientSecret":"s",)"
+    R"("appleWebClientID":"a.web","appleWebRedirectURI":"https://r.example/cb"})";
 
 } // namespace
 
@@ -43,6 +45,7 @@ TEST(IdentityOptions, ReadsOnlyCompleteOptionsWithASafeEndpoint)
         {R"({"endpoint":"https://id.example","apiKey":""})", false},
         {R"({"endpoint":"https://id.example"})", false},
         {R"({"endpoint":"https://id.example","apiKey":"k","googleClientID":5})", false},
+        {R"({"endpoint":"https://id.example","apiKey":"k","appleWebClientID":[]})", false},
         {R"(["https://id.example"])", false},
         {"", false},
     };
@@ -55,6 +58,8 @@ TEST(IdentityOptions, ReadsOnlyCompleteOptionsWithASafeEndpoint)
     EXPECT_EQ(options->endpoint, QUrl(QStringLiteral("https://id.example/api")));
     EXPECT_EQ(options->googleClientID, QStringLiteral("g.apps"));
     EXPECT_EQ(options->googleClientSecret, QStringLiteral("s"));
+    EXPECT_EQ(options->appleWebClientID, QStringLiteral("a.web"));
+    EXPECT_EQ(options->appleWebRedirectURI, QStringLiteral("https://r.example/cb"));
 }
 
 TEST(IdentityOptions, FileIsBoundedInSize)

@@ -4,6 +4,7 @@
 #include "KeychainSecretStore.h"
 #include "MemorySecretStore.h"
 #include "NextSignal.h"
+#include "SlowSecretStore.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>
@@ -18,35 +19,7 @@ using pinora::testing::FakeIdentityServer;
 
 namespace {
 
-// A keychain that answers reads only once released: a slow Secret Service at start.
-class SlowSecretStore : public QObject, public SecretStore {
-    Q_OBJECT
-public:
-    MemorySecretStore inner;
-    bool held = true;
-
-    void release()
-    {
-        held = false;
-        emit released();
-    }
-
-    QCoro::Task<Result<std::optional<QByteArray>>> read(QString key) override
-    {
-        if (held)
-            co_await http::NextSignal(this, &SlowSecretStore::released);
-        auto reading = inner.read(key);
-        co_return co_await std::move(reading);
-    }
-    QCoro::Task<Status> write(QString key, QByteArray secret) override
-    {
-        return inner.write(std::move(key), std::move(secret));
-    }
-    QCoro::Task<Status> remove(QString key) override { return inner.remove(std::move(key)); }
-
-signals:
-    void released();
-};
+using pinora::testing::SlowSecretStore;
 
 const Error lockedKeychain{SecretStore::errorDomain, 9, QStringLiteral("locked")};
 
@@ -414,5 +387,3 @@ TEST(IdentityClientUnconfigured, DoesNothingAndRefusesEverything)
     ASSERT_FALSE(token);
     EXPECT_EQ(token.error().code, IdentityErrors::notConfigured);
 }
-
-#include "IdentityServiceClientTest.moc"

@@ -1,5 +1,6 @@
 #include "SyncStatus.h"
 #include "L10n.h"
+#include "StubSyncEngine.h"
 #include "SyncEngineState.h"
 #include "SyncIssueMessage.h"
 #include "TestSupport.h"
@@ -12,27 +13,7 @@ using namespace pinora;
 
 namespace {
 
-// Only what the status reads of an engine.
-class StubEngine final : public SyncEngineState {
-public:
-    bool enabled() const override { return true; }
-    bool isSyncing() const override { return syncing; }
-    bool isResetting() const override { return resetting; }
-    bool isAutoSyncEnabled() const override { return true; }
-    std::optional<QString> lastErrorCode() const override { return code; }
-    void setLastErrorCode(const std::optional<QString>& value) override
-    {
-        code = value;
-        emit lastErrorCodeChanged();
-    }
-    std::optional<QDateTime> lastSyncedAt() const override { return std::nullopt; }
-    void requestSync(double) override {}
-    QCoro::Task<void> syncNow(bool) override { co_return; }
-
-    bool syncing = false;
-    bool resetting = false;
-    std::optional<QString> code;
-};
+using StubEngine = pinora::testing::StubSyncEngine;
 
 // Every key shows as itself, so a test reads which sentence was chosen.
 class SyncIssues : public ::testing::Test {

@@ -1,12 +1,15 @@
 #include "AppScenes.h"
 
+#include "AccountServices.h"
 #include "AppGroup.h"
+#include "AuthStore.h"
 #include "ClipStore.h"
 #include "CrashReporting.h"
 #include "LaunchQueue.h"
 #include "ShareExports.h"
 #include "SmartFolderVisibility.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QtConcurrent>
 
@@ -33,17 +36,29 @@ AppScenes::AppScenes(Options options, QObject* parent)
     SmartFolderVisibility::applyDefaults();
     step("hiddenSmartFolders");
 
-    // The identity service is configured from its options file here once sign-in exists;
-    // until then, and always under a test host, it is not.
-    m_identityConfigured = false;
+    // The identity service is configured from its options file, never under a test host.
+    if (!m_testHost) {
+        m_account = std::make_unique<AccountServices>(
+            [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+        m_identityConfigured = m_account->configure();
+    }
     step("identity");
 
     CrashReporting::configure(m_identityConfigured);
     AnalyticsService::configure(m_identityConfigured);
     step("telemetry");
 
-    // With a configured identity service: the signed-in user moves to the shared keychain
-    // group, and the account store starts its sign-in-state listener.
+    // With a configured identity service the account store starts following the signed-in
+    // user (every process of the user reaches the same keychain, so there is no group to
+    // move it to). Links of the sign-in flows go to them.
+    if (m_account) {
+        m_authStore = &m_account->store();
+        if (m_identityConfigured)
+            m_account->start();
+        m_linkHandlers.signIn = [account = m_account.get()](const QString& url) {
+            return account->handleSignInLink(url);
+        };
+    }
     step("authStore");
 
     if (!m_testHost) {
@@ -85,6 +100,11 @@ AppScenes::AppScenes(Options options, QObject* parent)
 }
 
 AppScenes::~AppScenes() = default;
+
+AuthStore* AppScenes::authStore() const
+{
+    return m_account ? &m_account->store() : nullptr;
+}
 
 AppServices* AppScenes::services() const
 {

@@ -2,6 +2,7 @@
 
 #include "AppActions.h"
 #include "AppServices.h"
+#include "AuthStore.h"
 #include "IncomingLinks.h"
 #include "StoreLaunch.h"
 
@@ -11,6 +12,8 @@
 #include <optional>
 
 namespace pinora {
+
+class AccountServices;
 
 // The start-up sequence of the program and the state its windows show. Built once, on the
 // GUI thread, before the event loop runs: every long-lived object is made here in a fixed
@@ -27,6 +30,7 @@ class AppScenes final : public QObject {
     Q_PROPERTY(pinora::StoreLaunch* launch READ launch CONSTANT)
     Q_PROPERTY(bool isTestHost READ testHost CONSTANT)
     Q_PROPERTY(pinora::AppActions* actions READ actions CONSTANT)
+    Q_PROPERTY(pinora::AuthStore* authStore READ authStore CONSTANT)
 public:
     static inline const char* testHostVariable = "PINORA_TEST_HOST";
     // Read once per process.
@@ -48,6 +52,8 @@ public:
 
     StoreLaunch* launch() const { return m_launch.get(); }
     AppActions* actions() const { return m_actions.get(); }
+    // The account store; none under a test host.
+    AuthStore* authStore() const;
     bool testHost() const { return m_testHost; }
     // The service graph while the store is open.
     AppServices* services() const;
@@ -75,8 +81,9 @@ private:
     const bool m_testHost;
     const LaunchMaintenance::Timing m_maintenanceTiming;
     bool m_identityConfigured = false;
-    // Made by later parts of the program and handed to the services and windows:
-    // the account store, the shortcut store, the updater wrapper.
+    std::unique_ptr<AccountServices> m_account;
+    // Handed to the services and windows: the account store, and, made by later parts of
+    // the program, the shortcut store and the updater wrapper.
     QObject* m_authStore = nullptr;
     std::unique_ptr<AppActions> m_actions;
     QObject* m_shortcuts = nullptr;

@@ -2,6 +2,7 @@
 
 #include "AppInstance.h"
 #include "AppScenes.h"
+#include "AuthStore.h"
 #include "CardAssets.h"
 #include "CrashReporting.h"
 #include "DeepLinkRouter.h"
@@ -80,6 +81,8 @@ void AppWindows::provideHomeEnvironment()
     home.actions = m_scenes.actions();
     home.rootScreen = m_rootScreen.get();
     home.deepLinks = m_deepLinks.get();
+    if (QPointer<AuthStore> auth = m_scenes.authStore())
+        home.currentUserID = [auth] { return auth ? auth->userID() : std::nullopt; };
     home.recordFailure = [](const Error& error, const char* context) {
         CrashReporting::record(error, context);
     };

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Controls
 import Pinora.DesignSystem
+import Pinora.AccountFeature
 import Pinora.AppUI
 import Pinora.HomeFeature
 import Pinora.MenuBar
@@ -53,6 +55,43 @@ Window {
         RootView {
             objectName: "rootContent"
             environment: window.homeEnvironment
+        }
+    }
+
+    // The login sheet the home screen asks for. Made afresh at every opening, so it starts
+    // idle; closing it ends a browser sign-in that still waits.
+    Connections {
+        target: window.homeEnvironment
+        function onSignInRequested() {
+            if (window.scenes.authStore)
+                loginSheet.open()
+        }
+    }
+    Popup {
+        id: loginSheet
+        objectName: "login.sheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        width: 400
+        height: 440
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
+        onClosed: {
+            if (loginLoader.item && loginLoader.item.screen.isBusy)
+                loginLoader.item.screen.cancel()
+        }
+        contentItem: Loader {
+            id: loginLoader
+            active: loginSheet.visible
+            focus: true
+            sourceComponent: LoginView {
+                auth: window.scenes.authStore
+                focus: true
+                onDismissRequested: loginSheet.close()
+            }
         }
     }
 

@@ -17,6 +17,7 @@ Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_CardActionsPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_MenuBarPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_AccountFeaturePlugin)
 
 using namespace pinora;
 

@@ -95,6 +95,18 @@ QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// What a real server keeps when a write meets a record it already holds: a deletion is
+// final, and a write older than the stored version loses. Ties go to the write, so that a
+// repeated request stores the same version again.
+bool storedVersionWins(const QJsonObject& stored, const QJsonObject& write)
+{
+    if (stored.contains(QStringLiteral("deletedAt")))
+        return true;
+    const auto storedAt = parseDate(stored.value(QStringLiteral("updatedAt")).toString());
+    const auto writeAt = parseDate(write.value(QStringLiteral("updatedAt")).toString());
+    return storedAt && writeAt && *storedAt > *writeAt;
+}
+
 } // namespace
 
 QByteArray errorEnvelope(const QString& code, std::optional<QString> estimatedEndAt)
@@ -133,6 +145,13 @@ Fault Fault::dropConnection(QByteArray method, QString pathPrefix)
     fault.method = std::move(method);
     fault.pathPrefix = std::move(pathPrefix);
     fault.drop = true;
+    return fault;
+}
+
+Fault Fault::dropAnswer(QByteArray method, QString pathPrefix)
+{
+    Fault fault = dropConnection(std::move(method), std::move(pathPrefix));
+    fault.handleBeforeDrop = true;
     return fault;
 }
 
@@ -236,6 +255,20 @@ QList<RecordedRequest> FakeBackend::requests(const QString& pathPrefix) const
     return out;
 }
 
+void FakeBackend::seedFolder(const QJsonObject& folder)
+{
+    QJsonObject record = folder;
+    record.insert(sequenceKey, nextSequence());
+    m_folders.insert(folder.value(QStringLiteral("id")).toString().toLower(), record);
+}
+
+void FakeBackend::seedClip(const QJsonObject& clip)
+{
+    QJsonObject record = clip;
+    record.insert(sequenceKey, nextSequence());
+    m_clips.insert(clip.value(QStringLiteral("id")).toString().toLower(), record);
+}
+
 std::optional<QJsonObject> FakeBackend::folder(const QString& id) const
 {
     if (!m_folders.contains(id))
@@ -256,6 +289,16 @@ std::optional<QByteArray> FakeBackend::blobBytes(const QString& blobID) const
     if (it == m_blobs.end() || !it->uploaded)
         return std::nullopt;
     return it->bytes;
+}
+
+QString FakeBackend::addBlob(const QByteArray& bytes)
+{
+    const QString id = QStringLiteral("blob-%1").arg(m_nextBlob++);
+    const QString sha =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    m_blobs.insert(id, Blob{sha, bytes.size(), bytes, true,
+                            QByteArray::number(QRandomGenerator::global()->generate64())});
+    return id;
 }
 
 int FakeBackend::openEventStreams() const
@@ -349,11 +392,15 @@ void FakeBackend::handle(QTcpSocket* socket, RecordedRequest request)
 {
     m_requests.append(request);
     emit requestReceived(request.method, request.path);
-    const std::optional<Fault> fault = takeFault(request);
+    std::optional<Fault> fault = takeFault(request);
+    if (!fault)
+        fault = randomFault(request);
     const auto respond = [this, socket = QPointer<QTcpSocket>(socket), request, fault] {
         if (!socket)
             return;
         if (fault && fault->drop) {
+            if (fault->handleBeforeDrop)
+                route(request);
             socket->abort();
             return;
         }
@@ -386,6 +433,36 @@ std::optional<Fault> FakeBackend::takeFault(const RecordedRequest& request)
         return hit;
     }
     return std::nullopt;
+}
+
+void FakeBackend::setRandomFaults(double rate, quint32 seed, int maxDelayMs)
+{
+    m_randomFaultRate = rate;
+    m_randomFaultMaxDelayMs = std::max(1, maxDelayMs);
+    m_randomFaults = std::make_unique<QRandomGenerator>(seed);
+}
+
+std::optional<Fault> FakeBackend::randomFault(const RecordedRequest& request)
+{
+    if (!m_randomFaults || m_randomFaultRate <= 0 ||
+        request.path == QLatin1String("/v1/app-config") ||
+        m_randomFaults->generateDouble() >= m_randomFaultRate)
+        return std::nullopt;
+    ++m_randomFaultCount;
+    switch (m_randomFaults->bounded(6)) {
+    case 0:
+        return Fault::answer({}, {}, 500, errorEnvelope(QStringLiteral("internal")));
+    case 1:
+        return Fault::answer({}, {}, 503, errorEnvelope(QStringLiteral("unavailable")));
+    case 2:
+        return Fault::answer({}, {}, 429, errorEnvelope(QStringLiteral("rate_limited")));
+    case 3:
+        return Fault::dropConnection({}, {});
+    case 4:
+        return Fault::dropAnswer({}, {});
+    default:
+        return Fault::delay({}, {}, 1 + int(m_randomFaults->bounded(m_randomFaultMaxDelayMs)));
+    }
 }
 
 void FakeBackend::answer(QTcpSocket* socket, const Answer& answer)
@@ -497,6 +574,9 @@ FakeBackend::Answer FakeBackend::putFolder(const QString& id, const RecordedRequ
     if (!body || !hasStrings(*body, {"name"}) || !body->value("sortOrder").isDouble() ||
         !hasDates(*body, {"createdAt", "updatedAt"}))
         return Answer(400, errorEnvelope(QStringLiteral("validation_failed")));
+    if (const auto stored = m_folders.constFind(id.toLower());
+        stored != m_folders.cend() && storedVersionWins(*stored, *body))
+        return Answer(200, compact(publicView(*stored)));
     QJsonObject folder = *body;
     folder.insert(QStringLiteral("id"), id.toLower());
     folder.insert(sequenceKey, nextSequence());
@@ -512,9 +592,21 @@ FakeBackend::Answer FakeBackend::putClip(const QString& id, const RecordedReques
                             "canonicalMime", "canonicalUti"}) ||
         !hasDates(*body, {"createdAt", "updatedAt"}) || !body->value("representations").isArray())
         return Answer(400, errorEnvelope(QStringLiteral("validation_failed")));
+    if (const auto stored = m_clips.constFind(id.toLower());
+        stored != m_clips.cend() && storedVersionWins(*stored, *body))
+        return Answer(200, compact(publicView(*stored)));
     const QString folderID = body->value("folderId").toString();
-    if (!m_folders.contains(folderID) || m_folders.value(folderID).contains("deletedAt"))
+    if (!m_folders.contains(folderID))
         return Answer(400, errorEnvelope(QStringLiteral("validation_failed")));
+    if (m_folders.value(folderID).contains("deletedAt")) {
+        // A card sent into a deleted folder goes the way of the folder's cards.
+        const auto stored = m_clips.find(id.toLower());
+        if (stored == m_clips.end())
+            return Answer(400, errorEnvelope(QStringLiteral("validation_failed")));
+        stored->insert(QStringLiteral("deletedAt"), wireDate(QDateTime::currentDateTimeUtc()));
+        stored->insert(sequenceKey, nextSequence());
+        return Answer(200, compact(publicView(*stored)));
+    }
 
     QJsonObject clip = *body;
     clip.insert(QStringLiteral("id"), id.toLower());

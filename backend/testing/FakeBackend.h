@@ -8,10 +8,12 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -54,6 +56,9 @@ struct Fault {
     static Fault delay(QByteArray method, QString pathPrefix, int delayMs);
     // The connection closed without an answer.
     static Fault dropConnection(QByteArray method, QString pathPrefix);
+    // The request is handled (a write is stored) but its answer is lost with the
+    // connection, as when a network fails on the way back.
+    static Fault dropAnswer(QByteArray method, QString pathPrefix);
     // An answer whose body the client cannot take whole: one that ends before its
     // Content-Length, or a compressed one (`encoding` "gzip" or "deflate") that does
     // not unpack.
@@ -70,6 +75,8 @@ struct Fault {
     int delayMs = 0;
     // Close the connection without answering.
     bool drop = false;
+    // With drop: handle the request first.
+    bool handleBeforeDrop = false;
     // Send the head and this many bytes of the body, then close.
     std::optional<qint64> truncateBodyAt;
     // With truncateBodyAt: the head at once, the bytes of the body this much later.
@@ -111,14 +118,32 @@ public:
 
     void injectFault(const Fault& fault) { m_faults.append(fault); }
 
+    // Random failures of API requests and blob transfers (never the app configuration),
+    // drawn from a generator seeded with `seed`: each request fails with probability `rate`
+    // as an answer 500, an answer 503, an answer 429 "rate_limited", a connection dropped
+    // before or after the request was handled, or an answer up to `maxDelayMs` late. Rate 0
+    // turns them off. Injected faults go first.
+    void setRandomFaults(double rate, quint32 seed, int maxDelayMs = 20);
+    int randomFaultCount() const { return m_randomFaultCount; }
+
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QString& pathPrefix) const;
     void clearRequests() { m_requests.clear(); }
 
+    // Stores records as if they had been written, each with the next cursor position; for
+    // benchmarks that need a large account without as many requests.
+    void seedFolder(const QJsonObject& folder);
+    void seedClip(const QJsonObject& clip);
+
     // Server-side state, for assertions.
     std::optional<QJsonObject> folder(const QString& id) const;
     std::optional<QJsonObject> clip(const QString& id) const;
+    // Every id the server holds a record for, deleted ones included.
+    QStringList folderIDs() const { return m_folders.keys(); }
+    QStringList clipIDs() const { return m_clips.keys(); }
     std::optional<QByteArray> blobBytes(const QString& blobID) const;
+    // A blob already uploaded, as another device would have left it; returns its id.
+    QString addBlob(const QByteArray& bytes);
     qint64 cursor() const { return m_sequence; }
 
     // The event stream: lines go to every open stream, each followed by "\n".
@@ -159,6 +184,7 @@ private:
     void handle(QTcpSocket* socket, RecordedRequest request);
     void answer(QTcpSocket* socket, const Answer& answer);
     std::optional<Fault> takeFault(const RecordedRequest& request);
+    std::optional<Fault> randomFault(const RecordedRequest& request);
     Answer route(const RecordedRequest& request);
     Answer routeAPI(const RecordedRequest& request);
     Answer putFolder(const QString& id, const RecordedRequest& request);
@@ -189,6 +215,10 @@ private:
     QMap<QString, QString> m_uploadHeaders{
         {QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}};
     int m_maxPageSize = 500;
+    double m_randomFaultRate = 0;
+    int m_randomFaultMaxDelayMs = 20;
+    int m_randomFaultCount = 0;
+    std::unique_ptr<QRandomGenerator> m_randomFaults;
 
     QHash<QString, QJsonObject> m_folders;
     QHash<QString, QJsonObject> m_clips;

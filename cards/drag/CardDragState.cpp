@@ -107,14 +107,21 @@ Result<bool> CardDragState::commit(const QUuid& folderID, ModelContext& context)
 
 void CardDragState::reset()
 {
+    m_held = false;
     m_startedID.reset();
     setDimmedID(std::nullopt);
     setPreviewOrder(std::nullopt);
 }
 
+void CardDragState::hold()
+{
+    m_held = true;
+    setDimmedID(std::nullopt);
+}
+
 void CardDragState::end()
 {
-    if (ownsDrag())
+    if (ownsDrag() && !m_held)
         reset();
 }
 

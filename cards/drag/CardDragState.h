@@ -52,9 +52,16 @@ public:
     Result<bool> commit(const QUuid& folderID, ModelContext& context);
     void reset();
 
+    // The card was dropped here and its order waits to be stored: the preview stays shown
+    // and the card is no longer dimmed, and the end of the drag lets nothing go until
+    // `commit` or `reset` has finished the drop.
+    void hold();
+    bool isHeld() const { return m_held; }
+
     // The drag this grid started is over, however it ended: dropped on one of this
-    // grid's targets (already stored and reset by the drop), dropped elsewhere, or
-    // cancelled. Whatever is left of it is let go, and nothing is stored.
+    // grid's targets (held or already stored by the drop), dropped elsewhere, or
+    // cancelled. Whatever is left of a drag that was not dropped here is let go, and
+    // nothing is stored.
     void end();
 
     bool ownsDrag() const;
@@ -78,6 +85,7 @@ private:
     std::optional<QUuid> m_startedID;
     std::optional<QUuid> m_dimmedID;
     std::optional<QList<QUuid>> m_previewOrder;
+    bool m_held = false;
 };
 
 } // namespace pinora

@@ -3,8 +3,11 @@
 #include "CardDragOut.h"
 #include "ClipCard.h"
 #include "ImageStore.h"
+#include "Log.h"
 #include "ModelContext.h"
 #include "ShareExports.h"
+#include "StoreWrite.h"
+#include "WriteLeaseWait.h"
 
 namespace pinora {
 
@@ -31,7 +34,7 @@ void CardReorderController::setAllowed(bool allowed)
 
 std::unique_ptr<CardDragMimeData> CardReorderController::beginDrag(const QUuid& cardID)
 {
-    if (!isEnabled())
+    if (!isEnabled() || m_drag.isHeld())
         return nullptr;
     // Every field the drag may offer is read now, so the drag keeps nothing of the card.
     FetchDescriptor<ClipCard> byID;
@@ -65,7 +68,6 @@ void CardReorderController::enteredCard(const QUuid& cardID)
 bool CardReorderController::dropOnCard()
 {
     complete();
-    m_drag.reset();
     return true;
 }
 
@@ -74,19 +76,45 @@ bool CardReorderController::dropOnGrid()
     if (!m_drag.ownsDrag() || !m_drag.startedID())
         return false;
     complete();
-    m_drag.reset();
     return true;
 }
 
 void CardReorderController::complete()
 {
-    if (!m_folderID)
+    if (!m_folderID || !m_drag.ownsDrag() || !m_drag.startedID() || !m_drag.previewing() ||
+        m_drag.isHeld()) {
+        if (!m_drag.isHeld())
+            m_drag.reset();
         return;
-    const Result<bool> stored = m_drag.commit(*m_folderID, m_context);
-    if (!stored)
-        emit reorderFailed(stored.error().message);
-    else if (*stored)
-        emit reordered();
+    }
+    m_drag.hold();
+    store(this, *m_folderID);
+}
+
+QCoro::Task<void> CardReorderController::store(QPointer<CardReorderController> self, QUuid folderID)
+{
+    const ModelConfiguration configuration = self->m_context.configuration();
+    auto waiting = waitForWriteLease(configuration);
+    Result<StoreLease> lease = co_await waiting;
+    if (!self)
+        co_return;
+    Result<bool> stored = false;
+    if (lease) {
+        stored = StoreWrite::withLease(configuration, std::move(*lease), [&] {
+            return self->m_drag.commit(folderID, self->m_context);
+        });
+    } else {
+        stored = lease.error();
+    }
+    self->m_drag.reset();
+    emit self->storingFinished();
+    if (!stored) {
+        qCWarning(log::store()).noquote() << "card order not stored:" << stored.error().message;
+        emit self->reorderFailed(stored.error().message);
+    } else if (*stored) {
+        qCInfo(log::store(), "card order stored");
+        emit self->reordered();
+    }
 }
 
 } // namespace pinora

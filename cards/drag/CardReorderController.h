@@ -4,8 +4,11 @@
 #include "CardDragState.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -20,7 +23,9 @@ class ModelContext;
 // shows and the store it writes to. The cells start drags and take drops on cards; the
 // grid's background takes drops between them. One drop on this grid stores the previewed
 // order in one write; `reordered` and `reorderFailed` tell the grid how it went, so it can
-// ask for a sync or show the failure.
+// ask for a sync or show the failure. The write waits for the store's "write" lease with
+// the event loop running (another process may hold it for a second), the preview shown
+// meanwhile; no new drag starts here until it is stored.
 class CardReorderController : public QObject {
     Q_OBJECT
     Q_PROPERTY(pinora::CardDragState* drag READ drag CONSTANT)
@@ -44,8 +49,8 @@ public:
     void setExportRoot(const QString& root) { m_exportRoot = root; }
     void setImages(const ImageStore* images) { m_images = images; }
 
-    // A cell's drag starts: what the drag carries, or nothing when reordering is off or
-    // the card is no longer stored.
+    // A cell's drag starts: what the drag carries, or nothing when reordering is off, the
+    // last drop is still being stored or the card is no longer stored.
     std::unique_ptr<CardDragMimeData> beginDrag(const QUuid& cardID);
     // The drag started here is over, however it ended.
     void endDrag();
@@ -59,14 +64,19 @@ public:
     // True when the drop was taken (a background takes only drags that began here).
     bool dropOnCard();
     bool dropOnGrid();
+    // Whether a drop is waiting for the store.
+    bool isStoring() const { return m_drag.isHeld(); }
 
 signals:
     void enabledChanged();
     void reordered();
     void reorderFailed(const QString& message);
+    // A drop was stored, or failed to be: the preview is gone.
+    void storingFinished();
 
 private:
     void complete();
+    static QCoro::Task<void> store(QPointer<CardReorderController> self, QUuid folderID);
 
     ModelContext& m_context;
     ShownIDs m_shown;

@@ -319,6 +319,27 @@ protected:
         EXPECT_GT(found, queries.size() / 2) << state;
     }
 
+    // Searches every prefix of `query` in turn, as typing it does, and then, when asked,
+    // the shorter ones again, as erasing it does; each compared with the plain matcher.
+    void expectSameGroupsWhileTyping(const QString& query, const char* state,
+                                     bool thenErase = false)
+    {
+        std::vector<qsizetype> lengths;
+        for (qsizetype length = 1; length <= query.size(); ++length)
+            lengths.push_back(length);
+        for (qsizetype length = query.size() - 1; thenErase && length >= 1; --length)
+            lengths.push_back(length);
+        for (qsizetype length : lengths) {
+            const QString typed = query.left(length);
+            if (typed.back().isHighSurrogate())
+                continue;
+            const SearchOutcome fast = CardSearch::searchNow(*reader, live, typed, english);
+            ASSERT_FALSE(fast.error) << fast.error->message.toStdString();
+            EXPECT_EQ(fast.groups, plainGroups(*library->context, typed))
+                << state << ", typed \"" << typed.toStdString() << '"';
+        }
+    }
+
     void indexSome(int cards)
     {
         ASSERT_TRUE(bool(CardSearchData::prepareConnection(indexing())));
@@ -571,6 +592,89 @@ TEST_F(SearchAgainstPlainMatcher, LongTextsAreFoundAcrossWhereTheyAreSplit)
          {needle, needle.left(30), needle.mid(20, 66), needle.mid(30, 40), needle.toUpper(),
           QStringLiteral("aaaakangurus"), QStringLiteral("bbbb"), QStringLiteral("€𝄞𝄞𝄞 ende"),
           QStringLiteral("𝄞"), QStringLiteral("€𝄞"), QStringLiteral("xyz")}) {
+        EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
+                  plainGroups(*library->context, query))
+            << query.toStdString();
+    }
+}
+
+TEST_F(SearchAgainstPlainMatcher, TypingOnGivesTheGroupsOfASearchAfresh)
+{
+    library->addCards(300);
+    const QStringList typed{QStringLiteral("filler text Zürich"),
+                            QStringLiteral("STRASSE Straße"),
+                            QStringLiteral("straße"),
+                            QStringLiteral("ＦＵＬＬ ｗｉｄｔｈ"),
+                            QStringLiteral("    "),
+                            QStringLiteral("zebrafinch"),
+                            QStringLiteral("café naïve résumé"),
+                            QStringLiteral("한국어 東京"),
+                            QStringLiteral("quote\"d 100%")};
+    for (const QString& query : typed)
+        expectSameGroupsWhileTyping(query, "no search data", true);
+    indexSome(120);
+    for (const QString& query : typed)
+        expectSameGroupsWhileTyping(query, "partly indexed", true);
+    indexAll();
+    for (const QString& query : typed)
+        expectSameGroupsWhileTyping(query, "indexed", true);
+    for (const QString& query : library->queries())
+        expectSameGroupsWhileTyping(query, "indexed");
+}
+
+TEST_F(SearchAgainstPlainMatcher, TypingOnFindsOccurrencesPastTheFirstFind)
+{
+    // Each text holds the query typed so far early, and what it grows into only further
+    // on: in the head, across the split, in the rest, and past the windows it is read in.
+    const QString early = QStringLiteral("wallaby-hops ");
+    for (int gap : {0, 10, 60, 200, 1300, 1480, 3000, 9000}) {
+        const QString text =
+            early + QString(gap, QLatin1Char('.')) + QStringLiteral("wallaby-sleeps") + early;
+        library->context->insert(
+            ClipCard::make(QString(), text, ClipType::text, library->folders[gap % 5]));
+    }
+    // And one whose title holds the start of the query and whose text holds all of it.
+    library->context->insert(ClipCard::make(QStringLiteral("Wallaby-hops"),
+                                            QStringLiteral("a wallaby-sleeps"), ClipType::text,
+                                            library->folders[0]));
+    ASSERT_TRUE(bool(library->context->save()));
+    indexAll();
+    for (const QString& query : {QStringLiteral("wallaby-sleeps"), QStringLiteral("WALLABY-HOPS ")})
+        expectSameGroupsWhileTyping(query, "indexed", true);
+    // Every card holds the whole query somewhere, so each must be found to the last key.
+    qsizetype found = 0;
+    for (const auto& group : plainGroups(*library->context, QStringLiteral("wallaby-sleeps")))
+        found += group.cardIDs.size();
+    EXPECT_EQ(found, 9);
+}
+
+TEST_F(SearchAgainstPlainMatcher, TypingOnAfterTheLibraryChangedLooksAtEveryCard)
+{
+    library->addCards(60);
+    indexAll();
+    ASSERT_TRUE(
+        CardSearch::searchNow(*reader, live, QStringLiteral("wombat"), english).groups.isEmpty());
+    // Saved by another connection between two keystrokes.
+    auto card = ClipCard::make(QStringLiteral("Wombat burrow"), QString(), ClipType::text,
+                               library->folders[1]);
+    library->context->insert(card);
+    ASSERT_TRUE(bool(library->context->save()));
+    const auto outcome = CardSearch::searchNow(*reader, live, QStringLiteral("wombat b"), english);
+    ASSERT_EQ(outcome.groups.size(), 1);
+    EXPECT_EQ(outcome.groups[0].cardIDs, QList<QUuid>{card->id()});
+}
+
+TEST_F(SearchAgainstPlainMatcher, ASearchCutShortIsNoBoundForTheNext)
+{
+    library->addCards(400);
+    // Stops after it has looked at a few of the cards.
+    int asked = 0;
+    const auto cancelled = [&] { return ++asked > 1; };
+    const SearchOutcome cut =
+        CardSearch::searchNow(*reader, live, QStringLiteral("s"), english, cancelled);
+    ASSERT_FALSE(cut.error);
+    EXPECT_NE(cut.groups, plainGroups(*library->context, QStringLiteral("s")));
+    for (const QString& query : {QStringLiteral("st"), QStringLiteral("stra")}) {
         EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
                   plainGroups(*library->context, query))
             << query.toStdString();

@@ -20,16 +20,21 @@ CardCellModel::CardCellModel(CardSelection* selection, CardCopyFeedback* feedbac
         connect(feedback, &CardCopyFeedback::feedbackChanged, this,
                 &CardCellModel::feedbackChanged);
     }
-    // Shortcut numbers go with positions: rows that move into or out of the first nine
-    // places get theirs anew.
-    const auto renumber = [this] {
-        if (rowCount() > 0)
-            emit dataChanged(index(0, 0), index(std::min(rowCount(), shortcutSlots) - 1, 0),
-                             {ShortcutNumberRole});
-    };
-    connect(this, &QAbstractItemModel::rowsInserted, this, renumber);
-    connect(this, &QAbstractItemModel::rowsRemoved, this, renumber);
-    connect(this, &QAbstractItemModel::rowsMoved, this, renumber);
+    // Shortcut numbers go with positions: every row whose place changed within the first
+    // nine, or that left them, gets its number anew.
+    connect(this, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                renumberThrough(first < shortcutSlots ? shortcutSlots - 1 + (last - first + 1)
+                                                      : -1);
+            });
+    connect(this, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first) {
+        renumberThrough(first < shortcutSlots ? shortcutSlots - 1 : -1);
+    });
+    connect(this, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int end, const QModelIndex&, int destination) {
+                if (std::min(start, destination) < shortcutSlots)
+                    renumberThrough(std::max(end, destination));
+            });
 }
 
 CardCellFields CardCellModel::fieldsAt(int row) const
@@ -171,6 +176,29 @@ void CardCellModel::feedbackChanged()
     emitRow(before, roles);
     if (m_feedbackCard != before)
         emitRow(m_feedbackCard, roles);
+}
+
+void CardCellModel::renumberThrough(int row)
+{
+    if (row < 0)
+        return;
+    // The views over this model hear of the insert, move or removal after it does: numbers
+    // sent at once would reach the cells still at their old places, and a cell about to
+    // be pushed down would keep the number of the place it leaves. So they go out once
+    // every view has caught up, in one change for however many moves came before.
+    const bool queued = m_renumberThrough >= 0;
+    m_renumberThrough = std::max(m_renumberThrough, row);
+    if (queued)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const int through = std::min(m_renumberThrough, rowCount() - 1);
+            m_renumberThrough = -1;
+            if (through >= 0)
+                emit dataChanged(index(0, 0), index(through, 0), {ShortcutNumberRole});
+        },
+        Qt::QueuedConnection);
 }
 
 void CardCellModel::emitRow(const QUuid& id, const QList<int>& roles)

@@ -63,12 +63,15 @@ public:
 private:
     void selectionChanged();
     void feedbackChanged();
+    // Sends the shortcut numbers of rows 0 to `row` anew once the views have caught up.
+    void renumberThrough(int row);
     void emitRow(const QUuid& id, const QList<int>& roles);
     void emitAll(const QList<int>& roles);
 
     QPointer<CardSelection> m_selection;
     QPointer<CardCopyFeedback> m_feedback;
     QUuid m_feedbackCard;
+    int m_renumberThrough = -1;
 };
 
 } // namespace pinora

@@ -19,17 +19,24 @@ Item {
     // The daily hint to show above the cards, or null.
     property var hint: null
     property bool showsPastePermissionTip: false
-    // The grid's scroll memory, or null; the scroll memory drives itself from `flickable`.
+    // The window's scroll memory, or null: with one the grid returns to the card it was left
+    // at when it is built again for the same scope.
     property var scrollMemory: null
     // How the bubble above the cards is drawn: given `content` ("selection" or "hint"),
     // `count` (picks) and `hint`, and emitting `tapped()`.
     property Component bubble: Component { GridHintBubble {} }
     // Made inside every cell over its card, with `cardID` and `index` set (the drag and
     // drop of a cell goes here), and behind the cells (the drop between cards goes here).
-    property Component cellDecoration: null
-    property Component background: null
+    // By default a card is dragged to reorder its folder.
+    property Component cellDecoration: Component {
+        CardReorderDecoration { controller: reorder.controller }
+    }
+    property Component background: Component {
+        GridDropDecoration { controller: reorder.controller }
+    }
 
     readonly property alias controller: grid
+    readonly property alias reorder: reorder
     readonly property alias flickable: cells
     readonly property bool selecting: environment.selection.isActive
     // What the bubble shows: "selection", "tip" (room only), "hint" or "".
@@ -53,6 +60,22 @@ Item {
     CardGrid {
         id: grid
         environment: root.environment
+        scope: root.scope
+    }
+
+    // The cells show the grid's cards with a drag's preview applied.
+    GridReorder {
+        id: reorder
+        grid: grid
+    }
+
+    CardFrameLedger {
+        id: frames
+    }
+    CardsScrollRestoration {
+        flickable: cells
+        memory: root.scrollMemory
+        ledger: frames
         scope: root.scope
     }
 
@@ -103,7 +126,7 @@ Item {
         width: root.columns * cellWidth
         height: root.height
         visible: grid.count > 0
-        model: grid.cards
+        model: reorder.cards
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         cellWidth: root.columnWidth + root.columnSpacing
@@ -165,10 +188,17 @@ Item {
         }
 
         delegate: ClipCardView {
+            id: cell
             grid: grid
             decoration: root.cellDecoration
             width: root.columnWidth
             onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
+
+            // Only a grid with a scroll memory keeps its cells' frames.
+            CardFrameTracking {
+                cardID: String(cell.cardID)
+                ledger: root.scrollMemory ? frames : null
+            }
         }
     }
 

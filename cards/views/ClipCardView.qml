@@ -77,6 +77,12 @@ Item {
         id: face
         anchors.fill: parent
         scale: root.feedbackKind === 0 ? 1.03 : 1.0
+        // The card being dragged stays in the grid faintly.
+        opacity: decorationLoader.item && decorationLoader.item.dimmed ? 0.3 : 1.0
+        Behavior on opacity {
+            enabled: !Theme.reduceMotion
+            NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
+        }
         Behavior on scale {
             enabled: !Theme.reduceMotion
             SpringAnimation { spring: 6; damping: 0.85; epsilon: 0.001 }
@@ -119,6 +125,8 @@ Item {
                     id: content
                     width: parent.width
                     height: parent.height - 32 - (root.hasHeading ? headingText.height + 8 : 0)
+                    // A line that cannot be broken or elided in place stays inside the card.
+                    clip: true
 
                     Text {
                         objectName: "card.body"
@@ -139,6 +147,22 @@ Item {
                         sourceComponent: root.isImage ? picture : swatch
                     }
                 }
+            }
+        }
+
+        // Under the card's own pointer handling, so that clicks, double clicks, secondary
+        // clicks and hover reach the cell: pointer handlers down here still see the press,
+        // and a drag among them takes the pointer over only once the press has moved.
+        Loader {
+            id: decorationLoader
+            anchors.fill: parent
+            active: root.decoration !== null
+            sourceComponent: root.decoration
+            onLoaded: {
+                if (item.cardID !== undefined)
+                    item.cardID = Qt.binding(() => root.cardID)
+                if (item.index !== undefined)
+                    item.index = Qt.binding(() => root.index)
             }
         }
 
@@ -255,18 +279,6 @@ Item {
                     hoverEnabled: true
                     onClicked: root.menuRequested(root.cardID, Qt.point(-1, -1))
                 }
-            }
-        }
-
-        Loader {
-            anchors.fill: parent
-            active: root.decoration !== null
-            sourceComponent: root.decoration
-            onLoaded: {
-                if (item.cardID !== undefined)
-                    item.cardID = Qt.binding(() => root.cardID)
-                if (item.index !== undefined)
-                    item.index = Qt.binding(() => root.index)
             }
         }
 

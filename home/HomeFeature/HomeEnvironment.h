@@ -50,6 +50,12 @@ public:
     const Services& services() const { return m_services; }
     RootScreenSelector* rootScreen() const { return m_services.rootScreen; }
 
+    // The home screen wants the user signed in; the window presents the login sheet.
+    Q_INVOKABLE void requestSignIn() { emit signInRequested(); }
+
+signals:
+    void signInRequested();
+
 private:
     Services m_services;
 };

@@ -611,7 +611,12 @@ void HomeScreen::handlePendingAction()
         paste();
         break;
     case AppAction::Kind::sync:
-        // The manual sync asks a signed-out user to sign in; no account exists here yet.
+        // A signed-out user is asked to sign in first.
+        if (m_environment && m_environment->services().currentUserID &&
+            !m_environment->services().currentUserID()) {
+            qCInfo(log::app(), "sign-in requested");
+            m_environment->requestSignIn();
+        }
         break;
     case AppAction::Kind::manageFolders:
         setShowManageFolders(true);

@@ -3,6 +3,7 @@
 #include "BackendFixture.h"
 #include "BlobURL.h"
 #include "ClipCard.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -15,17 +16,6 @@ using namespace pinora::testing;
 namespace {
 
 QStringList deferrals;
-
-QByteArray pngBytes()
-{
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Pulled content against the fake backend: blobs are uploaded there and fetched back by
 // the URL the server hands out, as a pull would.

@@ -1,7 +1,9 @@
 #include "CardCellModel.h"
 #include "CardGrid.h"
+#include "CardsScrollMemory.h"
 #include "GridFixture.h"
 #include "QmlHarness.h"
+#include "support/VisualTree.h"
 
 #include <QAbstractItemModel>
 #include <QQmlContext>
@@ -51,20 +53,7 @@ protected:
         item->setParentItem(window.contentItem());
         window.show();
     }
-    // Through the visual tree: the grid's cells have no QObject parent.
-    static QQuickItem* find(QObject* root, const QString& name)
-    {
-        auto* item = qobject_cast<QQuickItem*>(root);
-        if (!item)
-            return root->findChild<QQuickItem*>(name);
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    static QQuickItem* find(QObject* root, const QString& name) { return findItem(root, name); }
 
     QmlHarness harness;
     QQuickWindow window;
@@ -173,5 +162,97 @@ TEST_F(CardsListViewTest, PickingSwapsTheOptionsForTheBadgeAndHidesTheMenu)
     QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, middle.toPoint());
     QTest::qWait(50);
     EXPECT_FALSE(menu->property("visible").toBool()) << "no menu while picking";
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(CardsListViewTest, ShortcutChipsFollowThePlacesAfterAnInsertAMoveAndARemoval)
+{
+    QList<std::shared_ptr<ClipCard>> cards;
+    for (int i = 12; i >= 1; --i)
+        cards.prepend(addTitled(QStringLiteral("Card %1").arg(i), QStringLiteral("body")));
+    auto view = show(inboxScope());
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    place(view.get());
+    // Every cell built shows the number of its place: 1 to 9, then none.
+    const auto numbered = [&](int count) {
+        for (int index = 0; index < count; ++index) {
+            QQuickItem* cell = find(view.get(), QStringLiteral("card.item.%1").arg(index));
+            if (!cell || cell->property("shortcutNumber").toInt() != (index < 9 ? index + 1 : 0))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbered(12); }));
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        int count;
+    };
+    const QList<Change> changes{
+        {"a new card at the top", [&] { addTitled("New", "body"); }, 13},
+        {"the first card moved past the ninth",
+         [&] {
+             cards[0]->setSortKey(QStringLiteral("z"));
+             ASSERT_TRUE(context->save().ok());
+         },
+         13},
+        {"the tenth card moved to the top",
+         [&] {
+             cards[10]->setSortKey(QStringLiteral("a"));
+             ASSERT_TRUE(context->save().ok());
+         },
+         13},
+        {"the first card removed",
+         [&] {
+             cards[10]->setDeletedAt(QDateTime::currentDateTimeUtc());
+             ASSERT_TRUE(context->save().ok());
+         },
+         12},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return numbered(change.count); })) << change.what;
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(CardsListViewTest, AGridBuiltAgainForItsFolderReturnsToTheCardItWasLeftAt)
+{
+    for (int i = 40; i >= 1; --i)
+        addTitled(QStringLiteral("Card %1").arg(i), QStringLiteral("body"));
+    CardsScrollMemory memory;
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testMemory"), &memory);
+    const QString withMemory = QStringLiteral("scrollMemory: testMemory");
+    const auto contentY = [](QObject* view) {
+        return view->property("flickable").value<QObject*>()->property("contentY").toReal();
+    };
+
+    auto first = show(inboxScope(), withMemory);
+    ASSERT_TRUE(first) << harness.warnings().join('\n').toStdString();
+    place(first.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(first.get(), "card.item.0") != nullptr; }));
+    QObject* cells = first->property("flickable").value<QObject*>();
+    QMetaObject::invokeMethod(cells, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -1500));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !cells->property("moving").toBool() && memory.anchor().has_value(); }, 5000))
+        << "a scroll that comes to rest is remembered";
+    const qreal left = contentY(first.get());
+    EXPECT_GT(left, 200);
+    first.reset();
+
+    auto again = show(inboxScope(), withMemory);
+    ASSERT_TRUE(again);
+    place(again.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(contentY(again.get()) - left) < 1; }, 2000))
+        << contentY(again.get()) << " instead of " << left;
+    again.reset();
+
+    auto other = show("({ smart: \"recents\" })", withMemory);
+    ASSERT_TRUE(other);
+    place(other.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(other.get(), "card.item.0") != nullptr; }));
+    EXPECT_TRUE(other->property("flickable").value<QObject*>()->property("atYBeginning").toBool())
+        << "another scope opens at the top";
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -54,6 +54,9 @@ TEST_F(CardsScreenshots, DISABLED_Grid)
 {
     const QDir out(qEnvironmentVariable("PINORA_SHOTS", QDir::tempPath()));
     // Added last first: new cards go to the front.
+    addTitled(QStringLiteral("A title far too long to stand on one line of a card, so it is cut"),
+              QStringLiteral("word ").repeated(4000), ClipType::text);
+    addTitled(QString(), QStringLiteral("https://example.org/") + QString(600, u'x'), ClipType::link);
     addTitled(QString(), QStringLiteral("<p>Untitled <b>markup</b> stays <i>text</i></p>"),
               ClipType::text);
     auto other = addTitled(QStringLiteral("Quarterly report"), QString(), ClipType::other);
@@ -81,7 +84,7 @@ TEST_F(CardsScreenshots, DISABLED_Grid)
         import Pinora.DesignSystem
         import Pinora.Cards
         CatBoardBackground {
-            width: 900; height: 620
+            width: 900; height: 820
             property alias grid: cards
             CardsListView {
                 id: cards
@@ -100,7 +103,7 @@ TEST_F(CardsScreenshots, DISABLED_Grid)
     theme->setSource(&appearance);
 
     QQuickWindow window;
-    window.resize(900, 620);
+    window.resize(900, 820);
     qobject_cast<QQuickItem*>(view.get())->setParentItem(window.contentItem());
     window.show();
     const auto shoot = [&](const QString& name) {

@@ -3,8 +3,13 @@
 #include "GridFixture.h"
 #include "L10n.h"
 #include "SqliteConnection.h"
+#include "StoreLease.h"
+#include "support/LeaseHolder.h"
+
+#include "DiskStore.h"
 
 #include <QAbstractItemModelTester>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +62,7 @@ TEST_F(GridReorderTest, ADropStoresThePreviewedOrderAndAsksForASync)
 
     EXPECT_TRUE(controller->dropOnCard());
     controller->endDrag();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStoring(); }));
     EXPECT_EQ(titles(grid.cards()), QStringLiteral("bca"));
     EXPECT_EQ(titles(reorder.cards()), QStringLiteral("bca"));
     EXPECT_EQ(syncRequests.size(), 1);
@@ -87,7 +93,93 @@ TEST_F(GridReorderTest, AFailedSaveSaysSoAndLeavesTheOrder)
     controller->enteredCard(cards[0]->id());
     controller->dropOnCard();
     controller->endDrag();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStoring(); }));
     EXPECT_EQ(toast.messageText(), l10n::text(QStringLiteral("common.saveFailed")));
     EXPECT_EQ(titles(reorder.cards()), QStringLiteral("abc"));
     EXPECT_TRUE(syncRequests.isEmpty());
+}
+
+namespace {
+
+// The same grid over a store on disk, whose "write" lease another process can hold.
+class BusyStoreReorderTest : public ::testing::Test {
+protected:
+    BusyStoreReorderTest()
+    {
+        for (const char* key : {"a", "b", "c"}) {
+            auto card = ClipCard::make(QString::fromLatin1(key), QStringLiteral("body"),
+                                       ClipType::text, store.inbox);
+            card->setFolderID(store.inbox->id());
+            card->setSortKey(QString::fromLatin1(key));
+            store.context->insert(card);
+            cards.append(card);
+        }
+        EXPECT_TRUE(store.context->save().ok());
+        grid.setEnvironment(services.environment.get());
+        grid.setScope(CardScope::folder(store.inbox->id()));
+        reorder.setGrid(&grid);
+    }
+
+    QString stored() const
+    {
+        QString order;
+        for (const auto& card : store.storedCards())
+            order += card->title();
+        return order;
+    }
+    QString shown() const
+    {
+        const int titleRole = reorder.cards()->roleNames().key("title");
+        QString order;
+        for (int row = 0; row < reorder.cards()->rowCount(); ++row)
+            order += reorder.cards()->index(row, 0).data(titleRole).toString();
+        return order;
+    }
+    // Drags the first card onto the last and drops it there.
+    void dropFirstOnLast()
+    {
+        CardReorderController* controller = reorder.controller();
+        auto mime = controller->beginDrag(cards[0]->id());
+        ASSERT_TRUE(mime);
+        controller->enteredCard(cards[2]->id());
+        EXPECT_TRUE(controller->dropOnCard());
+        controller->endDrag();
+    }
+
+    DiskStore store;
+    CardServicesFixture services{*store.context};
+    QList<std::shared_ptr<ClipCard>> cards;
+    CardGrid grid;
+    GridReorder reorder;
+};
+
+} // namespace
+
+TEST_F(BusyStoreReorderTest, ADropWaitsForTheStoreWithoutHoldingUpTheWindow)
+{
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+    dropFirstOnLast();
+    CardReorderController* controller = reorder.controller();
+    EXPECT_TRUE(controller->isStoring()) << "the drop came back while the store was busy";
+    EXPECT_EQ(shown(), QStringLiteral("bca")) << "the preview stays while the order waits";
+    EXPECT_EQ(stored(), QStringLiteral("abc"));
+    EXPECT_FALSE(controller->beginDrag(cards[1]->id())) << "no new drag before it is stored";
+
+    holder.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isStoring(); }, 5000));
+    EXPECT_EQ(stored(), QStringLiteral("bca"));
+    EXPECT_EQ(shown(), QStringLiteral("bca"));
+    EXPECT_EQ(services.syncRequests.size(), 1);
+}
+
+TEST_F(BusyStoreReorderTest, AStoreBusyForLongerThanTheWaitSaysSoAndPutsTheCardBack)
+{
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+    dropFirstOnLast();
+    CardReorderController* controller = reorder.controller();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isStoring(); }, 5000));
+    EXPECT_EQ(services.toast.messageText(), l10n::text(QStringLiteral("common.saveFailed")));
+    EXPECT_EQ(shown(), QStringLiteral("abc"));
+    EXPECT_EQ(stored(), QStringLiteral("abc"));
+    EXPECT_TRUE(services.syncRequests.isEmpty());
 }

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ TEST_F(Board, ACardDroppedOnAnotherIsStoredThereInOneWrite)
     EXPECT_TRUE(taken);
     EXPECT_EQ(action, Qt::MoveAction);
     controller->endDrag();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStoring(); }));
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(reordered.count(), 1);
     EXPECT_EQ(stored(), QStringLiteral("bcad"));

@@ -1,10 +1,10 @@
 #include "../support/CardBoard.h"
+#include "../support/XPointer.h"
 #include "AwaitTask.h"
 #include "ContentDropTarget.h"
 #include "QmlHarness.h"
 #include "TestSupport.h"
 #include "UniformType.h"
-#include "XcbTestClient.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -16,8 +16,6 @@
 #include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <xcb/xtest.h>
-
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
@@ -26,26 +24,6 @@ using namespace pinora;
 using pinora::testing::QmlHarness;
 
 namespace {
-
-// A pointer of the test's own, moved and pressed through the X server like a user's.
-class Pointer : public pinora::testing::XcbTestClient {
-public:
-    void moveTo(QPoint at)
-    {
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, qint16(at.x()),
-                            qint16(at.y()), 0);
-        sync();
-    }
-    void press() { button(XCB_BUTTON_PRESS); }
-    void release() { button(XCB_BUTTON_RELEASE); }
-
-private:
-    void button(uint8_t type)
-    {
-        xcb_test_fake_input(c, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        sync();
-    }
-};
 
 // Notes that the window saw the button go down.
 class PressWatch : public QObject {
@@ -180,46 +158,20 @@ protected:
         return QTest::qWaitFor([&] { return watch.pressed; }, 5000);
     }
 
-    // Moves the pointer one step per tick over `path` from the first card, also while a
-    // drag runs its own event loop, and lets go at the end once `readyToLetGo` holds.
-    // However the drag goes, it ends: one that never got ready is let go after a while.
+    // Moves the pointer over `path` from the first card, also while a drag runs its own
+    // event loop, and lets go at the end once `readyToLetGo` holds.
     void travel(const QList<QPoint>& path, const std::function<bool()>& readyToLetGo)
     {
-        at = overCell(0);
-        next = 0;
-        QObject::connect(&steps, &QTimer::timeout, [this, path, readyToLetGo] {
-            if (next < path.size()) {
-                const QPoint goal = path[next];
-                at +=
-                    QPoint(qBound(-10, goal.x() - at.x(), 10), qBound(-10, goal.y() - at.y(), 10));
-                pointer.moveTo(at);
-                if (at == goal)
-                    ++next;
-            } else if (!released && readyToLetGo()) {
-                letGo();
-            }
-        });
-        steps.start(20);
-        QTimer::singleShot(15'000, &steps, [this] { letGo(); });
+        trip = std::make_unique<pinora::testing::PointerTrip>(pointer, overCell(0), path,
+                                                              readyToLetGo);
     }
+    bool released() const { return trip && trip->released(); }
 
-    void letGo()
-    {
-        if (released)
-            return;
-        pointer.release();
-        released = true;
-        steps.stop();
-    }
-
-    QTimer steps;
-    QPoint at;
-    qsizetype next = 0;
     QmlHarness harness;
     QQuickWindow window;
-    Pointer pointer;
+    pinora::testing::XPointer pointer;
     PressWatch watch;
-    bool released = false;
+    std::unique_ptr<pinora::testing::PointerTrip> trip;
 };
 
 } // namespace
@@ -228,8 +180,9 @@ TEST_F(XBoard, ACardDraggedOntoAnotherThroughTheServerIsStoredThere)
 {
     const int action =
         dragFirstCard({overCell(2)}, [&] { return bool(controller->drag()->previewOrder()); });
-    EXPECT_TRUE(released);
+    EXPECT_TRUE(released());
     EXPECT_EQ(action, Qt::MoveAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStoring(); }));
     EXPECT_EQ(saves, 1) << "one write, at the drop";
     EXPECT_EQ(stored(), QStringLiteral("bcad"));
     EXPECT_FALSE(cells[0]->isDimmed());
@@ -344,7 +297,7 @@ TEST_F(DecoratedXBoard, PressingAndMovingACardDragsItOntoAnother)
     ASSERT_TRUE(pressFirstCard());
     travel({overCell(2)}, [&] { return bool(controller->drag()->previewOrder()); });
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return released && !controller->drag()->startedID(); }, 20'000));
+        QTest::qWaitFor([&] { return released() && !controller->drag()->startedID(); }, 20'000));
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(stored(), QStringLiteral("bcad"));
 }

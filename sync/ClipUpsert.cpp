@@ -1,0 +1,158 @@
+#include "ClipUpsert.h"
+
+#include "ClipCard.h"
+#include "ClipUpsertBody.h"
+#include "ClipUpsertPayload.h"
+#include "HttpTypes.h"
+#include "ImageUtils.h"
+#include "ModelContext.h"
+#include "StoreWrite.h"
+#include "SyncPuller.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pinora {
+
+namespace {
+
+using namespace ClipUpsertPayload;
+
+BackendError cancelled()
+{
+    return BackendError(
+        http::errors::make(http::errors::cancelled, QStringLiteral("card upsert cancelled")));
+}
+
+bool isLive(const ClipCard& card)
+{
+    return card.modelContext() && !card.isDeleted();
+}
+
+QCoro::Task<std::optional<QByteArray>> readOriginal(ImageStore images, QUuid clipID)
+{
+    auto future =
+        QtConcurrent::run([images, clipID] { return images.data(clipID, BlobKind::original); });
+    auto bytes = co_await future;
+    co_return bytes;
+}
+
+QCoro::Task<QString> digestOf(QByteArray bytes)
+{
+    auto future = QtConcurrent::run([bytes] { return ImageUtils::sha256Hex(bytes); });
+    auto digest = co_await future;
+    co_return digest;
+}
+
+} // namespace
+
+ClipUpsert::ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
+                       SyncMerging& merge, QString deviceID)
+    : m_store(store), m_transport(std::move(transport)), m_merge(merge),
+      m_deviceID(std::move(deviceID))
+{
+}
+
+QCoro::Task<BackendResult<void>> ClipUpsert::upsert(std::shared_ptr<ClipCard> card,
+                                                    CancellationToken cancel) const
+{
+    if (auto refused = validate(*card))
+        co_return BackendError(*refused);
+    ClipUpsertDTO body = clipUpsertBody(*card, m_deviceID);
+    const QDateTime sent = card->updatedAt();
+    const std::shared_ptr<const SyncTransport> transport = m_transport;
+
+    std::optional<QByteArray> bytes;
+    if (card->hasBinaryContent()) {
+        auto reading = readOriginal(m_store.images(), card->id());
+        bytes = co_await reading;
+        if (cancel.isCancelled())
+            co_return cancelled();
+    } else {
+        auto text = textBytes(*card);
+        if (!text)
+            co_return BackendError(text.error());
+        bytes = *text;
+    }
+    auto placed = place(*card, bytes);
+    if (!placed)
+        co_return BackendError(placed.error());
+    Placement placement = *placed;
+    if (const auto* fresh = std::get_if<NewBlob>(&placement)) {
+        auto hashing = digestOf(fresh->bytes);
+        const QString digest = co_await hashing;
+        if (cancel.isCancelled())
+            co_return cancelled();
+        auto creating = transport->createBlob(digest, fresh->bytes.size(), cancel);
+        auto ticket = co_await creating;
+        if (cancel.isCancelled())
+            co_return cancelled();
+        if (!ticket)
+            co_return ticket.error();
+        auto step = afterTicket(*ticket, card->blobID());
+        if (!step)
+            co_return BackendError(step.error());
+        if (const auto* upload = std::get_if<Upload>(&*step)) {
+            auto uploading = transport->uploadBlob(
+                fresh->bytes, upload->ticket.url, upload->ticket.method,
+                upload->ticket.headers.value_or(SyncTransport::HeaderFields()), cancel);
+            auto uploaded = co_await uploading;
+            if (cancel.isCancelled())
+                co_return cancelled();
+            if (!uploaded)
+                co_return uploaded.error();
+            placement = ExistingBlob{upload->blobId};
+        } else {
+            placement = std::get<ExistingBlob>(*step);
+        }
+    }
+    if (!isLive(*card))
+        co_return BackendResult<void>();
+    fill(body, placement);
+
+    std::optional<QString> blobId;
+    if (const auto* blob = std::get_if<ExistingBlob>(&placement))
+        blobId = blob->blobId;
+    if (needsPreSendRecord(*card, blobId)) {
+        const Status recorded = StoreWrite::withLock(m_store.context(), [&]() -> Status {
+            if (Status refreshed = card->refreshFromStore(m_store.context()); !refreshed)
+                return refreshed;
+            recordBeforeSend(*card, blobId, sent);
+            return m_store.save();
+        });
+        if (!recorded)
+            co_return BackendError(recorded.error());
+    }
+
+    auto sending = transport->upsertClip(card->id(), body, cancel);
+    auto answer = co_await sending;
+    if (cancel.isCancelled())
+        co_return cancelled();
+    if (!answer)
+        co_return answer.error();
+    if (!isLive(*card))
+        co_return BackendResult<void>();
+
+    const AnswerAction action = answerAction(*answer, sent);
+    if (action != AnswerAction::acknowledge) {
+        auto merging = m_merge.mergeClip(*answer, cancel);
+        const Status merged = co_await merging;
+        if (cancel.isCancelled())
+            co_return cancelled();
+        if (!merged)
+            co_return BackendError(merged.error());
+        if (action == AnswerAction::mergeOnly || !isLive(*card))
+            co_return BackendResult<void>();
+    }
+    const Status acknowledged = StoreWrite::withLock(m_store.context(), [&]() -> Status {
+        if (Status refreshed = card->refreshFromStore(m_store.context()); !refreshed)
+            return refreshed;
+        acknowledge(*card, *answer, sent);
+        return m_store.save();
+    });
+    if (!acknowledged)
+        co_return BackendError(acknowledged.error());
+    co_return BackendResult<void>();
+}
+
+} // namespace pinora

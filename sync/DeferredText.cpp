@@ -1,0 +1,133 @@
+#include "DeferredText.h"
+
+#include "ClipCard.h"
+#include "HttpTypes.h"
+#include "ModelContext.h"
+#include "SignOutCoordinator.h"
+#include "StoreWrite.h"
+#include "SyncErrorCode.h"
+
+#include <QPointer>
+
+namespace pinora::DeferredText {
+
+namespace {
+
+using Kind = FillResult::Kind;
+
+const QString saveStep = QStringLiteral("deferred text save");
+
+Result<std::shared_ptr<ClipCard>> storedCard(ModelContext& context, const QUuid& id)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::id == id;
+    descriptor.limit = 1;
+    auto cards = context.fetch(descriptor);
+    if (!cards)
+        return cards.error();
+    return cards->isEmpty() ? nullptr : cards->first();
+}
+
+// The card as it was when the fetch began.
+struct Expected {
+    QUuid id;
+    ClipType type;
+    QString blobID;
+    quint64 generation;
+};
+
+// What the card is to get, decided on its stored state; nothing means "store the body".
+std::optional<FillResult> decide(const ClipCard& card, const Expected& expected)
+{
+    if (card.deletedAt())
+        return FillResult::dropped();
+    if (!card.isAwaitingContent())
+        return FillResult::filled();
+    if (card.blobID() != expected.blobID || card.type() != expected.type)
+        return FillResult::dropped();
+    return std::nullopt;
+}
+
+Result<FillResult> apply(ModelContext& context, const SaveAction& save, const Expected& expected,
+                         const QString& text)
+{
+    if (SignOutCoordinator::resetGeneration() != expected.generation)
+        return FillResult::dropped();
+    auto found = storedCard(context, expected.id);
+    if (!found)
+        return found.error();
+    const std::shared_ptr<ClipCard> card = *found;
+    if (!card)
+        return FillResult::dropped();
+    if (Status refreshed = card->refreshFromStore(context); !refreshed)
+        return refreshed.error();
+    if (const auto decided = decide(*card, expected)) {
+        if (context.hasChanges()) {
+            if (Status saved = save(); !saved)
+                return saved.error();
+        }
+        return *decided;
+    }
+    card->setContent(text);
+    card->refreshPreview();
+    if (Status saved = save(); !saved) {
+        card->setContent(QString());
+        card->refreshPreview();
+        return saved.error();
+    }
+    return FillResult::filled();
+}
+
+} // namespace
+
+QCoro::Task<FillResult> fill(std::shared_ptr<ClipCard> card, ModelContext& context, SaveAction save,
+                             FetchAction fetch, CancellationToken cancel)
+{
+    if (!card || !card->isAttached() || card->modelContext() != &context)
+        co_return FillResult::dropped();
+    if (card->deletedAt())
+        co_return FillResult::dropped();
+    if (!card->isAwaitingContent())
+        co_return FillResult::filled();
+
+    const Expected expected{card->id(), card->type(), card->blobID().value_or(QString()),
+                            SignOutCoordinator::resetGeneration()};
+    QPointer<ModelContext> alive = &context;
+    auto fetching = fetch(expected.blobID, cancel);
+    const BackendResult<QByteArray> bytes = co_await fetching;
+    if (!bytes)
+        co_return FillResult::downloadFailed(isTransient(bytes.error()));
+    if (bytes->isEmpty())
+        co_return FillResult::downloadFailed(true);
+    if (!alive || cancel.isCancelled())
+        co_return FillResult::dropped();
+
+    // Invalid sequences become U+FFFD: a body is repaired, never refused.
+    const QString text = QString::fromUtf8(*bytes);
+    const auto applied =
+        StoreWrite::withLock(context, [&] { return apply(context, save, expected, text); });
+    if (!applied) {
+        logSyncStepFailure(applied.error(), saveStep);
+        co_return FillResult::dropped();
+    }
+    co_return *applied;
+}
+
+bool isTransient(const BackendError& error)
+{
+    if (const APIError* api = error.api()) {
+        if (api->httpStatus == 404 || api->httpStatus == 410)
+            return false;
+        if (api->code == QLatin1String("blob_download_failed") && api->httpStatus == 403)
+            return false;
+        return api->code != QLatin1String("bad_blob_url");
+    }
+    if (const Error* other = error.other(); other && other->domain == http::errors::domain) {
+        // A body past the blob cap stays past it; an address we refuse stays refused.
+        return other->code != http::errors::unsupportedURL &&
+               other->code != http::errors::bodyTooLarge;
+    }
+    return true;
+}
+
+} // namespace pinora::DeferredText

@@ -1,0 +1,430 @@
+#include "SyncPusher.h"
+
+#include "ClipCard.h"
+#include "DefaultsSuite.h"
+#include "Folder.h"
+#include "ModelContext.h"
+#include "StarterFolders.h"
+#include "StoreWrite.h"
+#include "SyncErrorCode.h"
+#include "SyncLimits.h"
+#include "SyncProgress.h"
+#include "SyncPuller.h"
+
+#include <QPointer>
+
+namespace pinora {
+
+namespace {
+
+const QString notFound = QStringLiteral("not_found");
+const QString blobNotReady = QStringLiteral("blob_not_ready");
+
+template <typename Model, typename Key>
+Result<QList<QUuid>> dirtyIDs(ModelContext& context, Key key)
+{
+    FetchDescriptor<Model> descriptor;
+    descriptor.predicate = key == true;
+    auto found = context.fetch(descriptor);
+    if (!found)
+        return found.error();
+    QList<QUuid> ids;
+    ids.reserve(found->size());
+    for (const auto& record : *found)
+        ids.append(record->id());
+    return ids;
+}
+
+template <typename Model> bool isLive(const Model& record)
+{
+    return record.modelContext() && !record.isDeleted();
+}
+
+// After every request: a cancelled round, or a pusher going away, sends nothing more.
+template <typename Outcome>
+bool stopsHere(const QPointer<SyncPusher>& self, const CancellationToken& cancel, Outcome& outcome)
+{
+    if (self && !cancel.isCancelled())
+        return false;
+    outcome.code = SyncErrorCodes::cancelled;
+    outcome.stopped = true;
+    return true;
+}
+
+} // namespace
+
+PushFailureKind pushFailureKind(const QString& code)
+{
+    if (code == APIError::maintenanceCode)
+        return PushFailureKind::halt;
+    static const QSet<QString> rejected = {notFound, QStringLiteral("validation_failed"),
+                                           QStringLiteral("payload_too_large"),
+                                           QStringLiteral("missing_local_image")};
+    return rejected.contains(code) ? PushFailureKind::rejected : PushFailureKind::other;
+}
+
+SyncPusher::SyncPusher(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
+                       SyncMerging& merge, std::function<void(const APIError&)> onMaintenance,
+                       DefaultsSuite& progress, QString deviceID, QObject* parent)
+    : QObject(parent), m_store(store), m_transport(transport), m_merge(merge),
+      m_onMaintenance(std::move(onMaintenance)), m_progress(progress),
+      m_clipUpsert(store, transport, merge, std::move(deviceID))
+{
+}
+
+void SyncPusher::recordFailure(Outcome& outcome, const Error& error, const QString& label) const
+{
+    outcome.code = logSyncStepFailure(error, label);
+    if (isRetryableSyncErrorCode(*outcome.code))
+        outcome.retry = true;
+}
+
+void SyncPusher::recordFailure(Outcome& outcome, const BackendError& error,
+                               const QString& label) const
+{
+    outcome.code = logSyncStepFailure(error, label);
+    if (isRetryableSyncErrorCode(*outcome.code))
+        outcome.retry = true;
+}
+
+PushFailureKind SyncPusher::recordServerFailure(Outcome& outcome, const APIError& error) const
+{
+    outcome.code = error.code;
+    if (error.code != APIError::maintenanceCode &&
+        (error.httpStatus > 499 || isRetryableSyncErrorCode(error.code)))
+        outcome.retry = true;
+    const PushFailureKind kind = pushFailureKind(error.code);
+    if (kind == PushFailureKind::halt) {
+        if (m_onMaintenance)
+            m_onMaintenance(error);
+        outcome.halted = true;
+    }
+    return kind;
+}
+
+QCoro::Task<SyncStepResult> SyncPusher::push(CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    Outcome outcome;
+    ModelContext& context = m_store.context();
+    auto folderIDs = dirtyIDs<Folder>(context, FolderKey::needsSync);
+    auto cardIDs = folderIDs ? dirtyIDs<ClipCard>(context, CardKey::needsSync)
+                             : Result<QList<QUuid>>(folderIDs.error());
+    if (!folderIDs || !cardIDs) {
+        recordFailure(outcome, folderIDs ? cardIDs.error() : folderIDs.error(),
+                      QStringLiteral("push fetch"));
+        co_return SyncStepResult{outcome.code, outcome.retry};
+    }
+    QList<QUuid> folders = *folderIDs;
+    QList<QUuid> cards = *cardIDs;
+    if (!SyncProgress::lastSuccessfulSyncDate(m_progress)) {
+        // The account may bring a library of its own; the first pull decides.
+        auto starters = StarterFolders::untouchedContent(context);
+        if (!starters) {
+            recordFailure(outcome, starters.error(), QStringLiteral("push fetch"));
+            co_return SyncStepResult{outcome.code, outcome.retry};
+        }
+        for (const auto& folder : starters->folders)
+            folders.removeAll(folder->id());
+        for (const auto& card : starters->cards)
+            cards.removeAll(card->id());
+    }
+
+    auto upserting = pushFolders(folders, outcome, cancel);
+    co_await upserting;
+    if (!self)
+        co_return SyncStepResult{SyncErrorCodes::cancelled, false};
+    const QSet<QUuid> deleting = foldersBeingDeleted(folders);
+    if (!outcome.ends()) {
+        auto pushing = pushClips(cards, deleting, outcome, cancel);
+        co_await pushing;
+        if (!self)
+            co_return SyncStepResult{SyncErrorCodes::cancelled, false};
+    }
+    if (!outcome.ends()) {
+        auto deletingCards = deleteClips(cards, deleting, outcome, cancel);
+        co_await deletingCards;
+        if (!self)
+            co_return SyncStepResult{SyncErrorCodes::cancelled, false};
+    }
+    if (!outcome.ends()) {
+        auto deletingFolders = deleteFolders(folders, outcome, cancel);
+        co_await deletingFolders;
+        if (!self)
+            co_return SyncStepResult{SyncErrorCodes::cancelled, false};
+    }
+    if (Status saved = m_store.save(); !saved) {
+        if (!outcome.halted)
+            recordFailure(outcome, saved.error(), QStringLiteral("push save"));
+        co_return SyncStepResult{outcome.code, true};
+    }
+    co_return SyncStepResult{outcome.code, outcome.retry};
+}
+
+QSet<QUuid> SyncPusher::foldersBeingDeleted(const QList<QUuid>& ids) const
+{
+    QSet<QUuid> deleting;
+    for (const QUuid& id : ids) {
+        auto folder = m_store.folder(id);
+        if (folder && *folder && (*folder)->deletedAt())
+            deleting.insert(id);
+    }
+    return deleting;
+}
+
+template <typename Model>
+std::shared_ptr<Model> SyncPusher::lookUp(const Result<std::shared_ptr<Model>>& found,
+                                          Outcome& outcome, const QString& label) const
+{
+    if (found)
+        return *found;
+    recordFailure(outcome, found.error(), label);
+    return nullptr;
+}
+
+// --- Folders ---
+
+QCoro::Task<void> SyncPusher::pushFolders(QList<QUuid> ids, Outcome& outcome,
+                                          CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    for (const QUuid& id : ids) {
+        const std::shared_ptr<Folder> folder =
+            lookUp(m_store.folder(id), outcome, QStringLiteral("push lookup folder"));
+        if (!folder || folder->deletedAt())
+            continue;
+        const QDateTime snapshot = folder->updatedAt();
+        auto upserting = pushFolder(folder, snapshot, cancel);
+        const BackendResult<void> pushed = co_await upserting;
+        if (stopsHere(self, cancel, outcome))
+            co_return;
+        if (pushed)
+            continue;
+        if (const APIError* api = pushed.error().api()) {
+            const PushFailureKind kind = recordServerFailure(outcome, *api);
+            if (kind == PushFailureKind::rejected && isLive(*folder) &&
+                folder->updatedAt() == snapshot)
+                folder->setNeedsSync(false);
+            if (outcome.halted)
+                co_return;
+        } else {
+            recordFailure(outcome, pushed.error(), QStringLiteral("push folder"));
+        }
+    }
+}
+
+QCoro::Task<BackendResult<void>>
+SyncPusher::pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot, CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    if (!folder->serverKnown()) {
+        // Saved before the request: a folder that may have reached the backend needs a
+        // deletion request later, even if this answer is lost.
+        const Status recorded = StoreWrite::withLock(m_store.context(), [&] {
+            folder->setPushAttempted(true);
+            return m_store.save();
+        });
+        if (!recorded)
+            co_return BackendError(recorded.error());
+    }
+    const FolderUpsertDTO body{SyncLimits::wireName(folder->name()), folder->sortOrder(),
+                               folder->createdAt(), folder->updatedAt()};
+    const std::shared_ptr<const SyncTransport> transport = m_transport;
+    auto request = transport->upsertFolder(folder->id(), body, cancel);
+    auto answer = co_await request;
+    if (!self || cancel.isCancelled())
+        co_return BackendError(
+            http::errors::make(http::errors::cancelled, QStringLiteral("push cancelled")));
+    if (!answer)
+        co_return answer.error();
+    if (!isLive(*folder))
+        co_return BackendResult<void>();
+    folder->setServerKnown(true);
+    if (answer->deletedAt) {
+        if (Status merged = m_merge.mergeFolder(*answer); !merged)
+            co_return BackendError(merged.error());
+        co_return BackendResult<void>();
+    }
+    if (answer->updatedAt >= folder->updatedAt()) {
+        if (Status merged = m_merge.mergeFolder(*answer); !merged)
+            co_return BackendError(merged.error());
+    }
+    if (isLive(*folder) && folder->updatedAt() == snapshot)
+        folder->setNeedsSync(false);
+    co_return BackendResult<void>();
+}
+
+// --- Cards ---
+
+QCoro::Task<void> SyncPusher::pushClips(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
+                                        CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    for (const QUuid& id : ids) {
+        const std::shared_ptr<ClipCard> card =
+            lookUp(m_store.clip(id), outcome, QStringLiteral("push lookup clip"));
+        if (!card || card->deletedAt())
+            continue;
+        if (card->folderID() && excluding.contains(*card->folderID()))
+            continue;
+        if (!prepareClipForPush(*card, outcome) || card->deletedAt())
+            continue;
+        if (m_prepareForPush) {
+            const PrepareForPush prepare = m_prepareForPush;
+            auto preparing = prepare(card, cancel);
+            const bool ready = co_await preparing;
+            if (stopsHere(self, cancel, outcome))
+                co_return;
+            if (!ready)
+                continue;
+        }
+        const QDateTime snapshot = card->updatedAt();
+        auto upserting = m_clipUpsert.upsert(card, cancel);
+        const BackendResult<void> pushed = co_await upserting;
+        if (stopsHere(self, cancel, outcome))
+            co_return;
+        if (pushed)
+            continue;
+        if (const APIError* api = pushed.error().api()) {
+            const PushFailureKind kind = recordServerFailure(outcome, *api);
+            if (isLive(*card))
+                applyClipRejection(*card, snapshot, api->code, kind, outcome);
+            if (outcome.halted)
+                co_return;
+        } else {
+            recordFailure(outcome, pushed.error(), QStringLiteral("push clip"));
+        }
+    }
+}
+
+bool SyncPusher::prepareClipForPush(ClipCard& card, Outcome& outcome) const
+{
+    const Result<bool> ready = StoreWrite::withLock(m_store.context(), [&]() -> Result<bool> {
+        // Extensions write the store too; send what it holds now.
+        if (Status refreshed = card.refreshFromStore(m_store.context()); !refreshed)
+            return refreshed.error();
+        if (Status saved = m_store.save(); !saved)
+            return saved.error();
+        if (!card.folderID())
+            return true;
+        auto folder = m_store.folder(*card.folderID());
+        if (!folder)
+            return folder.error();
+        // A new folder whose upsert has not succeeded: the backend would refuse the card.
+        return !*folder || !(*folder)->needsSync() || (*folder)->serverKnown();
+    });
+    if (!ready) {
+        recordFailure(outcome, ready.error(), QStringLiteral("push snapshot"));
+        return false;
+    }
+    return *ready;
+}
+
+void SyncPusher::applyClipRejection(ClipCard& card, const QDateTime& snapshot, const QString& code,
+                                    PushFailureKind kind, Outcome& outcome) const
+{
+    const Status applied = StoreWrite::withLock(m_store.context(), [&]() -> Status {
+        if (Status refreshed = card.refreshFromStore(m_store.context()); !refreshed)
+            return refreshed;
+        if (card.updatedAt() == snapshot) {
+            // The next attempt uploads the content again.
+            if (code == blobNotReady)
+                card.setBlobID(std::nullopt);
+            if (kind == PushFailureKind::rejected)
+                card.setNeedsSync(false);
+        }
+        return m_store.save();
+    });
+    if (!applied)
+        recordFailure(outcome, applied.error(), QStringLiteral("push acknowledgement"));
+}
+
+// --- Deletions ---
+
+QCoro::Task<void> SyncPusher::deleteClips(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
+                                          CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    const std::shared_ptr<const SyncTransport> transport = m_transport;
+    for (const QUuid& id : ids) {
+        const std::shared_ptr<ClipCard> card =
+            lookUp(m_store.clip(id), outcome, QStringLiteral("push lookup clip"));
+        if (!card || !card->deletedAt())
+            continue;
+        // The folder's deletion takes the card with it.
+        if (card->folderID() && excluding.contains(*card->folderID()))
+            continue;
+        if (!card->mayBeOnBackend()) {
+            m_store.deleteClip(card);
+            continue;
+        }
+        const QDateTime snapshot = card->updatedAt();
+        auto request = transport->deleteClip(card->id(), snapshot, cancel);
+        const BackendResult<void> deleted = co_await request;
+        if (stopsHere(self, cancel, outcome))
+            co_return;
+        const bool unchanged = isLive(*card) && card->updatedAt() == snapshot;
+        settleDeletion(deleted, unchanged, outcome, QStringLiteral("delete clip"), {}, [&] {
+            m_store.deleteClip(card);
+            return Status();
+        });
+        if (outcome.halted)
+            co_return;
+    }
+}
+
+void SyncPusher::settleDeletion(const BackendResult<void>& deleted, bool unchanged,
+                                Outcome& outcome, const QString& label,
+                                const QString& notFoundLabel,
+                                const std::function<Status()>& removeLocally) const
+{
+    const auto remove = [&](const QString& failureLabel) {
+        if (Status removed = removeLocally(); !removed)
+            recordFailure(outcome, removed.error(), failureLabel);
+    };
+    if (deleted) {
+        if (unchanged)
+            remove(label);
+        return;
+    }
+    const APIError* api = deleted.error().api();
+    if (!api) {
+        recordFailure(outcome, deleted.error(), label);
+        return;
+    }
+    // Gone on the server already: done, unless the record changed meanwhile.
+    if (recordServerFailure(outcome, *api) == PushFailureKind::rejected && api->code == notFound &&
+        unchanged)
+        remove(notFoundLabel.isEmpty() ? label : notFoundLabel);
+}
+
+QCoro::Task<void> SyncPusher::deleteFolders(QList<QUuid> ids, Outcome& outcome,
+                                            CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    const std::shared_ptr<const SyncTransport> transport = m_transport;
+    for (const QUuid& id : ids) {
+        const std::shared_ptr<Folder> folder =
+            lookUp(m_store.folder(id), outcome, QStringLiteral("push lookup folder"));
+        if (!folder || !folder->deletedAt())
+            continue;
+        const QDateTime snapshot = folder->updatedAt();
+        if (!folder->mayBeOnBackend()) {
+            if (Status removed = m_store.deleteFolder(folder); !removed)
+                recordFailure(outcome, removed.error(), QStringLiteral("delete folder"));
+            continue;
+        }
+        auto request = transport->deleteFolder(folder->id(), snapshot, cancel);
+        const BackendResult<void> deleted = co_await request;
+        if (stopsHere(self, cancel, outcome))
+            co_return;
+        const bool unchanged = isLive(*folder) && folder->updatedAt() == snapshot;
+        settleDeletion(deleted, unchanged, outcome, QStringLiteral("delete folder"),
+                       QStringLiteral("delete local folder"),
+                       [&] { return m_store.deleteFolder(folder); });
+        if (outcome.halted)
+            co_return;
+    }
+}
+
+} // namespace pinora

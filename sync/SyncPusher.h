@@ -1,0 +1,129 @@
+#pragma once
+
+#include "APIError.h"
+#include "BackendError.h"
+#include "CancellationToken.h"
+#include "ClipLocalStore.h"
+#include "ClipUpsert.h"
+#include "SyncTransport.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pinora {
+
+class ClipCard;
+class DefaultsSuite;
+class Folder;
+class SyncMerging;
+
+// How a step of a sync pass ended: the code of its last failure (none when clean) and
+// whether a retry round is wanted.
+struct SyncStepResult {
+    std::optional<QString> code;
+    bool retry = false;
+
+    friend bool operator==(const SyncStepResult&, const SyncStepResult&) = default;
+};
+
+// What a refusal of the backend does to the record it was about.
+enum class PushFailureKind {
+    // "maintenance_mode": the push stops at once and the program learns of maintenance.
+    halt,
+    // "not_found", "validation_failed", "payload_too_large", "missing_local_image": an
+    // unchanged record is not sent again (a deletion answered "not_found" is done).
+    rejected,
+    // Anything else: the record stays dirty and goes out in a later pass.
+    other,
+};
+PushFailureKind pushFailureKind(const QString& code);
+
+// Sends every local change the backend has not confirmed yet, in four phases, one record
+// and one request at a time: live folders, live cards, card deletions, folder deletions;
+// then saves. Dirty records are found by their needsSync flag; soft-deleted ones carry a
+// deletion still to send.
+//
+// Before each request the record's updatedAt is kept; afterwards needsSync is cleared and
+// local hard deletes are done only while updatedAt still equals that copy, so a change made
+// while the request was in flight goes out again. Records are looked up by id right before
+// they are handled, never held across phases.
+//
+// While no complete pull is recorded, the untouched starter folders and cards stay back:
+// the account may already have a library that replaces them. Cards of a new folder whose
+// upsert has not succeeded yet, and cards of a folder being deleted, wait for the folder.
+//
+// A "maintenance_mode" answer stops the push at once and tells the engine; nothing else
+// ends a push early, except the round's cancellation. Failures are recorded per record:
+// the result carries the code of the last one and whether any asked for a retry.
+//
+// GUI thread only, while the round holds the store's "sync" lease.
+class SyncPusher final : public QObject {
+    Q_OBJECT
+public:
+    // Whether a card's content is on hand to be sent (a text still waiting for its blob may
+    // be fetched now). False keeps the card dirty for a later pass.
+    using PrepareForPush =
+        std::function<QCoro::Task<bool>(std::shared_ptr<ClipCard>, CancellationToken)>;
+
+    SyncPusher(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
+               SyncMerging& merge, std::function<void(const APIError&)> onMaintenance,
+               DefaultsSuite& progress, QString deviceID, QObject* parent = nullptr);
+
+    // Without one every card may be pushed as it is.
+    void setPrepareForPush(PrepareForPush prepare) { m_prepareForPush = std::move(prepare); }
+
+    QCoro::Task<SyncStepResult> push(CancellationToken cancel = {});
+
+private:
+    struct Outcome {
+        std::optional<QString> code;
+        bool retry = false;
+        bool halted = false;
+        // The round was cancelled or the pusher is going away: no further request.
+        bool stopped = false;
+        bool ends() const { return halted || stopped; }
+    };
+
+    void recordFailure(Outcome& outcome, const Error& error, const QString& label) const;
+    void recordFailure(Outcome& outcome, const BackendError& error, const QString& label) const;
+    PushFailureKind recordServerFailure(Outcome& outcome, const APIError& error) const;
+
+    QCoro::Task<void> pushFolders(QList<QUuid> ids, Outcome& outcome, CancellationToken cancel);
+    QCoro::Task<BackendResult<void>> pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot,
+                                                CancellationToken cancel);
+    QCoro::Task<void> pushClips(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
+                                CancellationToken cancel);
+    bool prepareClipForPush(ClipCard& card, Outcome& outcome) const;
+    void applyClipRejection(ClipCard& card, const QDateTime& snapshot, const QString& code,
+                            PushFailureKind kind, Outcome& outcome) const;
+    QCoro::Task<void> deleteClips(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
+                                  CancellationToken cancel);
+    QCoro::Task<void> deleteFolders(QList<QUuid> ids, Outcome& outcome, CancellationToken cancel);
+    QSet<QUuid> foldersBeingDeleted(const QList<QUuid>& ids) const;
+    // The record, or null when there is none or the look-up failed (recorded under `label`).
+    template <typename Model>
+    std::shared_ptr<Model> lookUp(const Result<std::shared_ptr<Model>>& found, Outcome& outcome,
+                                  const QString& label) const;
+    // Applies a deletion's answer: the local hard delete after success (or "not_found")
+    // while the record is unchanged, otherwise the failure is recorded.
+    void settleDeletion(const BackendResult<void>& deleted, bool unchanged, Outcome& outcome,
+                        const QString& label, const QString& notFoundLabel,
+                        const std::function<Status()>& removeLocally) const;
+
+    ClipLocalStore& m_store;
+    std::shared_ptr<const SyncTransport> m_transport;
+    SyncMerging& m_merge;
+    std::function<void(const APIError&)> m_onMaintenance;
+    DefaultsSuite& m_progress;
+    ClipUpsert m_clipUpsert;
+    PrepareForPush m_prepareForPush;
+};
+
+} // namespace pinora

@@ -79,7 +79,7 @@ TEST_F(Grid, ACardDraggedOntoAnotherKeepsItsPlaceAfterARestart)
     // The window opens on the folder it showed last, or on the first one.
     ASSERT_TRUE(again.waitForLog("home shows")) << again.log().join('\n').toStdString();
     if (again.count("home shows folder 2 of 2, 3 cards") == 0) {
-        chooseInFolderMenu(user, window, 3);
+        chooseInFolderMenu(user, again, window, 3);
         ASSERT_TRUE(again.waitForLog("home shows folder 2 of 2, 3 cards"))
             << again.log().join('\n').toStdString();
     }

@@ -50,8 +50,10 @@ inline QString startInEmptyFolder(Session& user, Session::Program& app)
     const QString window = startHome(user, app);
     if (window.isEmpty())
         return {};
-    chooseInFolderMenu(user, window, 3);
-    return app.waitForLog(QStringLiteral("home shows folder 2 of 2, 0 cards")) ? window : QString();
+    if (!chooseInFolderMenu(user, app, window, 3) ||
+        !app.waitForLog(QStringLiteral("home shows folder 2 of 2, 0 cards")))
+        return {};
+    return window;
 }
 
 // Puts `text` on the clipboard, as another program would.

@@ -17,18 +17,6 @@ using namespace pinora::e2e;
 
 namespace {
 
-// The home screen of a first start, showing the second, empty starter folder.
-QString startInEmptyFolder(Session& user, Session::Program& app)
-{
-    const QString window = startHome(user, app);
-    if (window.isEmpty())
-        return {};
-    if (!chooseInFolderMenu(user, app, window, 3) ||
-        !app.waitForLog("home shows folder 2 of 2, 0 cards"))
-        return {};
-    return window;
-}
-
 // What the clipboard holds as `target`, read as another program reads it.
 QByteArray clipboardAs(const QString& target)
 {

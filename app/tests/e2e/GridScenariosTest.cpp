@@ -41,11 +41,11 @@ protected:
         QStringList order;
         for (int index = 0; index < count; ++index) {
             copyText(QStringLiteral("-"));
-            clickAt(user, window, cardCentre(user, window, index));
+            clickAt(user, window, cardPoint(user, window, index));
             QString copied;
             Session::waitUntil(
                 [&] {
-                    copied = clipboardText();
+                    copied = clipboardPlainText();
                     return copied != QStringLiteral("-");
                 },
                 5000);
@@ -68,7 +68,7 @@ TEST_F(Grid, AFolderShowsItsCardsNewestFirst)
 
 TEST_F(Grid, ACardDraggedOntoAnotherKeepsItsPlaceAfterARestart)
 {
-    dragBetween(user, window, cardCentre(user, window, 0), cardCentre(user, window, 2));
+    dragBetween(user, window, cardPoint(user, window, 0), cardPoint(user, window, 2));
     ASSERT_TRUE(app->waitForLog("card order stored")) << app->log().join('\n').toStdString();
     EXPECT_EQ(shownOrder(3), (QStringList{"second", "first", "third"}));
 
@@ -79,7 +79,7 @@ TEST_F(Grid, ACardDraggedOntoAnotherKeepsItsPlaceAfterARestart)
     // The window opens on the folder it showed last, or on the first one.
     ASSERT_TRUE(again.waitForLog("home shows")) << again.log().join('\n').toStdString();
     if (again.count("home shows folder 2 of 2, 3 cards") == 0) {
-        chooseInFolderMenu(user, again, window, 3);
+        ASSERT_TRUE(chooseInFolderMenu(user, again, window, 3));
         ASSERT_TRUE(again.waitForLog("home shows folder 2 of 2, 3 cards"))
             << again.log().join('\n').toStdString();
     }
@@ -111,11 +111,11 @@ TEST_F(Grid, AFileDroppedFromAnotherProgramBecomesACard)
         15000));
     // From the middle of the source window onto the second card of the grid.
     const QPoint from = screenPoint(user, sourceWindow, QPoint(100, 100));
-    const QPoint to = screenPoint(user, window, cardCentre(user, window, 1));
+    const QPoint to = screenPoint(user, window, cardPoint(user, window, 1));
     dragOnScreen(from, to);
     EXPECT_TRUE(app->waitForLog("drop captured: 1 added")) << app->log().join('\n').toStdString();
     // The picture is the newest card: a click on the first card copies it.
-    clickAt(user, window, cardCentre(user, window, 0));
+    clickAt(user, window, cardPoint(user, window, 0));
     EXPECT_TRUE(Session::waitUntil(
         [] {
             return Session::run(QStringLiteral("xclip"),

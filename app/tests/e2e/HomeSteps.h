@@ -43,15 +43,15 @@ inline bool chooseInFolderMenu(Session& user, Session::Program& app, const QStri
     return true;
 }
 
-// A first start shown on the second starter folder, which holds no cards. The window's
-// id, or empty when that folder did not come.
+// The home screen of a first start, showing the second, empty starter folder. The
+// window's id, or empty when that folder did not come.
 inline QString startInEmptyFolder(Session& user, Session::Program& app)
 {
     const QString window = startHome(user, app);
     if (window.isEmpty())
         return {};
     if (!chooseInFolderMenu(user, app, window, 3) ||
-        !app.waitForLog(QStringLiteral("home shows folder 2 of 2, 0 cards")))
+        !app.waitForLog("home shows folder 2 of 2, 0 cards"))
         return {};
     return window;
 }
@@ -65,7 +65,8 @@ inline void copyText(const QString& text)
                   text});
 }
 
-inline QString clipboardText()
+// The clipboard's text, as another program reads it.
+inline QString clipboardPlainText()
 {
     return QString::fromUtf8(
         Session::run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
@@ -88,11 +89,12 @@ inline QPoint screenPoint(Session&, const QString& window, QPoint at)
     return origin + at;
 }
 
-// The middle of the card at `index` of the grid of a folder with no bubble above its cards,
-// in the window's coordinates: columns of 240 to 280 points 12 apart, centred; cards 158
-// tall in rows 170 apart, below the menu bar and toolbar (66 points) and the mascot's room
-// above the first row (44 points).
-inline QPoint cardCentre(Session& user, const QString& window, int index)
+// A point of the card at `index` of a folder's grid, in the window's coordinates: columns
+// of 240 to 280 points 12 apart, centred; cards 158 tall in rows 170 apart, below the menu
+// bar and toolbar (66 points) and the mascot's room above the first row (44 points). The
+// point lies 100 points down the card, so that it stays on the card when the daily tip's
+// bubble pushes the cards down.
+inline QPoint cardPoint(Session& user, const QString& window, int index)
 {
     const int width = user.windowSize(window).width();
     const int columns = std::max(1, (width - 32 + 12) / (240 + 12));
@@ -100,7 +102,7 @@ inline QPoint cardCentre(Session& user, const QString& window, int index)
     const int left = int((width - (columns * (column + 12) - 12)) / 2);
     const int gridTop = 66 + 44;
     return {left + int((index % columns) * (column + 12) + column / 2),
-            gridTop + (index / columns) * 170 + 79};
+            gridTop + (index / columns) * 170 + 100};
 }
 
 inline void clickAt(Session&, const QString& window, QPoint at)

@@ -27,47 +27,6 @@ QString yesNo(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// The server-sent event stream as the engine drives it.
-class ListenerAdapter final : public RealtimeListening {
-public:
-    ListenerAdapter(std::shared_ptr<const SyncTransport> transport,
-                    std::shared_ptr<SyncClock> clock)
-        : m_listener(std::move(transport), RetryPolicy::realtimeReconnect, std::move(clock))
-    {
-    }
-    bool isRunning() const override { return m_listener.isStarted(); }
-    void start(std::function<void()> onEvent,
-               std::function<void(const APIError&)> onMaintenance) override
-    {
-        m_listener.onEvent = std::move(onEvent);
-        m_listener.onMaintenance = std::move(onMaintenance);
-        m_listener.start();
-    }
-    void stop() override { m_listener.stop(); }
-
-private:
-    RealtimeListener m_listener;
-};
-
-// Texts still waiting for their blobs: fetched before a waiting card is pushed and after
-// each successful pull, within one budget per pass that both share.
-SyncPass::Hooks deferredTextHooks(ClipLocalStore& store,
-                                  std::shared_ptr<const SyncTransport> transport)
-{
-    auto backoff = std::make_shared<DeferredTextBackoff>();
-    auto forPush = std::make_shared<DeferredTextFill>(store, transport, backoff);
-    auto afterPull = std::make_shared<DeferredTextFill>(store, transport, backoff);
-    SyncPass::Hooks hooks;
-    hooks.passBegins = [backoff] { backoff->startRound(); };
-    hooks.prepareForPush = [forPush](std::shared_ptr<ClipCard> card, CancellationToken cancel) {
-        return forPush->prepareForPush(std::move(card), cancel);
-    };
-    hooks.fillDeferredText = [afterPull](CancellationToken cancel) {
-        return afterPull->fillPending(cancel);
-    };
-    return hooks;
-}
-
 } // namespace
 
 SyncEngine::SyncEngine(Parts parts, bool enabled, QObject* parent)
@@ -94,8 +53,9 @@ SyncEngine::SyncEngine(Parts parts, bool enabled, QObject* parent)
       m_ownership(m_signOut)
 {
     m_isAutoSyncEnabled = parts.readAutoSync ? parts.readAutoSync() : true;
-    m_realtime = std::make_unique<ListenerAdapter>(parts.transport, parts.clock);
-    m_pass.setHooks(deferredTextHooks(m_store, parts.transport));
+    m_realtime = std::make_unique<RealtimeListener>(parts.transport, RetryPolicy::realtimeReconnect,
+                                                    parts.clock);
+    m_pass.setHooks(DeferredTextFill::passHooks(m_store, parts.transport));
     const QPointer<SyncEngine> self = this;
     m_scheduler.setOnFire([self](CancellationToken cancel) -> QCoro::Task<void> {
         if (!self)
@@ -144,11 +104,7 @@ std::unique_ptr<SyncEngine> SyncEngine::makeDefault(ModelContext& context,
                 BackendConfiguration::deviceID(),
                 [] { return SyncPreferences::isAutoSyncEnabled(); },
                 [](bool on) { SyncPreferences::setAutoSyncEnabled(on); }};
-    auto engine = std::make_unique<SyncEngine>(std::move(parts), enabled, parent);
-    engine->setRealtime(std::make_unique<RealtimeListener>(
-        transport, RetryPolicy::realtimeReconnect, SyncClock::live()));
-    engine->setPassHooks(DeferredTextFill::passHooks(engine->store(), transport));
-    return engine;
+    return std::make_unique<SyncEngine>(std::move(parts), enabled, parent);
 }
 
 void SyncEngine::setNow(std::function<QDateTime()> now)

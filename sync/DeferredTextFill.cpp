@@ -96,6 +96,23 @@ bool stillAwaiting(const ClipCard& card)
 
 } // namespace
 
+SyncPass::Hooks DeferredTextFill::passHooks(ClipLocalStore& store,
+                                            std::shared_ptr<const SyncTransport> transport)
+{
+    auto backoff = std::make_shared<DeferredTextBackoff>();
+    const DeferredTextFill fill(store, std::move(transport), backoff);
+    SyncPass::Hooks hooks;
+    hooks.passBegins = [backoff] { backoff->startRound(); };
+    // Each operation copies the fill into its own frame before it first waits.
+    hooks.prepareForPush = [fill](std::shared_ptr<ClipCard> card, CancellationToken cancel) {
+        return fill.prepareForPush(std::move(card), std::move(cancel));
+    };
+    hooks.fillDeferredText = [fill](CancellationToken cancel) {
+        return fill.fillPending(std::move(cancel));
+    };
+    return hooks;
+}
+
 QCoro::Task<FillResult> DeferredTextFill::fillOne(std::shared_ptr<ClipCard> card,
                                                   CancellationToken cancel) const
 {
@@ -111,7 +128,7 @@ QCoro::Task<FillResult> DeferredTextFill::fillOne(std::shared_ptr<ClipCard> card
 }
 
 QCoro::Task<bool> DeferredTextFill::prepareForPush(std::shared_ptr<ClipCard> card,
-                                                   CancellationToken cancel)
+                                                   CancellationToken cancel) const
 {
     const DeferredTextFill self = *this;
     if (!card->isAwaitingContent())
@@ -132,7 +149,7 @@ QCoro::Task<bool> DeferredTextFill::prepareForPush(std::shared_ptr<ClipCard> car
     co_return false;
 }
 
-QCoro::Task<void> DeferredTextFill::fillPending(CancellationToken cancel)
+QCoro::Task<void> DeferredTextFill::fillPending(CancellationToken cancel) const
 {
     const DeferredTextFill self = *this;
     DeferredTextBackoff& backoff = *self.m_backoff;

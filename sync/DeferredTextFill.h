@@ -3,6 +3,7 @@
 #include "CancellationToken.h"
 #include "ClipLocalStore.h"
 #include "DeferredText.h"
+#include "SyncPass.h"
 #include "SyncTransport.h"
 
 #include <QCoroTask>
@@ -94,13 +95,20 @@ public:
 
     const std::shared_ptr<DeferredTextBackoff>& backoff() const { return m_backoff; }
 
+    // What a sync pass does about waiting bodies, over one back-off: a new round when the
+    // pass begins, the pusher's question before it sends a card, and the fill after each
+    // successful pull.
+    static SyncPass::Hooks passHooks(ClipLocalStore& store,
+                                     std::shared_ptr<const SyncTransport> transport);
+
     // True when `card` may be pushed now: it is not waiting for its body, or its body was
     // just fetched. Otherwise logs "push deferred: clip content not downloaded yet".
-    QCoro::Task<bool> prepareForPush(std::shared_ptr<ClipCard> card, CancellationToken cancel = {});
+    QCoro::Task<bool> prepareForPush(std::shared_ptr<ClipCard> card,
+                                     CancellationToken cancel = {}) const;
 
     // Fetches the bodies of waiting cards within what is left of the round's budget and
     // logs how many it filled. A failing look-up is logged as "deferred text lookup".
-    QCoro::Task<void> fillPending(CancellationToken cancel = {});
+    QCoro::Task<void> fillPending(CancellationToken cancel = {}) const;
 
 private:
     QCoro::Task<DeferredText::FillResult> fillOne(std::shared_ptr<ClipCard> card,

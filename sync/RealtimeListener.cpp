@@ -35,6 +35,16 @@ void RealtimeListener::start()
     listen(this, m_cancel->token());
 }
 
+void RealtimeListener::start(std::function<void()> onEventCallback,
+                             std::function<void(const APIError&)> onMaintenanceCallback)
+{
+    if (m_cancel)
+        return;
+    onEvent = std::move(onEventCallback);
+    onMaintenance = std::move(onMaintenanceCallback);
+    start();
+}
+
 void RealtimeListener::stop()
 {
     // Cleared before cancelling: a loop resumed by the cancellation may end right here.

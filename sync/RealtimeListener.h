@@ -2,6 +2,7 @@
 
 #include "APIError.h"
 #include "CancellationToken.h"
+#include "RealtimeListening.h"
 #include "RetryPolicy.h"
 #include "SyncClock.h"
 #include "SyncTransport.h"
@@ -26,7 +27,7 @@ namespace pinora {
 //
 // No error leaves the listener and it writes no log lines. Stopping cancels the loop at its
 // next wait or check, and no callback runs after stop(). GUI thread only.
-class RealtimeListener final : public QObject {
+class RealtimeListener final : public QObject, public RealtimeListening {
     Q_OBJECT
 public:
     RealtimeListener(std::shared_ptr<const SyncTransport> transport, RetryPolicy policy,
@@ -38,10 +39,13 @@ public:
 
     // Starts the listen loop unless one was started and not stopped since.
     void start();
+    // The same with the two callbacks installed first.
+    void start(std::function<void()> onEvent,
+               std::function<void(const APIError&)> onMaintenance) override;
     // Cancels the loop; a later start() begins a new one.
-    void stop();
+    void stop() override;
     // A loop was started and not stopped (it may have ended on maintenance).
-    bool isStarted() const { return m_cancel.has_value(); }
+    bool isRunning() const override { return m_cancel.has_value(); }
 
 private:
     static QCoro::Task<void> listen(QPointer<RealtimeListener> self, CancellationToken cancel);

@@ -3,10 +3,12 @@
 #include "BackendConfiguration.h"
 #include "ClipCard.h"
 #include "DefaultsSuites.h"
+#include "DeferredTextFill.h"
 #include "LeaseWait.h"
 #include "Log.h"
 #include "ModelContext.h"
 #include "NetworkMonitor.h"
+#include "RealtimeListener.h"
 #include "RetryPolicy.h"
 #include "StoreWrite.h"
 #include "SyncErrorCode.h"
@@ -51,6 +53,9 @@ SyncEngine::SyncEngine(Parts parts, bool enabled, QObject* parent)
       m_ownership(m_signOut)
 {
     m_isAutoSyncEnabled = parts.readAutoSync ? parts.readAutoSync() : true;
+    m_realtime = std::make_unique<RealtimeListener>(parts.transport, RetryPolicy::realtimeReconnect,
+                                                    parts.clock);
+    m_pass.setHooks(DeferredTextFill::passHooks(m_store, parts.transport));
     const QPointer<SyncEngine> self = this;
     m_scheduler.setOnFire([self](CancellationToken cancel) -> QCoro::Task<void> {
         if (!self)
@@ -88,9 +93,10 @@ std::unique_ptr<SyncEngine> SyncEngine::makeDefault(ModelContext& context,
                                                     MaintenanceReporting& maintenance, bool enabled,
                                                     QObject* parent)
 {
+    const auto transport = std::make_shared<APIClientTransport>(liveAPIClient(std::move(auth)));
     Parts parts{context,
                 ImageStore::shared(),
-                std::make_shared<APIClientTransport>(liveAPIClient(std::move(auth))),
+                transport,
                 NetworkMonitor::shared(),
                 maintenance,
                 SyncClock::live(),

@@ -1,7 +1,9 @@
 #include "AppScenes.h"
 
 #include "AccountServices.h"
+#include "AppConfigStore.h"
 #include "AppGroup.h"
+#include "AppInfo.h"
 #include "AuthStore.h"
 #include "ClipStore.h"
 #include "CrashReporting.h"
@@ -53,8 +55,12 @@ AppScenes::AppScenes(Options options, QObject* parent)
     // move it to). Links of the sign-in flows go to them.
     if (m_account) {
         m_authStore = &m_account->store();
-        if (m_identityConfigured)
+        // Sync, and with it the backend's configuration, exists only with an account.
+        if (m_identityConfigured) {
+            m_appConfig = AppConfigStore::live(
+                AppInfo::builtInInfo().value(QStringLiteral("CFBundleVersion")));
             m_account->start();
+        }
         m_linkHandlers.signIn = [account = m_account.get()](const QString& url) {
             return account->handleSignInLink(url);
         };
@@ -122,6 +128,9 @@ StoreLaunch::Services AppScenes::makeServices(std::shared_ptr<ModelContainer> co
     dependencies.isTestHost = m_testHost;
     dependencies.identityConfigured = m_identityConfigured;
     dependencies.authStore = m_authStore;
+    dependencies.appConfig = m_appConfig.get();
+    if (m_account)
+        dependencies.tokenAuth = m_account->tokenAuth();
     dependencies.actions = m_actions.get();
     dependencies.shortcuts = m_shortcuts;
     dependencies.updater = m_updater;

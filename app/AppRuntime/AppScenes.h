@@ -14,6 +14,7 @@
 namespace pinora {
 
 class AccountServices;
+class AppConfigStore;
 
 // The start-up sequence of the program and the state its windows show. Built once, on the
 // GUI thread, before the event loop runs: every long-lived object is made here in a fixed
@@ -84,7 +85,9 @@ private:
     std::unique_ptr<AccountServices> m_account;
     // Handed to the services and windows: the account store, and, made by later parts of
     // the program, the shortcut store and the updater wrapper.
-    QObject* m_authStore = nullptr;
+    AuthStore* m_authStore = nullptr;
+    // The backend's maintenance and required-update state, polled while in maintenance.
+    std::unique_ptr<AppConfigStore> m_appConfig;
     std::unique_ptr<AppActions> m_actions;
     QObject* m_shortcuts = nullptr;
     QObject* m_updater = nullptr;

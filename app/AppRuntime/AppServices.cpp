@@ -1,9 +1,13 @@
 #include "AppServices.h"
 
+#include "AppConfigStore.h"
+#include "AppSyncKeeper.h"
+#include "AuthStore.h"
 #include "LaunchQueue.h"
 #include "LibraryChanges.h"
 #include "ModelContext.h"
 #include "SaveNotifications.h"
+#include "SyncEngine.h"
 #include "WidgetRefresh.h"
 #include "WidgetReloadScheduler.h"
 
@@ -98,21 +102,29 @@ void AppServices::run(Step step)
         m_mainContext = std::make_unique<ModelContext>(m_container);
         break;
     case Step::syncEngine:
-        // The sync engine over the main context, disabled under a test host, joins here.
+        makeSyncEngine();
         break;
     case Step::bindAccount:
-        // With the account store: finish an interrupted sign-out, follow the current user
-        // id, and recheck data ownership when the user changes.
+        bindAccount();
         break;
     case Step::imageAssets:
         // The sync layer's asset service replaces this with one that also transfers blobs.
         m_images = std::make_unique<LocalImageCardAssets>(ImageStore::shared());
         break;
     case Step::maintenanceEndedHook:
-        // The app configuration store's end-of-maintenance hook: sync now, if auto-sync is on.
+        // The end of maintenance asks for a round after its debounce rather than at once, so
+        // a backend still answering 503 is not asked again in a tight loop.
+        if (m_dependencies.appConfig && m_engine) {
+            m_dependencies.appConfig->setOnMaintenanceEnded(
+                [engine = QPointer<SyncEngine>(m_engine.get())] {
+                    if (engine)
+                        engine->maintenanceEnded();
+                });
+        }
         break;
     case Step::networkMonitoring:
-        // The sync engine's network monitoring starts here, once and only when enabled.
+        if (m_engine && m_engine->enabled())
+            m_engine->startNetworkMonitoring();
         break;
     case Step::menuBarController:
         // The menu-bar controller over the container, assets, sync engine, shortcut store,
@@ -124,7 +136,7 @@ void AppServices::run(Step step)
         AppKitLaunch::perform([this] { installMenuBar(); });
         break;
     case Step::syncKeeper:
-        // The sync keeper, started at once, joins here.
+        startSyncKeeper();
         break;
     case Step::panelShownHook:
         // The panel-shown hook of the menu-bar controller: requestSync(1 s).
@@ -148,8 +160,69 @@ void AppServices::installMenuBar()
 
 void AppServices::requestSync(std::chrono::milliseconds debounce)
 {
-    // SyncEngine::requestSync(debounce) once the sync engine exists.
-    Q_UNUSED(debounce);
+    if (m_engine)
+        m_engine->requestSync(std::chrono::duration<double>(debounce).count());
+}
+
+void AppServices::makeSyncEngine()
+{
+    // Under a test host, and without the account side, there is nothing to sync with.
+    const Dependencies& d = m_dependencies;
+    if (d.isTestHost || !d.authStore || !d.tokenAuth || !d.appConfig)
+        return;
+    m_engine =
+        SyncEngine::makeDefault(*m_mainContext, d.tokenAuth, *d.appConfig, d.identityConfigured);
+    m_sync = m_engine.get();
+}
+
+void AppServices::bindAccount()
+{
+    AuthStore* auth = m_dependencies.authStore;
+    if (!m_engine || !m_engine->enabled() || !auth)
+        return;
+    SyncEngine* engine = m_engine.get();
+    const QPointer<AuthStore> weakAuth(auth);
+    // Only a known account may finish an interrupted sign-out or judge who owns the data:
+    // a keychain that has not answered yet is no sign-out.
+    const auto bind = [engine, weakAuth] {
+        if (!weakAuth)
+            return;
+        engine->handleLocalDataReset(weakAuth->userID());
+        engine->setCurrentUserIDProvider(
+            [weakAuth] { return weakAuth ? weakAuth->userID() : std::nullopt; });
+    };
+    if (auth->isAccountKnown())
+        bind();
+    else
+        connect(auth, &AuthStore::isAccountKnownChanged, engine, bind, Qt::SingleShotConnection);
+    // A new account owns the data only after the ownership check; whoever signed in wants
+    // their cards in step at once, and asked for it with the sync that opened the sheet.
+    auth->setOnUserIDChange(
+        [weakEngine = QPointer<SyncEngine>(engine)](const std::optional<QString>& userID) {
+            if (!weakEngine)
+                return;
+            weakEngine->checkLocalDataOwner();
+            if (userID)
+                weakEngine->requestSync(SyncEngine::changeDebounce);
+        });
+}
+
+void AppServices::startSyncKeeper()
+{
+    AuthStore* auth = m_dependencies.authStore;
+    if (!m_engine || !auth)
+        return;
+    SyncEngine* engine = m_engine.get();
+    const QPointer<AuthStore> weakAuth(auth);
+    m_keeper = std::make_unique<AppSyncKeeper>(AppSyncKeeper::Services{
+        *engine, *m_dependencies.appConfig,
+        [weakAuth] { return weakAuth ? weakAuth->userID() : std::nullopt; },
+        [engine] { engine->startRealtime(); }, [engine] { engine->stopRealtime(); }});
+    connect(auth, &AuthStore::userChanged, m_keeper.get(), &AppSyncKeeper::inputsChanged);
+    connect(m_dependencies.appConfig, &AppConfigStore::isInMaintenanceChanged, m_keeper.get(),
+            &AppSyncKeeper::inputsChanged);
+    m_keeper->start();
+    m_syncKeeper = m_keeper.get();
 }
 
 WidgetReloadScheduler& AppServices::ensureWidgetReloads()

@@ -13,7 +13,12 @@
 namespace pinora {
 
 class AppActions;
+class AppConfigStore;
+class AppSyncKeeper;
+class AuthProviding;
+class AuthStore;
 class ModelContext;
+class SyncEngine;
 class WidgetReloadScheduler;
 
 // The long-lived services that exist only while the store is open, built once per process
@@ -48,8 +53,11 @@ public:
         bool isTestHost = false;
         // Whether the identity service was configured; kept for the services that need it.
         bool identityConfigured = false;
-        // The account store (AuthStore) joins here with sign-in.
-        QObject* authStore = nullptr;
+        // The account store, the backend's bearer tokens and the app configuration; sync
+        // runs only with all three and a configured identity service.
+        AuthStore* authStore = nullptr;
+        std::shared_ptr<AuthProviding> tokenAuth;
+        AppConfigStore* appConfig = nullptr;
         // The action bus, passed on to the menu-bar controller.
         AppActions* actions = nullptr;
         // The shortcut store (ShortcutStore) and the updater wrapper join with the menu bar.
@@ -72,6 +80,7 @@ public:
     ImageCardAssets& images() const { return *m_images; }
     // Null until the sync engine, the menu-bar controller and the sync keeper exist.
     QObject* sync() const { return m_sync; }
+    SyncEngine* syncEngine() const { return m_engine.get(); }
     QObject* menuBar() const { return m_menuBar; }
     QObject* syncKeeper() const { return m_syncKeeper; }
     WidgetReloadScheduler& widgetReloads() const { return *m_widgetReloads; }
@@ -94,11 +103,16 @@ private:
     void observeSaves();
     void observeLibraryChanges();
     void runLaunchMaintenance();
+    void makeSyncEngine();
+    void bindAccount();
+    void startSyncKeeper();
 
     const Dependencies m_dependencies;
     std::shared_ptr<ModelContainer> m_container;
     std::unique_ptr<ModelContext> m_mainContext;
     std::unique_ptr<ImageCardAssets> m_images;
+    std::unique_ptr<SyncEngine> m_engine;
+    std::unique_ptr<AppSyncKeeper> m_keeper;
     QObject* m_sync = nullptr;
     QObject* m_menuBar = nullptr;
     QObject* m_syncKeeper = nullptr;

@@ -12,6 +12,7 @@
 #include "L10n.h"
 #include "Log.h"
 #include "RootScreen.h"
+#include "SyncEngine.h"
 #include "SyncEngineState.h"
 #include "WidgetReloadScheduler.h"
 #include "X11Pasteboard.h"
@@ -85,6 +86,16 @@ void AppWindows::provideHomeEnvironment()
     // Once the program makes a sync engine, the home screen's sync button and manual sync
     // work through it; until then they show the signed-out state.
     home.syncEngine = qobject_cast<SyncEngineState*>(services->sync());
+    if (const QPointer<SyncEngine> engine = services->syncEngine()) {
+        home.sync.enabled = [engine] { return engine && engine->enabled(); };
+        home.sync.isAutoSyncEnabled = [engine] { return engine && engine->isAutoSyncEnabled(); };
+        home.sync.syncNow = [engine](bool onlyIfAutoSync) -> QCoro::Task<void> {
+            if (!engine)
+                co_return;
+            auto round = engine->syncNow(onlyIfAutoSync);
+            co_await round;
+        };
+    }
     if (QPointer<AuthStore> auth = m_scenes.authStore())
         home.currentUserID = [auth] { return auth ? auth->userID() : std::nullopt; };
     home.recordFailure = [](const Error& error, const char* context) {

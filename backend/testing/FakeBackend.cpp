@@ -258,15 +258,17 @@ QList<RecordedRequest> FakeBackend::requests(const QString& pathPrefix) const
 void FakeBackend::seedFolder(const QJsonObject& folder)
 {
     QJsonObject record = folder;
-    record.insert(sequenceKey, nextSequence());
-    m_folders.insert(folder.value(QStringLiteral("id")).toString().toLower(), record);
+    const QString id = folder.value(QStringLiteral("id")).toString().toLower();
+    stamp(true, id, record);
+    m_folders.insert(id, record);
 }
 
 void FakeBackend::seedClip(const QJsonObject& clip)
 {
     QJsonObject record = clip;
-    record.insert(sequenceKey, nextSequence());
-    m_clips.insert(clip.value(QStringLiteral("id")).toString().toLower(), record);
+    const QString id = clip.value(QStringLiteral("id")).toString().toLower();
+    stamp(false, id, record);
+    m_clips.insert(id, record);
 }
 
 std::optional<QJsonObject> FakeBackend::folder(const QString& id) const
@@ -579,7 +581,7 @@ FakeBackend::Answer FakeBackend::putFolder(const QString& id, const RecordedRequ
         return Answer(200, compact(publicView(*stored)));
     QJsonObject folder = *body;
     folder.insert(QStringLiteral("id"), id.toLower());
-    folder.insert(sequenceKey, nextSequence());
+    stamp(true, id.toLower(), folder);
     m_folders.insert(id.toLower(), folder);
     return Answer(200, compact(publicView(folder)));
 }
@@ -604,7 +606,7 @@ FakeBackend::Answer FakeBackend::putClip(const QString& id, const RecordedReques
         if (stored == m_clips.end())
             return Answer(400, errorEnvelope(QStringLiteral("validation_failed")));
         stored->insert(QStringLiteral("deletedAt"), wireDate(QDateTime::currentDateTimeUtc()));
-        stored->insert(sequenceKey, nextSequence());
+        stamp(false, id.toLower(), *stored);
         return Answer(200, compact(publicView(*stored)));
     }
 
@@ -625,7 +627,7 @@ FakeBackend::Answer FakeBackend::putClip(const QString& id, const RecordedReques
             return Answer(400, errorEnvelope(QStringLiteral("validation_failed")));
         clip.insert(QStringLiteral("byteSize"), blob->size);
     }
-    clip.insert(sequenceKey, nextSequence());
+    stamp(false, id.toLower(), clip);
     m_clips.insert(id.toLower(), clip);
     return Answer(200, compact(publicView(clip)));
 }
@@ -640,17 +642,17 @@ FakeBackend::Answer FakeBackend::deleteRecord(QHash<QString, QJsonObject>& table
     const auto it = table.find(id.toLower());
     if (it == table.end())
         return Answer(404, errorEnvelope(QStringLiteral("not_found")));
-    const auto tombstone = [&](QJsonObject& record) {
+    const auto tombstone = [&](QJsonObject& record, bool isFolder) {
         record.insert(QStringLiteral("updatedAt"), wireDate(*updatedAt));
         record.insert(QStringLiteral("deletedAt"), wireDate(QDateTime::currentDateTimeUtc()));
-        record.insert(sequenceKey, nextSequence());
+        stamp(isFolder, record.value(QStringLiteral("id")).toString(), record);
     };
-    tombstone(*it);
+    tombstone(*it, &table == &m_folders);
     // A deleted folder takes its cards with it.
     if (&table == &m_folders) {
         for (QJsonObject& clip : m_clips) {
             if (clip.value("folderId").toString() == id.toLower() && !clip.contains("deletedAt"))
-                tombstone(clip);
+                tombstone(clip, false);
         }
     }
     return Answer(204);
@@ -665,34 +667,35 @@ FakeBackend::Answer FakeBackend::syncPage(const RecordedRequest& request)
     if (!sinceOK || !limitOK || since < 0 || limit <= 0)
         return Answer(400, errorEnvelope(QStringLiteral("validation_failed")));
 
-    struct Change {
-        qint64 sequence;
-        bool isFolder;
-        QJsonObject record;
-    };
-    QList<Change> changes;
-    for (const QJsonObject& folder : std::as_const(m_folders)) {
-        if (folder.value(sequenceKey).toInteger() > since)
-            changes.append({folder.value(sequenceKey).toInteger(), true, folder});
-    }
-    for (const QJsonObject& clip : std::as_const(m_clips)) {
-        if (clip.value(sequenceKey).toInteger() > since)
-            changes.append({clip.value(sequenceKey).toInteger(), false, clip});
-    }
-    std::sort(changes.begin(), changes.end(),
-              [](const Change& a, const Change& b) { return a.sequence < b.sequence; });
-    const qsizetype take = std::min<qint64>({limit, m_maxPageSize, changes.size()});
     QJsonArray folders;
     QJsonArray clips;
     qint64 next = since;
-    for (qsizetype i = 0; i < take; ++i) {
-        (changes.at(i).isFolder ? folders : clips).append(publicView(changes.at(i).record));
-        next = changes.at(i).sequence;
+    qint64 taken = 0;
+    auto change = m_changes.upperBound(since);
+    for (; change != m_changes.cend() && taken < std::min<qint64>(limit, m_maxPageSize);
+         ++change, ++taken) {
+        const auto& [isFolder, id] = change.value();
+        if (isFolder)
+            folders.append(publicView(m_folders.value(id)));
+        else
+            clips.append(publicView(m_clips.value(id)));
+        next = change.key();
     }
-    return Answer(200, compact(QJsonObject{{QStringLiteral("folders"), folders},
-                                           {QStringLiteral("clips"), clips},
-                                           {QStringLiteral("nextCursor"), next},
-                                           {QStringLiteral("hasMore"), take < changes.size()}}));
+    return Answer(200,
+                  compact(QJsonObject{{QStringLiteral("folders"), folders},
+                                      {QStringLiteral("clips"), clips},
+                                      {QStringLiteral("nextCursor"), next},
+                                      {QStringLiteral("hasMore"), change != m_changes.cend()}}));
+}
+
+void FakeBackend::stamp(bool isFolder, const QString& id, QJsonObject& record)
+{
+    const QHash<QString, QJsonObject>& table = isFolder ? m_folders : m_clips;
+    if (const auto stored = table.constFind(id); stored != table.cend())
+        m_changes.remove(stored->value(sequenceKey).toInteger(-1));
+    const qint64 sequence = nextSequence();
+    record.insert(sequenceKey, sequence);
+    m_changes.insert(sequence, {isFolder, id});
 }
 
 QByteArray FakeBackend::signatureFor(const QString& blobID, const QByteArray& purpose) const
@@ -793,6 +796,7 @@ FakeBackend::Answer FakeBackend::appConfig() const
 
 void FakeBackend::deleteAll()
 {
+    m_changes.clear();
     m_folders.clear();
     m_clips.clear();
     m_blobs.clear();

@@ -199,6 +199,8 @@ private:
     Answer appConfig() const;
     QByteArray signatureFor(const QString& blobID, const QByteArray& purpose) const;
     qint64 nextSequence() { return ++m_sequence; }
+    // Gives the record the next cursor position, in place of the one it had.
+    void stamp(bool isFolder, const QString& id, QJsonObject& record);
     void deleteAll();
 
     QTcpServer* m_server = nullptr;
@@ -224,6 +226,8 @@ private:
     QHash<QString, QJsonObject> m_clips;
     QHash<QString, Blob> m_blobs;
     qint64 m_sequence = 0;
+    // Cursor position to (is folder, id) of the record last written there.
+    QMap<qint64, std::pair<bool, QString>> m_changes;
     int m_nextBlob = 1;
 };
 

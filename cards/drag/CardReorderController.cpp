@@ -94,17 +94,27 @@ void CardReorderController::complete()
 QCoro::Task<void> CardReorderController::store(QPointer<CardReorderController> self, QUuid folderID)
 {
     const ModelConfiguration configuration = self->m_context.configuration();
-    auto waiting = waitForWriteLease(configuration);
-    Result<StoreLease> lease = co_await waiting;
-    if (!self)
-        co_return;
+    // Mostly the store is free and the order is stored within the drop; only a store
+    // held elsewhere is waited for.
+    std::optional<Result<StoreLease>> lease;
+    if (Result<std::optional<StoreLease>> free =
+            StoreLease::acquire(configuration, StoreLease::writePurpose);
+        free && free->has_value()) {
+        lease.emplace(std::move(**free));
+    } else {
+        auto waiting = waitForWriteLease(configuration);
+        Result<StoreLease> waited = co_await waiting;
+        if (!self)
+            co_return;
+        lease.emplace(std::move(waited));
+    }
     Result<bool> stored = false;
-    if (lease) {
-        stored = StoreWrite::withLease(configuration, std::move(*lease), [&] {
+    if (*lease) {
+        stored = StoreWrite::withLease(configuration, std::move(**lease), [&] {
             return self->m_drag.commit(folderID, self->m_context);
         });
     } else {
-        stored = lease.error();
+        stored = lease->error();
     }
     self->m_drag.reset();
     emit self->storingFinished();

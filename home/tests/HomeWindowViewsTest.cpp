@@ -189,13 +189,15 @@ TEST_F(HomeWindowViewsTest, WithoutAnAccountTheSyncButtonAsksForASignIn)
     EXPECT_EQ(model->badge(), SyncStatusButtonModel::Badge::None);
 
     QSignalSpy asked(screen, &HomeScreen::signInRequested);
+    QSignalSpy windowAsked(environment.get(), &HomeEnvironment::signInRequested);
     model->click();
     EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(windowAsked.count(), 1) << "the window shows its login sheet";
     EXPECT_TRUE(screen->signInSheetShown());
     EXPECT_FALSE(screen->isDropEnabled()) << "drops wait while the sign-in sheet is up";
 
-    // Closed without a sign-in: nothing syncs and the button stays as it was.
-    screen->signInSheetClosed();
+    // The window's sheet closed without a sign-in: nothing syncs, the button stays as it was.
+    environment->signInSheetClosed();
     EXPECT_FALSE(screen->signInSheetShown());
     EXPECT_FALSE(screen->syncFlow()->isAwaitingLogin());
     EXPECT_FALSE(screen->syncFlow()->resumesManualSyncAfterLogin());

@@ -160,21 +160,21 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
     }
 
-    MouseArea {
-        id: mouse
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
-        onClicked: root.copy()
-    }
-
-    // Above the click area: its drag handler sees the press first and takes it over only
-    // once the pointer has moved, so a click still copies.
+    // Under the click area, so that clicks and hover reach the cell: the drag handler down
+    // here still sees the press and takes the pointer over only once the press has moved.
     CardReorderDecoration {
         id: reorderArea
         objectName: "menubar.reorder." + root.position
         controller: root.reorder
         cardID: root.cardID.length > 0 ? root.cardID : null
         index: root.position
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.copy()
     }
 }

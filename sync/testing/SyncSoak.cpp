@@ -79,17 +79,19 @@ public:
         const auto cards = live<ClipCard>(m_context);
         const int pick = int(m_random.bounded(100));
         StoreWrite::withLock(m_context, [&] {
-            if (folders.size() < 2 || pick < 6)
+            // Mostly creations and edits, so that the library grows and a card lost on
+            // one side is still there on the other at the end.
+            if (folders.size() < 3 || pick < 5)
                 createFolder();
-            else if (pick < 10 && folders.size() > 3)
+            else if (pick < 7 && folders.size() > 5)
                 deleteFolder(folders.at(m_random.bounded(int(folders.size()))));
-            else if (pick < 16)
+            else if (pick < 12)
                 renameFolder(folders.at(m_random.bounded(int(folders.size()))));
-            else if (pick < 45 || cards.isEmpty())
+            else if (pick < 50 || cards.isEmpty())
                 createCard(folders.at(m_random.bounded(int(folders.size()))));
-            else if (pick < 70)
+            else if (pick < 72)
                 editCard(cards.at(m_random.bounded(int(cards.size()))));
-            else if (pick < 85)
+            else if (pick < 88)
                 moveCard(cards.at(m_random.bounded(int(cards.size()))), folders);
             else
                 deleteCard(cards.at(m_random.bounded(int(cards.size()))));

@@ -526,3 +526,34 @@ TEST_F(RoundFill, AHostileBlobServerNeverFillsABodyWithPartOfIt)
         nextRound();
     }
 }
+
+// Two devices through the fake backend: a text too long to travel inline reaches the
+// second device as a blob, and the pass that pulled it fills it in.
+TEST_F(RoundFill, APassFillsTheBodiesItsPullCouldNotBringAlong)
+{
+    const QString longText(70'000, QLatin1Char('w'));
+    auto sender = memoryContext();
+    ClipLocalStore senderStore{*sender, ImageStore(makeTempDir(QStringLiteral("sender")))};
+    auto senderFolder = Folder::make(QStringLiteral("Shared"), 0);
+    senderFolder->setNeedsSync(true);
+    ASSERT_TRUE(sender->insert(senderFolder));
+    auto sent = ClipCard::make(QStringLiteral("t"), longText, ClipType::text, senderFolder);
+    sent->setNeedsSync(true);
+    ASSERT_TRUE(sender->insert(sent));
+    ASSERT_TRUE(senderStore.save());
+    MemoryDefaultsSuite senderProgress;
+    SyncPass sending(senderStore, std::make_shared<APIClientTransport>(client()), senderProgress,
+                     {}, deviceID);
+    ASSERT_EQ(await(sending.run({})), SyncStepResult{});
+
+    MemoryDefaultsSuite progress;
+    auto transport = std::make_shared<APIClientTransport>(client());
+    SyncPass receiving(store, transport, progress, {}, deviceID);
+    receiving.setHooks(DeferredTextFill::passHooks(store, transport));
+    backend.clearRequests();
+    ASSERT_EQ(await(receiving.run({})), SyncStepResult{});
+    auto received = *store.clip(sent->id());
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->content(), longText);
+    EXPECT_EQ(askedBlobs().size(), 1);
+}

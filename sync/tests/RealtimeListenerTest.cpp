@@ -122,12 +122,18 @@ TEST_F(Realtime, MaintenanceEndsTheLoopAfterOneReport)
     EXPECT_EQ(clock->pendingCount(), 0);
     EXPECT_EQ(events, 0);
 
-    // The loop ended but counts as started until its owner stops it; then a start reconnects.
-    listener->start();
+    // The loop ended but counts as running until its owner stops it; then a start, as the
+    // engine makes it, reconnects with the callbacks it brings.
+    RealtimeListening& engineSide = *listener;
+    EXPECT_TRUE(engineSide.isRunning());
+    engineSide.start([] {}, {});
     EXPECT_EQ(connects(), 1);
-    listener->stop();
-    listener->start();
-    ASSERT_TRUE(waitForConnected(1));
+    engineSide.stop();
+    EXPECT_FALSE(engineSide.isRunning());
+    int engineEvents = 0;
+    engineSide.start([&] { ++engineEvents; }, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engineEvents == 1; }, 10'000));
+    EXPECT_EQ(events, 0);
     EXPECT_EQ(maintenance.size(), 1);
 }
 

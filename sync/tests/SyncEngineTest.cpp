@@ -168,6 +168,35 @@ TEST_F(Engine, RequestsDuringARoundGiveOneRerunAndALateOneIsNotLost)
     EXPECT_FALSE(engine->isSyncing());
 }
 
+TEST_F(Engine, NoRerunAfterMaintenanceOrWhileAResetRuns)
+{
+    for (const bool maintenanceEnds : {true, false}) {
+        int begun = 0;
+        std::vector<QCoro::Task<bool>> joined;
+        SyncPass::Hooks hooks;
+        hooks.passBegins = [&] {
+            if (++begun != 1)
+                return;
+            joined.push_back(finished(engine->syncNow(false)));
+            if (maintenanceEnds)
+                backend.setMaintenance(true);
+            else
+                ASSERT_TRUE(engine->beginSignOut(QStringLiteral("alice")));
+        };
+        engine->setPassHooks(hooks);
+        const std::optional<QDateTime> before = engine->lastSyncedAt();
+        EXPECT_TRUE(await(finished(engine->syncNow(false))));
+        EXPECT_EQ(begun, 1);
+        ASSERT_EQ(joined.size(), 1u);
+        EXPECT_TRUE(await(std::move(joined.front()), 1000));
+        // A clean pass during a reset leaves the time of the last sync alone.
+        EXPECT_EQ(engine->lastSyncedAt(), before);
+        backend.setMaintenance(false);
+        maintenance.inMaintenance = false;
+        engine->cancelSignOut(QStringLiteral("alice"));
+    }
+}
+
 TEST_F(Engine, FailedRoundsRetryAfterGrowingDelaysWithTheirFixedFactor)
 {
     clock->jitterFactor = 1.2;

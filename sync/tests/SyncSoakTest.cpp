@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,12 @@ TEST(SyncSoak, TwoDevicesAgreeWithTheServerAfterAThousandRoundsOfRandomFailures)
     SyncSoak::Run run;
     run.roundsPerDevice = 500;
     run.seed = 20261216;
-    run.directory = makeTempDir(QStringLiteral("soak"));
-    run.timeoutMs = 50'000;
+    // The stores live in memory-backed files where there are any: the soak is about what
+    // the devices agree on, and a thousand rounds of synced disk writes would only add time.
+    QTemporaryDir shared(QStringLiteral("/dev/shm/pinora-soak-XXXXXX"));
+    run.directory = shared.isValid() ? shared.path() : makeTempDir(QStringLiteral("soak"));
+    // A guard against a hung device, not a speed limit: a loaded two-core machine is slow.
+    run.timeoutMs = 400'000;
     const SyncSoak::Report report = SyncSoak::run(run, [](const QStringList& args) {
         return startChild(QStringLiteral("sync-soak-device"), args);
     });

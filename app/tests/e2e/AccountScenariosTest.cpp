@@ -1,3 +1,4 @@
+#include "FakeBackend.h"
 #include "FakeIdentityServer.h"
 #include "HomeSteps.h"
 #include "PinoraE2e.h"
@@ -14,6 +15,7 @@
 
 using namespace pinora;
 using namespace pinora::e2e;
+using pinora::testing::FakeBackend;
 using pinora::testing::FakeIdentityServer;
 
 namespace {
@@ -28,6 +30,12 @@ public:
     SignInUser()
     {
         server.start();
+        backend.start();
+        // The identity service hands out "id-1", "id-2" … in turn.
+        backend.setValidTokens(
+            {QStringLiteral("id-1"), QStringLiteral("id-2"), QStringLiteral("id-3")});
+        user.environment().insert(QStringLiteral("PINORA_BACKEND_URL"),
+                                  backend.baseURL().toString());
         server.addAccount(
             QStringLiteral("apple.com"), appleToken,
             QJsonObject{
@@ -60,7 +68,20 @@ public:
                                               : QString();
     }
 
+    // Whether a backend request carried one of the identity service's ID tokens.
+    bool backendSawAnIDToken() const
+    {
+        for (const auto& request : backend.requests()) {
+            for (const auto& [name, value] : request.headers) {
+                if (name.toLower() == "authorization" && value.startsWith("Bearer id-"))
+                    return true;
+            }
+        }
+        return false;
+    }
+
     FakeIdentityServer server;
+    FakeBackend backend;
     Session user;
 
 private:
@@ -155,6 +176,10 @@ TEST(Account, SignInWithAppleThroughTheBrowserAndTheBus)
     EXPECT_TRUE(requests.first().body.contains(appleToken.toUtf8()));
     for (const QString& line : app.log())
         EXPECT_FALSE(line.contains(appleToken)) << line.toStdString();
+
+    // Signed in, sync runs with the identity service's ID token as the bearer token.
+    EXPECT_TRUE(Session::waitUntil([&] { return signIn.backendSawAnIDToken(); }, 20000))
+        << app.log().join('\n').toStdString();
 
     // A second delivery of the same link finds no sign-in waiting.
     const QString state =

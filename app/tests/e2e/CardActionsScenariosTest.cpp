@@ -17,18 +17,6 @@ using namespace pinora::e2e;
 
 namespace {
 
-// The home screen of a first start, showing the second, empty starter folder.
-QString startInEmptyFolder(Session& user, Session::Program& app)
-{
-    const QString window = startHome(user, app);
-    if (window.isEmpty())
-        return {};
-    if (!chooseInFolderMenu(user, app, window, 3) ||
-        !app.waitForLog("home shows folder 2 of 2, 0 cards"))
-        return {};
-    return window;
-}
-
 // What the clipboard holds as `target`, read as another program reads it.
 QByteArray clipboardAs(const QString& target)
 {
@@ -127,14 +115,21 @@ constexpr QPoint firstCard(156, 210);
 // Where the grid has no second card: the card menu opens over it.
 constexpr QPoint besideFirstCard(340, 240);
 
-// Opens the first card's menu with a secondary click and waits until it covers the
-// place beside the card, which is empty while the folder holds one card.
+// Clicks at `at` with `button` and waits until the menu that opens covers `watched`, a
+// place of the window that nothing else changes meanwhile.
+bool openMenu(Session& user, const QString& window, QPoint at, int button, QPoint watched)
+{
+    const QRect place(windowOrigin(window) + watched, QSize(16, 16));
+    const QImage before = user.screenshot().copy(place);
+    click(window, at, button);
+    return Session::waitUntil([&] { return user.screenshot().copy(place) != before; }, 10000);
+}
+
+// The first card's menu, opened with a secondary click, covers the place beside the card,
+// which is empty while the folder holds one card.
 bool openFirstCardMenu(Session& user, const QString& window)
 {
-    const QRect beside(windowOrigin(window) + besideFirstCard, QSize(24, 24));
-    const QImage before = user.screenshot().copy(beside);
-    click(window, firstCard, 3);
-    return Session::waitUntil([&] { return user.screenshot().copy(beside) != before; }, 10000);
+    return openMenu(user, window, firstCard, 3, besideFirstCard);
 }
 
 // Another program's copy, so that what the card puts back is seen arriving.
@@ -221,11 +216,8 @@ TEST(CardActions, ANewTextCardWrittenInTheEditorIsStored)
 
     // The toolbar's New button (right of Paste, left of the search) and its first entry.
     const QSize size = user.windowSize(window);
-    Session::run(QStringLiteral("xdotool"),
-                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                  QString::number(size.width() - 76), QStringLiteral("46"), QStringLiteral("click"),
-                  QStringLiteral("1")});
-    Session::waitUntil([] { return false; }, 400);
+    const QPoint newButton(size.width() - 76, 46);
+    ASSERT_TRUE(openMenu(user, window, newButton, 1, newButton + QPoint(-8, 44)));
     user.typeKeys(window, {"Down", "Return"});
     ASSERT_TRUE(app.waitForLog("editor opened")) << app.log().join('\n').toStdString();
     // The content field has the keyboard; Ctrl+Return saves.

@@ -9,18 +9,6 @@
 
 using namespace pinora::e2e;
 
-namespace {
-
-void copyText(const QString& text)
-{
-    Session::run(QStringLiteral("sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("printf %s \"$0\" | xclip -selection clipboard >/dev/null 2>&1"),
-                  text});
-}
-
-} // namespace
-
 TEST(Home, AFirstStartSeedsTheStarterFoldersAndShowsThem)
 {
     Session user;

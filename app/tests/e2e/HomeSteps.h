@@ -2,6 +2,7 @@
 
 #include "PinoraE2e.h"
 
+#include <QPoint>
 #include <QStringList>
 
 namespace pinora::e2e {
@@ -40,6 +41,111 @@ inline bool chooseInFolderMenu(Session& user, Session::Program& app, const QStri
     keys.append(QStringLiteral("Return"));
     user.typeKeys(window, keys);
     return true;
+}
+
+// The home screen of a first start, showing the second, empty starter folder. The
+// window's id, or empty when that folder did not come.
+inline QString startInEmptyFolder(Session& user, Session::Program& app)
+{
+    const QString window = startHome(user, app);
+    if (window.isEmpty())
+        return {};
+    if (!chooseInFolderMenu(user, app, window, 3) ||
+        !app.waitForLog("home shows folder 2 of 2, 0 cards"))
+        return {};
+    return window;
+}
+
+// Puts `text` on the clipboard, as another program would.
+inline void copyText(const QString& text)
+{
+    Session::run(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("printf %s \"$0\" | xclip -selection clipboard >/dev/null 2>&1"),
+                  text});
+}
+
+// The clipboard's text, as another program reads it.
+inline QString clipboardPlainText()
+{
+    return QString::fromUtf8(
+        Session::run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                               QStringLiteral("clipboard")})
+            .value_or(QByteArray()));
+}
+
+// Where the window's point `at` is on the screen.
+inline QPoint screenPoint(Session&, const QString& window, QPoint at)
+{
+    const auto out = Session::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                              QStringLiteral("--shell"), window});
+    QPoint origin;
+    for (const QByteArray& line : out.value_or(QByteArray()).split('\n')) {
+        if (line.startsWith("X="))
+            origin.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            origin.setY(line.mid(2).toInt());
+    }
+    return origin + at;
+}
+
+// A point of the card at `index` of a folder's grid, in the window's coordinates: columns
+// of 240 to 280 points 12 apart, centred; cards 158 tall in rows 170 apart, below the menu
+// bar and toolbar (66 points) and the mascot's room above the first row (44 points). The
+// point lies 100 points down the card, so that it stays on the card when the daily tip's
+// bubble pushes the cards down.
+inline QPoint cardPoint(Session& user, const QString& window, int index)
+{
+    const int width = user.windowSize(window).width();
+    const int columns = std::max(1, (width - 32 + 12) / (240 + 12));
+    const double column = std::min(280.0, (width - 32 - 12.0 * (columns - 1)) / columns);
+    const int left = int((width - (columns * (column + 12) - 12)) / 2);
+    const int gridTop = 66 + 44;
+    return {left + int((index % columns) * (column + 12) + column / 2),
+            gridTop + (index / columns) * 170 + 100};
+}
+
+inline void clickAt(Session&, const QString& window, QPoint at)
+{
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                  QStringLiteral("1")});
+}
+
+// Presses at `from` on the screen, moves the pointer to `to` in small steps a hand's pace
+// apart (a drag follows the pointer from event to event) and lets go there.
+inline void dragOnScreen(QPoint from, QPoint to)
+{
+    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()),
+                      QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+    const int count = 30;
+    for (int i = 1; i <= count; ++i) {
+        const QPoint at = from + (to - from) * i / count;
+        steps << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("mousemove")
+              << QString::number(at.x()) << QString::number(at.y());
+    }
+    // A last nudge over the target, so that it has answered a position before the release.
+    steps << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousemove")
+          << QString::number(to.x() + 2) << QString::number(to.y() + 2) << QStringLiteral("sleep")
+          << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
+    Session::run(QStringLiteral("xdotool"), steps, 30000);
+}
+
+inline void dragBetween(Session& user, const QString& window, QPoint from, QPoint to)
+{
+    dragOnScreen(screenPoint(user, window, from), screenPoint(user, window, to));
+}
+
+// Ends the program that shows `window` as the desktop does at log-out, and waits for it.
+inline bool stopProgram(const QString& window, Session::Program& app)
+{
+    const auto pid =
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window});
+    if (!pid || pid->trimmed().isEmpty())
+        return false;
+    Session::run(QStringLiteral("kill"), {QString::fromLatin1(pid->trimmed())});
+    return app.waitForExit().has_value();
 }
 
 } // namespace pinora::e2e

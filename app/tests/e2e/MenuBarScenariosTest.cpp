@@ -291,8 +291,23 @@ TEST_F(TrayPanel, ACardDraggedOntoAnotherTakesItsPlace)
     EXPECT_TRUE(Session::waitUntil([&] { return firstFolderTitles() == expected; }, 15000))
         << firstFolderTitles().join('|').toStdString() << "\n"
         << app->log().join('\n').toStdString();
-    // A reorder inside the panel neither copies nor closes it.
+    // A reorder inside the panel neither copies nor closes it; a click on a card still
+    // chooses it.
     EXPECT_TRUE(panelShown(true));
+    EXPECT_EQ(storedCards(cardText), 1);
+    run("xdotool", at(388));
+    run("xdotool", {"click", "1"});
+    EXPECT_TRUE(panelShown(false));
+    const QString chosen = expected.at(2);
+    EXPECT_TRUE(Session::waitUntil(
+        [&] {
+            return run("sqlite3",
+                       {user.storePath(), "SELECT count(*) FROM ClipCard WHERE title = '" + chosen +
+                                              "' AND lastUsedAt IS NOT NULL"})
+                       .value_or(QString()) == "1";
+        },
+        15000))
+        << chosen.toStdString();
 }
 
 TEST(TrayPanelHotKey, AHotKeyHeldByAnotherProgramIsReportedAndPinoraKeepsRunning)

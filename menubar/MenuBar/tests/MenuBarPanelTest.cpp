@@ -391,6 +391,7 @@ TEST_F(PanelReorder, ADraggedCardLandsWhereThePreviewShowedIt)
 
     EXPECT_TRUE(reorder->dropOnCard());
     reorder->endDrag();
+    ASSERT_TRUE(waitFor([&] { return !reorder->isStoring(); }));
     EXPECT_EQ(storedTitles(), titles({1, 2, 0}));
     EXPECT_EQ(shownTitles(), titles({1, 2, 0}));
     EXPECT_EQ(syncRequests, QList<int>{1000});
@@ -418,6 +419,7 @@ TEST_F(PanelReorder, AFailedSaveSaysSoAndTheStoredOrderComesBack)
     EXPECT_EQ(shownTitles(), titles({2, 0, 1}));
     reorder->dropOnCard();
     reorder->endDrag();
+    ASSERT_TRUE(waitFor([&] { return !reorder->isStoring(); }));
     EXPECT_EQ(panel->status(), l10n::text(QStringLiteral("common.saveFailed")));
     EXPECT_EQ(shownTitles(), titles({0, 1, 2}));
     EXPECT_EQ(storedTitles(), titles({0, 1, 2}));

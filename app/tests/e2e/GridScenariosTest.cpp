@@ -1,0 +1,199 @@
+#include "HomeSteps.h"
+#include "PinoraE2e.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+using namespace pinora::e2e;
+
+namespace {
+
+// The empty starter folder with three text cards pasted into it, newest first: "third",
+// "second", "first".
+class Grid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = &user.start();
+        window = startInEmptyFolder(user, *app);
+        ASSERT_FALSE(window.isEmpty()) << app->log().join('\n').toStdString();
+        int added = 0;
+        for (const char* text : {"first", "second", "third"}) {
+            copyText(QString::fromLatin1(text));
+            user.typeKeys(window, {"ctrl+v"});
+            ++added;
+            ASSERT_TRUE(Session::waitUntil(
+                [&] { return app->count("clipboard captured: 1 added") == added; }, 15000))
+                << app->log().join('\n').toStdString();
+        }
+    }
+
+    // What clicking each of the first `count` cards puts on the clipboard, in grid order.
+    QStringList shownOrder(int count)
+    {
+        QStringList order;
+        for (int index = 0; index < count; ++index) {
+            copyText(QStringLiteral("-"));
+            clickAt(user, window, cardPoint(user, window, index));
+            QString copied;
+            Session::waitUntil(
+                [&] {
+                    copied = clipboardPlainText();
+                    return copied != QStringLiteral("-");
+                },
+                5000);
+            order.append(copied);
+        }
+        return order;
+    }
+
+    Session user;
+    Session::Program* app = nullptr;
+    QString window;
+};
+
+} // namespace
+
+TEST_F(Grid, AFolderShowsItsCardsNewestFirst)
+{
+    EXPECT_EQ(shownOrder(3), (QStringList{"third", "second", "first"}));
+}
+
+TEST_F(Grid, ACardDraggedOntoAnotherKeepsItsPlaceAfterARestart)
+{
+    // Onto the neighbour: a drag across several cells lands where the preview last showed
+    // it, which on a loaded machine can trail the pointer by a cell.
+    dragBetween(user, window, cardPoint(user, window, 0), cardPoint(user, window, 1));
+    ASSERT_TRUE(app->waitForLog("card order stored")) << app->log().join('\n').toStdString();
+    EXPECT_EQ(shownOrder(3), (QStringList{"second", "third", "first"}));
+
+    stopProgram(window, *app);
+    Session::Program& again = user.start();
+    window = user.waitForWindow();
+    ASSERT_FALSE(window.isEmpty()) << again.log().join('\n').toStdString();
+    // The window opens on the folder it showed last, or on the first one.
+    ASSERT_TRUE(again.waitForLog("home shows")) << again.log().join('\n').toStdString();
+    if (again.count("home shows folder 2 of 2, 3 cards") == 0) {
+        ASSERT_TRUE(chooseInFolderMenu(user, again, window, 3));
+        ASSERT_TRUE(again.waitForLog("home shows folder 2 of 2, 3 cards"))
+            << again.log().join('\n').toStdString();
+    }
+    EXPECT_EQ(shownOrder(3), (QStringList{"second", "third", "first"}));
+}
+
+TEST_F(Grid, AFileDroppedFromAnotherProgramBecomesACard)
+{
+    // A picture, the kind of file a card keeps.
+    const QString path = user.home() + QStringLiteral("/holiday.png");
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(QColor(0xe9, 0xc4, 0x6a));
+    ASSERT_TRUE(picture.save(path));
+
+    QProcess source;
+    source.setProgram(QStringLiteral(PINORA_FILE_DRAG_WINDOW));
+    source.setArguments({path});
+    source.setProcessEnvironment(user.environment());
+    source.start();
+    ASSERT_TRUE(source.waitForStarted());
+    QString sourceWindow;
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            const QByteArray out = source.readAllStandardOutput();
+            if (out.startsWith("window "))
+                sourceWindow = QString::fromLatin1(out.mid(7).trimmed());
+            return !sourceWindow.isEmpty();
+        },
+        15000));
+    // From the middle of the source window onto the second card of the grid.
+    const QPoint from = screenPoint(user, sourceWindow, QPoint(100, 100));
+    const QPoint to = screenPoint(user, window, cardPoint(user, window, 1));
+    dragOnScreen(from, to);
+    EXPECT_TRUE(app->waitForLog("drop captured: 1 added")) << app->log().join('\n').toStdString();
+    // The picture is the newest card: a click on the first card copies it.
+    clickAt(user, window, cardPoint(user, window, 0));
+    EXPECT_TRUE(Session::waitUntil(
+        [] {
+            return Session::run(QStringLiteral("xclip"),
+                                {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                 QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                 QStringLiteral("TARGETS")})
+                .value_or(QByteArray())
+                .contains("image/png");
+        },
+        5000));
+    EXPECT_TRUE(Session::waitUntil(
+        [&] { return source.readAllStandardOutput().contains("drag ended"); }, 10000));
+    source.kill();
+    source.waitForFinished();
+}
+
+TEST_F(Grid, TypingInTheSearchFieldShowsTheMatchingCardsOfEveryFolder)
+{
+    // Two starter cards of the first folder speak of copying; so does this one of the second.
+    copyText(QStringLiteral("copy this too"));
+    user.typeKeys(window, {"ctrl+v"});
+    ASSERT_TRUE(
+        Session::waitUntil([&] { return app->count("clipboard captured: 1 added") == 4; }, 15000));
+    user.typeKeys(window, {"ctrl+f", "c", "o", "p", "y"});
+    EXPECT_TRUE(app->waitForLog("search shows 3 cards")) << app->log().join('\n').toStdString();
+    user.typeKeys(window, {"BackSpace", "BackSpace", "BackSpace", "BackSpace", "i", "r"});
+    EXPECT_TRUE(app->waitForLog("search shows 2 cards")) << app->log().join('\n').toStdString();
+}
+
+// Not a check: the grid with text, link, rich text, image and colour cards in light and
+// dark, for a person to look at. Run with --gtest_also_run_disabled_tests and
+// PINORA_E2E_SHOTS=<directory>.
+TEST(GridPictures, DISABLED_Screenshots)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    ASSERT_FALSE(dir.isEmpty());
+    for (bool dark : {false, true}) {
+        Session user;
+        user.serveAppearance(dark);
+        auto& app = user.start();
+        const QString window = startInEmptyFolder(user, app);
+        ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+
+        QImage picture(480, 300, QImage::Format_RGB32);
+        picture.fill(QColor(0x2a, 0x9d, 0x8f));
+        const QString picturePath = user.home() + QStringLiteral("/picture.png");
+        ASSERT_TRUE(picture.save(picturePath));
+        const QList<QStringList> offers{
+            {QStringLiteral("text/plain"),
+             QStringLiteral("A note of three lines\nsecond line\nthird")},
+            {QStringLiteral("text/plain"), QStringLiteral("https://example.org/pinora/cards")},
+            {QStringLiteral("text/plain"), QStringLiteral("#E76F51")},
+            {QStringLiteral("text/plain"), QStringLiteral("unbroken-").repeated(60)},
+            {QStringLiteral("image/png"), picturePath},
+        };
+        int added = 0;
+        for (const QStringList& offer : offers) {
+            if (offer[0] == QStringLiteral("image/png"))
+                Session::run(QStringLiteral("sh"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("xclip -selection clipboard -t image/png -i \"$0\" "
+                                             ">/dev/null 2>&1"),
+                              offer[1]});
+            else
+                copyText(offer[1]);
+            user.typeKeys(window, {"ctrl+v"});
+            ++added;
+            ASSERT_TRUE(Session::waitUntil(
+                [&] { return app.count("clipboard captured: 1 added") == added; }, 15000))
+                << app.log().join('\n').toStdString();
+        }
+        // Let the pictures load and the cards settle.
+        Session::waitUntil([] { return false; }, 1500);
+        const QString path =
+            dir + QStringLiteral("/grid-e2e-") + (dark ? "dark" : "light") + QStringLiteral(".png");
+        user.screenshot().save(path);
+        std::printf("%s\n", qPrintable(path));
+    }
+}

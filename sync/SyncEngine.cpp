@@ -53,6 +53,9 @@ SyncEngine::SyncEngine(Parts parts, bool enabled, QObject* parent)
       m_ownership(m_signOut)
 {
     m_isAutoSyncEnabled = parts.readAutoSync ? parts.readAutoSync() : true;
+    m_realtime = std::make_unique<RealtimeListener>(parts.transport, RetryPolicy::realtimeReconnect,
+                                                    parts.clock);
+    m_pass.setHooks(DeferredTextFill::passHooks(m_store, parts.transport));
     const QPointer<SyncEngine> self = this;
     m_scheduler.setOnFire([self](CancellationToken cancel) -> QCoro::Task<void> {
         if (!self)
@@ -101,11 +104,7 @@ std::unique_ptr<SyncEngine> SyncEngine::makeDefault(ModelContext& context,
                 BackendConfiguration::deviceID(),
                 [] { return SyncPreferences::isAutoSyncEnabled(); },
                 [](bool on) { SyncPreferences::setAutoSyncEnabled(on); }};
-    auto engine = std::make_unique<SyncEngine>(std::move(parts), enabled, parent);
-    engine->setRealtime(std::make_unique<RealtimeListener>(
-        transport, RetryPolicy::realtimeReconnect, SyncClock::live()));
-    engine->setPassHooks(DeferredTextFill::passHooks(engine->store(), transport));
-    return engine;
+    return std::make_unique<SyncEngine>(std::move(parts), enabled, parent);
 }
 
 void SyncEngine::setNow(std::function<QDateTime()> now)

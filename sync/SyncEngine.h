@@ -97,10 +97,11 @@ public:
     void setAutoSyncEnabled(bool enabled);
     std::function<void(bool)> onAutoSyncChange;
 
-    // Gives the listener the engine starts and stops; without one realtime does nothing.
+    // Replaces the listener of the event stream the engine starts and stops (tests give
+    // their own); null turns realtime off.
     void setRealtime(std::unique_ptr<RealtimeListening> realtime);
     RealtimeListening* realtime() const { return m_realtime.get(); }
-    // Work around each pass that the deferred-content side of sync provides.
+    // Replaces the work around each pass (the deferred texts' fetches by default).
     void setPassHooks(SyncPass::Hooks hooks) { m_pass.setHooks(std::move(hooks)); }
 
     void startNetworkMonitoring();

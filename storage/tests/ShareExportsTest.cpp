@@ -114,11 +114,15 @@ TEST_F(ShareExportsTest, SweepRemovesOnlyShareItemsNamedByAUuid)
 
     ShareExports::sweepStaleItems();
 
-    const QStringList left = QDir(tmp).entryList(
-        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    EXPECT_EQ(left, (QStringList{"my-share-" + lower, "share-" + lower + ".txt",
-                                 QStringLiteral("share-exports"), QStringLiteral("share-photo"),
-                                 "share-{" + lower + "}"}));
+    QStringList left = QDir(tmp).entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    // Sorted on both sides: where the random identifier falls among the fixed names varies.
+    QStringList expected{"my-share-" + lower, "share-" + lower + ".txt",
+                         QStringLiteral("share-exports"), QStringLiteral("share-photo"),
+                         "share-{" + lower + "}"};
+    expected.sort();
+    EXPECT_EQ(left, expected);
     EXPECT_EQ(fileBytes(outside + QStringLiteral("/precious")), QByteArray("keep"));
     EXPECT_EQ(fileBytes(runtime + "/share-" + lower), QByteArray("someone else's"));
 }

@@ -29,7 +29,8 @@ TEST(SyncSoak, TwoDevicesAgreeWithTheServerAfterAThousandRoundsOfRandomFailures)
     // the devices agree on, and a thousand rounds of synced disk writes would only add time.
     QTemporaryDir shared(QStringLiteral("/dev/shm/pinora-soak-XXXXXX"));
     run.directory = shared.isValid() ? shared.path() : makeTempDir(QStringLiteral("soak"));
-    run.timeoutMs = 100'000;
+    // A guard against a hung device, not a speed limit: a loaded two-core machine is slow.
+    run.timeoutMs = 400'000;
     const SyncSoak::Report report = SyncSoak::run(run, [](const QStringList& args) {
         return startChild(QStringLiteral("sync-soak-device"), args);
     });

@@ -4,6 +4,7 @@
 #include "AppScenes.h"
 #include "AppServices.h"
 #include "AppWindows.h"
+#include "AuthStore.h"
 #include "AutoPaste.h"
 #include "CardAssets.h"
 #include "DefaultsSuite.h"
@@ -16,8 +17,10 @@
 #include "MainMenuCommands.h"
 #include "MainMenuFolders.h"
 #include "MenuBarController.h"
+#include "MenuBarSyncState.h"
 #include "RootScreen.h"
 #include "ShortcutStore.h"
+#include "SyncEngineState.h"
 #include "X11AutoPaste.h"
 #include "X11Keyboard.h"
 #include "X11Pasteboard.h"
@@ -114,6 +117,7 @@ TrayPanel::~TrayPanel()
     m_windows.setMainMenu(nullptr);
     m_commands.reset();
     m_controller.reset();
+    m_syncState.reset();
 }
 
 void TrayPanel::followServices()
@@ -124,6 +128,7 @@ void TrayPanel::followServices()
     m_windows.setMainMenu(nullptr);
     m_commands.reset();
     m_controller.reset();
+    m_syncState.reset();
     m_servicesOf = services;
     m_windows.setTrayShown(services == nullptr);
     if (!services)
@@ -144,6 +149,11 @@ void TrayPanel::followServices()
     // The app configuration store joins with sync; until then no update is required.
     parts.isUpdateRequired = [] { return false; };
     parts.presentMainWindow = [this] { m_windows.showMainWindow(); };
+    QPointer<AuthStore> auth = m_scenes.authStore();
+    m_syncState = std::make_unique<MenuBarSyncState>(
+        qobject_cast<SyncEngineState*>(services->sync()),
+        [auth] { return auth ? auth->userID() : std::nullopt; });
+    parts.syncState = [state = m_syncState.get()] { return state->inputs(); };
     m_controller = std::make_unique<MenuBarController>(parts);
     m_controller->onPanelShown = [services] { services->requestSync(std::chrono::seconds(1)); };
     MenuBarController* controller = m_controller.get();
@@ -159,6 +169,7 @@ void TrayPanel::followServices()
             [this] { m_windows.showMainWindow(); }, [controller] { controller->showPanel(); },
             [this] { m_updater->checkForUpdates(); }},
         m_shortcuts.get());
+    m_commands->followRootScreen(DefaultsSuites::standard());
     m_windows.setMainMenu(m_commands.get());
     MainMenuFolders::start(services->mainContext(), *m_scenes.actions(),
                            [this] { return m_windows.isMainWindowShown(); });

@@ -17,6 +17,7 @@ class LocalCardAssets;
 class MacUpdater;
 class MainMenuCommands;
 class MenuBarController;
+class MenuBarSyncState;
 class Pasteboard;
 class ShortcutStore;
 class X11AutoPaste;
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<LocalCardAssets> m_assets;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<MacUpdater> m_updater;
+    std::unique_ptr<MenuBarSyncState> m_syncState;
     std::unique_ptr<MenuBarController> m_controller;
     std::unique_ptr<MainMenuCommands> m_commands;
     QPointer<QObject> m_servicesOf;

@@ -18,7 +18,28 @@ MenuBar {
         return commands.shortcutsRevision >= 0 ? commands.shortcutTextFor(command) : ""
     }
 
-    // An item of one command, with the user's shortcut attached and shown.
+    // The keys belong to the window, not to the menu items: an item's shortcut does not fire
+    // while its menu is closed, and a key bound to an item and the window is ambiguous and
+    // fires neither. The items only show them.
+    component CommandKey: Shortcut {
+        required property string command
+        property bool available: true
+        objectName: "key." + command
+        context: Qt.WindowShortcut
+        sequence: root.sequenceOf(command)
+        enabled: available && sequence.length > 0
+        onActivated: root.commands.trigger(command, 0)
+    }
+    component SlotKey: Shortcut {
+        required property int slot
+        objectName: "key.folderSlot" + slot
+        context: Qt.WindowShortcut
+        sequence: root.commands.folderSlotSequence + slot
+        enabled: slot <= root.targets.length && root.commands.folderSlotSequence.length > 0
+        onActivated: root.commands.trigger("selectFolder", slot)
+    }
+
+    // An item of one command, showing the user's shortcut for it.
     component CommandItem: MainMenuItem {
         id: item
         required property string command
@@ -27,10 +48,26 @@ MenuBar {
         shortcutText: root.shortcutTextOf(command)
         action: Action {
             enabled: item.available
-            shortcut: root.sequenceOf(item.command)
             onTriggered: root.commands.trigger(item.command, 0)
         }
     }
+
+    CommandKey { command: "newTextCard"; available: root.home }
+    CommandKey { command: "newImageCard"; available: root.home }
+    CommandKey { command: "pasteClipboard" }
+    CommandKey { command: "sync"; available: root.home }
+    CommandKey { command: "previousFolder" }
+    CommandKey { command: "nextFolder" }
+    CommandKey { command: "manageFolders"; available: root.home }
+    SlotKey { slot: 1 }
+    SlotKey { slot: 2 }
+    SlotKey { slot: 3 }
+    SlotKey { slot: 4 }
+    SlotKey { slot: 5 }
+    SlotKey { slot: 6 }
+    SlotKey { slot: 7 }
+    SlotKey { slot: 8 }
+    SlotKey { slot: 9 }
 
     MainMenu {
         title: L10n.text("menu.file")
@@ -96,10 +133,7 @@ MenuBar {
                 checkable: true
                 checked: modelData.id === root.commands.actions.selectedTargetID
                 shortcutText: slotText
-                action: Action {
-                    shortcut: slotText.length > 0 ? root.commands.folderSlotSequence + (index + 1) : ""
-                    onTriggered: root.commands.trigger("selectFolder", index + 1)
-                }
+                onTriggered: root.commands.trigger("selectFolder", index + 1)
             }
             onObjectAdded: (index, object) => folders.insertItem(3 + index, object)
             onObjectRemoved: (index, object) => folders.removeItem(object)

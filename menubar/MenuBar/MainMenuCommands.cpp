@@ -1,5 +1,7 @@
 #include "MainMenuCommands.h"
 
+#include "DefaultsSuite.h"
+#include "RootScreen.h"
 #include "ShortcutDisplay.h"
 #include "ShortcutStore.h"
 
@@ -213,6 +215,14 @@ void MainMenuCommands::refresh()
         return;
     m_homeReachable = reachable;
     emit isHomeReachableChanged();
+}
+
+void MainMenuCommands::followRootScreen(DefaultsSuite& standardDefaults)
+{
+    connect(&standardDefaults, &DefaultsSuite::valueChanged, this, [this](const QString& key) {
+        if (key == RootScreens::onboardingCompletedKey)
+            refresh();
+    });
 }
 
 void MainMenuCommands::perform(Command command, int slot)

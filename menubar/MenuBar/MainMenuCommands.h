@@ -13,6 +13,7 @@
 
 namespace pinora {
 
+class DefaultsSuite;
 class ShortcutStore;
 
 // The program's own commands in the main window's menu bar: new cards, paste, sync and the
@@ -96,6 +97,9 @@ public:
     bool isHomeReachable() const;
     // Menus ask again when what decides it may have changed.
     Q_INVOKABLE void refresh();
+    // Asks again whenever the onboarding flag in these defaults is written, so the window's
+    // shortcuts reach the home screen as soon as it shows, not only after a menu opened.
+    void followRootScreen(DefaultsSuite& standardDefaults);
 
     // `slot` counts for selectFolder only.
     void perform(Command command, int slot = 0);

@@ -101,6 +101,9 @@ public:
     void handleCopied(MenuBarCopyGate::Ticket ticket,
                       std::function<QCoro::Task<bool>()> stillHoldsCopy);
 
+    // The status menu's first line, worked out afresh from the sync state.
+    MenuBarSyncLine syncLine() const;
+
     bool registerHotKey(const ShortcutCombo& combo);
     void unregisterHotKey();
 
@@ -127,7 +130,6 @@ private:
     QCoro::Task<> watchHold();
     QCoro::Task<> pasteWhenFocused(MenuBarCopyGate::Ticket ticket, ActiveWindow origin,
                                    std::function<QCoro::Task<bool>()> stillHoldsCopy);
-    MenuBarSyncLine syncLine() const;
 
     Services m_services;
     MenuBarPanelActions m_panelActions;

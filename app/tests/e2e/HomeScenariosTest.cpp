@@ -25,10 +25,9 @@ TEST(Home, AFirstStartSeedsTheStarterFoldersAndShowsThem)
 }
 
 // The folder slots (Ctrl+Alt with a digit by default; Ctrl with a digit copies a card) show
-// the scope at that place of the folder menu: Recents, then the two starter folders.
-// Disabled: the keys of the main menu's actions (the folder slots, next and previous folder)
-// do not reach them while their menu is closed, so nothing switches yet.
-TEST(Home, DISABLED_TheFolderSlotKeysShowTheirFolders)
+// the scope at that place of the folder menu: Recents, then the two starter folders. The
+// Folders menu stays closed throughout.
+TEST(Home, TheFolderSlotKeysShowTheirFolders)
 {
     Session user;
     auto& app = user.start();

@@ -92,6 +92,29 @@ TEST_F(Routing, NothingHappensWhileHomeIsOutOfReach)
     EXPECT_FALSE(actions.hasPending());
 }
 
+TEST(HomeReach, FollowsTheOnboardingFlagWithoutAMenuOpening)
+{
+    MemoryDefaultsSuite standard;
+    AppActions actions;
+    MenuBarPanelActions panel;
+    MainMenuCommands commands{
+        actions, panel,
+        MainMenuCommands::Hooks{{}, [&standard] {
+                                    return RootScreens::resolve(
+                                               false, RootScreens::onboardingCompleted(standard)) ==
+                                           RootScreen::home;
+                                }}};
+    commands.followRootScreen(standard);
+    QSignalSpy reached(&commands, &MainMenuCommands::isHomeReachableChanged);
+    EXPECT_FALSE(commands.isHomeReachable());
+
+    standard.setBool(QStringLiteral("unrelated"), true);
+    EXPECT_EQ(reached.count(), 0);
+    ASSERT_TRUE(RootScreens::markOnboardingCompleted(standard));
+    EXPECT_TRUE(commands.isHomeReachable());
+    EXPECT_EQ(reached.count(), 1);
+}
+
 struct MenuShortcuts : ::testing::Test {
     MemoryDefaultsSuite standard;
     std::unique_ptr<ShortcutStore> shortcuts = std::make_unique<ShortcutStore>(&standard, nullptr);

@@ -22,6 +22,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -243,6 +244,76 @@ TEST_F(MainMenuView, ItemsShowTheirShortcutsAndFollowTheStore)
         shortcuts.set(ShortcutCombo{"k", 45, M::command | M::option}, ShortcutAction::newTextCard),
         ShortcutChangeResult::saved());
     EXPECT_EQ(shownShortcut(window.get(), "menu.newTextCard"), "Ctrl+Alt+K");
+}
+
+// The menus' keys are what users press far more often than they open the menus: they
+// must reach the home screen with every menu closed, and still exactly once while the
+// command's own menu is open.
+TEST_F(MainMenuView, ItsKeysWorkWhileTheMenusAreClosed)
+{
+    auto window = load();
+    ASSERT_TRUE(window);
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    actions.updateSwitchTargets({{QUuid::createUuid(), "Recents", "clock"},
+                                 {QUuid::createUuid(), "Work", "folder.fill"},
+                                 {QUuid::createUuid(), "Home", "folder.fill"}},
+                                std::nullopt);
+    QCoreApplication::processEvents();
+
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<AppAction> expected;
+    };
+    using K = AppAction::Kind;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    const Case cases[] = {
+        {Qt::Key_N, ctrl, AppAction::of(K::newTextCard)},
+        {Qt::Key_N, ctrlShift, AppAction::of(K::newImageCard)},
+        {Qt::Key_V, ctrlShift, AppAction::of(K::pasteClipboard)},
+        {Qt::Key_R, ctrl, AppAction::of(K::sync)},
+        {Qt::Key_BraceRight, ctrlShift, AppAction::of(K::nextFolder)},
+        {Qt::Key_BraceLeft, ctrlShift, AppAction::of(K::previousFolder)},
+        {Qt::Key_O, ctrlShift, AppAction::of(K::manageFolders)},
+        {Qt::Key_1, ctrlAlt, AppAction::selectFolder(1)},
+        {Qt::Key_3, ctrlAlt, AppAction::selectFolder(3)},
+        // No fourth folder, and Ctrl+digit belongs to the cards.
+        {Qt::Key_4, ctrlAlt, std::nullopt},
+        {Qt::Key_2, ctrl, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(window.get(), c.key, c.modifiers);
+        EXPECT_EQ(actions.takePending(), c.expected)
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
+    }
+
+    // With the Folders menu open the keys still act, once.
+    QVariant menu;
+    QMetaObject::invokeMethod(window.get(), "openMenu", Q_RETURN_ARG(QVariant, menu),
+                              Q_ARG(QVariant, 1));
+    auto* popup = menu.value<QObject*>();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }));
+    const qint64 before = actions.token();
+    QTest::keyClick(window.get(), Qt::Key_2, ctrlAlt);
+    EXPECT_EQ(actions.token(), before + 1);
+    EXPECT_EQ(actions.takePending(), AppAction::selectFolder(2));
+    QMetaObject::invokeMethod(popup, "close");
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }));
+
+    // A changed shortcut moves the key.
+    using M = ShortcutModifier;
+    ASSERT_EQ(
+        shortcuts.set(ShortcutCombo{"k", 45, M::command | M::option}, ShortcutAction::newTextCard),
+        ShortcutChangeResult::saved());
+    QTest::keyClick(window.get(), Qt::Key_N, ctrl);
+    EXPECT_FALSE(actions.hasPending());
+    QTest::keyClick(window.get(), Qt::Key_K, ctrlAlt);
+    EXPECT_EQ(actions.takePending(), AppAction::of(K::newTextCard));
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "MenuBarSyncLine.h"
 
 #include "L10n.h"
+#include "MenuBarController.h"
+#include "MenuBarSyncState.h"
+
+#include "../../../account/tests/StubSyncEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,49 @@ TEST(SyncLine, TodayShowsTheTimeAloneOtherDaysTheDateToo)
         << qPrintable(today);
     EXPECT_FALSE(today.contains("Mar"));
     EXPECT_TRUE(yesterday.contains("Mar 8")) << qPrintable(yesterday);
+}
+
+// The controller's line over the engine and the signed-in user the program runs with.
+TEST(SyncLine, TheControllerReadsTheEngineAndTheAccount)
+{
+    pinora::testing::StubSyncEngine engine;
+    std::optional<QString> user;
+    MenuBarSyncState state(&engine, [&user] { return user; });
+    MenuBarController::Services services;
+    services.syncState = [&state] { return state.inputs(); };
+    MenuBarController controller(services);
+
+    EXPECT_EQ(controller.syncLine().kind(), Kind::signedOut);
+    user = QStringLiteral("user-1");
+    EXPECT_EQ(controller.syncLine().kind(), Kind::upToDate);
+
+    struct Case {
+        bool syncing;
+        bool autoSync;
+        std::optional<QString> code;
+        Kind expected;
+    };
+    const Case cases[] = {
+        {false, true, QStringLiteral("server_error"), Kind::failed},
+        {true, true, QStringLiteral("server_error"), Kind::syncing},
+        // Being offline is a state, not a failure.
+        {false, true, QStringLiteral("offline"), Kind::upToDate},
+        {false, false, QStringLiteral("offline"), Kind::autoSyncOff},
+        {false, false, std::nullopt, Kind::autoSyncOff},
+    };
+    for (const Case& c : cases) {
+        engine.syncing = c.syncing;
+        engine.setAutoSync(c.autoSync);
+        engine.setLastErrorCode(c.code);
+        const MenuBarSyncLine line = controller.syncLine();
+        EXPECT_EQ(line.kind(), c.expected) << c.code.value_or("none").toStdString();
+        if (c.expected == Kind::failed)
+            EXPECT_FALSE(line.message().isEmpty());
+    }
+
+    // No engine: nobody syncs, whoever is signed in.
+    MenuBarSyncState none(nullptr, [&user] { return user; });
+    EXPECT_EQ(MenuBarSyncLine::derive(none.inputs()).kind(), Kind::signedOut);
 }
 
 } // namespace

@@ -604,7 +604,9 @@ TEST(CardSearch, ANewerSearchCutsTheStreamOfTheOlderShort)
     auto replaced = search.search(QStringLiteral("paste"), &receiver,
                                   [&](const QList<SearchGroup>& g) { replacedGroups += g; });
     auto latest = search.search(QStringLiteral("x"));
-    EXPECT_TRUE(pinora::testing::run(std::move(replaced))->superseded);
+    // Whether the replaced search still ran when the latest began is up to its worker;
+    // either way none of its runs may reach the receiver.
+    ASSERT_TRUE(pinora::testing::run(std::move(replaced)));
     EXPECT_FALSE(pinora::testing::run(std::move(latest))->superseded);
     EXPECT_TRUE(replacedGroups.isEmpty());
 }

@@ -130,10 +130,16 @@ MenuBar {
                                                    ? root.commands.folderSlotPrefix + (index + 1) : ""
                 // Folder names are the user's: "&" is a character, not a mnemonic.
                 text: modelData.name.replace(/&/g, "&&")
+                id: folderItem
                 checkable: true
                 checked: modelData.id === root.commands.actions.selectedTargetID
                 shortcutText: slotText
-                onTriggered: root.commands.trigger("selectFolder", index + 1)
+                // A click toggles the mark by itself; the shown folder decides it again.
+                onTriggered: {
+                    folderItem.checked = Qt.binding(
+                        () => folderItem.modelData.id === root.commands.actions.selectedTargetID)
+                    root.commands.trigger("selectFolder", index + 1)
+                }
             }
             onObjectAdded: (index, object) => folders.insertItem(3 + index, object)
             onObjectRemoved: (index, object) => folders.removeItem(object)

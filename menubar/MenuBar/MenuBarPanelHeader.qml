@@ -56,9 +56,14 @@ RowLayout {
                     text: modelData.menuText
                     shortcutText: modelData.slot > 0 && root.panel.folderSlotPrefix.length > 0
                                   ? root.panel.folderSlotPrefix + modelData.slot : ""
+                    id: folderRow
                     checkable: true
                     checked: modelData.isCurrent
-                    onTriggered: root.panel.selectFolder(modelData.id)
+                    // A click toggles the mark by itself; the current folder decides it again.
+                    onTriggered: {
+                        folderRow.checked = Qt.binding(() => folderRow.modelData.isCurrent)
+                        root.panel.selectFolder(modelData.id)
+                    }
                 }
             }
         }

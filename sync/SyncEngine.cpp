@@ -35,7 +35,7 @@ public:
         : m_listener(std::move(transport), RetryPolicy::realtimeReconnect, std::move(clock))
     {
     }
-    bool isRunning() const override { return m_listener.isStarted(); }
+    bool isRunning() const override { return m_listener.isRunning(); }
     void start(std::function<void()> onEvent,
                std::function<void(const APIError&)> onMaintenance) override
     {

@@ -140,7 +140,7 @@ Status ClipCard::refreshFromStore(const QList<std::shared_ptr<ClipCard>>& cards,
     const ModelConfiguration* configuration = storeOnDisk(context);
     if (!configuration)
         return {};
-    auto reader = ClipStore::makeReadingContext(*configuration);
+    auto reader = ClipStore::threadReadingContext(*configuration);
     if (!reader)
         return reader.error();
 

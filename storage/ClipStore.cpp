@@ -96,6 +96,28 @@ Result<std::unique_ptr<ModelContext>> makeReadingContext(const ModelConfiguratio
     return openReader(readOnly);
 }
 
+Result<ModelContext*> threadReadingContext(const ModelConfiguration& configuration)
+{
+    struct Reader {
+        QString url;
+        qulonglong inode = 0;
+        std::unique_ptr<ModelContext> context;
+    };
+    // One reader per thread: threads do not share contexts, and a program reads one store.
+    thread_local Reader cached;
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(configuration.url);
+    const qulonglong inode = ::stat(path.constData(), &info) == 0 ? qulonglong(info.st_ino) : 0;
+    if (!cached.context || cached.url != configuration.url || cached.inode != inode || inode == 0) {
+        cached.context.reset();
+        auto opened = makeReadingContext(configuration);
+        if (!opened)
+            return opened.error();
+        cached = Reader{configuration.url, inode, std::move(*opened)};
+    }
+    return cached.context.get();
+}
+
 std::unique_ptr<ModelContext> makeReadingContext(const QString& appGroupID)
 {
     auto context = makeReadingContext(configuration(appGroupID));

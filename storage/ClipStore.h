@@ -31,6 +31,12 @@ Result<std::shared_ptr<ModelContainer>> makeContainer(const ModelConfiguration& 
 Result<std::unique_ptr<ModelContext>> makeReadingContext(const ModelConfiguration& configuration);
 std::unique_ptr<ModelContext> makeReadingContext(const QString& appGroupID);
 
+// The same, kept open on this thread for the next reader of the same store file, so that
+// frequent short reads do not open a connection each. It holds no objects between reads:
+// every fetch sees what other processes committed meanwhile. A store file replaced under
+// the same path gets a reader of its own. Valid until the next call on this thread.
+Result<ModelContext*> threadReadingContext(const ModelConfiguration& configuration);
+
 // Removes the store file and its "-wal" and "-shm" companions under the "write" lease.
 // Nothing to do for a store in memory, or when none of the files exists (no lease is
 // taken then). Every container of this process on the store must be closed first,

@@ -13,6 +13,7 @@
 #include "SyncProgress.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 
 #include <sys/stat.h>
@@ -20,11 +21,6 @@
 namespace pinora {
 
 namespace {
-
-Status saveIfChanged(ClipLocalStore& store)
-{
-    return store.context().hasChanges() ? store.save() : Status();
-}
 
 template <typename Model> Result<QList<std::shared_ptr<Model>>> fetchAll(ModelContext& context)
 {
@@ -99,29 +95,13 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
             co_return cancelled();
         if (!page)
             co_return page.error();
-        for (const FolderDTO& folder : page->folders) {
-            const auto id = RecordMerge::recordID(folder.id);
-            if (id && !folder.deletedAt) {
-                liveFolders.insert(*id);
-                if (Status cleaned = cleanUpSameName(folder); !cleaned)
-                    co_return BackendError(cleaned.error());
-            }
-            if (Status merged = mergeFolder(folder); !merged)
-                co_return BackendError(merged.error());
-        }
-        for (const ClipDTO& card : page->clips) {
-            const auto id = RecordMerge::recordID(card.id);
-            if (id && !card.deletedAt)
-                liveCards.insert(*id);
-            auto merging = mergeClip(card, cancel);
-            const Status merged = co_await merging;
-            if (!self || cancel.isCancelled())
-                co_return cancelled();
-            if (!merged)
-                co_return BackendError(merged.error());
-        }
-        if (Status saved = m_store.save(); !saved)
-            co_return BackendError(saved.error());
+        // Content comes first, outside the lease: no other writer waits on the network.
+        auto fetching = fetchContents(page->clips, cancel);
+        QHash<QUuid, FetchedContent> contents = co_await fetching;
+        if (!self || cancel.isCancelled())
+            co_return cancelled();
+        if (Status merged = mergePage(*page, contents, liveFolders, liveCards); !merged)
+            co_return BackendError(merged.error());
         m_progress.setValue(SyncProgress::cursorKey, page->nextCursor);
         m_progress.setValue(cursorStoreKey, storeIdentity());
         if (!page->hasMore)
@@ -144,6 +124,114 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
     }
     SyncProgress::setLastSuccessfulSyncDate(m_progress, now());
     co_return BackendResult<void>();
+}
+
+Status SyncPuller::saveRecord()
+{
+    return m_pageOpen ? Status() : m_store.save();
+}
+
+Status SyncPuller::saveRecordIfChanged()
+{
+    return m_store.context().hasChanges() ? saveRecord() : Status();
+}
+
+QCoro::Task<QHash<QUuid, SyncPuller::FetchedContent>>
+SyncPuller::fetchContents(QList<ClipDTO> clips, CancellationToken cancel)
+{
+    QPointer<SyncPuller> self = this;
+    const PulledClipContent content = m_remoteContent;
+    QHash<QUuid, FetchedContent> fetched;
+    for (const ClipDTO& server : clips) {
+        const auto id = RecordMerge::recordID(server.id);
+        if (!id || server.deletedAt)
+            continue;
+        const ClipType type = RecordMerge::cardType(server.primaryType);
+        // A card that keeps its own version needs nothing from the server. The page's
+        // merge decides again under the lease; this only spares needless downloads.
+        bool hasLocal = false;
+        if (auto local = m_store.clip(*id); local && *local) {
+            const std::shared_ptr<ClipCard> card = *local;
+            if (Status refreshed = m_store.refresh(*card); refreshed) {
+                if (RecordMerge::localWins(*card, server))
+                    continue;
+                hasLocal = m_remoteContent.hasLocalContent(server, type, *card);
+            }
+        }
+        auto fetching = content.content(server, *id, type, hasLocal, cancel);
+        QString text = co_await fetching;
+        if (!self || cancel.isCancelled())
+            co_return fetched;
+        fetched.insert(*id, FetchedContent{hasLocal, std::move(text)});
+    }
+    co_return fetched;
+}
+
+Status SyncPuller::mergePage(const SyncResponseDTO& page,
+                             const QHash<QUuid, FetchedContent>& contents, QSet<QUuid>& liveFolders,
+                             QSet<QUuid>& liveCards)
+{
+    // One lease and one transaction for the whole page: a failure anywhere leaves nothing
+    // of it in the store, and the cursor stays where the last saved page left it.
+    QSet<QUuid> folders = liveFolders;
+    QSet<QUuid> cards = liveCards;
+    const Status merged = StoreWrite::withLock(m_store.context(), [&]() -> Status {
+        m_pageOpen = true;
+        const Status result = [&]() -> Status {
+            for (const FolderDTO& folder : page.folders) {
+                const auto id = RecordMerge::recordID(folder.id);
+                if (id && !folder.deletedAt) {
+                    folders.insert(*id);
+                    if (Status cleaned = cleanUpSameName(folder); !cleaned)
+                        return cleaned;
+                }
+                if (Status done = mergeFolderLocked(folder); !done)
+                    return done;
+            }
+            for (const ClipDTO& card : page.clips) {
+                const auto id = RecordMerge::recordID(card.id);
+                if (!id)
+                    continue;
+                if (!card.deletedAt)
+                    cards.insert(*id);
+                if (Status done = mergeFetchedClip(card, *id, contents); !done)
+                    return done;
+            }
+            return {};
+        }();
+        m_pageOpen = false;
+        if (!result)
+            return result;
+        return m_store.save();
+    });
+    if (!merged) {
+        m_pageOpen = false;
+        m_store.context().rollback();
+        return merged;
+    }
+    liveFolders = std::move(folders);
+    liveCards = std::move(cards);
+    return {};
+}
+
+Status SyncPuller::mergeFetchedClip(const ClipDTO& server, const QUuid& id,
+                                    const QHash<QUuid, FetchedContent>& contents)
+{
+    const ClipType type = RecordMerge::cardType(server.primaryType);
+    const auto decision = decide(server, id, type);
+    if (!decision)
+        return decision.error();
+    if (!decision->apply)
+        return {};
+    // Another writer may have changed the card since its content was fetched; a text whose
+    // body was not fetched is stored awaiting its content, which the deferred fill brings.
+    const auto fetched = contents.constFind(id);
+    QString text;
+    if (fetched != contents.cend() && fetched->hasLocalContent == decision->hasLocalContent)
+        text = fetched->text;
+    else if (server.contentInline && RecordMerge::isTextLike(type))
+        text = QString::fromUtf8(*server.contentInline);
+    return apply(server, id, type, std::move(text));
 }
 
 Status SyncPuller::cleanUpSameName(const FolderDTO& server)
@@ -178,7 +266,7 @@ Status SyncPuller::cleanUpSameName(const FolderDTO& server)
                     return deleted;
             }
         }
-        return m_store.save();
+        return saveRecord();
     });
 }
 
@@ -202,7 +290,7 @@ Status SyncPuller::mergeFolderLocked(const FolderDTO& server)
     }
     if (*local && RecordMerge::localWins(**local, server)) {
         if (RecordMerge::markServerKnown(**local))
-            return m_store.save();
+            return saveRecord();
         return {};
     }
     std::shared_ptr<Folder> folder = *local;
@@ -213,7 +301,7 @@ Status SyncPuller::mergeFolderLocked(const FolderDTO& server)
             return inserted;
     }
     RecordMerge::applyFolder(*folder, server);
-    return m_store.save();
+    return saveRecord();
 }
 
 QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken cancel)
@@ -252,18 +340,18 @@ Result<SyncPuller::Decision> SyncPuller::decide(const ClipDTO& server, const QUu
     if (server.deletedAt) {
         if (card)
             m_store.deleteClip(card);
-        if (Status saved = m_store.save(); !saved)
+        if (Status saved = saveRecord(); !saved)
             return saved.error();
         return Decision{};
     }
     if (card && RecordMerge::localWins(*card, server)) {
         RecordMerge::markServerKnown(*card);
-        if (Status saved = saveIfChanged(m_store); !saved)
+        if (Status saved = saveRecordIfChanged(); !saved)
             return saved.error();
         return Decision{};
     }
     Decision decision{true, card && m_remoteContent.hasLocalContent(server, type, *card)};
-    if (Status saved = saveIfChanged(m_store); !saved)
+    if (Status saved = saveRecordIfChanged(); !saved)
         return saved.error();
     return decision;
 }
@@ -280,7 +368,7 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
         // The card may have changed while its content was fetched.
         if (RecordMerge::localWins(*card, server)) {
             RecordMerge::markServerKnown(*card);
-            return saveIfChanged(m_store);
+            return saveRecordIfChanged();
         }
     }
     const auto folderID = RecordMerge::recordID(server.folderId);
@@ -294,7 +382,7 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
     if (folder && folder->deletedAt()) {
         if (!card)
             m_store.images().deleteFiles(id);
-        return saveIfChanged(m_store);
+        return saveRecordIfChanged();
     }
     const QString body = RecordMerge::contentToStore(content, type, server, card.get());
     if (!card) {
@@ -304,7 +392,7 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
             return inserted;
     }
     RecordMerge::applyClip(*card, server, body, type, folderID, folder);
-    return m_store.save();
+    return saveRecord();
 }
 
 Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QSet<QUuid>& cards)

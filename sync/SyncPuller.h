@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QUuid>
@@ -71,7 +72,21 @@ private:
         bool hasLocalContent = false;
     };
 
+    struct FetchedContent {
+        bool hasLocalContent = false;
+        QString text;
+    };
+
     bool isFullPull(bool firstEver) const;
+    // Saves one record's merge at once, or leaves it to the page's save.
+    Status saveRecord();
+    Status saveRecordIfChanged();
+    QCoro::Task<QHash<QUuid, FetchedContent>> fetchContents(QList<ClipDTO> clips,
+                                                            CancellationToken cancel);
+    Status mergePage(const SyncResponseDTO& page, const QHash<QUuid, FetchedContent>& contents,
+                     QSet<QUuid>& liveFolders, QSet<QUuid>& liveCards);
+    Status mergeFetchedClip(const ClipDTO& server, const QUuid& id,
+                            const QHash<QUuid, FetchedContent>& contents);
     QString storeIdentity() const;
     Status mergeFolderLocked(const FolderDTO& server);
     Status cleanUpSameName(const FolderDTO& server);
@@ -84,6 +99,7 @@ private:
     std::shared_ptr<const SyncTransport> m_transport;
     DefaultsSuite& m_progress;
     PulledClipContent m_remoteContent;
+    bool m_pageOpen = false;
 };
 
 } // namespace pinora

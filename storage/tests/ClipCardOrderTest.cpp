@@ -278,6 +278,25 @@ TEST(ClipCardOrder, RefreshCopiesNewerOrEqualStoredCards)
     EXPECT_EQ(newer->folder(), nullptr);
 }
 
+TEST(ClipCardOrder, EveryRefreshSeesWhatAnotherProcessCommittedSinceTheLast)
+{
+    DiskStore store;
+    auto card = cardIn(*store.context, Folder::make(QStringLiteral("F"), 0), QStringLiteral("5"));
+    ASSERT_TRUE(store.context->save());
+    // Refreshes follow each other quickly, as in a sync pass: none may read an old state.
+    for (int round = 1; round <= 3; ++round) {
+        {
+            auto copy = store.otherCopy(card->id());
+            copy->setContent(QStringLiteral("round %1").arg(round));
+            copy->setUpdatedAt(t0.addSecs(round));
+            ASSERT_TRUE(store.other->save());
+        }
+        ASSERT_TRUE(card->refreshFromStore(*store.context));
+        EXPECT_EQ(card->content(), QStringLiteral("round %1").arg(round));
+        EXPECT_EQ(card->updatedAt(), t0.addSecs(round));
+    }
+}
+
 TEST(ClipCardOrder, InMemoryStoresAreNotRefreshed)
 {
     auto context = memoryContext();

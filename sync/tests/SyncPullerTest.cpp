@@ -5,6 +5,7 @@
 #include "Folder.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "SqliteConnection.h"
 #include "SyncErrorCode.h"
 #include "SyncProgress.h"
 #include "TestSupport.h"
@@ -114,6 +115,23 @@ protected:
         return out;
     }
     std::shared_ptr<Folder> localFolder(const QUuid& id) { return *store.folder(id); }
+    // A text card of the folder on the server, its body inline.
+    QUuid serverCard(const QUuid& folder, const QString& title, const QByteArray& content)
+    {
+        ClipUpsertDTO body;
+        body.folderId = folder.toString(QUuid::WithoutBraces);
+        body.createdAt = now;
+        body.updatedAt = now;
+        body.deviceId = deviceID;
+        body.primaryType = QStringLiteral("text");
+        body.title = title;
+        body.sortKey = QStringLiteral("m");
+        body.canonicalMime = QStringLiteral("text/plain");
+        body.contentInline = content;
+        const QUuid id = QUuid::createUuid();
+        EXPECT_TRUE(await(transport->upsertClip(id, body, {})));
+        return id;
+    }
     BackendResult<void> pull() { return await(puller->pull()); }
     void setLastSuccess(qint64 secondsAgo)
     {
@@ -250,18 +268,7 @@ TEST_F(Puller, AFullPullRemovesWhatTheServerNoLongerListsButKeepsUnpushedRecords
 TEST_F(Puller, PulledCardsAndDeletionsEnterTheStore)
 {
     const QUuid folder = serverFolder(QStringLiteral("Work"));
-    const QUuid cardID = QUuid::createUuid();
-    ClipUpsertDTO body;
-    body.folderId = folder.toString(QUuid::WithoutBraces);
-    body.createdAt = now;
-    body.updatedAt = now;
-    body.deviceId = deviceID;
-    body.primaryType = QStringLiteral("text");
-    body.title = QStringLiteral("hello");
-    body.sortKey = QStringLiteral("m");
-    body.canonicalMime = QStringLiteral("text/plain");
-    body.contentInline = QByteArray("hello world");
-    ASSERT_TRUE(await(transport->upsertClip(cardID, body, {})));
+    const QUuid cardID = serverCard(folder, QStringLiteral("hello"), "hello world");
     ASSERT_TRUE(pull());
     auto card = *store.clip(cardID);
     ASSERT_TRUE(card);
@@ -294,4 +301,37 @@ TEST_F(Puller, AnUnpushedEmptyFolderOfTheSameNameGivesWayToTheAccountsFolder)
     EXPECT_TRUE(*store.clip(own->id()));
     EXPECT_TRUE(localFolder(server));
     EXPECT_TRUE(localFolder(blank));
+}
+
+TEST_F(Puller, APageThatFailsToSaveLeavesNothingOfItAndThePullResumesFromThePreviousCursor)
+{
+    const QUuid folder = serverFolder(QStringLiteral("Work"));
+    QList<QUuid> cards;
+    for (const QString& title : {"one", "two", "refused", "four"})
+        cards.append(serverCard(folder, title, title.toUtf8()));
+    backend.setMaxPageSize(2);
+    setLastSuccess(60);
+    progress.setValue(SyncProgress::cursorKey, 0);
+    // The second page holds "two" and "refused": the store refuses the latter's row.
+    SqliteConnection& connection = context->container()->connection();
+    ASSERT_TRUE(connection
+                    .exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON ClipCard "
+                                         "WHEN NEW.title = 'refused' "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"))
+                    .ok());
+
+    ASSERT_FALSE(pull());
+    const qint64 afterFirst = progress.value(SyncProgress::cursorKey).toLongLong();
+    EXPECT_GT(afterFirst, 0);
+    const QList<bool> storedAfterFailure{true, false, false, false};
+    for (int i = 0; i < cards.size(); ++i)
+        EXPECT_EQ(bool(*store.clip(cards.at(i))), storedAfterFailure.at(i)) << i;
+
+    ASSERT_TRUE(connection.exec(QStringLiteral("DROP TRIGGER refuse")).ok());
+    backend.clearRequests();
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(sinceValues().first(), afterFirst);
+    for (const QUuid& id : cards)
+        EXPECT_TRUE(*store.clip(id));
+    EXPECT_EQ(progress.value(SyncProgress::cursorKey).toLongLong(), backend.cursor());
 }

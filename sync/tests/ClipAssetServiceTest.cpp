@@ -1,7 +1,6 @@
 #include "ClipAssetService.h"
 
 #include "AwaitTask.h"
-#include "BackendFixture.h"
 #include "BlobURL.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
@@ -10,6 +9,7 @@
 #include "HttpTypes.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "RemoteContentFixture.h"
 #include "SignOutCoordinator.h"
 #include "TestImages.h"
 #include "TestSupport.h"
@@ -20,43 +20,21 @@ using namespace pinora::testing;
 
 namespace {
 
-const QDateTime then =
-    QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00.000Z"), Qt::ISODateWithMs);
-
-// The service over a memory store, its own blob directory and the fake backend.
-class AssetService : public BackendFixture {
+// The service over the remote-content library.
+class AssetService : public RemoteContentFixture {
 protected:
     void SetUp() override
     {
-        BackendFixture::SetUp();
-        BlobURL::setLoopbackHTTPAllowed(true);
-        transport = std::make_shared<APIClientTransport>(client());
+        RemoteContentFixture::SetUp();
         service.emplace(transport, images, true);
     }
-    void TearDown() override { BlobURL::setLoopbackHTTPAllowed(false); }
 
-    // A saved card of `type` whose content is the blob `blobID`.
-    std::shared_ptr<ClipCard> card(ClipType type, std::optional<QString> blobID = std::nullopt)
-    {
-        auto made = insertCard(*context, folder, QStringLiteral("k"), then);
-        made->setType(type);
-        made->setContent(QString());
-        made->setBlobID(blobID);
-        EXPECT_TRUE(store.save());
-        return made;
-    }
     bool hasFile(const std::shared_ptr<ClipCard>& card, BlobKind kind) const
     {
         return images.exists(card->id(), kind);
     }
     int downloads() const { return backend.requests(QStringLiteral("/download/")).size(); }
 
-    std::unique_ptr<ModelContext> context = memoryContext();
-    ImageStore images{makeTempDir(QStringLiteral("blobs"))};
-    ClipLocalStore store{*context, images};
-    std::shared_ptr<Folder> folder = insertFolder(*context, QStringLiteral("Inbox"));
-    // Made once the backend listens.
-    std::shared_ptr<APIClientTransport> transport;
     std::optional<ClipAssetService> service;
 };
 

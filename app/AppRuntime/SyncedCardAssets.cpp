@@ -61,4 +61,14 @@ SyncedCardAssets::originalData(std::shared_ptr<ClipCard> card)
     co_return bytes;
 }
 
+QCoro::Task<std::optional<QByteArray>>
+SyncedCardAssets::remoteThumbnail(std::shared_ptr<ClipCard> card)
+{
+    if (!card || !isLiveCard(*card) || !backendAvailable())
+        co_return std::nullopt;
+    auto fetching = m_service->thumbnailData(card);
+    auto bytes = co_await fetching;
+    co_return bytes;
+}
+
 } // namespace pinora

@@ -35,6 +35,8 @@ public:
     QCoro::Task<void> discardStoredImage(QUuid clipID) override;
     QCoro::Task<bool> loadDeferredText(std::shared_ptr<ClipCard> card) override;
     QCoro::Task<std::optional<QByteArray>> originalData(std::shared_ptr<ClipCard> card) override;
+    // Through the service's memory cache, then its download of the original.
+    QCoro::Task<std::optional<QByteArray>> remoteThumbnail(std::shared_ptr<ClipCard> card) override;
 
 private:
     bool backendAvailable() const { return m_available && m_available(); }

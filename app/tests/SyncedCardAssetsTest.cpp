@@ -106,6 +106,23 @@ TEST_F(SyncedAssets, ContentIsReadHereFirstAndFetchedOnceOnlyWhenTheBackendMayBe
     }
 }
 
+TEST_F(SyncedAssets, AThumbnailComesFromTheBackendOnceAndThenFromTheCache)
+{
+    auto image = card(ClipType::image, backend.addBlob(pngBytes()));
+    backendAvailable = false;
+    EXPECT_FALSE(await(assets->remoteThumbnail(image)));
+    EXPECT_EQ(requests(), 0);
+
+    backendAvailable = true;
+    const auto fetched = await(assets->remoteThumbnail(image));
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(images.data(image->id(), BlobKind::thumbnail), fetched);
+    backend.clearRequests();
+    images.deleteFiles(image->id());
+    EXPECT_EQ(await(assets->remoteThumbnail(image)), fetched);
+    EXPECT_EQ(requests(), 0);
+}
+
 TEST_F(SyncedAssets, ADeletedCardIsNeitherServedNorFetched)
 {
     auto image = card(ClipType::image, backend.addBlob(pngBytes()));
@@ -118,6 +135,7 @@ TEST_F(SyncedAssets, ADeletedCardIsNeitherServedNorFetched)
 
     EXPECT_FALSE(await(assets->originalData(image)));
     EXPECT_FALSE(await(assets->loadDeferredText(text)));
+    EXPECT_FALSE(await(assets->remoteThumbnail(image)));
     EXPECT_FALSE(await(assets->originalData(nullptr)));
     EXPECT_FALSE(await(assets->loadDeferredText(nullptr)));
     EXPECT_EQ(requests(), 0);

@@ -11,8 +11,10 @@
 #include "ModelContext.h"
 #include "RemoteContentFixture.h"
 #include "SignOutCoordinator.h"
+#include "StoreLease.h"
 #include "TestImages.h"
 #include "TestSupport.h"
+#include "support/EventWaits.h"
 #include "support/MemoryStore.h"
 
 using namespace pinora;
@@ -265,4 +267,37 @@ TEST_F(AssetService, ACardAnotherProcessDeletesDuringTheDownloadGetsNoFiles)
     EXPECT_FALSE(await(std::move(download)));
     EXPECT_FALSE(hasFile(image, BlobKind::original));
     EXPECT_FALSE(hasFile(image, BlobKind::thumbnail));
+}
+
+// Another process holding "write" when a body or an original arrives holds up that fetch
+// alone: the GUI thread goes on, and the fetch keeps what it brought once the lease is free.
+TEST_F(AssetService, AFetchWaitsInLineForTheWriteLeaseWithoutHoldingUpTheGUIThread)
+{
+    ModelConfiguration configuration;
+    configuration.url = makeTempDir(QStringLiteral("disk")) + QStringLiteral("/default.store");
+    ModelContext onDisk(*ClipStore::makeContainer(configuration));
+    ClipLocalStore diskStore{onDisk, images};
+    const auto inbox = insertFolder(onDisk, QStringLiteral("Inbox"));
+    auto text = insertCard(onDisk, inbox, QStringLiteral("k"), then);
+    text->setContent(QString());
+    text->setBlobID(backend.addBlob("the body"));
+    auto image = insertCard(onDisk, inbox, QStringLiteral("l"), then);
+    image->setType(ClipType::image);
+    image->setContent(QString());
+    image->setBlobID(backend.addBlob(pngBytes()));
+    ASSERT_TRUE(diskStore.save());
+
+    auto acquired = StoreLease::acquire(configuration, StoreLease::writePurpose);
+    ASSERT_TRUE(acquired && acquired->has_value());
+    std::optional<StoreLease> held = std::move(acquired.value());
+    auto fill = service->downloadContentIfNeeded(text);
+    auto original = service->imageData(image);
+    // Both have arrived and the image's files are written: each now waits for the lease.
+    ASSERT_TRUE(waitUntil([&] { return hasFile(image, BlobKind::thumbnail); }));
+    EXPECT_TRUE(text->isAwaitingContent());
+    held.reset();
+
+    EXPECT_TRUE(await(std::move(fill)));
+    EXPECT_EQ(text->content(), QStringLiteral("the body"));
+    EXPECT_EQ(await(std::move(original)), pngBytes());
 }

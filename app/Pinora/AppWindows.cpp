@@ -43,8 +43,8 @@ AppWindows::AppWindows(AppScenes& scenes, AppInstance& instance, QObject* parent
 
 AppWindows::~AppWindows()
 {
-    // The window's content holds the pasteboard and the router; it goes
-    // first, and the router is no longer handed links.
+    // The window's content holds the pasteboard and the router; it goes first, and the
+    // router is no longer handed links.
     m_engine.reset();
     m_scenes.setDeepLinkHandler({});
 }

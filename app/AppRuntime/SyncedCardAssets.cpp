@@ -42,7 +42,8 @@ QCoro::Task<bool> SyncedCardAssets::loadDeferredText(std::shared_ptr<ClipCard> c
     auto filling = m_service->downloadContentIfNeeded(card);
     const bool filled = co_await filling;
     // A card deleted while its body was on the way is no success for whoever copies it.
-    co_return filled&& isLiveCard(*card) && !card->isAwaitingContent();
+    const bool usable = filled && isLiveCard(*card) && !card->isAwaitingContent();
+    co_return usable;
 }
 
 QCoro::Task<std::optional<QByteArray>>

@@ -10,7 +10,6 @@
 #include "CardAssets.h"
 #include "DefaultsSuite.h"
 #include "DefaultsSuites.h"
-#include "ImageStore.h"
 #include "KeyboardLayout.h"
 #include "L10n.h"
 #include "LaunchQueue.h"
@@ -81,7 +80,6 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
     };
     prompts.openSettings = prompts.askForConsent;
     m_autoPaste = std::make_unique<AutoPaste>(*m_desktop, standard, prompts);
-    m_assets = std::make_unique<LocalCardAssets>(ImageStore::shared());
     m_network = std::make_unique<QNetworkAccessManager>();
     // Windows on this desktop show in the taskbar by themselves: nothing to switch first.
     m_updater = std::make_unique<MacUpdater>([] {}, *m_network, updaterOptions());
@@ -137,7 +135,7 @@ void TrayPanel::followServices()
         return;
     MenuBarController::Services parts;
     parts.panel = {&services->mainContext(),
-                   m_assets.get(),
+                   &services->images(),
                    m_pasteboard.get(),
                    m_shortcuts.get(),
                    m_autoPaste.get(),

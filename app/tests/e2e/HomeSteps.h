@@ -74,6 +74,16 @@ inline QString clipboardPlainText()
             .value_or(QByteArray()));
 }
 
+// What the clipboard holds as `target`, read as another program reads it.
+inline QByteArray clipboardAs(const QString& target)
+{
+    return Session::run(QStringLiteral("xclip"),
+                        {QStringLiteral("-o"), QStringLiteral("-selection"),
+                         QStringLiteral("clipboard"), QStringLiteral("-t"), target},
+                        3000)
+        .value_or(QByteArray());
+}
+
 // Where the window's point `at` is on the screen.
 inline QPoint screenPoint(Session&, const QString& window, QPoint at)
 {

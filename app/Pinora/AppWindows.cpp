@@ -111,6 +111,9 @@ void AppWindows::provideHomeEnvironment()
             services->widgetReloads().schedule();
     };
     m_homeEnvironment = std::make_unique<HomeEnvironment>(std::move(home));
+    if (QPointer<AuthStore> auth = m_scenes.authStore())
+        connect(auth, &AuthStore::userChanged, m_homeEnvironment.get(),
+                &HomeEnvironment::accountChanged);
     m_mainWindow->setProperty("homeEnvironment", QVariant::fromValue(m_homeEnvironment.get()));
 }
 

@@ -67,6 +67,8 @@ public:
 signals:
     void signInRequested();
     void signInClosed();
+    // Someone signed in or out: currentUserID answers differently from now on.
+    void accountChanged();
 
 private:
     Services m_services;

@@ -225,6 +225,8 @@ void HomeScreen::build()
     m_folders = Folder::live(env.context);
     followScope();
     refreshHints();
+    // The sign-in tip comes and goes with the account.
+    connect(m_environment, &HomeEnvironment::accountChanged, this, &HomeScreen::refreshHints);
     emit environmentChanged();
     emit folderMenuChanged();
 }

@@ -1,6 +1,7 @@
 #include "HomeScreen.h"
 
 #include "CardEditorSheet.h"
+#include "DailyHintModel.h"
 #include "FolderSelectionModel.h"
 #include "HomeFixture.h"
 #include "PasteFlow.h"
@@ -286,4 +287,31 @@ TEST_F(HomeScreenTest, AnImportedImageIsReadWithinTheLimitAndNeverFromAFifo)
     ASSERT_TRUE(image.save(png));
     EXPECT_EQ(import(png), ToastCenter::Tone::Done) << screen->toast()->messageText().toStdString();
     EXPECT_EQ(cardsIn(folder), 1);
+}
+
+// Signing in takes the sign-in tip away at once, and signing out brings the signed-out
+// state back, without waiting for the window to become active again.
+TEST_F(HomeScreenTest, TheTipFollowsTheAccountAsItChanges)
+{
+    addFolder("Inbox", 0);
+    std::optional<QString> user;
+    HomeEnvironment::Services withAccount = services();
+    withAccount.currentUserID = [&user] { return user; };
+    environment = std::make_unique<HomeEnvironment>(std::move(withAccount));
+    HomeScreen screen;
+    screen.classBegin();
+    screen.componentComplete();
+    screen.setEnvironment(environment.get());
+    screen.sceneActivated();
+    ASSERT_TRUE(screen.hints());
+    EXPECT_EQ(screen.hints()->plan(), DailyHints::Plan::signedOut);
+
+    user = QStringLiteral("user-1");
+    emit environment->accountChanged();
+    EXPECT_EQ(screen.hints()->plan(), DailyHints::Plan::signedIn);
+    EXPECT_NE(screen.hints()->hint(), DailyHint::signIn);
+
+    user.reset();
+    emit environment->accountChanged();
+    EXPECT_EQ(screen.hints()->plan(), DailyHints::Plan::signedOut);
 }

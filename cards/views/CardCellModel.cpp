@@ -71,9 +71,14 @@ QString CardCellModel::thumbnailSource(const CardCellFields& card)
 {
     if (card.type != ClipType::image)
         return {};
+    return thumbnailSource(card.id, card.blobID.value_or(QString()));
+}
+
+QString CardCellModel::thumbnailSource(const QUuid& id, const QString& blobID)
+{
     return QStringLiteral("image://%1/%2?%3")
-        .arg(thumbnailProvider, card.id.toString(QUuid::WithoutBraces).toUpper(),
-             QString::fromLatin1(QUrl::toPercentEncoding(card.blobID.value_or(QString()))));
+        .arg(thumbnailProvider, id.toString(QUuid::WithoutBraces).toUpper(),
+             QString::fromLatin1(QUrl::toPercentEncoding(blobID)));
 }
 
 QVariant CardCellModel::data(const QModelIndex& index, int role) const

@@ -58,6 +58,7 @@ public:
 
     // "image://<provider>/<card id>?<blob id>": a new blob reloads the picture.
     static QString thumbnailSource(const CardCellFields& card);
+    static QString thumbnailSource(const QUuid& id, const QString& blobID);
     static inline const QString thumbnailProvider = QStringLiteral("cardthumbnail");
 
 private:

@@ -37,10 +37,8 @@ QCoro::Task<std::optional<QByteArray>> remoteThumbnail(QPointer<CardsEnvironment
 {
     if (!environment)
         co_return std::nullopt;
-    auto found = ClipQueries::card(environment->context(), clipID);
-    if (!found || !*found)
-        co_return std::nullopt;
-    auto fetching = environment->assets().remoteThumbnail(*found);
+    auto fetching =
+        CardThumbnailProvider::fetchRemote(environment->context(), environment->assets(), clipID);
     auto bytes = co_await fetching;
     co_return bytes;
 }

@@ -1,6 +1,8 @@
 #include "CardThumbnailProvider.h"
 
+#include "CardAssets.h"
 #include "CardCellModel.h"
+#include "ClipQueries.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -144,9 +146,10 @@ QQuickImageResponse* CardThumbnailProvider::requestImageResponse(const QString& 
     const QUrlQuery query(id.section(QLatin1Char('?'), 1));
     const qreal radius =
         std::clamp(query.queryItemValue(QStringLiteral("radius")).toDouble(), 0.0, 200.0);
-    // A bound past any screen is a caller's mistake, not a reason to decode a huge image.
+    // A bound past any screen is a caller's mistake, not a reason to decode a huge image; a
+    // bound of nothing in one direction (an item not laid out yet) is no bound at all.
     const QSize bound =
-        requestedSize.isValid() ? requestedSize.boundedTo(QSize(4096, 4096)) : QSize();
+        !requestedSize.isEmpty() ? requestedSize.boundedTo(QSize(4096, 4096)) : QSize();
     // Without a blob id the card's picture is nowhere else to be had.
     const QString blobID = id.section(QLatin1Char('?'), 1).section(QLatin1Char('&'), 0, 0);
     const bool hasBlob = !blobID.isEmpty() && !blobID.contains(QLatin1Char('='));
@@ -162,6 +165,17 @@ void CardThumbnailProvider::installIn(QQmlEngine* engine, const ImageStore& stor
     if (engine && !engine->imageProvider(CardCellModel::thumbnailProvider))
         engine->addImageProvider(CardCellModel::thumbnailProvider,
                                  new CardThumbnailProvider(store, std::move(remote)));
+}
+
+QCoro::Task<std::optional<QByteArray>>
+CardThumbnailProvider::fetchRemote(ModelContext& context, CardAssets& assets, QUuid clipID)
+{
+    auto found = ClipQueries::card(context, clipID);
+    if (!found || !*found)
+        co_return std::nullopt;
+    auto fetching = assets.remoteThumbnail(*found);
+    auto bytes = co_await fetching;
+    co_return bytes;
 }
 
 QImage CardThumbnailProvider::cover(const QImage& image, const QSize& size, qreal radius)

@@ -16,6 +16,9 @@ class QQmlEngine;
 
 namespace pinora {
 
+class CardAssets;
+class ModelContext;
+
 // Card pictures for the grid, read and decoded on worker threads so that scrolling never
 // waits for the disk: the card's thumbnail file, else its original scaled down while it is
 // decoded. Ids are "<card id>?<blob id>", optionally with "&radius=<pixels>"; the blob id
@@ -35,6 +38,11 @@ public:
 
     // Adds a provider over `store` and `remote` to `engine` unless it has one.
     static void installIn(QQmlEngine* engine, const ImageStore& store, RemoteThumbnail remote = {});
+
+    // The thumbnail of the card stored as `clipID` through `assets`, which may bring it from
+    // the backend; nothing for a card gone meanwhile.
+    static QCoro::Task<std::optional<QByteArray>> fetchRemote(ModelContext& context,
+                                                              CardAssets& assets, QUuid clipID);
 
     // The picture of a card, at most `bound` in each direction when one is given; a null
     // image when there is none or it does not decode.

@@ -8,10 +8,11 @@ Item {
     id: root
 
     property string source
+    property real radius: 12
 
     Rectangle {
         anchors.fill: parent
-        radius: 12
+        radius: root.radius
         color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.04)
     }
     Image {
@@ -21,7 +22,7 @@ Item {
         readonly property real ratio: Screen.devicePixelRatio
         // The picture comes exactly this size with its corners rounded.
         source: root.source.length > 0 && width > 0 && height > 0
-                ? root.source + "&radius=" + Math.round(12 * ratio) : ""
+                ? root.source + "&radius=" + Math.round(root.radius * ratio) : ""
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         sourceSize: Qt.size(Math.round(width * ratio), Math.round(height * ratio))

@@ -13,6 +13,7 @@ Item {
     property string cardTitle
     property string cardPreview
     property string cardType
+    property string cardBlobID
     property int slot: 0
     property int position: -1
     // The panel's reorder controller; reordering is off while it is, in a smart folder.
@@ -59,33 +60,12 @@ Item {
                 font: AppFont.weighted(AppFont.callout, Font.DemiBold)
                 color: Theme.foreground
             }
-            Item {
+            ClipThumbnailView {
                 visible: root.cardType === "image"
                 width: parent.width
                 height: visible ? parent.height - 22 - (root.cardTitle.length > 0 ? 24 : 0) : 0
-                Rectangle {
-                    id: well
-                    anchors.fill: parent
-                    radius: 8
-                    clip: true
-                    color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.05)
-                    Image {
-                        id: thumbnail
-                        anchors.fill: parent
-                        asynchronous: true
-                        cache: false
-                        fillMode: Image.PreserveAspectCrop
-                        sourceSize.width: 240
-                        source: root.cardType === "image" ? root.panel.thumbnailUrl(root.cardID) : ""
-                    }
-                }
-                SymbolIcon {
-                    anchors.centerIn: parent
-                    visible: thumbnail.status !== Image.Ready
-                    width: 20; height: 20
-                    name: "photo"
-                    color: Theme.secondaryForeground
-                }
+                radius: 8
+                source: visible ? root.panel.thumbnailUrl(root.cardID, root.cardBlobID) : ""
             }
             Rectangle {
                 id: swatch

@@ -69,6 +69,7 @@ Item {
             cardTitle: model.title
             cardPreview: model.preview
             cardType: model.type
+            cardBlobID: model.blobID ?? ""
             slot: index < 9 ? index + 1 : 0
             position: index
             reorder: root.panel.reorder

@@ -5,6 +5,7 @@
 #include "CardAssets.h"
 #include "CardCopyOut.h"
 #include "CardDragMimeData.h"
+#include "CardThumbnailProvider.h"
 #include "DefaultsSuite.h"
 #include "KeyboardLayout.h"
 #include "KeyboardPlatform.h"
@@ -181,6 +182,14 @@ void MenuBarController::install()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The panel's pictures come as the grid's do: decoded off the GUI thread, and for a card
+    // pulled without its files, through the card contents. The services outlive the engine.
+    if (const MenuBarPanel::Services& panel = m_services.panel; panel.images && panel.context)
+        CardThumbnailProvider::installIn(
+            m_engine.get(), panel.images->store(),
+            [context = panel.context, images = panel.images](QUuid clipID) {
+                return CardThumbnailProvider::fetchRemote(*context, *images, clipID);
+            });
     QQmlComponent component(
         m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Pinora/MenuBar/MenuBarPanelWindow.qml")));
     QObject* made = component.createWithInitialProperties(

@@ -2,6 +2,7 @@
 
 #include "AwaitedCard.h"
 #include "CardAssets.h"
+#include "CardCellModel.h"
 #include "CardCopyOut.h"
 #include "CardListModel.h"
 #include "CardPreviewModel.h"
@@ -441,12 +442,12 @@ QAbstractItemModel* MenuBarPanel::cardModel() const
     return m_preview.get();
 }
 
-QUrl MenuBarPanel::thumbnailUrl(const QString& cardID) const
+QString MenuBarPanel::thumbnailUrl(const QString& cardID, const QString& blobID) const
 {
     const QUuid id(cardID);
     if (id.isNull() || !m_services.images)
         return {};
-    return QUrl::fromLocalFile(m_services.images->store().path(id, BlobKind::thumbnail));
+    return CardCellModel::thumbnailSource(id, blobID);
 }
 
 QColor MenuBarPanel::swatchColor(const QString& type, const QString& content)

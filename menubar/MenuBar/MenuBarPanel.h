@@ -142,7 +142,9 @@ public:
     QString previousFolderSequence() const;
 
     // Where the thumbnail of an image card is read from; Image loads it off the GUI thread.
-    Q_INVOKABLE QUrl thumbnailUrl(const QString& cardID) const;
+    // The card thumbnail provider's picture of the card: its file here, or, for a card
+    // pulled without its files, the picture the card contents bring; a new blob reloads it.
+    Q_INVOKABLE QString thumbnailUrl(const QString& cardID, const QString& blobID) const;
     // The colour a colour card's code stands for; transparent for any other card or text.
     Q_INVOKABLE static QColor swatchColor(const QString& type, const QString& content);
     // A card id as the panel compares them.

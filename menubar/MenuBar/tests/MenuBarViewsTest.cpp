@@ -2,6 +2,7 @@
 
 #include "AppActions.h"
 #include "AutoPaste.h"
+#include "CardThumbnailProvider.h"
 #include "MainMenuCommands.h"
 #include "MemoryAppearanceSource.h"
 #include "MemoryAutoPaste.h"
@@ -11,6 +12,7 @@
 #include "QmlHarness.h"
 #include "ShortcutStore.h"
 #include "SmartFolderVisibility.h"
+#include "TestImages.h"
 #include "Theme.h"
 #include "support/MemoryStore.h"
 
@@ -39,10 +41,10 @@ namespace {
 // PINORA_SHOT_DIR set, each state is also written there in light and dark.
 class PanelViews : public ::testing::Test, public MemoryLibrary {
 protected:
-    std::unique_ptr<MenuBarPanel> makePanel()
+    std::unique_ptr<MenuBarPanel> makePanel(CardAssets* images = nullptr)
     {
         auto made = std::make_unique<MenuBarPanel>(MenuBarPanel::Services{context.get(),
-                                                                          &assets,
+                                                                          images ? images : &assets,
                                                                           &board,
                                                                           &shortcuts,
                                                                           &autoPaste,
@@ -137,6 +139,56 @@ TEST_F(PanelViews, WithTheAutoPasteNoticeAndAToast)
 
 // The main window's menu bar over a shortcut store, in a window coloured like the main one.
 // With PINORA_SHOT_DIR set, each open menu is written there in light and dark.
+// A card pulled from another device may have no picture here yet: the panel shows the one
+// the card contents bring, as the grid does.
+TEST_F(PanelViews, APictureWithoutItsFileHereComesThroughTheCardContents)
+{
+    struct RemoteAssets : ScriptedAssets {
+        using ScriptedAssets::ScriptedAssets;
+        QCoro::Task<std::optional<QByteArray>> remoteThumbnail(std::shared_ptr<ClipCard>) override
+        {
+            ++asked;
+            co_return pngBytes();
+        }
+        int asked = 0;
+    };
+    RemoteAssets remote{ImageStore(makeTempDir())};
+    auto card = addCard(QString(), ClipType::image, inbox, QString());
+    card->setBlobID(QStringLiteral("blob-1"));
+    ASSERT_TRUE(context->save().ok());
+    CardThumbnailProvider::installIn(&harness.engine(), remote.store(), [&](QUuid id) {
+        return CardThumbnailProvider::fetchRemote(*context, remote, id);
+    });
+    auto panel = makePanel(&remote);
+    panel->selectFolder(inbox->id().toString());
+
+    QQmlComponent component(&harness.engine());
+    component.setData("import Pinora.MenuBar\nMenuBarPanelView { width: 480 }",
+                      QUrl(QStringLiteral("qrc:/harness/PanelView.qml")));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties(
+        {{QStringLiteral("panel"), QVariant::fromValue(panel.get())}}));
+    ASSERT_TRUE(view) << qPrintable(component.errorString());
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    harness.render(item, QSize(480, 400));
+    // Delegates are the grid's items, not its QObject children.
+    const std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* in) -> QQuickItem* {
+        for (QQuickItem* child : in->childItems()) {
+            if (child->objectName() == QLatin1String("card.thumbnail"))
+                return child;
+            if (QQuickItem* found = find(child))
+                return found;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* thumbnail = find(item);
+        return thumbnail && thumbnail->property("status").toInt() == 1; // Image.Ready
+    }));
+    EXPECT_GE(remote.asked, 1);
+    EXPECT_EQ(harness.warnings(), QStringList());
+    look(*panel, "panel-picture");
+}
+
 class MainMenuView : public ::testing::Test {
 protected:
     MainMenuView()

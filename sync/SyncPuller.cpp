@@ -5,6 +5,7 @@
 #include "Folder.h"
 #include "FolderDeletion.h"
 #include "HttpTypes.h"
+#include "LeaseWait.h"
 #include "Log.h"
 #include "ModelContext.h"
 #include "RecordMerge.h"
@@ -100,7 +101,14 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         QHash<QUuid, FetchedContent> contents = co_await fetching;
         if (!self || cancel.isCancelled())
             co_return cancelled();
-        if (Status merged = mergePage(*page, contents, liveFolders, liveCards); !merged)
+        // Another process may hold the store; the thread goes on meanwhile.
+        auto merging = writeUnderLease(m_store.context().configuration(), cancel, [&] {
+            return mergePage(*page, contents, liveFolders, liveCards);
+        });
+        const Status merged = co_await merging;
+        if (!self || (!merged && cancel.isCancelled()))
+            co_return cancelled();
+        if (!merged)
             co_return BackendError(merged.error());
         m_progress.setValue(SyncProgress::cursorKey, page->nextCursor);
         m_progress.setValue(cursorStoreKey, storeIdentity());
@@ -111,14 +119,20 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         cursor = page->nextCursor;
     }
     if (full) {
-        const Status removed = StoreWrite::withLock(
-            m_store.context(), [&] { return removeUnlisted(liveFolders, liveCards); });
+        auto removing = writeUnderLease(m_store.context().configuration(), cancel,
+                                        [&] { return removeUnlisted(liveFolders, liveCards); });
+        const Status removed = co_await removing;
+        if (!self || (!removed && cancel.isCancelled()))
+            co_return cancelled();
         if (!removed)
             co_return BackendError(removed.error());
     }
     if (firstEver && !liveCards.isEmpty()) {
-        const Status discarded =
-            StoreWrite::withLock(m_store.context(), [&] { return discardStarterContent(); });
+        auto discarding = writeUnderLease(m_store.context().configuration(), cancel,
+                                          [&] { return discardStarterContent(); });
+        const Status discarded = co_await discarding;
+        if (!self || (!discarded && cancel.isCancelled()))
+            co_return cancelled();
         if (!discarded)
             co_return BackendError(discarded.error());
     }
@@ -175,7 +189,7 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
     // of it in the store, and the cursor stays where the last saved page left it.
     QSet<QUuid> folders = liveFolders;
     QSet<QUuid> cards = liveCards;
-    const Status merged = StoreWrite::withLock(m_store.context(), [&]() -> Status {
+    const Status merged = [&]() -> Status {
         m_pageOpen = true;
         const Status result = [&]() -> Status {
             for (const FolderDTO& folder : page.folders) {
@@ -203,7 +217,7 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
         if (!result)
             return result;
         return m_store.save();
-    });
+    }();
     if (!merged) {
         m_pageOpen = false;
         m_store.context().rollback();
@@ -244,16 +258,20 @@ Status SyncPuller::cleanUpSameName(const FolderDTO& server)
         auto folders = fetchAll<Folder>(m_store.context());
         if (!folders)
             return folders.error();
-        auto cards = fetchAll<ClipCard>(m_store.context());
-        if (!cards)
-            return cards.error();
         for (const auto& folder : *folders) {
             if (folder->deletedAt() || folder->id() == serverID || folder->mayBeOnBackend() ||
                 folder->name().trimmed().compare(name, Qt::CaseInsensitive) != 0)
                 continue;
+            // Only the cards of a folder that may go are read, not the whole library.
+            FetchDescriptor<ClipCard> inFolder;
+            inFolder.predicate = CardKey::folderID == folder->id();
+            inFolder.includePendingChanges = true;
+            auto cards = m_store.context().fetch(inFolder);
+            if (!cards)
+                return cards.error();
             QList<std::shared_ptr<ClipCard>> own;
             for (const auto& card : *cards) {
-                if (card->folderID() == folder->id() && !card->deletedAt())
+                if (!card->deletedAt())
                     own.append(card);
             }
             if (Status refreshed = ClipCard::refreshFromStore(own, m_store.context()); !refreshed)
@@ -311,19 +329,31 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
     if (!id)
         co_return Status();
     const ClipType type = RecordMerge::cardType(server.primaryType);
-    const auto decision =
-        StoreWrite::withLock(m_store.context(), [&] { return decide(server, *id, type); });
-    if (!decision)
-        co_return decision.error();
-    if (!decision->apply)
+    const ModelConfiguration configuration = m_store.context().configuration();
+    Decision decision;
+    auto deciding = writeUnderLease(configuration, cancel, [&]() -> Status {
+        auto decided = decide(server, *id, type);
+        if (!decided)
+            return decided.error();
+        decision = *decided;
+        return {};
+    });
+    const Status decided = co_await deciding;
+    if (!self)
+        co_return Status(cancelled().other() ? *cancelled().other() : Error{});
+    if (!decided)
+        co_return decided;
+    if (!decision.apply)
         co_return Status();
     const PulledClipContent content = m_remoteContent;
-    auto fetching = content.content(server, *id, type, decision->hasLocalContent, cancel);
+    auto fetching = content.content(server, *id, type, decision.hasLocalContent, cancel);
     QString text = co_await fetching;
     if (!self)
         co_return Status(cancelled().other() ? *cancelled().other() : Error{});
-    co_return StoreWrite::withLock(m_store.context(),
-                                   [&] { return apply(server, *id, type, std::move(text)); });
+    auto applying = writeUnderLease(configuration, cancel,
+                                    [&] { return apply(server, *id, type, std::move(text)); });
+    const Status applied = co_await applying;
+    co_return applied;
 }
 
 Result<SyncPuller::Decision> SyncPuller::decide(const ClipDTO& server, const QUuid& id,
@@ -398,15 +428,16 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
 Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QSet<QUuid>& cards)
 {
     ModelContext& context = m_store.context();
-    auto allCards = fetchAll<ClipCard>(context);
-    if (!allCards)
-        return allCards.error();
-    if (Status refreshed = ClipCard::refreshFromStore(*allCards, context); !refreshed)
-        return refreshed;
-    for (const auto& card : *allCards) {
-        if (card->serverKnown() && !cards.contains(card->id()))
-            m_store.deleteClip(card);
-    }
+    // Asked of the store itself, which other processes write too, so that a large library
+    // is not loaded and refreshed card by card while the lease is held.
+    FetchDescriptor<ClipCard> unlisted;
+    unlisted.predicate = CardKey::serverKnown == true && !CardKey::id.in(cards.values());
+    unlisted.fetchOnly(CardKey::id);
+    auto unlistedCards = context.fetch(unlisted);
+    if (!unlistedCards)
+        return unlistedCards.error();
+    for (const auto& card : *unlistedCards)
+        m_store.deleteClip(card);
     auto allFolders = fetchAll<Folder>(context);
     if (!allFolders)
         return allFolders.error();
@@ -422,15 +453,15 @@ Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QSet<QUuid>&
 Status SyncPuller::discardStarterContent()
 {
     ModelContext& context = m_store.context();
-    auto allCards = fetchAll<ClipCard>(context);
-    if (!allCards)
-        return allCards.error();
+    // Only the starter cards and the cards of starter folders are read: the account's own
+    // library has just arrived and may be large.
     const QList<QUuid> starterIDs = StarterFolders::starterCardIDs();
-    QList<std::shared_ptr<ClipCard>> starters;
-    for (const auto& card : *allCards) {
-        if (starterIDs.contains(card->id()))
-            starters.append(card);
-    }
+    FetchDescriptor<ClipCard> starterCards;
+    starterCards.predicate = CardKey::id.in(starterIDs);
+    auto found = context.fetch(starterCards);
+    if (!found)
+        return found.error();
+    const QList<std::shared_ptr<ClipCard>> starters = *found;
     if (Status refreshed = ClipCard::refreshFromStore(starters, context); !refreshed)
         return refreshed;
     auto allFolders = fetchAll<Folder>(context);
@@ -442,8 +473,13 @@ Status SyncPuller::discardStarterContent()
         if (folder->deletedAt() || !starterFolderNames.contains(folder->id()) ||
             starterFolderNames.value(folder->id()) != folder->name())
             continue;
-        const bool untouched = std::all_of(
-            allCards->begin(), allCards->end(), [&](const std::shared_ptr<ClipCard>& card) {
+        FetchDescriptor<ClipCard> inFolder;
+        inFolder.predicate = CardKey::folderID == folder->id();
+        auto own = context.fetch(inFolder);
+        if (!own)
+            return own.error();
+        const bool untouched =
+            std::all_of(own->begin(), own->end(), [&](const std::shared_ptr<ClipCard>& card) {
                 return card->folderID() != folder->id() || card->deletedAt() ||
                        (starterIDs.contains(card->id()) && StarterFolders::isUntouchedCard(*card));
             });

@@ -244,14 +244,21 @@ SyncPusher::pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot, Cance
     if (!isLive(*folder))
         co_return BackendResult<void>();
     folder->setServerKnown(true);
-    if (answer->deletedAt) {
-        if (Status merged = m_merge.mergeFolder(*answer); !merged)
+    const bool merges = answer->deletedAt || answer->updatedAt >= folder->updatedAt();
+    if (merges) {
+        // The merge takes the lease itself, but would wait for it blocking the thread.
+        SyncMerging& merge = m_merge;
+        const FolderDTO server = *answer;
+        auto merging = writeUnderLease(m_store.context().configuration(), cancel,
+                                       [&] { return merge.mergeFolder(server); });
+        const Status merged = co_await merging;
+        if (!self)
+            co_return BackendError(
+                http::errors::make(http::errors::cancelled, QStringLiteral("push cancelled")));
+        if (!merged)
             co_return BackendError(merged.error());
-        co_return BackendResult<void>();
-    }
-    if (answer->updatedAt >= folder->updatedAt()) {
-        if (Status merged = m_merge.mergeFolder(*answer); !merged)
-            co_return BackendError(merged.error());
+        if (answer->deletedAt)
+            co_return BackendResult<void>();
     }
     if (isLive(*folder) && folder->updatedAt() == snapshot)
         folder->setNeedsSync(false);

@@ -1,5 +1,6 @@
 #include "AppWindows.h"
 
+#include "AppConfigStore.h"
 #include "AppInstance.h"
 #include "AppScenes.h"
 #include "AuthStore.h"
@@ -11,6 +12,7 @@
 #include "ImageStore.h"
 #include "L10n.h"
 #include "Log.h"
+#include "MaintenanceNotice.h"
 #include "RootScreen.h"
 #include "SyncEngine.h"
 #include "SyncEngineState.h"
@@ -96,6 +98,8 @@ void AppWindows::provideHomeEnvironment()
             co_await round;
         };
     }
+    if (std::shared_ptr<AppConfigStore> config = m_scenes.appConfig())
+        home.maintenance = MaintenanceNotice::over(std::move(config));
     if (QPointer<AuthStore> auth = m_scenes.authStore())
         home.currentUserID = [auth] { return auth ? auth->userID() : std::nullopt; };
     home.recordFailure = [](const Error& error, const char* context) {

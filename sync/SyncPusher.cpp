@@ -298,6 +298,7 @@ QCoro::Task<QList<std::shared_ptr<ClipCard>>>
 SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
                                 CancellationToken cancel)
 {
+    QPointer<SyncPusher> self = this;
     QList<std::shared_ptr<ClipCard>> candidates;
     for (const QUuid& id : ids) {
         const std::shared_ptr<ClipCard> card =
@@ -343,6 +344,8 @@ SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome
         return m_store.save();
     });
     const Status prepared = co_await writing;
+    if (!self || cancel.isCancelled())
+        co_return QList<std::shared_ptr<ClipCard>>();
     if (!prepared) {
         recordFailure(outcome, prepared.error(), QStringLiteral("push snapshot"));
         ready.clear();
@@ -409,6 +412,7 @@ QCoro::Task<void> SyncPusher::pushClip(std::shared_ptr<ClipCard> card,
 QCoro::Task<void> SyncPusher::acknowledgeClips(QList<ClipUpsert::Answered>& answered,
                                                Outcome& outcome, CancellationToken cancel)
 {
+    QPointer<SyncPusher> self = this;
     if (answered.isEmpty())
         co_return;
     const QList<ClipUpsert::Answered> answers = std::exchange(answered, {});
@@ -418,7 +422,7 @@ QCoro::Task<void> SyncPusher::acknowledgeClips(QList<ClipUpsert::Answered>& answ
     const Status written = co_await writing;
     // A cancelled round that found the store busy leaves the cards dirty: they go out
     // again, and the server keeps the newer version.
-    if (!written && !cancel.isCancelled())
+    if (self && !written && !cancel.isCancelled())
         recordFailure(outcome, written.error(), QStringLiteral("push clip"));
 }
 
@@ -426,6 +430,7 @@ QCoro::Task<void> SyncPusher::applyClipRejection(std::shared_ptr<ClipCard> card,
                                                  QString code, PushFailureKind kind,
                                                  Outcome& outcome, CancellationToken cancel)
 {
+    QPointer<SyncPusher> self = this;
     ModelContext& context = m_store.context();
     auto writing = writeUnderLease(context.configuration(), cancel, [&]() -> Status {
         if (Status refreshed = card->refreshFromStore(context); !refreshed)
@@ -440,7 +445,7 @@ QCoro::Task<void> SyncPusher::applyClipRejection(std::shared_ptr<ClipCard> card,
         return m_store.save();
     });
     const Status applied = co_await writing;
-    if (!applied)
+    if (self && !applied)
         recordFailure(outcome, applied.error(), QStringLiteral("push acknowledgement"));
 }
 

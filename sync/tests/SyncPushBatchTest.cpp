@@ -7,9 +7,12 @@
 #include "Folder.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "StoreLease.h"
 #include "SyncProgress.h"
 #include "SyncTestDoubles.h"
 #include "TestSupport.h"
+
+#include <QTimer>
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -262,4 +265,32 @@ TEST_F(PushBatch, AFailureHalfwayKeepsTheAnswersAlreadyGot)
         EXPECT_EQ(push(), SyncStepResult{}) << c.name;
         EXPECT_EQ(storedCount(cards, acknowledged), cards.size()) << c.name;
     }
+}
+
+// Another process holding the store for a moment must not freeze the thread the sync runs
+// on: the sync waits in line while the event loop goes on (here, to let the holder go).
+TEST_F(PushBatch, PushAndPullWaitForABusyStoreWithoutHoldingUpTheThread)
+{
+    const auto cards = dirtyCards(3);
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const QList<Case> cases{
+        {"push", [&] { return push() == SyncStepResult{}; }},
+        {"pull", [&] { return bool(await(pass->puller().pull())); }},
+    };
+    for (const Case& c : cases) {
+        auto held = StoreLease::acquire(configuration, StoreLease::writePurpose);
+        ASSERT_TRUE(held && held->has_value()) << c.name;
+        std::optional<StoreLease> holder = std::move(**held);
+        bool released = false;
+        QTimer::singleShot(0, [&] {
+            holder.reset();
+            released = true;
+        });
+        EXPECT_TRUE(c.run()) << c.name;
+        EXPECT_TRUE(released) << c.name;
+    }
+    EXPECT_EQ(storedCount(cards, acknowledged), cards.size());
 }

@@ -132,13 +132,12 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, bool attemptRecorded,
     // A mark the caller saved may have been read back over since; then it is saved here.
     const bool attemptSaved = attemptRecorded && card->pushAttempted();
     if (needsPreSendRecord(*card, blobId) && (blobId || !attemptSaved)) {
-        auto recording =
-            writeUnderLease(m_store.context().configuration(), cancel, [&]() -> Status {
-                if (Status refreshed = card->refreshFromStore(m_store.context()); !refreshed)
-                    return refreshed;
-                recordBeforeSend(*card, blobId, sent);
-                return m_store.save();
-            });
+        auto recording = writeUnderLease(nullptr, m_store.context(), cancel, [&]() -> Status {
+            if (Status refreshed = card->refreshFromStore(m_store.context()); !refreshed)
+                return refreshed;
+            recordBeforeSend(*card, blobId, sent);
+            return m_store.save();
+        });
         const Status recorded = co_await recording;
         if (cancel.isCancelled())
             co_return cancelled();
@@ -178,7 +177,7 @@ QCoro::Task<BackendResult<void>> ClipUpsert::apply(Answered answered,
         if (action == AnswerAction::mergeOnly || !isLive(*answered.card))
             co_return BackendResult<void>();
     }
-    auto acknowledging = writeUnderLease(m_store.context().configuration(), cancel,
+    auto acknowledging = writeUnderLease(nullptr, m_store.context(), cancel,
                                          [&] { return acknowledgeAll({answered}); });
     const Status acknowledged = co_await acknowledging;
     if (!acknowledged)

@@ -2,6 +2,7 @@
 
 #include "ClipCard.h"
 #include "HttpTypes.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
 #include "SignOutCoordinator.h"
 #include "StoreWrite.h"
@@ -104,10 +105,18 @@ QCoro::Task<FillResult> fill(std::shared_ptr<ClipCard> card, ModelContext& conte
 
     // Invalid sequences become U+FFFD: a body is repaired, never refused.
     const QString text = QString::fromUtf8(*bytes);
-    const auto applied =
-        StoreWrite::withLock(context, [&] { return apply(context, save, expected, text); });
-    if (!applied) {
-        logSyncStepFailure(applied.error(), saveStep);
+    // Another process may hold the store for a while; the thread goes on meanwhile.
+    Result<FillResult> applied = FillResult::dropped();
+    auto writing = writeUnderLease(nullptr, context, cancel, [&]() -> Status {
+        applied = apply(context, save, expected, text);
+        return applied ? Status() : Status(applied.error());
+    });
+    const Status written = co_await writing;
+    if (!alive)
+        co_return FillResult::dropped();
+    if (!written) {
+        if (!cancel.isCancelled())
+            logSyncStepFailure(written.error(), saveStep);
         co_return FillResult::dropped();
     }
     co_return *applied;

@@ -1,5 +1,6 @@
 #include "LeaseWait.h"
 
+#include "ModelContext.h"
 #include "StoreWrite.h"
 
 #include <QPointer>
@@ -42,13 +43,19 @@ QCoro::Task<Result<StoreLease>> takeWriteLease(ModelConfiguration configuration,
     co_return lease;
 }
 
-QCoro::Task<Status> writeUnderLease(ModelConfiguration configuration, CancellationToken cancel,
-                                    std::function<Status()> write)
+QCoro::Task<Status> writeUnderLease(const QObject* owner, ModelContext& context,
+                                    CancellationToken cancel, std::function<Status()> write)
 {
+    const bool owned = owner != nullptr;
+    QPointer<const QObject> ownerAlive = owner;
+    QPointer<ModelContext> contextAlive = &context;
+    const ModelConfiguration configuration = context.configuration();
     auto taking = takeWriteLease(configuration, cancel);
     Result<StoreLease> lease = co_await taking;
     if (!lease)
         co_return lease.error();
+    if (!contextAlive || (owned && !ownerAlive))
+        co_return posixError(ECANCELED);
     co_return StoreWrite::withLease(configuration, std::move(*lease), write);
 }
 

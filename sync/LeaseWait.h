@@ -6,12 +6,15 @@
 #include "StoreLease.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 
 namespace pinora {
+
+class ModelContext;
 
 // Waits in line for a lease of the store without blocking the thread. A fired token ends
 // the wait at once with ECANCELED; `timeout` ends it with EBUSY.
@@ -27,9 +30,11 @@ QCoro::Task<Result<StoreLease>>
 takeWriteLease(ModelConfiguration configuration, CancellationToken cancel,
                std::chrono::milliseconds timeout = std::chrono::seconds(1));
 
-// Runs one write of the sync under the "write" lease taken as above; the write itself
-// (change and save) runs without a pause, so no other change slips in between.
-QCoro::Task<Status> writeUnderLease(ModelConfiguration configuration, CancellationToken cancel,
-                                    std::function<Status()> write);
+// Runs one write of the sync on `context`'s store under the "write" lease taken as above;
+// the write itself (change and save) runs without a pause, so no other change slips in
+// between. When the context, or `owner` (the object whose members the write uses; may be
+// null), went away while the lease was waited for, the write does not run (ECANCELED).
+QCoro::Task<Status> writeUnderLease(const QObject* owner, ModelContext& context,
+                                    CancellationToken cancel, std::function<Status()> write);
 
 } // namespace pinora

@@ -102,7 +102,7 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         if (!self || cancel.isCancelled())
             co_return cancelled();
         // Another process may hold the store; the thread goes on meanwhile.
-        auto merging = writeUnderLease(m_store.context().configuration(), cancel, [&] {
+        auto merging = writeUnderLease(this, m_store.context(), cancel, [&] {
             return mergePage(*page, contents, liveFolders, liveCards);
         });
         const Status merged = co_await merging;
@@ -119,7 +119,7 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         cursor = page->nextCursor;
     }
     if (full) {
-        auto removing = writeUnderLease(m_store.context().configuration(), cancel,
+        auto removing = writeUnderLease(this, m_store.context(), cancel,
                                         [&] { return removeUnlisted(liveFolders, liveCards); });
         const Status removed = co_await removing;
         if (!self || (!removed && cancel.isCancelled()))
@@ -128,7 +128,7 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
             co_return BackendError(removed.error());
     }
     if (firstEver && !liveCards.isEmpty()) {
-        auto discarding = writeUnderLease(m_store.context().configuration(), cancel,
+        auto discarding = writeUnderLease(this, m_store.context(), cancel,
                                           [&] { return discardStarterContent(); });
         const Status discarded = co_await discarding;
         if (!self || (!discarded && cancel.isCancelled()))
@@ -329,9 +329,8 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
     if (!id)
         co_return Status();
     const ClipType type = RecordMerge::cardType(server.primaryType);
-    const ModelConfiguration configuration = m_store.context().configuration();
     Decision decision;
-    auto deciding = writeUnderLease(configuration, cancel, [&]() -> Status {
+    auto deciding = writeUnderLease(this, m_store.context(), cancel, [&]() -> Status {
         auto decided = decide(server, *id, type);
         if (!decided)
             return decided.error();
@@ -350,7 +349,7 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
     QString text = co_await fetching;
     if (!self)
         co_return Status(cancelled().other() ? *cancelled().other() : Error{});
-    auto applying = writeUnderLease(configuration, cancel,
+    auto applying = writeUnderLease(this, m_store.context(), cancel,
                                     [&] { return apply(server, *id, type, std::move(text)); });
     const Status applied = co_await applying;
     co_return applied;

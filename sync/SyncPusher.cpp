@@ -220,7 +220,7 @@ SyncPusher::pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot, Cance
     if (!folder->serverKnown()) {
         // Saved before the request: a folder that may have reached the backend needs a
         // deletion request later, even if this answer is lost.
-        auto recording = writeUnderLease(m_store.context().configuration(), cancel, [&] {
+        auto recording = writeUnderLease(this, m_store.context(), cancel, [&] {
             folder->setPushAttempted(true);
             return m_store.save();
         });
@@ -249,7 +249,7 @@ SyncPusher::pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot, Cance
         // The merge takes the lease itself, but would wait for it blocking the thread.
         SyncMerging& merge = m_merge;
         const FolderDTO server = *answer;
-        auto merging = writeUnderLease(m_store.context().configuration(), cancel,
+        auto merging = writeUnderLease(this, m_store.context(), cancel,
                                        [&] { return merge.mergeFolder(server); });
         const Status merged = co_await merging;
         if (!self)
@@ -316,7 +316,7 @@ SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome
     // One write for the whole batch. pushAttempted is saved before the first of its
     // requests: a card marked but not sent only costs a deletion request one day, while a
     // card sent unmarked could stay on the server after a local deletion.
-    auto writing = writeUnderLease(context.configuration(), cancel, [&]() -> Status {
+    auto writing = writeUnderLease(this, context, cancel, [&]() -> Status {
         // Extensions write the store too; send what it holds now.
         if (Status refreshed = ClipCard::refreshFromStore(candidates, context); !refreshed)
             return refreshed;
@@ -417,7 +417,7 @@ QCoro::Task<void> SyncPusher::acknowledgeClips(QList<ClipUpsert::Answered>& answ
         co_return;
     const QList<ClipUpsert::Answered> answers = std::exchange(answered, {});
     const ClipUpsert& upsert = m_clipUpsert;
-    auto writing = writeUnderLease(m_store.context().configuration(), cancel,
+    auto writing = writeUnderLease(this, m_store.context(), cancel,
                                    [&] { return upsert.acknowledgeAll(answers); });
     const Status written = co_await writing;
     // A cancelled round that found the store busy leaves the cards dirty: they go out
@@ -432,7 +432,7 @@ QCoro::Task<void> SyncPusher::applyClipRejection(std::shared_ptr<ClipCard> card,
 {
     QPointer<SyncPusher> self = this;
     ModelContext& context = m_store.context();
-    auto writing = writeUnderLease(context.configuration(), cancel, [&]() -> Status {
+    auto writing = writeUnderLease(this, context, cancel, [&]() -> Status {
         if (Status refreshed = card->refreshFromStore(context); !refreshed)
             return refreshed;
         if (card->updatedAt() == snapshot) {

@@ -1,6 +1,7 @@
 #include "SyncPuller.h"
 
 #include "ClipCard.h"
+#include "ClipStore.h"
 #include "DefaultsSuite.h"
 #include "Folder.h"
 #include "FolderDeletion.h"
@@ -13,9 +14,11 @@
 #include "StoreWrite.h"
 #include "SyncProgress.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -27,6 +30,28 @@ template <typename Model> Result<QList<std::shared_ptr<Model>>> fetchAll(ModelCo
 {
     return context.fetch(FetchDescriptor<Model>());
 }
+
+// The ids of the cards the backend has confirmed, apart from `listed`.
+Result<QList<QUuid>> serverKnownCardsExcept(ModelContext& context, const QSet<QUuid>& listed)
+{
+    FetchDescriptor<ClipCard> known;
+    known.predicate = CardKey::serverKnown == true;
+    known.fetchOnly(CardKey::id);
+    auto found = context.fetch(known);
+    if (!found)
+        return found.error();
+    QList<QUuid> ids;
+    for (const auto& card : std::as_const(*found)) {
+        if (!listed.contains(card->id()))
+            ids.append(card->id());
+    }
+    return ids;
+}
+
+struct Scanned {
+    QList<QUuid> ids;
+    std::optional<Error> error;
+};
 
 BackendError cancelled()
 {
@@ -119,8 +144,14 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         cursor = page->nextCursor;
     }
     if (full) {
+        auto finding = unlistedCards(liveCards);
+        const Result<QList<QUuid>> unlisted = co_await finding;
+        if (!self || cancel.isCancelled())
+            co_return cancelled();
+        if (!unlisted)
+            co_return BackendError(unlisted.error());
         auto removing = writeUnderLease(this, m_store.context(), cancel,
-                                        [&] { return removeUnlisted(liveFolders, liveCards); });
+                                        [&] { return removeUnlisted(liveFolders, *unlisted); });
         const Status removed = co_await removing;
         if (!self || (!removed && cancel.isCancelled()))
             co_return cancelled();
@@ -424,19 +455,49 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
     return saveRecord();
 }
 
-Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QSet<QUuid>& cards)
+QCoro::Task<Result<QList<QUuid>>> SyncPuller::unlistedCards(QSet<QUuid> listed)
+{
+    const ModelConfiguration configuration = m_store.context().configuration();
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty())
+        co_return serverKnownCardsExcept(m_store.context(), listed);
+    // The whole library is scanned; on a connection of its own, off the GUI thread. The
+    // round's "sync" lease keeps any other process from marking cards known meanwhile.
+    auto scanning = QtConcurrent::run([configuration, listed] {
+        Scanned scanned;
+        auto reader = ClipStore::threadReadingContext(configuration);
+        if (!reader) {
+            scanned.error = reader.error();
+            return scanned;
+        }
+        auto ids = serverKnownCardsExcept(**reader, listed);
+        if (ids)
+            scanned.ids = *ids;
+        else
+            scanned.error = ids.error();
+        return scanned;
+    });
+    const Scanned scanned = co_await scanning;
+    if (scanned.error)
+        co_return *scanned.error;
+    co_return scanned.ids;
+}
+
+Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QList<QUuid>& unlisted)
 {
     ModelContext& context = m_store.context();
-    // Asked of the store itself, which other processes write too, so that a large library
-    // is not loaded and refreshed card by card while the lease is held.
-    FetchDescriptor<ClipCard> unlisted;
-    unlisted.predicate = CardKey::serverKnown == true && !CardKey::id.in(cards.values());
-    unlisted.fetchOnly(CardKey::id);
-    auto unlistedCards = context.fetch(unlisted);
-    if (!unlistedCards)
-        return unlistedCards.error();
-    for (const auto& card : *unlistedCards)
-        m_store.deleteClip(card);
+    if (!unlisted.isEmpty()) {
+        FetchDescriptor<ClipCard> candidates;
+        candidates.predicate = CardKey::id.in(unlisted);
+        auto cards = context.fetch(candidates);
+        if (!cards)
+            return cards.error();
+        if (Status refreshed = ClipCard::refreshFromStore(*cards, context); !refreshed)
+            return refreshed;
+        for (const auto& card : std::as_const(*cards)) {
+            if (card->serverKnown())
+                m_store.deleteClip(card);
+        }
+    }
     auto allFolders = fetchAll<Folder>(context);
     if (!allFolders)
         return allFolders.error();

@@ -294,3 +294,33 @@ TEST_F(PushBatch, PushAndPullWaitForABusyStoreWithoutHoldingUpTheThread)
     }
     EXPECT_EQ(storedCount(cards, acknowledged), cards.size());
 }
+
+// On a store on disk the scan for what a full pull did not list runs on a connection of its
+// own; what it finds must still be what the store holds.
+TEST_F(PushBatch, AFullPullOnDiskRemovesOnlyConfirmedCardsTheServerNoLongerLists)
+{
+    auto listed = dirtyCards(1).first();
+    ASSERT_EQ(push(), SyncStepResult{});
+    auto gone = ClipCard::make(QStringLiteral("t"), QStringLiteral("gone"), ClipType::text, folder);
+    gone->setServerKnown(true);
+    auto unpushed =
+        ClipCard::make(QStringLiteral("t"), QStringLiteral("mine"), ClipType::text, folder);
+    unpushed->setNeedsSync(true);
+    ASSERT_TRUE(context->insert(gone).ok());
+    ASSERT_TRUE(context->insert(unpushed).ok());
+    ASSERT_TRUE(context->save().ok());
+    // Known to the server as far as the file says, though not here: another process's write.
+    auto known = ClipCard::make(QStringLiteral("t"), QStringLiteral("x"), ClipType::text, nullptr);
+    {
+        ModelContext writer(other);
+        known->setServerKnown(true);
+        ASSERT_TRUE(writer.insert(known).ok());
+        ASSERT_TRUE(writer.save().ok());
+    }
+
+    ASSERT_TRUE(await(pass->puller().pull()));
+    EXPECT_TRUE(stored(listed->id()));
+    EXPECT_TRUE(stored(unpushed->id()));
+    EXPECT_FALSE(stored(gone->id()));
+    EXPECT_FALSE(stored(known->id()));
+}

@@ -1,7 +1,11 @@
 // Sync throughput against the fake backend on loopback, end to end: pulling an account of
 // 10,000 cards page by page into a store on disk (merge and save of every record), and
 // pushing 1,000 changed cards one request at a time with their acknowledgements saved.
-// Report items_per_second: records pulled or cards pushed per second.
+// Report items_per_second: records pulled or cards pushed per second, and how long the
+// thread that runs the sync (the GUI thread in the program) was held at a stretch:
+// max_stall_ms is the longest lateness of a 1 ms timer, stalls_over_16ms how many times it
+// was late by more than a frame. The fake backend answers on the same thread, so its own
+// work is in these figures too.
 
 #include "APIClient.h"
 #include "AwaitTask.h"
@@ -18,9 +22,11 @@
 #include "SyncTransport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +41,48 @@ QString wire(const QDateTime& date)
 {
     return date.toUTC().toString(Qt::ISODateWithMs);
 }
+
+// Watches the thread's event loop while the timed part runs: a timer due every millisecond
+// that fires late shows the thread was busy with something else meanwhile.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_last.start();
+        m_timer.start();
+    }
+    void stop()
+    {
+        tick();
+        m_timer.stop();
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["max_stall_ms"] = double(m_longestNs) / 1e6;
+        state.counters["stalls_over_16ms"] = double(m_overFrame);
+    }
+
+private:
+    void tick()
+    {
+        const qint64 late = m_last.nsecsElapsed() - 1'000'000;
+        m_last.start();
+        m_longestNs = std::max(m_longestNs, late);
+        if (late > 16'000'000)
+            ++m_overFrame;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_last;
+    qint64 m_longestNs = 0;
+    int m_overFrame = 0;
+};
 
 std::unique_ptr<ModelContext> openStore(const QTemporaryDir& directory)
 {
@@ -93,6 +141,7 @@ void BM_PullCards(benchmark::State& state)
         qFatal("fake backend did not start");
     seedAccount(backend, cards);
     const auto transport = transportTo(backend);
+    StallProbe probe;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir directory;
@@ -102,7 +151,9 @@ void BM_PullCards(benchmark::State& state)
         SyncPuller puller(store, transport, progress);
         backend.clearRequests();
         state.ResumeTiming();
+        probe.start();
         const auto pulled = await(puller.pull(), 600'000);
+        probe.stop();
         state.PauseTiming();
         if (!pulled)
             state.SkipWithError("pull failed");
@@ -111,6 +162,7 @@ void BM_PullCards(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * cards);
+    probe.report(state);
 }
 BENCHMARK(BM_PullCards)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -121,6 +173,7 @@ void BM_PushDirtyCards(benchmark::State& state)
     if (!backend.start())
         qFatal("fake backend did not start");
     const auto transport = transportTo(backend);
+    StallProbe probe;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir directory;
@@ -142,7 +195,9 @@ void BM_PushDirtyCards(benchmark::State& state)
         SyncPuller puller(store, transport, progress);
         SyncPusher pusher(store, transport, puller, {}, progress, deviceID);
         state.ResumeTiming();
+        probe.start();
         const SyncStepResult pushed = await(pusher.push(), 600'000);
+        probe.stop();
         state.PauseTiming();
         FetchDescriptor<ClipCard> dirty;
         dirty.predicate = CardKey::needsSync == true;
@@ -151,6 +206,7 @@ void BM_PushDirtyCards(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * cards);
+    probe.report(state);
 }
 BENCHMARK(BM_PushDirtyCards)
     ->Arg(1'000)

@@ -227,8 +227,7 @@ ClipAssetService::keepIfStillWanted(QByteArray bytes, ImageStore store, QUuid cl
     // In line for "write" while the GUI thread goes on: another process may hold it for a
     // second.
     const ModelConfiguration configuration = context->configuration();
-    auto waiting =
-        waitForStoreLease(configuration, StoreLease::writePurpose, writeLeasePatience, {});
+    auto waiting = takeWriteLease(configuration, {});
     Result<StoreLease> lease = co_await waiting;
     if (!context)
         co_return std::nullopt;

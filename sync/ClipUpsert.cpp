@@ -5,8 +5,8 @@
 #include "ClipUpsertPayload.h"
 #include "HttpTypes.h"
 #include "ImageUtils.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
-#include "StoreWrite.h"
 #include "SyncPuller.h"
 
 #include <QCoroFuture>
@@ -56,6 +56,22 @@ ClipUpsert::ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTranspor
 QCoro::Task<BackendResult<void>> ClipUpsert::upsert(std::shared_ptr<ClipCard> card,
                                                     CancellationToken cancel) const
 {
+    auto sending = send(std::move(card), false, cancel);
+    BackendResult<std::optional<Answered>> answered = co_await sending;
+    if (!answered)
+        co_return answered.error();
+    if (!*answered)
+        co_return BackendResult<void>();
+    auto applying = apply(std::move(**answered), cancel);
+    BackendResult<void> applied = co_await applying;
+    co_return applied;
+}
+
+QCoro::Task<BackendResult<std::optional<ClipUpsert::Answered>>>
+ClipUpsert::send(std::shared_ptr<ClipCard> card, bool attemptRecorded,
+                 CancellationToken cancel) const
+{
+    using Sent = std::optional<Answered>;
     if (auto refused = validate(*card))
         co_return BackendError(*refused);
     ClipUpsertDTO body = clipUpsertBody(*card, m_deviceID);
@@ -107,21 +123,28 @@ QCoro::Task<BackendResult<void>> ClipUpsert::upsert(std::shared_ptr<ClipCard> ca
         }
     }
     if (!isLive(*card))
-        co_return BackendResult<void>();
+        co_return Sent();
     fill(body, placement);
 
     std::optional<QString> blobId;
     if (const auto* blob = std::get_if<ExistingBlob>(&placement))
         blobId = blob->blobId;
-    if (needsPreSendRecord(*card, blobId)) {
-        const Status recorded = StoreWrite::withLock(m_store.context(), [&]() -> Status {
+    // A mark the caller saved may have been read back over since; then it is saved here.
+    const bool attemptSaved = attemptRecorded && card->pushAttempted();
+    if (needsPreSendRecord(*card, blobId) && (blobId || !attemptSaved)) {
+        auto recording = writeUnderLease(nullptr, m_store.context(), cancel, [&]() -> Status {
             if (Status refreshed = card->refreshFromStore(m_store.context()); !refreshed)
                 return refreshed;
             recordBeforeSend(*card, blobId, sent);
             return m_store.save();
         });
+        const Status recorded = co_await recording;
+        if (cancel.isCancelled())
+            co_return cancelled();
         if (!recorded)
             co_return BackendError(recorded.error());
+        if (!isLive(*card))
+            co_return Sent();
     }
 
     auto sending = transport->upsertClip(card->id(), body, cancel);
@@ -131,28 +154,54 @@ QCoro::Task<BackendResult<void>> ClipUpsert::upsert(std::shared_ptr<ClipCard> ca
     if (!answer)
         co_return answer.error();
     if (!isLive(*card))
-        co_return BackendResult<void>();
+        co_return Sent();
+    co_return Sent(Answered{std::move(card), std::move(*answer), sent});
+}
 
-    const AnswerAction action = answerAction(*answer, sent);
+bool ClipUpsert::acknowledgesOnly(const Answered& answered)
+{
+    return answerAction(answered.answer, answered.sent) == AnswerAction::acknowledge;
+}
+
+QCoro::Task<BackendResult<void>> ClipUpsert::apply(Answered answered,
+                                                   CancellationToken cancel) const
+{
+    const AnswerAction action = answerAction(answered.answer, answered.sent);
     if (action != AnswerAction::acknowledge) {
-        auto merging = m_merge.mergeClip(*answer, cancel);
+        auto merging = m_merge.mergeClip(answered.answer, cancel);
         const Status merged = co_await merging;
         if (cancel.isCancelled())
             co_return cancelled();
         if (!merged)
             co_return BackendError(merged.error());
-        if (action == AnswerAction::mergeOnly || !isLive(*card))
+        if (action == AnswerAction::mergeOnly || !isLive(*answered.card))
             co_return BackendResult<void>();
     }
-    const Status acknowledged = StoreWrite::withLock(m_store.context(), [&]() -> Status {
-        if (Status refreshed = card->refreshFromStore(m_store.context()); !refreshed)
-            return refreshed;
-        acknowledge(*card, *answer, sent);
-        return m_store.save();
-    });
+    auto acknowledging = writeUnderLease(nullptr, m_store.context(), cancel,
+                                         [&] { return acknowledgeAll({answered}); });
+    const Status acknowledged = co_await acknowledging;
     if (!acknowledged)
         co_return BackendError(acknowledged.error());
     co_return BackendResult<void>();
+}
+
+Status ClipUpsert::acknowledgeAll(const QList<Answered>& answers) const
+{
+    QList<std::shared_ptr<ClipCard>> cards;
+    cards.reserve(answers.size());
+    for (const Answered& answered : answers) {
+        if (isLive(*answered.card))
+            cards.append(answered.card);
+    }
+    if (cards.isEmpty())
+        return {};
+    if (Status refreshed = ClipCard::refreshFromStore(cards, m_store.context()); !refreshed)
+        return refreshed;
+    for (const Answered& answered : answers) {
+        if (isLive(*answered.card))
+            acknowledge(*answered.card, answered.answer, answered.sent);
+    }
+    return m_store.save();
 }
 
 } // namespace pinora

@@ -3,13 +3,17 @@
 #include "APIError.h"
 #include "BackendError.h"
 #include "CancellationToken.h"
+#include "ClipDTO.h"
 #include "ClipLocalStore.h"
 #include "SyncTransport.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace pinora {
 
@@ -30,14 +34,44 @@ class SyncMerging;
 // "payload_too_large", "blob_ticket_missing", all -1), and every error of the transport,
 // the merge, the lease, the refresh and the save unchanged.
 //
+// The "write" lease is waited for without blocking the thread when another process holds it.
+//
 // GUI thread only. The original file is read and hashed on a worker thread.
 class ClipUpsert final {
 public:
+    // A card the backend has answered, with the updatedAt it was sent with; the answer is
+    // still to be applied.
+    struct Answered {
+        std::shared_ptr<ClipCard> card;
+        ClipDTO answer;
+        QDateTime sent;
+    };
+
     ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
                SyncMerging& merge, QString deviceID);
 
+    // The whole upsert of one card: send, then apply the answer.
     QCoro::Task<BackendResult<void>> upsert(std::shared_ptr<ClipCard> card,
                                             CancellationToken cancel) const;
+
+    // Sends one card and hands back the answer unapplied; nothing when the card went away
+    // meanwhile. `attemptRecorded`: the caller has saved pushAttempted on the card already,
+    // so a write before sending is needed only to record a new blob id.
+    QCoro::Task<BackendResult<std::optional<Answered>>>
+    send(std::shared_ptr<ClipCard> card, bool attemptRecorded, CancellationToken cancel) const;
+
+    // Whether the answer only acknowledges the version sent (no merge), so that applying
+    // it may wait and be saved together with others.
+    static bool acknowledgesOnly(const Answered& answered);
+
+    // Applies one answer: the merge when the server holds a newer version or the card is
+    // deleted there, then the acknowledgement, each under the "write" lease.
+    QCoro::Task<BackendResult<void>> apply(Answered answered, CancellationToken cancel) const;
+
+    // Applies acknowledging answers of several cards and saves them in one commit; the
+    // caller holds the "write" lease. Each card is re-read from the store first, so an
+    // edit saved meanwhile (here or by another process) keeps its needsSync.
+    Status acknowledgeAll(const QList<Answered>& answers) const;
 
 private:
     ClipLocalStore& m_store;

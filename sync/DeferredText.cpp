@@ -105,22 +105,18 @@ QCoro::Task<FillResult> fill(std::shared_ptr<ClipCard> card, ModelContext& conte
 
     // Invalid sequences become U+FFFD: a body is repaired, never refused.
     const QString text = QString::fromUtf8(*bytes);
-    // In line for "write" while the GUI thread goes on: another process may hold it for a
-    // second.
-    const ModelConfiguration configuration = context.configuration();
-    auto waiting =
-        waitForStoreLease(configuration, StoreLease::writePurpose, writeLeasePatience, cancel);
-    Result<StoreLease> lease = co_await waiting;
-    if (!alive || cancel.isCancelled())
+    // Another process may hold the store for a while; the thread goes on meanwhile.
+    Result<FillResult> applied = FillResult::dropped();
+    auto writing = writeUnderLease(nullptr, context, cancel, [&]() -> Status {
+        applied = apply(context, save, expected, text);
+        return applied ? Status() : Status(applied.error());
+    });
+    const Status written = co_await writing;
+    if (!alive)
         co_return FillResult::dropped();
-    if (!lease) {
-        logSyncStepFailure(lease.error(), saveStep);
-        co_return FillResult::dropped();
-    }
-    const auto applied = StoreWrite::withLease(
-        configuration, std::move(*lease), [&] { return apply(context, save, expected, text); });
-    if (!applied) {
-        logSyncStepFailure(applied.error(), saveStep);
+    if (!written) {
+        if (!cancel.isCancelled())
+            logSyncStepFailure(written.error(), saveStep);
         co_return FillResult::dropped();
     }
     co_return *applied;

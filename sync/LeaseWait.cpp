@@ -1,8 +1,12 @@
 #include "LeaseWait.h"
 
+#include "ModelContext.h"
+#include "StoreWrite.h"
+
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace pinora {
@@ -20,6 +24,39 @@ QCoro::Task<Result<StoreLease>> waitForStoreLease(ModelConfiguration configurati
     if (!wait->isFinished())
         co_await qCoro(wait.get(), &StoreLeaseWait::finished);
     co_return wait->takeResult();
+}
+
+QCoro::Task<Result<StoreLease>> takeWriteLease(ModelConfiguration configuration,
+                                               CancellationToken cancel,
+                                               std::chrono::milliseconds timeout)
+{
+    Result<std::optional<StoreLease>> free =
+        StoreLease::acquire(configuration, StoreLease::writePurpose);
+    if (!free)
+        co_return free.error();
+    if (free->has_value())
+        co_return std::move(**free);
+    if (cancel.isCancelled())
+        co_return posixError(ECANCELED);
+    auto waiting = waitForStoreLease(configuration, StoreLease::writePurpose, timeout, cancel);
+    Result<StoreLease> lease = co_await waiting;
+    co_return lease;
+}
+
+QCoro::Task<Status> writeUnderLease(const QObject* owner, ModelContext& context,
+                                    CancellationToken cancel, std::function<Status()> write)
+{
+    const bool owned = owner != nullptr;
+    QPointer<const QObject> ownerAlive = owner;
+    QPointer<ModelContext> contextAlive = &context;
+    const ModelConfiguration configuration = context.configuration();
+    auto taking = takeWriteLease(configuration, cancel);
+    Result<StoreLease> lease = co_await taking;
+    if (!lease)
+        co_return lease.error();
+    if (!contextAlive || (owned && !ownerAlive))
+        co_return posixError(ECANCELED);
+    co_return StoreWrite::withLease(configuration, std::move(*lease), write);
 }
 
 } // namespace pinora

@@ -1,10 +1,12 @@
 #include "SyncPuller.h"
 
 #include "ClipCard.h"
+#include "ClipStore.h"
 #include "DefaultsSuite.h"
 #include "Folder.h"
 #include "FolderDeletion.h"
 #include "HttpTypes.h"
+#include "LeaseWait.h"
 #include "Log.h"
 #include "ModelContext.h"
 #include "RecordMerge.h"
@@ -12,9 +14,11 @@
 #include "StoreWrite.h"
 #include "SyncProgress.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -26,6 +30,28 @@ template <typename Model> Result<QList<std::shared_ptr<Model>>> fetchAll(ModelCo
 {
     return context.fetch(FetchDescriptor<Model>());
 }
+
+// The ids of the cards the backend has confirmed, apart from `listed`.
+Result<QList<QUuid>> serverKnownCardsExcept(ModelContext& context, const QSet<QUuid>& listed)
+{
+    FetchDescriptor<ClipCard> known;
+    known.predicate = CardKey::serverKnown == true;
+    known.fetchOnly(CardKey::id);
+    auto found = context.fetch(known);
+    if (!found)
+        return found.error();
+    QList<QUuid> ids;
+    for (const auto& card : std::as_const(*found)) {
+        if (!listed.contains(card->id()))
+            ids.append(card->id());
+    }
+    return ids;
+}
+
+struct Scanned {
+    QList<QUuid> ids;
+    std::optional<Error> error;
+};
 
 BackendError cancelled()
 {
@@ -100,7 +126,14 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         QHash<QUuid, FetchedContent> contents = co_await fetching;
         if (!self || cancel.isCancelled())
             co_return cancelled();
-        if (Status merged = mergePage(*page, contents, liveFolders, liveCards); !merged)
+        // Another process may hold the store; the thread goes on meanwhile.
+        auto merging = writeUnderLease(this, m_store.context(), cancel, [&] {
+            return mergePage(*page, contents, liveFolders, liveCards);
+        });
+        const Status merged = co_await merging;
+        if (!self || (!merged && cancel.isCancelled()))
+            co_return cancelled();
+        if (!merged)
             co_return BackendError(merged.error());
         m_progress.setValue(SyncProgress::cursorKey, page->nextCursor);
         m_progress.setValue(cursorStoreKey, storeIdentity());
@@ -111,14 +144,26 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         cursor = page->nextCursor;
     }
     if (full) {
-        const Status removed = StoreWrite::withLock(
-            m_store.context(), [&] { return removeUnlisted(liveFolders, liveCards); });
+        auto finding = unlistedCards(liveCards);
+        const Result<QList<QUuid>> unlisted = co_await finding;
+        if (!self || cancel.isCancelled())
+            co_return cancelled();
+        if (!unlisted)
+            co_return BackendError(unlisted.error());
+        auto removing = writeUnderLease(this, m_store.context(), cancel,
+                                        [&] { return removeUnlisted(liveFolders, *unlisted); });
+        const Status removed = co_await removing;
+        if (!self || (!removed && cancel.isCancelled()))
+            co_return cancelled();
         if (!removed)
             co_return BackendError(removed.error());
     }
     if (firstEver && !liveCards.isEmpty()) {
-        const Status discarded =
-            StoreWrite::withLock(m_store.context(), [&] { return discardStarterContent(); });
+        auto discarding = writeUnderLease(this, m_store.context(), cancel,
+                                          [&] { return discardStarterContent(); });
+        const Status discarded = co_await discarding;
+        if (!self || (!discarded && cancel.isCancelled()))
+            co_return cancelled();
         if (!discarded)
             co_return BackendError(discarded.error());
     }
@@ -175,7 +220,7 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
     // of it in the store, and the cursor stays where the last saved page left it.
     QSet<QUuid> folders = liveFolders;
     QSet<QUuid> cards = liveCards;
-    const Status merged = StoreWrite::withLock(m_store.context(), [&]() -> Status {
+    const Status merged = [&]() -> Status {
         m_pageOpen = true;
         const Status result = [&]() -> Status {
             for (const FolderDTO& folder : page.folders) {
@@ -203,7 +248,7 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
         if (!result)
             return result;
         return m_store.save();
-    });
+    }();
     if (!merged) {
         m_pageOpen = false;
         m_store.context().rollback();
@@ -244,16 +289,20 @@ Status SyncPuller::cleanUpSameName(const FolderDTO& server)
         auto folders = fetchAll<Folder>(m_store.context());
         if (!folders)
             return folders.error();
-        auto cards = fetchAll<ClipCard>(m_store.context());
-        if (!cards)
-            return cards.error();
         for (const auto& folder : *folders) {
             if (folder->deletedAt() || folder->id() == serverID || folder->mayBeOnBackend() ||
                 folder->name().trimmed().compare(name, Qt::CaseInsensitive) != 0)
                 continue;
+            // Only the cards of a folder that may go are read, not the whole library.
+            FetchDescriptor<ClipCard> inFolder;
+            inFolder.predicate = CardKey::folderID == folder->id();
+            inFolder.includePendingChanges = true;
+            auto cards = m_store.context().fetch(inFolder);
+            if (!cards)
+                return cards.error();
             QList<std::shared_ptr<ClipCard>> own;
             for (const auto& card : *cards) {
-                if (card->folderID() == folder->id() && !card->deletedAt())
+                if (!card->deletedAt())
                     own.append(card);
             }
             if (Status refreshed = ClipCard::refreshFromStore(own, m_store.context()); !refreshed)
@@ -311,19 +360,30 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
     if (!id)
         co_return Status();
     const ClipType type = RecordMerge::cardType(server.primaryType);
-    const auto decision =
-        StoreWrite::withLock(m_store.context(), [&] { return decide(server, *id, type); });
-    if (!decision)
-        co_return decision.error();
-    if (!decision->apply)
+    Decision decision;
+    auto deciding = writeUnderLease(this, m_store.context(), cancel, [&]() -> Status {
+        auto decided = decide(server, *id, type);
+        if (!decided)
+            return decided.error();
+        decision = *decided;
+        return {};
+    });
+    const Status decided = co_await deciding;
+    if (!self)
+        co_return Status(cancelled().other() ? *cancelled().other() : Error{});
+    if (!decided)
+        co_return decided;
+    if (!decision.apply)
         co_return Status();
     const PulledClipContent content = m_remoteContent;
-    auto fetching = content.content(server, *id, type, decision->hasLocalContent, cancel);
+    auto fetching = content.content(server, *id, type, decision.hasLocalContent, cancel);
     QString text = co_await fetching;
     if (!self)
         co_return Status(cancelled().other() ? *cancelled().other() : Error{});
-    co_return StoreWrite::withLock(m_store.context(),
-                                   [&] { return apply(server, *id, type, std::move(text)); });
+    auto applying = writeUnderLease(this, m_store.context(), cancel,
+                                    [&] { return apply(server, *id, type, std::move(text)); });
+    const Status applied = co_await applying;
+    co_return applied;
 }
 
 Result<SyncPuller::Decision> SyncPuller::decide(const ClipDTO& server, const QUuid& id,
@@ -395,17 +455,48 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
     return saveRecord();
 }
 
-Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QSet<QUuid>& cards)
+QCoro::Task<Result<QList<QUuid>>> SyncPuller::unlistedCards(QSet<QUuid> listed)
+{
+    const ModelConfiguration configuration = m_store.context().configuration();
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty())
+        co_return serverKnownCardsExcept(m_store.context(), listed);
+    // The whole library is scanned; on a connection of its own, off the GUI thread. The
+    // round's "sync" lease keeps any other process from marking cards known meanwhile.
+    auto scanning = QtConcurrent::run([configuration, listed] {
+        Scanned scanned;
+        auto reader = ClipStore::threadReadingContext(configuration);
+        if (!reader) {
+            scanned.error = reader.error();
+            return scanned;
+        }
+        auto ids = serverKnownCardsExcept(**reader, listed);
+        if (ids)
+            scanned.ids = *ids;
+        else
+            scanned.error = ids.error();
+        return scanned;
+    });
+    const Scanned scanned = co_await scanning;
+    if (scanned.error)
+        co_return *scanned.error;
+    co_return scanned.ids;
+}
+
+Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QList<QUuid>& unlisted)
 {
     ModelContext& context = m_store.context();
-    auto allCards = fetchAll<ClipCard>(context);
-    if (!allCards)
-        return allCards.error();
-    if (Status refreshed = ClipCard::refreshFromStore(*allCards, context); !refreshed)
-        return refreshed;
-    for (const auto& card : *allCards) {
-        if (card->serverKnown() && !cards.contains(card->id()))
-            m_store.deleteClip(card);
+    if (!unlisted.isEmpty()) {
+        FetchDescriptor<ClipCard> candidates;
+        candidates.predicate = CardKey::id.in(unlisted);
+        auto cards = context.fetch(candidates);
+        if (!cards)
+            return cards.error();
+        if (Status refreshed = ClipCard::refreshFromStore(*cards, context); !refreshed)
+            return refreshed;
+        for (const auto& card : std::as_const(*cards)) {
+            if (card->serverKnown())
+                m_store.deleteClip(card);
+        }
     }
     auto allFolders = fetchAll<Folder>(context);
     if (!allFolders)
@@ -422,15 +513,15 @@ Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QSet<QUuid>&
 Status SyncPuller::discardStarterContent()
 {
     ModelContext& context = m_store.context();
-    auto allCards = fetchAll<ClipCard>(context);
-    if (!allCards)
-        return allCards.error();
+    // Only the starter cards and the cards of starter folders are read: the account's own
+    // library has just arrived and may be large.
     const QList<QUuid> starterIDs = StarterFolders::starterCardIDs();
-    QList<std::shared_ptr<ClipCard>> starters;
-    for (const auto& card : *allCards) {
-        if (starterIDs.contains(card->id()))
-            starters.append(card);
-    }
+    FetchDescriptor<ClipCard> starterCards;
+    starterCards.predicate = CardKey::id.in(starterIDs);
+    auto found = context.fetch(starterCards);
+    if (!found)
+        return found.error();
+    const QList<std::shared_ptr<ClipCard>> starters = *found;
     if (Status refreshed = ClipCard::refreshFromStore(starters, context); !refreshed)
         return refreshed;
     auto allFolders = fetchAll<Folder>(context);
@@ -442,8 +533,13 @@ Status SyncPuller::discardStarterContent()
         if (folder->deletedAt() || !starterFolderNames.contains(folder->id()) ||
             starterFolderNames.value(folder->id()) != folder->name())
             continue;
-        const bool untouched = std::all_of(
-            allCards->begin(), allCards->end(), [&](const std::shared_ptr<ClipCard>& card) {
+        FetchDescriptor<ClipCard> inFolder;
+        inFolder.predicate = CardKey::folderID == folder->id();
+        auto own = context.fetch(inFolder);
+        if (!own)
+            return own.error();
+        const bool untouched =
+            std::all_of(own->begin(), own->end(), [&](const std::shared_ptr<ClipCard>& card) {
                 return card->folderID() != folder->id() || card->deletedAt() ||
                        (starterIDs.contains(card->id()) && StarterFolders::isUntouchedCard(*card));
             });

@@ -92,7 +92,9 @@ private:
     Status cleanUpSameName(const FolderDTO& server);
     Result<Decision> decide(const ClipDTO& server, const QUuid& id, ClipType type);
     Status apply(const ClipDTO& server, const QUuid& id, ClipType type, QString content);
-    Status removeUnlisted(const QSet<QUuid>& folders, const QSet<QUuid>& cards);
+    // The cards the backend has confirmed that a full pull did not list.
+    QCoro::Task<Result<QList<QUuid>>> unlistedCards(QSet<QUuid> listed);
+    Status removeUnlisted(const QSet<QUuid>& folders, const QList<QUuid>& unlisted);
     Status discardStarterContent();
 
     ClipLocalStore& m_store;

@@ -3,9 +3,9 @@
 #include "ClipCard.h"
 #include "DefaultsSuite.h"
 #include "Folder.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
 #include "StarterFolders.h"
-#include "StoreWrite.h"
 #include "SyncErrorCode.h"
 #include "SyncLimits.h"
 #include "SyncProgress.h"
@@ -220,10 +220,14 @@ SyncPusher::pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot, Cance
     if (!folder->serverKnown()) {
         // Saved before the request: a folder that may have reached the backend needs a
         // deletion request later, even if this answer is lost.
-        const Status recorded = StoreWrite::withLock(m_store.context(), [&] {
+        auto recording = writeUnderLease(this, m_store.context(), cancel, [&] {
             folder->setPushAttempted(true);
             return m_store.save();
         });
+        const Status recorded = co_await recording;
+        if (!self)
+            co_return BackendError(
+                http::errors::make(http::errors::cancelled, QStringLiteral("push cancelled")));
         if (!recorded)
             co_return BackendError(recorded.error());
     }
@@ -240,14 +244,21 @@ SyncPusher::pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot, Cance
     if (!isLive(*folder))
         co_return BackendResult<void>();
     folder->setServerKnown(true);
-    if (answer->deletedAt) {
-        if (Status merged = m_merge.mergeFolder(*answer); !merged)
+    const bool merges = answer->deletedAt || answer->updatedAt >= folder->updatedAt();
+    if (merges) {
+        // The merge takes the lease itself, but would wait for it blocking the thread.
+        SyncMerging& merge = m_merge;
+        const FolderDTO server = *answer;
+        auto merging = writeUnderLease(this, m_store.context(), cancel,
+                                       [&] { return merge.mergeFolder(server); });
+        const Status merged = co_await merging;
+        if (!self)
+            co_return BackendError(
+                http::errors::make(http::errors::cancelled, QStringLiteral("push cancelled")));
+        if (!merged)
             co_return BackendError(merged.error());
-        co_return BackendResult<void>();
-    }
-    if (answer->updatedAt >= folder->updatedAt()) {
-        if (Status merged = m_merge.mergeFolder(*answer); !merged)
-            co_return BackendError(merged.error());
+        if (answer->deletedAt)
+            co_return BackendResult<void>();
     }
     if (isLive(*folder) && folder->updatedAt() == snapshot)
         folder->setNeedsSync(false);
@@ -260,6 +271,35 @@ QCoro::Task<void> SyncPusher::pushClips(QList<QUuid> ids, QSet<QUuid> excluding,
                                         CancellationToken cancel)
 {
     QPointer<SyncPusher> self = this;
+    QList<ClipUpsert::Answered> answered;
+    for (qsizetype first = 0; first < ids.size() && !outcome.ends(); first += pushBatchSize) {
+        auto preparing =
+            prepareClipsForPush(ids.mid(first, pushBatchSize), excluding, outcome, cancel);
+        const QList<std::shared_ptr<ClipCard>> batch = co_await preparing;
+        if (stopsHere(self, cancel, outcome))
+            co_return;
+        for (const std::shared_ptr<ClipCard>& card : batch) {
+            auto pushing = pushClip(card, answered, outcome, cancel);
+            co_await pushing;
+            if (!self)
+                co_return;
+            if (outcome.ends())
+                break;
+        }
+        // Before the next batch is marked, and before the phase ends for any reason.
+        auto acknowledging = acknowledgeClips(answered, outcome, cancel);
+        co_await acknowledging;
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<QList<std::shared_ptr<ClipCard>>>
+SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
+                                CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    QList<std::shared_ptr<ClipCard>> candidates;
     for (const QUuid& id : ids) {
         const std::shared_ptr<ClipCard> card =
             lookUp(m_store.clip(id), outcome, QStringLiteral("push lookup clip"));
@@ -267,75 +307,145 @@ QCoro::Task<void> SyncPusher::pushClips(QList<QUuid> ids, QSet<QUuid> excluding,
             continue;
         if (card->folderID() && excluding.contains(*card->folderID()))
             continue;
-        if (!prepareClipForPush(*card, outcome) || card->deletedAt())
-            continue;
-        if (m_prepareForPush) {
-            const PrepareForPush prepare = m_prepareForPush;
-            auto preparing = prepare(card, cancel);
-            const bool ready = co_await preparing;
-            if (stopsHere(self, cancel, outcome))
-                co_return;
-            if (!ready)
-                continue;
-        }
-        const QDateTime snapshot = card->updatedAt();
-        auto upserting = m_clipUpsert.upsert(card, cancel);
-        const BackendResult<void> pushed = co_await upserting;
-        if (stopsHere(self, cancel, outcome))
-            co_return;
-        if (pushed)
-            continue;
-        if (const APIError* api = pushed.error().api()) {
-            const PushFailureKind kind = recordServerFailure(outcome, *api);
-            if (isLive(*card))
-                applyClipRejection(*card, snapshot, api->code, kind, outcome);
-            if (outcome.halted)
-                co_return;
-        } else {
-            recordFailure(outcome, pushed.error(), QStringLiteral("push clip"));
-        }
+        candidates.append(card);
     }
-}
-
-bool SyncPusher::prepareClipForPush(ClipCard& card, Outcome& outcome) const
-{
-    const Result<bool> ready = StoreWrite::withLock(m_store.context(), [&]() -> Result<bool> {
+    if (candidates.isEmpty())
+        co_return candidates;
+    QList<std::shared_ptr<ClipCard>> ready;
+    ModelContext& context = m_store.context();
+    // One write for the whole batch. pushAttempted is saved before the first of its
+    // requests: a card marked but not sent only costs a deletion request one day, while a
+    // card sent unmarked could stay on the server after a local deletion.
+    auto writing = writeUnderLease(this, context, cancel, [&]() -> Status {
         // Extensions write the store too; send what it holds now.
-        if (Status refreshed = card.refreshFromStore(m_store.context()); !refreshed)
-            return refreshed.error();
-        if (Status saved = m_store.save(); !saved)
-            return saved.error();
-        if (!card.folderID())
-            return true;
-        auto folder = m_store.folder(*card.folderID());
-        if (!folder)
-            return folder.error();
-        // A new folder whose upsert has not succeeded: the backend would refuse the card.
-        return !*folder || !(*folder)->needsSync() || (*folder)->serverKnown();
-    });
-    if (!ready) {
-        recordFailure(outcome, ready.error(), QStringLiteral("push snapshot"));
-        return false;
-    }
-    return *ready;
-}
-
-void SyncPusher::applyClipRejection(ClipCard& card, const QDateTime& snapshot, const QString& code,
-                                    PushFailureKind kind, Outcome& outcome) const
-{
-    const Status applied = StoreWrite::withLock(m_store.context(), [&]() -> Status {
-        if (Status refreshed = card.refreshFromStore(m_store.context()); !refreshed)
+        if (Status refreshed = ClipCard::refreshFromStore(candidates, context); !refreshed)
             return refreshed;
-        if (card.updatedAt() == snapshot) {
-            // The next attempt uploads the content again.
-            if (code == blobNotReady)
-                card.setBlobID(std::nullopt);
-            if (kind == PushFailureKind::rejected)
-                card.setNeedsSync(false);
+        QHash<QUuid, bool> folderReady;
+        for (const std::shared_ptr<ClipCard>& card : std::as_const(candidates)) {
+            if (card->deletedAt())
+                continue;
+            if (card->folderID() && !folderReady.contains(*card->folderID())) {
+                auto folder = m_store.folder(*card->folderID());
+                if (!folder) {
+                    recordFailure(outcome, folder.error(), QStringLiteral("push snapshot"));
+                    continue;
+                }
+                // A new folder whose upsert has not succeeded: the backend would refuse
+                // the card.
+                folderReady.insert(*card->folderID(),
+                                   !*folder || !(*folder)->needsSync() || (*folder)->serverKnown());
+            }
+            if (card->folderID() && !folderReady.value(*card->folderID()))
+                continue;
+            if (!card->serverKnown())
+                card->setPushAttempted(true);
+            ready.append(card);
         }
         return m_store.save();
     });
-    if (!applied)
+    const Status prepared = co_await writing;
+    if (!self || cancel.isCancelled())
+        co_return QList<std::shared_ptr<ClipCard>>();
+    if (!prepared) {
+        recordFailure(outcome, prepared.error(), QStringLiteral("push snapshot"));
+        ready.clear();
+    }
+    co_return ready;
+}
+
+QCoro::Task<void> SyncPusher::pushClip(std::shared_ptr<ClipCard> card,
+                                       QList<ClipUpsert::Answered>& answered, Outcome& outcome,
+                                       CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    // The batch was read a few requests ago; the user may have deleted the card since.
+    if (!isLive(*card) || card->deletedAt())
+        co_return;
+    if (m_prepareForPush) {
+        const PrepareForPush prepare = m_prepareForPush;
+        auto preparing = prepare(card, cancel);
+        const bool ready = co_await preparing;
+        if (stopsHere(self, cancel, outcome) || !ready)
+            co_return;
+    }
+    const QDateTime snapshot = card->updatedAt();
+    auto sending = m_clipUpsert.send(card, true, cancel);
+    BackendResult<std::optional<ClipUpsert::Answered>> sent = co_await sending;
+    if (stopsHere(self, cancel, outcome))
+        co_return;
+    BackendResult<void> pushed;
+    if (!sent) {
+        pushed = sent.error();
+    } else if (!*sent) {
+        co_return;
+    } else if (ClipUpsert::acknowledgesOnly(**sent)) {
+        // Saved with the others of the batch; until then a crash only sends the card again.
+        answered.append(std::move(**sent));
+        co_return;
+    } else {
+        // The merge writes the store itself; the answers got before it are written first.
+        auto acknowledging = acknowledgeClips(answered, outcome, cancel);
+        co_await acknowledging;
+        if (!self)
+            co_return;
+        auto applying = m_clipUpsert.apply(std::move(**sent), cancel);
+        pushed = co_await applying;
+        if (stopsHere(self, cancel, outcome) || pushed)
+            co_return;
+    }
+    // A failure halfway through a batch: what was answered before it is kept.
+    auto acknowledging = acknowledgeClips(answered, outcome, cancel);
+    co_await acknowledging;
+    if (!self)
+        co_return;
+    if (const APIError* api = pushed.error().api()) {
+        const PushFailureKind kind = recordServerFailure(outcome, *api);
+        if (isLive(*card)) {
+            auto rejecting = applyClipRejection(card, snapshot, api->code, kind, outcome, cancel);
+            co_await rejecting;
+        }
+    } else {
+        recordFailure(outcome, pushed.error(), QStringLiteral("push clip"));
+    }
+}
+
+QCoro::Task<void> SyncPusher::acknowledgeClips(QList<ClipUpsert::Answered>& answered,
+                                               Outcome& outcome, CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    if (answered.isEmpty())
+        co_return;
+    const QList<ClipUpsert::Answered> answers = std::exchange(answered, {});
+    const ClipUpsert& upsert = m_clipUpsert;
+    auto writing = writeUnderLease(this, m_store.context(), cancel,
+                                   [&] { return upsert.acknowledgeAll(answers); });
+    const Status written = co_await writing;
+    // A cancelled round that found the store busy leaves the cards dirty: they go out
+    // again, and the server keeps the newer version.
+    if (self && !written && !cancel.isCancelled())
+        recordFailure(outcome, written.error(), QStringLiteral("push clip"));
+}
+
+QCoro::Task<void> SyncPusher::applyClipRejection(std::shared_ptr<ClipCard> card, QDateTime snapshot,
+                                                 QString code, PushFailureKind kind,
+                                                 Outcome& outcome, CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    ModelContext& context = m_store.context();
+    auto writing = writeUnderLease(this, context, cancel, [&]() -> Status {
+        if (Status refreshed = card->refreshFromStore(context); !refreshed)
+            return refreshed;
+        if (card->updatedAt() == snapshot) {
+            // The next attempt uploads the content again.
+            if (code == blobNotReady)
+                card->setBlobID(std::nullopt);
+            if (kind == PushFailureKind::rejected)
+                card->setNeedsSync(false);
+        }
+        return m_store.save();
+    });
+    const Status applied = co_await writing;
+    if (self && !applied)
         recordFailure(outcome, applied.error(), QStringLiteral("push acknowledgement"));
 }
 

@@ -55,6 +55,11 @@ PushFailureKind pushFailureKind(const QString& code);
 // while the request was in flight goes out again. Records are looked up by id right before
 // they are handled, never held across phases.
 //
+// Cards are written a batch at a time (pushAttempted before, answers after), not one by
+// one: each durable commit costs a disk flush. A crash before a batch's answers are saved
+// leaves those cards dirty, so they are only sent again, and the server keeps the newer
+// version.
+//
 // While no complete pull is recorded, the untouched starter folders and cards stay back:
 // the account may already have a library that replaces them. Cards of a new folder whose
 // upsert has not succeeded yet, and cards of a folder being deleted, wait for the folder.
@@ -81,6 +86,9 @@ public:
 
     QCoro::Task<SyncStepResult> push(CancellationToken cancel = {});
 
+    // Cards marked, and answers written, per store write.
+    static constexpr qsizetype pushBatchSize = 50;
+
 private:
     struct Outcome {
         std::optional<QString> code;
@@ -98,11 +106,25 @@ private:
     QCoro::Task<void> pushFolders(QList<QUuid> ids, Outcome& outcome, CancellationToken cancel);
     QCoro::Task<BackendResult<void>> pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot,
                                                 CancellationToken cancel);
+    // Cards go in batches: one write marks a batch before its first request, and the
+    // answers that only acknowledge are written together at the end of the batch, or
+    // earlier when a failure, a halt, a cancellation or a merge comes first.
     QCoro::Task<void> pushClips(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
                                 CancellationToken cancel);
-    bool prepareClipForPush(ClipCard& card, Outcome& outcome) const;
-    void applyClipRejection(ClipCard& card, const QDateTime& snapshot, const QString& code,
-                            PushFailureKind kind, Outcome& outcome) const;
+    // The cards of a batch that may be sent, read again from the store, pushAttempted saved.
+    QCoro::Task<QList<std::shared_ptr<ClipCard>>> prepareClipsForPush(QList<QUuid> ids,
+                                                                      QSet<QUuid> excluding,
+                                                                      Outcome& outcome,
+                                                                      CancellationToken cancel);
+    QCoro::Task<void> pushClip(std::shared_ptr<ClipCard> card,
+                               QList<ClipUpsert::Answered>& answered, Outcome& outcome,
+                               CancellationToken cancel);
+    // Writes the answers kept so far in one save and empties the list.
+    QCoro::Task<void> acknowledgeClips(QList<ClipUpsert::Answered>& answered, Outcome& outcome,
+                                       CancellationToken cancel);
+    QCoro::Task<void> applyClipRejection(std::shared_ptr<ClipCard> card, QDateTime snapshot,
+                                         QString code, PushFailureKind kind, Outcome& outcome,
+                                         CancellationToken cancel);
     QCoro::Task<void> deleteClips(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
                                   CancellationToken cancel);
     QCoro::Task<void> deleteFolders(QList<QUuid> ids, Outcome& outcome, CancellationToken cancel);

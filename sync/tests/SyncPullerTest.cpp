@@ -1,4 +1,5 @@
 #include "SyncPuller.h"
+#include "AppGroup.h"
 #include "AwaitTask.h"
 #include "BackendFixture.h"
 #include "ClipCard.h"
@@ -6,6 +7,7 @@
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
 #include "SqliteConnection.h"
+#include "StarterFolders.h"
 #include "SyncErrorCode.h"
 #include "SyncProgress.h"
 #include "TestSupport.h"
@@ -334,4 +336,46 @@ TEST_F(Puller, APageThatFailsToSaveLeavesNothingOfItAndThePullResumesFromThePrev
     for (const QUuid& id : cards)
         EXPECT_TRUE(*store.clip(id));
     EXPECT_EQ(progress.value(SyncProgress::cursorKey).toLongLong(), backend.cursor());
+}
+
+TEST_F(Puller, AFirstPullIntoAStarterLibraryDropsOnlyWhatTheUserNeverTouched)
+{
+    struct Case {
+        const char* name;
+        // Which starter card the user edited before signing in, if any.
+        std::optional<int> edited;
+    };
+    const QList<Case> cases{{"untouched", std::nullopt}, {"one card edited", 2}};
+    for (const Case& c : cases) {
+        auto emptied = memoryContext();
+        ClipLocalStore fresh{*emptied, ImageStore(makeTempDir(QStringLiteral("blobs")))};
+        ASSERT_TRUE(*StarterFolders::createIfNeeded(*emptied));
+        const QList<QUuid> starterCards = StarterFolders::starterCardIDs();
+        const QList<QUuid> starterFolders = StarterFolders::starterFolders().keys();
+        ASSERT_FALSE(starterCards.isEmpty());
+        std::optional<QUuid> kept;
+        std::optional<QUuid> keptFolder;
+        if (c.edited) {
+            auto card = *fresh.clip(starterCards.at(*c.edited));
+            card->setContent(QStringLiteral("my own note"));
+            card->setUpdatedAt(card->createdAt().addSecs(60));
+            ASSERT_TRUE(emptied->save().ok());
+            kept = card->id();
+            keptFolder = card->folderID();
+        }
+        const QUuid account = serverFolder(QStringLiteral("Account"));
+        const QUuid accountCard = serverCard(account, QStringLiteral("theirs"), "theirs");
+        progress.remove(SyncProgress::lastSuccessfulAtKey);
+        SyncPuller first(fresh, transport, progress);
+        ASSERT_TRUE(await(first.pull())) << c.name;
+
+        EXPECT_TRUE(*fresh.clip(accountCard)) << c.name;
+        for (const QUuid& id : starterCards)
+            EXPECT_EQ(bool(*fresh.clip(id)), id == kept) << c.name;
+        // A starter folder stays only while it holds something of the user's.
+        for (const QUuid& id : starterFolders)
+            EXPECT_EQ(bool(*fresh.folder(id)), id == keptFolder) << c.name;
+    }
+    AppGroup::defaults().remove(StarterFolders::cardIDsKey);
+    AppGroup::defaults().remove(StarterFolders::foldersKey);
 }

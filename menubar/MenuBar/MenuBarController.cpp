@@ -215,8 +215,10 @@ void MenuBarController::install()
         m_services.panel.shortcuts->registerCurrentGlobalShortcut();
     }
     if (m_services.keyboard)
-        connect(m_services.keyboard, &KeyboardPlatform::hotKeyPressed, this,
-                &MenuBarController::toggle);
+        connect(m_services.keyboard, &KeyboardPlatform::hotKeyPressed, this, [this] {
+            qCInfo(log::menubar(), "hot key pressed");
+            toggle();
+        });
     qCInfo(log::menubar(), "menu bar ready");
 }
 

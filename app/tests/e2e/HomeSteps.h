@@ -147,7 +147,6 @@ inline void dragBetween(Session& user, const QString& window, QPoint from, QPoin
     dragOnScreen(screenPoint(user, window, from), screenPoint(user, window, to));
 }
 
-// Ends the program that shows `window` as the desktop does at log-out, and waits for it.
 // What clicking each of the first `count` cards puts on the clipboard, in grid order.
 inline QStringList copiedByClicks(Session& user, const QString& window, int count)
 {
@@ -167,6 +166,7 @@ inline QStringList copiedByClicks(Session& user, const QString& window, int coun
     return order;
 }
 
+// Ends the program that shows `window` as the desktop does at log-out, and waits for it.
 inline bool stopProgram(const QString& window, Session::Program& app)
 {
     const auto pid =

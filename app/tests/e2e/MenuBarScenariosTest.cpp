@@ -175,13 +175,25 @@ protected:
 
     // Opens the panel over the test window, captures the clipboard into it and chooses the
     // newest card by its slot shortcut.
+    // Presses the hot key until Pinora hears it: a key the X server let go by before the
+    // grab settled is pressed again, as a user would, while a key Pinora heard counts once.
+    void pressHotKey()
+    {
+        const int before = app->count("hot key pressed");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run("xdotool", {"key", "ctrl+alt+v"});
+            if (Session::waitUntil([&] { return app->count("hot key pressed") > before; }, 5000))
+                return;
+        }
+    }
+
     void chooseCardFromTheTestWindow(bool numLock)
     {
         setClipboard(cardText);
         run("xdotool", {"windowfocus", "--sync", window});
         if (numLock)
             run("xdotool", {"key", "Num_Lock"});
-        run("xdotool", {"key", "ctrl+alt+v"});
+        pressHotKey();
         ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
         run("xdotool", {"key", "ctrl+shift+v"});
         ASSERT_TRUE(Session::waitUntil([&] { return storedCards(cardText) == 1; }, 15000));
@@ -233,14 +245,14 @@ TEST_F(TrayPanel, EscapeClosesThePanelAndTheWindowInFrontGetsTheFocusBack)
 {
     startWith(false, false);
     run("xdotool", {"windowfocus", "--sync", window});
-    run("xdotool", {"key", "ctrl+alt+v"});
+    pressHotKey();
     ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
     EXPECT_TRUE(Session::waitUntil([&] { return focused() != window; }, 5000));
     run("xdotool", {"key", "Escape"});
     ASSERT_TRUE(panelShown(false));
     EXPECT_TRUE(Session::waitUntil([&] { return focused() == window; }, 5000));
     // The hot key opens it again.
-    run("xdotool", {"key", "ctrl+alt+v"});
+    pressHotKey();
     EXPECT_TRUE(panelShown(true));
 }
 
@@ -260,7 +272,7 @@ TEST_F(TrayPanel, ACardDraggedOntoAnotherTakesItsPlace)
     groupPrefs.close();
     startWith(true, true);
     run("xdotool", {"windowfocus", "--sync", window});
-    run("xdotool", {"key", "ctrl+alt+v"});
+    pressHotKey();
     ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
     // The first capture lays out the starter folders, and the card joins the first.
     setClipboard(cardText);

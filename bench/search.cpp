@@ -50,10 +50,18 @@ constexpr int folderCount = 50;
 using bench::configurationIn;
 using bench::fail;
 
+// The search data's own layout: a library indexed under another is indexed again.
+constexpr int searchDataVersion = 3;
+
 QString benchDir(const char* name)
 {
     return QDir::tempPath() +
            QStringLiteral("/pinora-bench-%1-v%2").arg(QLatin1String(name)).arg(libraryVersion);
+}
+
+QString indexedDir()
+{
+    return benchDir("search-indexed") + QStringLiteral("-s%1").arg(searchDataVersion);
 }
 
 // Builds a library once with `build` into `dir`, marking it complete when done.
@@ -224,7 +232,7 @@ Status checkpoint(SqliteConnection& connection)
 ModelConfiguration buildIndexed(benchmark::State* state)
 {
     const ModelConfiguration base = searchLibrary();
-    const QString dir = benchDir("search-indexed");
+    const QString dir = indexedDir();
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     const ModelConfiguration configuration = configurationIn(dir);
@@ -307,7 +315,7 @@ ModelConfiguration buildIndexed(benchmark::State* state)
 
 ModelConfiguration indexedLibrary(benchmark::State* state)
 {
-    const QString dir = benchDir("search-indexed");
+    const QString dir = indexedDir();
     if (!state && QFileInfo::exists(dir + QStringLiteral("/complete")))
         return configurationIn(dir);
     return buildIndexed(state);

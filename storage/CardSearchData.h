@@ -26,11 +26,14 @@ class SqliteConnection;
 //   comparison (SearchFolding);
 // - CardSearchGrams: a contentless FTS5 index whose terms are the distinct one-, two- and
 //   three-character strings of each folded text, worked out while folding and handed
-//   over as a list (tokenizer "pinora_gram_list");
+//   over as a list (tokenizer "pinora_gram_list"). A card's entry is numbered by its
+//   folder's slot (CardSearchFolder) in the high bits and the card's row in the low ones,
+//   so that the entries of one folder lie together and a search looks up one folder's
+//   candidates at a cost in proportion to that folder;
 // - CardSearchQueue: the cards whose folded text is missing or stale.
 //
 // Plain SQL triggers on ClipCard put a card on the queue whenever its title, content,
-// type or type identifier changes, when it is inserted and when it is deleted. They need
+// type, type identifier or folder changes, when it is inserted and when it is deleted. They need
 // nothing registered on the connection, so every writer of the store keeps the queue
 // right, other processes and older builds included; only the connections that read or
 // write the index itself need the tokenizer (prepareConnection). The queue is worked off
@@ -122,10 +125,16 @@ public:
     struct Folder {
         QUuid id;
         QString name;
+        // Where the index keeps the entries of this folder's cards; -1 while it has none.
+        qint64 slot = -1;
+        // Its cards are the places from `first` up to `end`.
+        int first = 0;
+        int end = 0;
     };
     struct Card {
         QUuid id;
         int folder = 0;
+        qint64 row = 0;
     };
 
     // What the last complete search over these cards found. A query whose folded form
@@ -158,6 +167,9 @@ private:
     // Sorted rows and their places, side by side.
     std::vector<qint64> m_rows;
     std::vector<int> m_places;
+    // The place of every row from 0 up, -1 for none, when the rows are dense enough for
+    // it to be small: then a place is found without a search.
+    std::vector<int> m_placeByRow;
     std::vector<Card> m_cards;
     QList<Folder> m_folders;
 };
@@ -176,7 +188,8 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
 // and returns what it had, which is not remembered: the search before it stays the one
 // the next search narrows. In ascending order, each place once.
 //
-// With `onFolders`, the search goes through the folders in display order and hands it the
+// The search goes through the folders in display order, looking each one's candidates up
+// on its own. With `onFolders`, it hands it the
 // places (ascending) of the cards found in a run of whole folders as soon as that run is
 // done, while the later folders are still to be looked at; the runs follow one another,
 // and together they are the result, which is returned whole all the same. A folder is

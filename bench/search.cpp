@@ -451,6 +451,26 @@ void BM_Query(benchmark::State& state)
 }
 BENCHMARK(BM_Query)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Each query just after the library changed, as after a save: the live cards the search
+// keeps are read again, the folders at once and each folder's cards when the search
+// comes to it.
+void BM_QueryAfterChange(benchmark::State& state)
+{
+    QueryRun run;
+    const QStringList list = queries(int(state.range(0))).mid(0, 100);
+    for (auto _ : state) {
+        run.ms.clear();
+        run.firstMs.clear();
+        for (const QString& query : list) {
+            run.live = {};
+            run.search(query);
+        }
+    }
+    reportByLength(state, run.ms);
+    reportByLength(state, run.firstMs, "first_");
+}
+BENCHMARK(BM_QueryAfterChange)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+
 // Each query typed a character at a time, every keystroke searched, as when the user types
 // slower than the debounce: each search after the first extends the one before. With a
 // second argument of 1, each query typed out is then erased a character at a time, and

@@ -466,24 +466,30 @@ struct Earlier {
 
 // Reads cards with `sql` (pk, title, content, typeRawValue, canonicalUTI) and keeps those
 // with a place in `live` that match, folding them as it goes.
+// A card found, and the folder it has its place in.
+using FolderRow = std::pair<int, qint64>;
+
+// Reads live cards with `sql` (cardColumns) and keeps those in a live folder that match,
+// folding them as it goes.
 Status scanCards(SqliteConnection& connection, const QString& sql, const QString& folded,
                  const QLocale& locale, const LiveCards& live, const Earlier& earlier,
-                 const std::function<bool()>& cancelled, Rows& out)
+                 const std::function<bool()>& cancelled, std::vector<FolderRow>& out)
 {
     int seen = 0;
     return run(connection, sql, {}, [&](const SqliteQuery& q) {
         if (cancelled && ++seen % 64 == 0 && cancelled())
             return false;
         const qint64 row = q.columnInt(0);
-        if (live.placeOf(row) >= 0 && earlier.allows(row) &&
+        const int folder = live.folderOf(textAt(q, 5));
+        if (folder >= 0 && earlier.allows(row) &&
             cardMatches(folded, textAt(q, 1), textAt(q, 3), textAt(q, 2), textAt(q, 4), locale))
-            out.push_back(row);
+            out.emplace_back(folder, row);
         return true;
     });
 }
 
 const QString cardColumns =
-    QStringLiteral("c.pk, c.title, c.content, c.typeRawValue, c.canonicalUTI");
+    QStringLiteral("c.pk, c.title, c.content, c.typeRawValue, c.canonicalUTI, c.folderID");
 
 // Looks for a text in the rest of folded search texts a window at a time, so that a rest
 // that holds it early is not read to its end: most of what a search reads otherwise.
@@ -732,16 +738,12 @@ constexpr std::size_t largestBatch = 4096;
 // hold twice as many candidates, so that a library of many small folders is not
 // confirmed a few cards per statement. Stops when cancelled, without handing on a run it
 // did not finish.
-Status confirmFolderByFolder(SqliteConnection& connection, const QString& folded,
-                             const LiveCards& live, const QSet<qint64>& unindexed,
-                             const Rows& pending, bool storesUtf8, const Earlier& earlier,
-                             Windows* windows, const std::function<bool()>& cancelled,
-                             const RowsFound& deliver, Rows& out)
+Status confirmFolderByFolder(SqliteConnection& connection, const QString& folded, LiveCards& live,
+                             const QSet<qint64>& unindexed, std::vector<FolderRow> found,
+                             bool storesUtf8, const Earlier& earlier, Windows* windows,
+                             const std::function<bool()>& cancelled, const RowsFound& deliver,
+                             Rows& out)
 {
-    std::vector<std::pair<int, qint64>> found;
-    found.reserve(pending.size());
-    for (qint64 row : pending)
-        found.emplace_back(live.at(live.placeOf(row)).folder, row);
     std::sort(found.begin(), found.end());
     const QString match = folded.contains(QChar(0)) ? QString() : matchExpression(folded);
     const int folders = int(live.folders().size());
@@ -752,6 +754,8 @@ Status confirmFolderByFolder(SqliteConnection& connection, const QString& folded
     for (int folder = 0; folder < folders; ++folder) {
         if (cancelled && cancelled())
             return {};
+        if (auto status = readLiveCards(connection, live, folder); !status)
+            return status;
         auto candidates = candidatesIn(connection, folded, match, live, folder, unindexed, earlier);
         if (!candidates)
             return candidates.error();
@@ -781,7 +785,7 @@ Status confirmFolderByFolder(SqliteConnection& connection, const QString& folded
 }
 
 Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
-                            const QLocale& locale, const LiveCards& live, const Earlier& earlier,
+                            const QLocale& locale, LiveCards& live, const Earlier& earlier,
                             Windows* windows, const std::function<bool()>& cancelled,
                             const RowsFound& deliver)
 {
@@ -791,11 +795,17 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
         return installed.error();
     if (!*installed) {
         // Nothing indexed yet: read every live card, as a search without an index would.
+        if (auto status = readLiveCards(connection, live, int(live.folders().size())); !status)
+            return status.error();
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
                             QStringLiteral(" FROM ClipCard c WHERE c.deletedAt IS NULL");
-        if (auto status = scanCards(connection, sql, folded, locale, live, earlier, cancelled, out);
+        std::vector<FolderRow> found;
+        if (auto status =
+                scanCards(connection, sql, folded, locale, live, earlier, cancelled, found);
             !status)
             return status.error();
+        for (const FolderRow& card : found)
+            out.push_back(card.second);
         if (deliver && !out.empty() && !(cancelled && cancelled()))
             deliver(out);
         return out;
@@ -805,7 +815,7 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
         return unindexed.error();
     // Cards the index cannot answer for are read directly, before any group is handed
     // on, so that each group is whole when it is.
-    Rows pending;
+    std::vector<FolderRow> pending;
     if (!unindexed->isEmpty()) {
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
                             QStringLiteral(" FROM ClipCard c WHERE c.pk IN (") + unindexedCards +
@@ -818,8 +828,9 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
     auto utf8 = storesUtf8(connection);
     if (!utf8)
         return utf8.error();
-    if (auto status = confirmFolderByFolder(connection, folded, live, *unindexed, pending, *utf8,
-                                            earlier, windows, cancelled, deliver, out);
+    if (auto status =
+            confirmFolderByFolder(connection, folded, live, *unindexed, std::move(pending), *utf8,
+                                  earlier, windows, cancelled, deliver, out);
         !status)
         return status.error();
     return out;
@@ -1245,29 +1256,30 @@ int LiveCards::placeOf(qint64 row) const
 {
     if (!m_placeByRow.empty())
         return row >= 0 && row < qint64(m_placeByRow.size()) ? m_placeByRow[std::size_t(row)] : -1;
-    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), row);
-    if (it == m_rows.end() || *it != row)
-        return -1;
-    return m_places[std::size_t(it - m_rows.begin())];
+    return m_placeOfRow.value(row, -1);
 }
 
 namespace {
 
+// Rows up to this many are kept as a table of places (4 MiB at most).
+constexpr qint64 rowTableMost = 1 << 20;
+
 // Where the index keeps each folder's entries, for the folders that have any.
-Status readSlots(SqliteConnection& connection, const QHash<QUuid, int>& folderIndex,
-                 QList<LiveCards::Folder>& folders)
+Status readSlots(SqliteConnection& connection, QList<LiveCards::Folder>& folders)
 {
     auto installed = isInstalled(connection);
     if (!installed)
         return installed.error();
     if (!*installed)
         return {};
+    QHash<QUuid, int> index;
+    for (int i = 0; i < folders.size(); ++i)
+        index.insert(folders[i].id, i);
     return run(connection, QStringLiteral("SELECT folder, slot FROM CardSearchFolder"), {},
                [&](const SqliteQuery& q) {
                    const QUuid id = uuidAt(q, 0).value_or(QUuid());
-                   if (const auto index = folderIndex.constFind(id);
-                       index != folderIndex.constEnd())
-                       folders[*index].slot = q.columnInt(1);
+                   if (const auto at = index.constFind(id); at != index.constEnd())
+                       folders[*at].slot = q.columnInt(1);
                    return true;
                });
 }
@@ -1288,89 +1300,70 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
         return {};
     live.m_found.reset();
     QList<LiveCards::Folder> folders;
-    QHash<QUuid, int> folderIndex;
-    if (auto status = run(connection,
-                          QStringLiteral("SELECT id, name FROM Folder WHERE deletedAt IS NULL "
-                                         "ORDER BY sortOrder, id"),
-                          {},
+    QHash<QString, int> byKey;
+    if (auto status =
+            run(connection,
+                QStringLiteral("SELECT id, name FROM Folder WHERE deletedAt IS NULL "
+                               "ORDER BY sortOrder, id"),
+                {},
+                [&](const SqliteQuery& q) {
+                    QString key = textAt(q, 0);
+                    // A folder listed twice keeps its first place.
+                    if (!byKey.contains(key)) {
+                        byKey.insert(key, int(folders.size()));
+                        folders.append({QUuid::fromString(key), textAt(q, 1), -1, 0, 0, key});
+                    }
+                    return true;
+                });
+        !status)
+        return status;
+    if (auto status = readSlots(connection, folders); !status)
+        return status;
+    qint64 lastRow = 0;
+    if (auto status = run(connection, QStringLiteral("SELECT max(pk) FROM ClipCard"), {},
                           [&](const SqliteQuery& q) {
-                              const QUuid id = uuidAt(q, 0).value_or(QUuid());
-                              // A folder listed twice keeps its first place.
-                              if (!folderIndex.contains(id)) {
-                                  folderIndex.insert(id, int(folders.size()));
-                                  folders.append({id, textAt(q, 1)});
-                              }
-                              return true;
+                              lastRow = q.columnInt(0);
+                              return false;
                           });
         !status)
         return status;
-    struct Placed {
-        qint64 row;
-        int folder;
-        QUuid id;
-        QString sortKey;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(live.m_cards.size());
-    // The unary plus keeps the deletion test off the indexes, so that the whole scan is
-    // answered by the covering folder index instead of the card records.
-    auto status =
-        run(connection,
-            QStringLiteral("SELECT pk, id, folderID, sortKey FROM ClipCard WHERE "
-                           "+deletedAt IS NULL AND folderID IS NOT NULL"),
-            {}, [&](const SqliteQuery& q) {
-                const auto folder = uuidAt(q, 2);
-                const auto index = folder ? folderIndex.constFind(*folder) : folderIndex.constEnd();
-                if (index != folderIndex.constEnd())
-                    placed.push_back(
-                        {q.columnInt(0), *index, uuidAt(q, 1).value_or(QUuid()), textAt(q, 3)});
+    live.m_placeOfRow.clear();
+    live.m_placeByRow.clear();
+    if (lastRow >= 0 && lastRow < rowTableMost)
+        live.m_placeByRow.assign(std::size_t(lastRow + 1), -1);
+    live.m_cards.clear();
+    live.m_folders = std::move(folders);
+    live.m_folderByKey = std::move(byKey);
+    live.m_foldersRead = 0;
+    live.m_dataVersion = version;
+    return {};
+}
+
+Status readLiveCards(SqliteConnection& connection, LiveCards& live, int throughFolder)
+{
+    const int last = std::min(throughFolder, int(live.m_folders.size()) - 1);
+    for (; live.m_foldersRead <= last; ++live.m_foldersRead) {
+        LiveCards::Folder& folder = live.m_folders[live.m_foldersRead];
+        folder.first = int(live.m_cards.size());
+        // Answered by the folder index in the folder's own order.
+        auto status = run(
+            connection,
+            QStringLiteral("SELECT pk, id FROM ClipCard WHERE folderID = ? AND "
+                           "deletedAt IS NULL ORDER BY sortKey, id"),
+            {folder.key}, [&](const SqliteQuery& q) {
+                const qint64 row = q.columnInt(0);
+                const int place = int(live.m_cards.size());
+                live.m_cards.push_back({uuidAt(q, 1).value_or(QUuid()), live.m_foldersRead, row});
+                if (live.m_placeByRow.empty())
+                    live.m_placeOfRow.insert(row, place);
+                else if (row >= 0 && row < qint64(live.m_placeByRow.size()))
+                    live.m_placeByRow[std::size_t(row)] = place;
                 return true;
             });
-    if (!status)
-        return status;
-    // The bytes of an id order like its upper-case text, as a folder's grid sorts it.
-    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        if (a.folder != b.folder)
-            return a.folder < b.folder;
-        if (a.sortKey != b.sortKey)
-            return a.sortKey < b.sortKey;
-        return a.id.toRfc4122() < b.id.toRfc4122();
-    });
-    std::vector<std::pair<qint64, int>> byRow;
-    byRow.reserve(placed.size());
-    live.m_cards.clear();
-    live.m_cards.reserve(placed.size());
-    for (const Placed& card : placed) {
-        byRow.emplace_back(card.row, int(live.m_cards.size()));
-        live.m_cards.push_back({card.id, card.folder, card.row});
+        if (!status)
+            return status;
+        folder.end = int(live.m_cards.size());
     }
-    std::sort(byRow.begin(), byRow.end());
-    live.m_rows.resize(byRow.size());
-    live.m_places.resize(byRow.size());
-    for (std::size_t i = 0; i < byRow.size(); ++i) {
-        live.m_rows[i] = byRow[i].first;
-        live.m_places[i] = byRow[i].second;
-    }
-    // Rows are numbered from 1 as cards are made, so a library's rows mostly fill the range.
-    live.m_placeByRow.clear();
-    if (!byRow.empty() && byRow.front().first >= 0 &&
-        byRow.back().first < 4 * qint64(byRow.size()) + 1024) {
-        live.m_placeByRow.assign(std::size_t(byRow.back().first + 1), -1);
-        for (const auto& [row, place] : byRow)
-            live.m_placeByRow[std::size_t(row)] = place;
-    }
-    for (LiveCards::Folder& folder : folders)
-        folder.first = folder.end = 0;
-    for (int place = int(live.m_cards.size()) - 1; place >= 0; --place) {
-        LiveCards::Folder& folder = folders[live.m_cards[std::size_t(place)].folder];
-        if (folder.end == 0)
-            folder.end = place + 1;
-        folder.first = place;
-    }
-    if (auto status = readSlots(connection, folderIndex, folders); !status)
-        return status;
-    live.m_folders = std::move(folders);
-    live.m_dataVersion = version;
     return {};
 }
 

@@ -117,9 +117,10 @@ Result<qint64> queuedCount(SqliteConnection& connection);
 // missing, has no place. A search names the cards it finds by their place here, so that
 // grouping and ordering its results is a sort of numbers.
 //
-// One searching connection keeps one, and reads it again only when the store changed
-// since (any commit of another connection), from the indexes, never from the card
-// records themselves.
+// One searching connection keeps one. It reads the folders again only when the store
+// changed since (any commit of another connection), and the cards of a folder only once a
+// search comes to that folder, from the folder's own index, never from the card records
+// themselves: the first folder's results wait for that folder's cards alone.
 class LiveCards {
 public:
     struct Folder {
@@ -127,9 +128,11 @@ public:
         QString name;
         // Where the index keeps the entries of this folder's cards; -1 while it has none.
         qint64 slot = -1;
-        // Its cards are the places from `first` up to `end`.
+        // Once its cards are read, they are the places from `first` up to `end`.
         int first = 0;
         int end = 0;
+        // The id as the store keeps it, by which its cards name it.
+        QString key;
     };
     struct Card {
         QUuid id;
@@ -151,31 +154,43 @@ public:
         bool has(qint64 row) const { return std::binary_search(rows.begin(), rows.end(), row); }
     };
 
-    // The place of the card stored in `row`, or -1 when it has none.
+    // The place of the card stored in `row`, or -1 when it has none or its folder's cards
+    // have not been read yet.
     int placeOf(qint64 row) const;
     const Card& at(int place) const { return m_cards[std::size_t(place)]; }
     const QList<Folder>& folders() const { return m_folders; }
+    // The folder cards name by `key`, or -1 when it is not a live folder.
+    int folderOf(const QString& key) const { return m_folderByKey.value(key, -1); }
+    // The cards read so far.
     int size() const { return int(m_cards.size()); }
+    // The folders whose cards have been read: the first ones in display order.
+    int foldersRead() const { return m_foldersRead; }
 
     const std::optional<Found>& found() const { return m_found; }
     void setFound(std::optional<Found> found) { m_found = std::move(found); }
 
 private:
     friend Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
+    friend Status readLiveCards(SqliteConnection& connection, LiveCards& live, int throughFolder);
     std::optional<qint64> m_dataVersion;
     std::optional<Found> m_found;
-    // Sorted rows and their places, side by side.
-    std::vector<qint64> m_rows;
-    std::vector<int> m_places;
-    // The place of every row from 0 up, -1 for none, when the rows are dense enough for
-    // it to be small: then a place is found without a search.
+    // The place of every row from 0 up, -1 for none, when the store's rows are few enough
+    // for that to be small; otherwise by row.
     std::vector<int> m_placeByRow;
+    QHash<qint64, int> m_placeOfRow;
     std::vector<Card> m_cards;
     QList<Folder> m_folders;
+    QHash<QString, int> m_folderByKey;
+    int m_foldersRead = 0;
 };
 
-// Reads the live cards again when the store changed since `live` was read.
+// Reads the live folders again when the store changed since `live` was read; their cards
+// are then read again as searches come to them.
 Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
+
+// Reads the cards of the folders up to `throughFolder` (an index into live.folders(), or
+// past the last for all of them) that are not read yet, a folder at a time.
+Status readLiveCards(SqliteConnection& connection, LiveCards& live, int throughFolder);
 
 // The places in `live` of the cards whose title or search text contains `query`,
 // compared folded; the query is taken as it stands (nothing trimmed), and an empty query

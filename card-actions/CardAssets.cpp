@@ -10,6 +10,11 @@ bool isLiveCard(const ClipCard& card)
     return card.isAttached() && !card.deletedAt().has_value();
 }
 
+QCoro::Task<std::optional<QByteArray>> CardAssets::remoteThumbnail(std::shared_ptr<ClipCard>)
+{
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::shared_ptr<ClipCard>>
 LocalCardAssets::createImageCard(QByteArray bytes, ClipType type, QString canonicalMime,
                                  std::shared_ptr<Folder> folder)

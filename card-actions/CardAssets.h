@@ -25,6 +25,11 @@ public:
     // The original bytes of a live image or file card; nothing for a deleted card, one in
     // no context, or when the bytes cannot be had.
     virtual QCoro::Task<std::optional<QByteArray>> originalData(std::shared_ptr<ClipCard> card) = 0;
+
+    // The thumbnail of a live image card that has no picture file on this machine, brought
+    // from wherever its content lives; nothing when it cannot be had. The grid asks only
+    // after finding no file. The files here have nothing more to give.
+    virtual QCoro::Task<std::optional<QByteArray>> remoteThumbnail(std::shared_ptr<ClipCard> card);
 };
 
 // The blob files on this machine and nothing more: deferred content never arrives.

@@ -4,6 +4,7 @@
 #include "DeferredText.h"
 #include "Folder.h"
 #include "ImageUtils.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
 #include "SignOutAwareAuth.h"
 #include "SignOutCoordinator.h"
@@ -223,10 +224,20 @@ ClipAssetService::keepIfStillWanted(QByteArray bytes, ImageStore store, QUuid cl
     // With no context left nobody can tell; the files stay for the orphan clean-up.
     if (!context)
         co_return std::nullopt;
-    const auto wanted = StoreWrite::withLock(*context, [&] {
+    // In line for "write" while the GUI thread goes on: another process may hold it for a
+    // second.
+    const ModelConfiguration configuration = context->configuration();
+    auto waiting =
+        waitForStoreLease(configuration, StoreLease::writePurpose, writeLeasePatience, {});
+    Result<StoreLease> lease = co_await waiting;
+    if (!context)
+        co_return std::nullopt;
+    if (!lease)
+        co_return bytes;
+    const bool wanted = StoreWrite::withLease(configuration, std::move(*lease), [&] {
         return SignOutCoordinator::resetGeneration() == generation && hasLiveCard(*context, clipID);
     });
-    if (!wanted || *wanted)
+    if (wanted)
         co_return bytes;
     auto deleting = deleteFiles(store, clipID);
     co_await deleting;

@@ -2,6 +2,7 @@
 
 #include "ClipCard.h"
 #include "HttpTypes.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
 #include "SignOutCoordinator.h"
 #include "StoreWrite.h"
@@ -104,8 +105,20 @@ QCoro::Task<FillResult> fill(std::shared_ptr<ClipCard> card, ModelContext& conte
 
     // Invalid sequences become U+FFFD: a body is repaired, never refused.
     const QString text = QString::fromUtf8(*bytes);
-    const auto applied =
-        StoreWrite::withLock(context, [&] { return apply(context, save, expected, text); });
+    // In line for "write" while the GUI thread goes on: another process may hold it for a
+    // second.
+    const ModelConfiguration configuration = context.configuration();
+    auto waiting =
+        waitForStoreLease(configuration, StoreLease::writePurpose, writeLeasePatience, cancel);
+    Result<StoreLease> lease = co_await waiting;
+    if (!alive || cancel.isCancelled())
+        co_return FillResult::dropped();
+    if (!lease) {
+        logSyncStepFailure(lease.error(), saveStep);
+        co_return FillResult::dropped();
+    }
+    const auto applied = StoreWrite::withLease(
+        configuration, std::move(*lease), [&] { return apply(context, save, expected, text); });
     if (!applied) {
         logSyncStepFailure(applied.error(), saveStep);
         co_return FillResult::dropped();

@@ -12,6 +12,9 @@
 
 namespace pinora {
 
+// How long a write waits in line for the "write" lease, as StoreWrite::withLock does.
+inline constexpr std::chrono::milliseconds writeLeasePatience{1000};
+
 // Waits in line for a lease of the store without blocking the thread. A fired token ends
 // the wait at once with ECANCELED; `timeout` ends it with EBUSY.
 QCoro::Task<Result<StoreLease>> waitForStoreLease(ModelConfiguration configuration, QString purpose,

@@ -58,6 +58,9 @@ public:
     bool testHost() const { return m_testHost; }
     // The service graph while the store is open.
     AppServices* services() const;
+    // The backend's app configuration; null without a configured identity service (no
+    // sync, so no maintenance and no required update to hear of).
+    std::shared_ptr<AppConfigStore> appConfig() const { return m_appConfig; }
     // The start-up steps that ran, in order.
     const QStringList& stepsRun() const { return m_stepsRun; }
 
@@ -87,7 +90,8 @@ private:
     // the program, the shortcut store and the updater wrapper.
     AuthStore* m_authStore = nullptr;
     // The backend's maintenance and required-update state, polled while in maintenance.
-    std::unique_ptr<AppConfigStore> m_appConfig;
+    // Shared with the maintenance notices the windows hold.
+    std::shared_ptr<AppConfigStore> m_appConfig;
     std::unique_ptr<AppActions> m_actions;
     QObject* m_shortcuts = nullptr;
     QObject* m_updater = nullptr;

@@ -3,11 +3,14 @@
 #include "AppConfigStore.h"
 #include "AppSyncKeeper.h"
 #include "AuthStore.h"
+#include "ClipAssetService.h"
 #include "LaunchQueue.h"
 #include "LibraryChanges.h"
 #include "ModelContext.h"
+#include "NetworkMonitor.h"
 #include "SaveNotifications.h"
 #include "SyncEngine.h"
+#include "SyncedCardAssets.h"
 #include "WidgetRefresh.h"
 #include "WidgetReloadScheduler.h"
 
@@ -108,8 +111,7 @@ void AppServices::run(Step step)
         bindAccount();
         break;
     case Step::imageAssets:
-        // The sync layer's asset service replaces this with one that also transfers blobs.
-        m_images = std::make_unique<LocalImageCardAssets>(ImageStore::shared());
+        makeImageAssets();
         break;
     case Step::maintenanceEndedHook:
         // The end of maintenance asks for a round after its debounce rather than at once, so
@@ -173,6 +175,22 @@ void AppServices::makeSyncEngine()
     m_engine =
         SyncEngine::makeDefault(*m_mainContext, d.tokenAuth, *d.appConfig, d.identityConfigured);
     m_sync = m_engine.get();
+}
+
+void AppServices::makeImageAssets()
+{
+    // Without an engine nothing may reach the backend: a service that never asks it.
+    const Dependencies& d = m_dependencies;
+    auto service = m_engine
+                       ? ClipAssetService::live(d.tokenAuth, m_engine->enabled())
+                       : std::make_unique<ClipAssetService>(nullptr, ImageStore::shared(), false);
+    // Signed out or offline, the screens see the files on this machine and nothing is asked.
+    auto available = [engine = QPointer<SyncEngine>(m_engine.get()),
+                      auth = QPointer<AuthStore>(d.authStore)] {
+        return engine && engine->enabled() && auth && auth->userID().has_value() &&
+               NetworkMonitor::shared().isOnline();
+    };
+    m_images = std::make_unique<SyncedCardAssets>(std::move(service), std::move(available));
 }
 
 void AppServices::bindAccount()

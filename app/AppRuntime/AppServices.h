@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageCardAssets.h"
+#include "CardAssets.h"
 #include "LaunchMaintenance.h"
 #include "ModelContainer.h"
 
@@ -77,7 +77,9 @@ public:
     const std::shared_ptr<ModelContainer>& container() const { return m_container; }
     // The main model context: the container's one context on the GUI thread.
     ModelContext& mainContext() const { return *m_mainContext; }
-    ImageCardAssets& images() const { return *m_images; }
+    // The card contents every screen reads through: the files here, and what is only on the
+    // backend while a signed-in user is online.
+    CardAssets& images() const { return *m_images; }
     // Null until the sync engine, the menu-bar controller and the sync keeper exist.
     QObject* sync() const { return m_sync; }
     SyncEngine* syncEngine() const { return m_engine.get(); }
@@ -104,13 +106,14 @@ private:
     void observeLibraryChanges();
     void runLaunchMaintenance();
     void makeSyncEngine();
+    void makeImageAssets();
     void bindAccount();
     void startSyncKeeper();
 
     const Dependencies m_dependencies;
     std::shared_ptr<ModelContainer> m_container;
     std::unique_ptr<ModelContext> m_mainContext;
-    std::unique_ptr<ImageCardAssets> m_images;
+    std::unique_ptr<CardAssets> m_images;
     std::unique_ptr<SyncEngine> m_engine;
     std::unique_ptr<AppSyncKeeper> m_keeper;
     QObject* m_sync = nullptr;

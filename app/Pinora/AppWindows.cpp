@@ -1,16 +1,17 @@
 #include "AppWindows.h"
 
+#include "AppConfigStore.h"
 #include "AppInstance.h"
 #include "AppScenes.h"
+#include "AppServices.h"
 #include "AuthStore.h"
-#include "CardAssets.h"
 #include "CrashReporting.h"
 #include "DeepLinkRouter.h"
 #include "DefaultsSuites.h"
 #include "HomeEnvironment.h"
-#include "ImageStore.h"
 #include "L10n.h"
 #include "Log.h"
+#include "MaintenanceNotice.h"
 #include "RootScreen.h"
 #include "SyncEngine.h"
 #include "SyncEngineState.h"
@@ -42,8 +43,8 @@ AppWindows::AppWindows(AppScenes& scenes, AppInstance& instance, QObject* parent
 
 AppWindows::~AppWindows()
 {
-    // The window's content holds the pasteboard, the card contents and the router; it goes
-    // first, and the router is no longer handed links.
+    // The window's content holds the pasteboard and the router; it goes first, and the
+    // router is no longer handed links.
     m_engine.reset();
     m_scenes.setDeepLinkHandler({});
 }
@@ -77,9 +78,10 @@ void AppWindows::provideHomeEnvironment()
     if (!services || m_homeEnvironment || m_scenes.testHost() || !m_mainWindow)
         return;
     m_pasteboard = std::make_unique<X11Pasteboard>();
-    m_cardAssets = std::make_unique<LocalCardAssets>(ImageStore::shared());
     m_rootScreen = std::make_unique<RootScreenSelector>(DefaultsSuites::standard());
-    HomeEnvironment::Services home{services->mainContext(), *m_cardAssets, *m_pasteboard};
+    // The services' card contents, shared with the tray panel: a card pulled from another
+    // device shows and copies what only the backend holds.
+    HomeEnvironment::Services home{services->mainContext(), services->images(), *m_pasteboard};
     home.actions = m_scenes.actions();
     home.rootScreen = m_rootScreen.get();
     home.deepLinks = m_deepLinks.get();
@@ -96,6 +98,8 @@ void AppWindows::provideHomeEnvironment()
             co_await round;
         };
     }
+    if (std::shared_ptr<AppConfigStore> config = m_scenes.appConfig())
+        home.maintenance = MaintenanceNotice::over(std::move(config));
     if (QPointer<AuthStore> auth = m_scenes.authStore())
         home.currentUserID = [auth] { return auth ? auth->userID() : std::nullopt; };
     home.recordFailure = [](const Error& error, const char* context) {

@@ -14,7 +14,6 @@ namespace pinora {
 
 class AppInstance;
 class AppScenes;
-class CardAssets;
 class DeepLinkRouter;
 class HomeEnvironment;
 class Pasteboard;
@@ -54,9 +53,8 @@ private:
     QPointer<QQuickWindow> m_mainWindow;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_trayMenu;
-    // The process's general pasteboard and card contents, for the main window's content.
+    // The process's general pasteboard, for the main window's content.
     std::unique_ptr<Pasteboard> m_pasteboard;
-    std::unique_ptr<CardAssets> m_cardAssets;
     std::unique_ptr<RootScreenSelector> m_rootScreen;
     std::unique_ptr<HomeEnvironment> m_homeEnvironment;
     // Card links wait here for the home screen, also while the store is still closed.

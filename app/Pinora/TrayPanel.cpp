@@ -1,5 +1,6 @@
 #include "TrayPanel.h"
 
+#include "AppConfigStore.h"
 #include "AppInfo.h"
 #include "AppScenes.h"
 #include "AppServices.h"
@@ -9,13 +10,13 @@
 #include "CardAssets.h"
 #include "DefaultsSuite.h"
 #include "DefaultsSuites.h"
-#include "ImageStore.h"
 #include "KeyboardLayout.h"
 #include "L10n.h"
 #include "LaunchQueue.h"
 #include "MacUpdater.h"
 #include "MainMenuCommands.h"
 #include "MainMenuFolders.h"
+#include "MaintenanceNotice.h"
 #include "MenuBarController.h"
 #include "MenuBarSyncState.h"
 #include "RootScreen.h"
@@ -79,7 +80,6 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
     };
     prompts.openSettings = prompts.askForConsent;
     m_autoPaste = std::make_unique<AutoPaste>(*m_desktop, standard, prompts);
-    m_assets = std::make_unique<LocalCardAssets>(ImageStore::shared());
     m_network = std::make_unique<QNetworkAccessManager>();
     // Windows on this desktop show in the taskbar by themselves: nothing to switch first.
     m_updater = std::make_unique<MacUpdater>([] {}, *m_network, updaterOptions());
@@ -135,7 +135,7 @@ void TrayPanel::followServices()
         return;
     MenuBarController::Services parts;
     parts.panel = {&services->mainContext(),
-                   m_assets.get(),
+                   &services->images(),
                    m_pasteboard.get(),
                    m_shortcuts.get(),
                    m_autoPaste.get(),
@@ -146,13 +146,15 @@ void TrayPanel::followServices()
     parts.keyboard = m_keyboard.get();
     parts.desktop = m_desktop.get();
     parts.actions = m_scenes.actions();
-    // The app configuration store joins with sync; until then no update is required.
-    parts.isUpdateRequired = [] { return false; };
+    // Without sync there is no app configuration, so no update is ever required.
+    const std::shared_ptr<AppConfigStore> config = m_scenes.appConfig();
+    parts.isUpdateRequired = [config] { return config && config->isUpdateRequired(); };
     parts.presentMainWindow = [this] { m_windows.showMainWindow(); };
     QPointer<AuthStore> auth = m_scenes.authStore();
     m_syncState = std::make_unique<MenuBarSyncState>(
         qobject_cast<SyncEngineState*>(services->sync()),
-        [auth] { return auth ? auth->userID() : std::nullopt; });
+        [auth] { return auth ? auth->userID() : std::nullopt; },
+        config ? MaintenanceNotice::over(config) : MaintenanceNotice{});
     parts.syncState = [state = m_syncState.get()] { return state->inputs(); };
     m_controller = std::make_unique<MenuBarController>(parts);
     m_controller->onPanelShown = [services] { services->requestSync(std::chrono::seconds(1)); };

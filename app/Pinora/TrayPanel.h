@@ -13,7 +13,6 @@ class AppScenes;
 class AppWindows;
 class AutoPaste;
 class KeyboardLayout;
-class LocalCardAssets;
 class MacUpdater;
 class MainMenuCommands;
 class MenuBarController;
@@ -49,7 +48,6 @@ private:
     std::unique_ptr<Pasteboard> m_pasteboard;
     std::unique_ptr<X11AutoPaste> m_desktop;
     std::unique_ptr<AutoPaste> m_autoPaste;
-    std::unique_ptr<LocalCardAssets> m_assets;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<MacUpdater> m_updater;
     std::unique_ptr<MenuBarSyncState> m_syncState;

@@ -1,5 +1,7 @@
 #include "AppScenes.h"
 #include "AppWindows.h"
+#include "BackendConfiguration.h"
+#include "BlobURL.h"
 #include "DBusAppInstance.h"
 #include "LaunchQueue.h"
 #include "Log.h"
@@ -59,6 +61,12 @@ int main(int argc, char** argv)
     DBusAppInstance instance;
     if (instance.claim() == AppInstance::Role::secondary)
         return handOver(instance, link);
+
+    // Only the tests' fake backend listens on loopback over plain http (nothing else passes
+    // as a base URL), and its blob addresses are plain http on loopback too. Every other run
+    // talks to an https backend and refuses such addresses.
+    if (BackendConfiguration::baseURL().scheme() == QLatin1String("http"))
+        BlobURL::setLoopbackHTTPAllowed(true);
 
     AppScenes scenes;
     AppWindows windows(scenes, instance);

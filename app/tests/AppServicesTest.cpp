@@ -1,12 +1,15 @@
 #include "AppServices.h"
 
 #include "AppGroup.h"
+#include "AwaitTask.h"
+#include "ClipAssetService.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "CrossProcessSignals.h"
 #include "LibraryChanges.h"
 #include "LogCapture.h"
 #include "ModelContext.h"
+#include "SyncedCardAssets.h"
 #include "WidgetRefresh.h"
 #include "support/ContainerFixtures.h"
 #include "support/EventWaits.h"
@@ -84,6 +87,27 @@ TEST_F(AppServicesTest, UnderATestHostNoObserverOrMaintenanceIsInstalled)
     EXPECT_FALSE(services->hasObservers());
     EXPECT_FALSE(services->hasLaunchMaintenance());
     EXPECT_EQ(services->images().store().dir(), ImageStore::shared().dir());
+}
+
+// Every screen reads cards through the services' one asset adapter; with no sync engine to
+// sign in with, it is the files on this machine and nothing from the backend.
+TEST_F(AppServicesTest, WithoutASyncEngineTheScreensGetOnlyTheFilesHere)
+{
+    auto services = build(true);
+    auto* assets = dynamic_cast<SyncedCardAssets*>(&services->images());
+    ASSERT_TRUE(assets);
+    EXPECT_FALSE(assets->service().isEnabled());
+
+    auto here = ClipCard::make(QString(), QString(), ClipType::image, nullptr);
+    auto elsewhere = ClipCard::make(QString(), QString(), ClipType::image, nullptr);
+    elsewhere->setBlobID(QStringLiteral("blob-on-the-server"));
+    services->mainContext().insert(here);
+    services->mainContext().insert(elsewhere);
+    ASSERT_TRUE(services->mainContext().save());
+    ASSERT_TRUE(ImageStore::shared().store("image bytes", here->id(), BlobKind::original));
+
+    EXPECT_EQ(pinora::testing::await(assets->originalData(here)), QByteArray("image bytes"));
+    EXPECT_FALSE(pinora::testing::await(assets->originalData(elsewhere)));
 }
 
 TEST_F(AppServicesTest, ALibraryChangeFromAnotherProcessReloadsTheWidget)

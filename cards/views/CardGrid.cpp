@@ -28,6 +28,25 @@
 
 namespace pinora {
 
+namespace {
+
+// A picture with no file here comes through the card contents, which may bring it from the
+// backend; a card gone meanwhile has none.
+QCoro::Task<std::optional<QByteArray>> remoteThumbnail(QPointer<CardsEnvironment> environment,
+                                                       QUuid clipID)
+{
+    if (!environment)
+        co_return std::nullopt;
+    auto found = ClipQueries::card(environment->context(), clipID);
+    if (!found || !*found)
+        co_return std::nullopt;
+    auto fetching = environment->assets().remoteThumbnail(*found);
+    auto bytes = co_await fetching;
+    co_return bytes;
+}
+
+} // namespace
+
 CardGrid::CardGrid(QObject* parent) : QObject(parent) {}
 
 CardGrid::~CardGrid()
@@ -148,7 +167,11 @@ void CardGrid::rebuild()
     auto oldCells = std::move(m_cells);
     auto oldList = std::move(m_list);
     if (m_environment && m_scope) {
-        CardThumbnailProvider::installIn(qmlEngine(this), m_environment->images());
+        CardThumbnailProvider::installIn(
+            qmlEngine(this), m_environment->images(),
+            [environment = QPointer<CardsEnvironment>(m_environment)](QUuid clipID) {
+                return remoteThumbnail(environment, clipID);
+            });
         m_list = std::make_unique<CardListModel>(m_environment->context());
         m_list->setScope(*m_scope);
         m_cells = std::make_unique<CardCellModel>(m_environment->selection(),

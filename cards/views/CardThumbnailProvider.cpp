@@ -3,14 +3,20 @@
 #include "CardCellModel.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrlQuery>
 
 #include <QQmlEngine>
 #include <QRunnable>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace pinora {
 namespace {
@@ -28,19 +34,64 @@ QImage decode(const QByteArray& bytes, const QSize& bound)
     return reader.read();
 }
 
+// The picture as the cell shows it: covering `bound` with rounded corners when one is given.
+QImage fitted(QImage image, const QSize& bound, qreal radius)
+{
+    if (!image.isNull() && bound.isValid())
+        image = CardThumbnailProvider::cover(image, bound, radius);
+    return image;
+}
+
+class ThumbnailResponse;
+
+// Where a picture fetched on the GUI thread goes: its response, while that still exists.
+struct Delivery {
+    QMutex lock;
+    ThumbnailResponse* response = nullptr;
+};
+
+QCoro::Task<void> fetchRemote(CardThumbnailProvider::RemoteThumbnail remote,
+                              std::shared_ptr<Delivery> delivery, QUuid clipID, QSize bound,
+                              qreal radius);
+
 class ThumbnailResponse : public QQuickImageResponse, public QRunnable {
 public:
-    ThumbnailResponse(ImageStore store, QUuid clipID, QSize bound, qreal radius)
-        : m_store(std::move(store)), m_clipID(clipID), m_bound(bound), m_radius(radius)
+    ThumbnailResponse(ImageStore store, QUuid clipID, QSize bound, qreal radius,
+                      CardThumbnailProvider::RemoteThumbnail remote)
+        : m_store(std::move(store)), m_clipID(clipID), m_bound(bound), m_radius(radius),
+          m_remote(std::move(remote))
     {
         setAutoDelete(false);
+        m_delivery->response = this;
+    }
+    ~ThumbnailResponse() override
+    {
+        QMutexLocker locked(&m_delivery->lock);
+        m_delivery->response = nullptr;
     }
 
     void run() override
     {
-        m_image = CardThumbnailProvider::load(m_store, m_clipID, m_bound);
-        if (!m_image.isNull() && m_bound.isValid())
-            m_image = CardThumbnailProvider::cover(m_image, m_bound, m_radius);
+        m_image =
+            fitted(CardThumbnailProvider::load(m_store, m_clipID, m_bound), m_bound, m_radius);
+        if (!m_image.isNull() || !m_remote) {
+            emit finished();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [remote = m_remote, delivery = m_delivery, clipID = m_clipID, bound = m_bound,
+             radius = m_radius] {
+                auto fetching = fetchRemote(remote, delivery, clipID, bound, radius);
+                QCoro::connect(std::move(fetching), QCoreApplication::instance(), [] {});
+            },
+            Qt::QueuedConnection);
+    }
+
+    // With the delivery's lock held.
+    void deliver(QImage image)
+    {
+        m_image = std::move(image);
         emit finished();
     }
 
@@ -54,12 +105,34 @@ private:
     QUuid m_clipID;
     QSize m_bound;
     qreal m_radius = 0;
+    CardThumbnailProvider::RemoteThumbnail m_remote;
+    std::shared_ptr<Delivery> m_delivery = std::make_shared<Delivery>();
     QImage m_image;
 };
 
+QCoro::Task<void> fetchRemote(CardThumbnailProvider::RemoteThumbnail remote,
+                              std::shared_ptr<Delivery> delivery, QUuid clipID, QSize bound,
+                              qreal radius)
+{
+    auto fetching = remote(clipID);
+    const auto bytes = co_await fetching;
+    QImage image;
+    if (bytes) {
+        auto decoding = QtConcurrent::run([bytes = *bytes, bound, radius] {
+            return fitted(decode(bytes, bound), bound, radius);
+        });
+        image = co_await decoding;
+    }
+    // A response the engine already let go of has nobody left to show the picture to.
+    QMutexLocker locked(&delivery->lock);
+    if (delivery->response)
+        delivery->response->deliver(std::move(image));
+}
+
 } // namespace
 
-CardThumbnailProvider::CardThumbnailProvider(ImageStore store) : m_store(std::move(store))
+CardThumbnailProvider::CardThumbnailProvider(ImageStore store, RemoteThumbnail remote)
+    : m_store(std::move(store)), m_remote(std::move(remote))
 {
     m_pool.setMaxThreadCount(2);
 }
@@ -74,16 +147,21 @@ QQuickImageResponse* CardThumbnailProvider::requestImageResponse(const QString& 
     // A bound past any screen is a caller's mistake, not a reason to decode a huge image.
     const QSize bound =
         requestedSize.isValid() ? requestedSize.boundedTo(QSize(4096, 4096)) : QSize();
-    auto* response = new ThumbnailResponse(m_store, clipID, bound, radius);
+    // Without a blob id the card's picture is nowhere else to be had.
+    const QString blobID = id.section(QLatin1Char('?'), 1).section(QLatin1Char('&'), 0, 0);
+    const bool hasBlob = !blobID.isEmpty() && !blobID.contains(QLatin1Char('='));
+    auto* response = new ThumbnailResponse(m_store, clipID, bound, radius,
+                                           hasBlob ? m_remote : RemoteThumbnail());
     m_pool.start(response);
     return response;
 }
 
-void CardThumbnailProvider::installIn(QQmlEngine* engine, const ImageStore& store)
+void CardThumbnailProvider::installIn(QQmlEngine* engine, const ImageStore& store,
+                                      RemoteThumbnail remote)
 {
     if (engine && !engine->imageProvider(CardCellModel::thumbnailProvider))
         engine->addImageProvider(CardCellModel::thumbnailProvider,
-                                 new CardThumbnailProvider(store));
+                                 new CardThumbnailProvider(store, std::move(remote)));
 }
 
 QImage CardThumbnailProvider::cover(const QImage& image, const QSize& size, qreal radius)

@@ -2,8 +2,15 @@
 
 #include "ImageStore.h"
 
+#include <QByteArray>
 #include <QQuickAsyncImageProvider>
 #include <QThreadPool>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
 
 class QQmlEngine;
 
@@ -14,16 +21,20 @@ namespace pinora {
 // decoded. Ids are "<card id>?<blob id>", optionally with "&radius=<pixels>"; the blob id
 // only makes a new blob a new picture. Given a size, the picture covers exactly that size
 // (cut to its middle) with its corners rounded by the radius: Qt Quick 6.4 has no mask to
-// round them in the view.
+// round them in the view. A card with a blob id but no file here asks `remote` for its
+// thumbnail, so a picture still on the backend shows once it arrives.
 class CardThumbnailProvider : public QQuickAsyncImageProvider {
 public:
-    explicit CardThumbnailProvider(ImageStore store);
+    // Thumbnail bytes of a card whose picture has no file here; run on the GUI thread.
+    using RemoteThumbnail = std::function<QCoro::Task<std::optional<QByteArray>>(QUuid clipID)>;
+
+    explicit CardThumbnailProvider(ImageStore store, RemoteThumbnail remote = {});
 
     QQuickImageResponse* requestImageResponse(const QString& id,
                                               const QSize& requestedSize) override;
 
-    // Adds a provider over `store` to `engine` unless it has one.
-    static void installIn(QQmlEngine* engine, const ImageStore& store);
+    // Adds a provider over `store` and `remote` to `engine` unless it has one.
+    static void installIn(QQmlEngine* engine, const ImageStore& store, RemoteThumbnail remote = {});
 
     // The picture of a card, at most `bound` in each direction when one is given; a null
     // image when there is none or it does not decode.
@@ -33,6 +44,7 @@ public:
 
 private:
     ImageStore m_store;
+    RemoteThumbnail m_remote;
     QThreadPool m_pool;
 };
 

@@ -114,12 +114,15 @@ FocusScope {
         objectName: "paste.duplicate"
         readonly property ThemedPalette themedPalette: ThemedPalette { target: duplicatePrompt; theme: Theme }
         anchors.centerIn: parent
+        // A width of its own: the style's, taken from the title, the buttons and the
+        // wrapped message, depends on itself.
+        implicitWidth: Math.min(408, root.width - 48)
         modal: true
         visible: screen.pasteFlow !== null && screen.pasteFlow.hasPrompt
         title: Strings.text("paste.duplicate.title")
         closePolicy: Popup.CloseOnEscape
         Label {
-            width: Math.min(360, root.width - 96)
+            width: duplicatePrompt.availableWidth
             text: screen.pasteFlow ? screen.pasteFlow.promptMessage : ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

@@ -83,7 +83,18 @@ void ThemedPalette::apply()
 {
     if (!m_target || !m_theme)
         return;
-    auto* palette = m_target->property("palette").value<QObject*>();
+    writeTo(m_target);
+    // An open popup does not hand a changed palette on to its header, footer and content
+    // (Qt 6.4), so they are written as well; their own children inherit it as usual.
+    if (m_target->inherits("QQuickPopup")) {
+        for (const char* part : {"header", "footer", "contentItem"})
+            writeTo(m_target->property(part).value<QObject*>());
+    }
+}
+
+void ThemedPalette::writeTo(QObject* item) const
+{
+    auto* palette = item ? item->property("palette").value<QObject*>() : nullptr;
     if (!palette)
         return;
     write(palette, roles(*m_theme));

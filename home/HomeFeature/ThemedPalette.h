@@ -45,6 +45,7 @@ signals:
 
 private:
     void apply();
+    void writeTo(QObject* item) const;
 
     QPointer<QObject> m_target;
     QPointer<Theme> m_theme;

@@ -299,3 +299,32 @@ TEST_F(HomeWindowViewsTest, ControlsAndSheetsFollowTheThemeWhileShown)
     EXPECT_GT(paletteColor(manage, "windowText").lightness(), 200);
     expectNoWarnings();
 }
+
+// Pasting what the folder already holds asks first; declining stores nothing.
+TEST_F(HomeWindowViewsTest, PastingADuplicateAsksAndCancelStoresNothing)
+{
+    auto inbox = addFolder("Inbox", 0);
+    addCard(inbox, "alpha");
+    open();
+    screen->selectScope(inbox->id().toString());
+    PasteboardItem item;
+    item.setData(QStringLiteral("public.utf8-plain-text"), QByteArrayLiteral("alpha"));
+    pasteboard.setExternalItems({item});
+    screen->paste();
+    auto* prompt = view->findChild<QObject*>(QStringLiteral("paste.duplicate"));
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt->property("opened").toBool(); }, 5000));
+    EXPECT_GT(prompt->property("width").toReal(), 200);
+    window->shoot(QStringLiteral("home-duplicate"));
+    // The question follows the appearance while it is up, its buttons included.
+    window->setDark(true);
+    QQuickItem* cancel = findInWindow("paste.duplicate.cancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_LT(paletteColor(cancel, "window").lightness(), 100);
+    EXPECT_GT(paletteColor(cancel, "buttonText").lightness(), 200);
+
+    QMetaObject::invokeMethod(cancel, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->pasteFlow()->hasPrompt(); }, 5000));
+    EXPECT_EQ(cardsIn(inbox), 1);
+    expectNoWarnings();
+}

@@ -1,7 +1,6 @@
 #include "ClipAssetService.h"
 
 #include "AwaitTask.h"
-#include "BackendFixture.h"
 #include "BlobURL.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
@@ -10,9 +9,12 @@
 #include "HttpTypes.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "RemoteContentFixture.h"
 #include "SignOutCoordinator.h"
+#include "StoreLease.h"
 #include "TestImages.h"
 #include "TestSupport.h"
+#include "support/EventWaits.h"
 #include "support/MemoryStore.h"
 
 using namespace pinora;
@@ -20,43 +22,21 @@ using namespace pinora::testing;
 
 namespace {
 
-const QDateTime then =
-    QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00.000Z"), Qt::ISODateWithMs);
-
-// The service over a memory store, its own blob directory and the fake backend.
-class AssetService : public BackendFixture {
+// The service over the remote-content library.
+class AssetService : public RemoteContentFixture {
 protected:
     void SetUp() override
     {
-        BackendFixture::SetUp();
-        BlobURL::setLoopbackHTTPAllowed(true);
-        transport = std::make_shared<APIClientTransport>(client());
+        RemoteContentFixture::SetUp();
         service.emplace(transport, images, true);
     }
-    void TearDown() override { BlobURL::setLoopbackHTTPAllowed(false); }
 
-    // A saved card of `type` whose content is the blob `blobID`.
-    std::shared_ptr<ClipCard> card(ClipType type, std::optional<QString> blobID = std::nullopt)
-    {
-        auto made = insertCard(*context, folder, QStringLiteral("k"), then);
-        made->setType(type);
-        made->setContent(QString());
-        made->setBlobID(blobID);
-        EXPECT_TRUE(store.save());
-        return made;
-    }
     bool hasFile(const std::shared_ptr<ClipCard>& card, BlobKind kind) const
     {
         return images.exists(card->id(), kind);
     }
     int downloads() const { return backend.requests(QStringLiteral("/download/")).size(); }
 
-    std::unique_ptr<ModelContext> context = memoryContext();
-    ImageStore images{makeTempDir(QStringLiteral("blobs"))};
-    ClipLocalStore store{*context, images};
-    std::shared_ptr<Folder> folder = insertFolder(*context, QStringLiteral("Inbox"));
-    // Made once the backend listens.
-    std::shared_ptr<APIClientTransport> transport;
     std::optional<ClipAssetService> service;
 };
 
@@ -287,4 +267,37 @@ TEST_F(AssetService, ACardAnotherProcessDeletesDuringTheDownloadGetsNoFiles)
     EXPECT_FALSE(await(std::move(download)));
     EXPECT_FALSE(hasFile(image, BlobKind::original));
     EXPECT_FALSE(hasFile(image, BlobKind::thumbnail));
+}
+
+// Another process holding "write" when a body or an original arrives holds up that fetch
+// alone: the GUI thread goes on, and the fetch keeps what it brought once the lease is free.
+TEST_F(AssetService, AFetchWaitsInLineForTheWriteLeaseWithoutHoldingUpTheGUIThread)
+{
+    ModelConfiguration configuration;
+    configuration.url = makeTempDir(QStringLiteral("disk")) + QStringLiteral("/default.store");
+    ModelContext onDisk(*ClipStore::makeContainer(configuration));
+    ClipLocalStore diskStore{onDisk, images};
+    const auto inbox = insertFolder(onDisk, QStringLiteral("Inbox"));
+    auto text = insertCard(onDisk, inbox, QStringLiteral("k"), then);
+    text->setContent(QString());
+    text->setBlobID(backend.addBlob("the body"));
+    auto image = insertCard(onDisk, inbox, QStringLiteral("l"), then);
+    image->setType(ClipType::image);
+    image->setContent(QString());
+    image->setBlobID(backend.addBlob(pngBytes()));
+    ASSERT_TRUE(diskStore.save());
+
+    auto acquired = StoreLease::acquire(configuration, StoreLease::writePurpose);
+    ASSERT_TRUE(acquired && acquired->has_value());
+    std::optional<StoreLease> held = std::move(acquired.value());
+    auto fill = service->downloadContentIfNeeded(text);
+    auto original = service->imageData(image);
+    // Both have arrived and the image's files are written: each now waits for the lease.
+    ASSERT_TRUE(waitUntil([&] { return hasFile(image, BlobKind::thumbnail); }));
+    EXPECT_TRUE(text->isAwaitingContent());
+    held.reset();
+
+    EXPECT_TRUE(await(std::move(fill)));
+    EXPECT_EQ(text->content(), QStringLiteral("the body"));
+    EXPECT_EQ(await(std::move(original)), pngBytes());
 }

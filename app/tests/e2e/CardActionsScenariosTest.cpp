@@ -17,16 +17,6 @@ using namespace pinora::e2e;
 
 namespace {
 
-// What the clipboard holds as `target`, read as another program reads it.
-QByteArray clipboardAs(const QString& target)
-{
-    return Session::run(QStringLiteral("xclip"),
-                        {QStringLiteral("-o"), QStringLiteral("-selection"),
-                         QStringLiteral("clipboard"), QStringLiteral("-t"), target},
-                        3000)
-        .value_or(QByteArray());
-}
-
 bool waitForClipboard(const QString& target, const std::function<bool(const QByteArray&)>& holds)
 {
     return Session::waitUntil([&] { return holds(clipboardAs(target)); }, 15000);

@@ -35,24 +35,7 @@ protected:
         }
     }
 
-    // What clicking each of the first `count` cards puts on the clipboard, in grid order.
-    QStringList shownOrder(int count)
-    {
-        QStringList order;
-        for (int index = 0; index < count; ++index) {
-            copyText(QStringLiteral("-"));
-            clickAt(user, window, cardPoint(user, window, index));
-            QString copied;
-            Session::waitUntil(
-                [&] {
-                    copied = clipboardPlainText();
-                    return copied != QStringLiteral("-");
-                },
-                5000);
-            order.append(copied);
-        }
-        return order;
-    }
+    QStringList shownOrder(int count) { return copiedByClicks(user, window, count); }
 
     Session user;
     Session::Program* app = nullptr;

@@ -74,6 +74,16 @@ inline QString clipboardPlainText()
             .value_or(QByteArray()));
 }
 
+// What the clipboard holds as `target`, read as another program reads it.
+inline QByteArray clipboardAs(const QString& target)
+{
+    return Session::run(QStringLiteral("xclip"),
+                        {QStringLiteral("-o"), QStringLiteral("-selection"),
+                         QStringLiteral("clipboard"), QStringLiteral("-t"), target},
+                        3000)
+        .value_or(QByteArray());
+}
+
 // Where the window's point `at` is on the screen.
 inline QPoint screenPoint(Session&, const QString& window, QPoint at)
 {
@@ -138,6 +148,25 @@ inline void dragBetween(Session& user, const QString& window, QPoint from, QPoin
 }
 
 // Ends the program that shows `window` as the desktop does at log-out, and waits for it.
+// What clicking each of the first `count` cards puts on the clipboard, in grid order.
+inline QStringList copiedByClicks(Session& user, const QString& window, int count)
+{
+    QStringList order;
+    for (int index = 0; index < count; ++index) {
+        copyText(QStringLiteral("-"));
+        clickAt(user, window, cardPoint(user, window, index));
+        QString copied;
+        Session::waitUntil(
+            [&] {
+                copied = clipboardPlainText();
+                return copied != QStringLiteral("-");
+            },
+            5000);
+        order.append(copied);
+    }
+    return order;
+}
+
 inline bool stopProgram(const QString& window, Session::Program& app)
 {
     const auto pid =

@@ -6,6 +6,8 @@
 #include "ClipPreview.h"
 #include "GridFixture.h"
 #include "L10n.h"
+#include "TestImages.h"
+#include "support/EventWaits.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -408,4 +410,51 @@ TEST(CardThumbnails, TheThumbnailFileComesFirstThenTheOriginal)
     ASSERT_TRUE(store.store("not an image", card, BlobKind::thumbnail));
     EXPECT_FALSE(CardThumbnailProvider::load(store, card, QSize(100, 100)).isNull())
         << "a thumbnail that does not decode falls back to the original";
+}
+
+// A card whose picture has no file here, but a blob on the backend, asks the card contents
+// for it and shows what they bring; everything else never asks.
+TEST(CardThumbnails, APictureWithNoFileHereIsAskedForOnlyWhenItHasABlob)
+{
+    struct Case {
+        const char* name;
+        bool fileHere;
+        QString blobID;
+        bool remoteHasIt;
+        bool asked;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"file here", true, QStringLiteral("blob-1"), true, false, true},
+        {"only on the backend", false, QStringLiteral("blob-1"), true, true, true},
+        {"the backend has none", false, QStringLiteral("blob-1"), false, true, false},
+        {"no blob", false, QString(), true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageStore store(makeTempDir("thumbs"));
+        const QUuid card = QUuid::createUuid();
+        if (c.fileHere)
+            ASSERT_TRUE(store.store(pngBytes(), card, BlobKind::thumbnail));
+        QList<QUuid> asked;
+        CardThumbnailProvider provider(
+            store,
+            [&, remoteHasIt = c.remoteHasIt](QUuid id) -> QCoro::Task<std::optional<QByteArray>> {
+                asked.append(id);
+                co_return remoteHasIt ? std::optional<QByteArray>(pngBytes()) : std::nullopt;
+            });
+        std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(
+            card.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('?') + c.blobID +
+                QStringLiteral("&radius=12"),
+            QSize(20, 15)));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+        EXPECT_EQ(asked, c.asked ? QList<QUuid>{card} : QList<QUuid>{});
+        // No picture comes as no texture at all.
+        std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+        const QImage shown = texture ? texture->image() : QImage();
+        EXPECT_EQ(!shown.isNull(), c.shown);
+        if (c.shown)
+            EXPECT_EQ(shown.size(), QSize(20, 15));
+    }
 }

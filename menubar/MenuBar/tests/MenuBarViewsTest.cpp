@@ -316,4 +316,72 @@ TEST_F(MainMenuView, ItsKeysWorkWhileTheMenusAreClosed)
     EXPECT_EQ(actions.takePending(), AppAction::of(K::newTextCard));
 }
 
+// The Folders menu marks the shown folder. A click toggles a checkable item by itself, so
+// without care choosing the shown folder again would clear its mark, and a chosen folder
+// would keep its mark after the window showed another.
+TEST_F(MainMenuView, FolderMarksFollowTheShownFolderAfterClicks)
+{
+    auto window = load();
+    ASSERT_TRUE(window);
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QList<SwitchTarget> targets = {{QUuid::createUuid(), "Recents", "clock"},
+                                         {QUuid::createUuid(), "Work", "folder.fill"}};
+    actions.updateSwitchTargets(targets, targets[0].id);
+    commands.refresh();
+
+    QVariant menu;
+    const auto openFolders = [&] {
+        QMetaObject::invokeMethod(window.get(), "openMenu", Q_RETURN_ARG(QVariant, menu),
+                                  Q_ARG(QVariant, 1));
+        auto* popup = menu.value<QObject*>();
+        return popup && QTest::qWaitFor([popup] { return popup->property("opened").toBool(); })
+                   ? popup
+                   : nullptr;
+    };
+    const auto folderItem = [&](QObject* popup, int row) {
+        QQuickItem* item = nullptr;
+        // Previous, next and a separator come first.
+        QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                  Q_ARG(int, 3 + row));
+        return item;
+    };
+    // Items added to an open menu are laid out on its next polish.
+    const auto click = [&](QQuickItem* item) {
+        EXPECT_TRUE(QTest::qWaitFor([item] { return item->y() > 0; }));
+        const QPoint centre =
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseMove(window.get(), centre);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    };
+    const auto marks = [&](QObject* popup) {
+        return std::pair{folderItem(popup, 0)->property("checked").toBool(),
+                         folderItem(popup, 1)->property("checked").toBool()};
+    };
+
+    QObject* popup = openFolders();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(folderItem(popup, 0) && folderItem(popup, 1));
+    EXPECT_EQ(marks(popup), std::pair(true, false));
+
+    // Choosing the shown folder again keeps its mark.
+    click(folderItem(popup, 0));
+    EXPECT_EQ(actions.takePending(), AppAction::selectFolder(1));
+    EXPECT_EQ(marks(popup), std::pair(true, false));
+
+    // Choosing another: the mark moves once the window shows it, and back when it shows
+    // the first again.
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }));
+    popup = openFolders();
+    ASSERT_TRUE(popup);
+    click(folderItem(popup, 1));
+    EXPECT_EQ(actions.takePending(), AppAction::selectFolder(2));
+    EXPECT_EQ(marks(popup), std::pair(true, false));
+    actions.updateSwitchTargets(targets, targets[1].id);
+    EXPECT_EQ(marks(popup), std::pair(false, true));
+    actions.updateSwitchTargets(targets, targets[0].id);
+    EXPECT_EQ(marks(popup), std::pair(true, false));
+}
+
 } // namespace

@@ -464,8 +464,6 @@ struct Earlier {
     bool allows(qint64 row) const { return !bound || bound->has(row); }
 };
 
-// Reads cards with `sql` (pk, title, content, typeRawValue, canonicalUTI) and keeps those
-// with a place in `live` that match, folding them as it goes.
 // A card found, and the folder it has its place in.
 using FolderRow = std::pair<int, qint64>;
 
@@ -814,12 +812,13 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
     if (!unindexed)
         return unindexed.error();
     // Cards the index cannot answer for are read directly, before any group is handed
-    // on, so that each group is whole when it is.
+    // on, so that each group is whole when it is. The unary plus keeps the deletion test
+    // off the indexes: looked up there, it would walk every live card.
     std::vector<FolderRow> pending;
     if (!unindexed->isEmpty()) {
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
                             QStringLiteral(" FROM ClipCard c WHERE c.pk IN (") + unindexedCards +
-                            QStringLiteral(") AND c.deletedAt IS NULL");
+                            QStringLiteral(") AND +c.deletedAt IS NULL");
         if (auto scanned =
                 scanCards(connection, sql, folded, locale, live, earlier, cancelled, pending);
             !scanned)

@@ -51,7 +51,7 @@ using bench::configurationIn;
 using bench::fail;
 
 // The search data's own layout: a library indexed under another is indexed again.
-constexpr int searchDataVersion = 3;
+constexpr int searchDataVersion = 4;
 
 QString benchDir(const char* name)
 {

@@ -26,7 +26,7 @@ const char* const tokenizerName = "pinora_gram_list";
 const char* const formerTokenizerName = "pinora_grams";
 
 // Names how the search data is laid out; stored data laid out otherwise is built again.
-const char* const layoutVersion = "3";
+const char* const layoutVersion = "4";
 
 // A folded search text is kept as its head, short enough to sit in the record itself, and
 // the rest, which starts `overlap` characters before the head ends. A query found in the
@@ -96,9 +96,11 @@ const QStringList triggerNames{QStringLiteral("ClipCard_searchInsert"),
 // A card's entry in the index is its folder's slot above its own row, so that one folder's
 // entries make one range of the index. Slot 0 stands for no folder. A card whose row or
 // slot does not fit, which SQLite's own row numbering never comes near, is kept loose: it
-// has its folded text but no entry, and every search reads it.
+// has its folded text but no entry, and every search reads it. Rows get 32 bits: each
+// step from one folder's range to the next costs the index a number that long in every
+// list of cards it keeps, and 40 bits made building it a tenth slower.
 
-constexpr int rowBits = 40;
+constexpr int rowBits = 32;
 constexpr qint64 rowMask = (qint64(1) << rowBits) - 1;
 constexpr qint64 slotMost = (qint64(1) << (63 - rowBits)) - 1;
 

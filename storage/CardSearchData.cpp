@@ -1142,6 +1142,10 @@ Result<qint64> queuedCount(SqliteConnection& connection)
     return count;
 }
 
+// Batches folding ahead of the one being written: enough that a batch of one long text,
+// which folds on one thread, is done before the writer gets to it.
+constexpr std::size_t aheadMost = 4;
+
 struct QueueIndexer::Batch {
     std::vector<Folded> entries;
     QFuture<void> folding;
@@ -1156,8 +1160,8 @@ QueueIndexer::QueueIndexer(SqliteConnection& connection, QLocale locale, int max
 
 QueueIndexer::~QueueIndexer()
 {
-    if (m_ahead)
-        m_ahead->folding.waitForFinished();
+    for (const auto& batch : m_ahead)
+        batch->folding.waitForFinished();
 }
 
 Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWhenDone)
@@ -1213,8 +1217,13 @@ Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWh
 
 Result<IndexedBatch> QueueIndexer::next()
 {
-    std::shared_ptr<Batch> batch = std::move(m_ahead);
+    std::shared_ptr<Batch> batch;
+    if (!m_ahead.empty()) {
+        batch = std::move(m_ahead.front());
+        m_ahead.pop_front();
+    }
     if (!batch || batch->entries.empty()) {
+        m_ahead.clear();
         auto read = this->read(true);
         if (!read)
             return read.error();
@@ -1223,12 +1232,13 @@ Result<IndexedBatch> QueueIndexer::next()
     batch->folding.waitForFinished();
     if (batch->entries.empty())
         return IndexedBatch{};
-    if (m_readAhead) {
-        // The next batch folds while this one is written.
+    // The next batches fold while this one is written; reading stops at the queue's end.
+    while (m_readAhead && m_ahead.size() < aheadMost &&
+           (m_ahead.empty() || !m_ahead.back()->entries.empty())) {
         auto ahead = read(false);
         if (!ahead)
             return ahead.error();
-        m_ahead = std::move(*ahead);
+        m_ahead.push_back(std::move(*ahead));
     }
     IndexedBatch outcome;
     auto status = inTransaction(m_connection, "BEGIN IMMEDIATE", [&]() -> Status {

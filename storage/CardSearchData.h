@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -77,9 +78,10 @@ struct IndexedBatch {
 Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
                                  qint64 maxBytes);
 
-// Works the queue off batch by batch as indexQueued does, but folds the next batch on the
-// worker threads while the one before is written, so that a build for a whole library
-// keeps the writer and the folding busy at once. The batches walk the queue in card
+// Works the queue off batch by batch as indexQueued does, but folds the next few batches
+// on the worker threads while the one before them is written, so that a build for a whole
+// library keeps the writer and the folding busy at once, even past a batch of one long
+// text, which folds on one thread. The batches walk the queue in card
 // order and start again from the front once they reach its end, where entries left
 // behind are taken up again. Used on one thread, with its connection.
 class QueueIndexer {
@@ -106,7 +108,8 @@ private:
     qint64 m_maxBytes;
     bool m_readAhead;
     qint64 m_after = start;
-    std::shared_ptr<Batch> m_ahead;
+    // Batches read and folding, in queue order.
+    std::deque<std::shared_ptr<Batch>> m_ahead;
 };
 
 Result<qint64> queuedCount(SqliteConnection& connection);

@@ -50,10 +50,18 @@ constexpr int folderCount = 50;
 using bench::configurationIn;
 using bench::fail;
 
+// The search data's own layout: a library indexed under another is indexed again.
+constexpr int searchDataVersion = 4;
+
 QString benchDir(const char* name)
 {
     return QDir::tempPath() +
            QStringLiteral("/pinora-bench-%1-v%2").arg(QLatin1String(name)).arg(libraryVersion);
+}
+
+QString indexedDir()
+{
+    return benchDir("search-indexed") + QStringLiteral("-s%1").arg(searchDataVersion);
 }
 
 // Builds a library once with `build` into `dir`, marking it complete when done.
@@ -224,7 +232,7 @@ Status checkpoint(SqliteConnection& connection)
 ModelConfiguration buildIndexed(benchmark::State* state)
 {
     const ModelConfiguration base = searchLibrary();
-    const QString dir = benchDir("search-indexed");
+    const QString dir = indexedDir();
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     const ModelConfiguration configuration = configurationIn(dir);
@@ -307,7 +315,7 @@ ModelConfiguration buildIndexed(benchmark::State* state)
 
 ModelConfiguration indexedLibrary(benchmark::State* state)
 {
-    const QString dir = benchDir("search-indexed");
+    const QString dir = indexedDir();
     if (!state && QFileInfo::exists(dir + QStringLiteral("/complete")))
         return configurationIn(dir);
     return buildIndexed(state);
@@ -442,6 +450,26 @@ void BM_Query(benchmark::State& state)
     state.counters["search_heap_MB"] = double(mallinfo2().uordblks - heapBefore) / 1e6;
 }
 BENCHMARK(BM_Query)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Each query just after the library changed, as after a save: the live cards the search
+// keeps are read again, the folders at once and each folder's cards when the search
+// comes to it.
+void BM_QueryAfterChange(benchmark::State& state)
+{
+    QueryRun run;
+    const QStringList list = queries(int(state.range(0))).mid(0, 100);
+    for (auto _ : state) {
+        run.ms.clear();
+        run.firstMs.clear();
+        for (const QString& query : list) {
+            run.live = {};
+            run.search(query);
+        }
+    }
+    reportByLength(state, run.ms);
+    reportByLength(state, run.firstMs, "first_");
+}
+BENCHMARK(BM_QueryAfterChange)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Each query typed a character at a time, every keystroke searched, as when the user types
 // slower than the debounce: each search after the first extends the one before. With a

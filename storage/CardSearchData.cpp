@@ -26,7 +26,7 @@ const char* const tokenizerName = "pinora_gram_list";
 const char* const formerTokenizerName = "pinora_grams";
 
 // Names how the search data is laid out; stored data laid out otherwise is built again.
-const char* const layoutVersion = "2";
+const char* const layoutVersion = "4";
 
 // A folded search text is kept as its head, short enough to sit in the record itself, and
 // the rest, which starts `overlap` characters before the head ends. A query found in the
@@ -60,8 +60,11 @@ Split split(const QString& text)
 const char* const createTables = R"sql(
 CREATE TABLE IF NOT EXISTS CardSearchMeta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS CardSearchQueue (card INTEGER PRIMARY KEY, stamp INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS CardSearchText (card INTEGER PRIMARY KEY, title TEXT NOT NULL,
-  head TEXT NOT NULL, rest TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS CardSearchFolder (folder TEXT PRIMARY KEY,
+  slot INTEGER NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS CardSearchText (card INTEGER PRIMARY KEY, slot INTEGER,
+  title TEXT NOT NULL, head TEXT NOT NULL, rest TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS CardSearchText_loose ON CardSearchText (card) WHERE slot IS NULL;
 CREATE VIRTUAL TABLE IF NOT EXISTS CardSearchGrams USING fts5(grams, content='',
   tokenize='pinora_gram_list', detail='none');
 )sql";
@@ -72,9 +75,10 @@ CREATE TRIGGER IF NOT EXISTS ClipCard_searchInsert AFTER INSERT ON ClipCard BEGI
   INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random());
 END;
 CREATE TRIGGER IF NOT EXISTS ClipCard_searchUpdate
-  AFTER UPDATE OF title, content, typeRawValue, canonicalUTI ON ClipCard
+  AFTER UPDATE OF title, content, typeRawValue, canonicalUTI, folderID ON ClipCard
   WHEN old.title IS NOT new.title OR old.content IS NOT new.content
     OR old.typeRawValue IS NOT new.typeRawValue OR old.canonicalUTI IS NOT new.canonicalUTI
+    OR old.folderID IS NOT new.folderID
 BEGIN
   INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random());
 END;
@@ -86,6 +90,26 @@ END;
 const QStringList triggerNames{QStringLiteral("ClipCard_searchInsert"),
                                QStringLiteral("ClipCard_searchUpdate"),
                                QStringLiteral("ClipCard_searchDelete")};
+
+// ---- entries ----------------------------------------------------------------------------
+//
+// A card's entry in the index is its folder's slot above its own row, so that one folder's
+// entries make one range of the index. Slot 0 stands for no folder. A card whose row or
+// slot does not fit, which SQLite's own row numbering never comes near, is kept loose: it
+// has its folded text but no entry, and every search reads it. Rows get 32 bits: each
+// step from one folder's range to the next costs the index a number that long in every
+// list of cards it keeps, and 40 bits made building it a tenth slower.
+
+constexpr int rowBits = 32;
+constexpr qint64 rowMask = (qint64(1) << rowBits) - 1;
+constexpr qint64 slotMost = (qint64(1) << (63 - rowBits)) - 1;
+
+std::optional<qint64> entryOf(qint64 slot, qint64 card)
+{
+    if (card <= 0 || card > rowMask || slot < 0 || slot > slotMost)
+        return std::nullopt;
+    return (slot << rowBits) | card;
+}
 
 // ---- grams ------------------------------------------------------------------------------
 //
@@ -381,14 +405,17 @@ QString matchExpression(const QString& folded)
     return terms.join(QStringLiteral(" AND "));
 }
 
-Result<QSet<qint64>> queuedCards(SqliteConnection& connection)
+// The cards the index cannot answer for: those queued, and those kept loose.
+const QString unindexedCards = QStringLiteral(
+    "SELECT card FROM CardSearchQueue UNION SELECT card FROM CardSearchText WHERE slot IS NULL");
+
+Result<QSet<qint64>> unindexedOf(SqliteConnection& connection)
 {
     QSet<qint64> out;
-    auto status = run(connection, QStringLiteral("SELECT card FROM CardSearchQueue"), {},
-                      [&](const SqliteQuery& q) {
-                          out.insert(q.columnInt(0));
-                          return true;
-                      });
+    auto status = run(connection, unindexedCards, {}, [&](const SqliteQuery& q) {
+        out.insert(q.columnInt(0));
+        return true;
+    });
     if (!status)
         return status.error();
     return out;
@@ -439,26 +466,30 @@ struct Earlier {
     bool allows(qint64 row) const { return !bound || bound->has(row); }
 };
 
-// Reads cards with `sql` (pk, title, content, typeRawValue, canonicalUTI) and keeps those
-// with a place in `live` that match, folding them as it goes.
+// A card found, and the folder it has its place in.
+using FolderRow = std::pair<int, qint64>;
+
+// Reads live cards with `sql` (cardColumns) and keeps those in a live folder that match,
+// folding them as it goes.
 Status scanCards(SqliteConnection& connection, const QString& sql, const QString& folded,
                  const QLocale& locale, const LiveCards& live, const Earlier& earlier,
-                 const std::function<bool()>& cancelled, Rows& out)
+                 const std::function<bool()>& cancelled, std::vector<FolderRow>& out)
 {
     int seen = 0;
     return run(connection, sql, {}, [&](const SqliteQuery& q) {
         if (cancelled && ++seen % 64 == 0 && cancelled())
             return false;
         const qint64 row = q.columnInt(0);
-        if (live.placeOf(row) >= 0 && earlier.allows(row) &&
+        const int folder = live.folderOf(textAt(q, 5));
+        if (folder >= 0 && earlier.allows(row) &&
             cardMatches(folded, textAt(q, 1), textAt(q, 3), textAt(q, 2), textAt(q, 4), locale))
-            out.push_back(row);
+            out.emplace_back(folder, row);
         return true;
     });
 }
 
 const QString cardColumns =
-    QStringLiteral("c.pk, c.title, c.content, c.typeRawValue, c.canonicalUTI");
+    QStringLiteral("c.pk, c.title, c.content, c.typeRawValue, c.canonicalUTI, c.folderID");
 
 // Looks for a text in the rest of folded search texts a window at a time, so that a rest
 // that holds it early is not read to its end: most of what a search reads otherwise.
@@ -604,25 +635,40 @@ Result<Rows> checked(SqliteConnection& connection, const QString& folded, const 
     return out;
 }
 
-// The cards an index lookup leaves for `folded`: those that have a place, are not queued
-// and are allowed by `earlier`, in the order the index gives them.
-Result<Rows> candidatesOf(SqliteConnection& connection, const QString& folded,
-                          const LiveCards& live, const QSet<qint64>& queued, const Earlier& earlier)
+// The cards of folder `folder` of `live` that the index leaves for `match` (the MATCH
+// expression of `folded`), looked up in the folder's own range of the index: those not
+// `unindexed` and allowed by `earlier`, in the order the index gives them.
+Result<Rows> candidatesIn(SqliteConnection& connection, const QString& folded, const QString& match,
+                          const LiveCards& live, int folder, const QSet<qint64>& unindexed,
+                          const Earlier& earlier)
 {
-    const bool hasNul = folded.contains(QChar(0));
-    const QString sql = hasNul ? QStringLiteral("SELECT card FROM CardSearchText")
-                               : QStringLiteral("SELECT rowid FROM CardSearchGrams WHERE "
-                                                "CardSearchGrams MATCH ?");
-    std::vector<SqlValue> params;
-    if (!hasNul)
-        params.push_back(matchExpression(folded));
+    const LiveCards::Folder& range = live.folders()[folder];
     Rows candidates;
-    auto status = run(connection, sql, params, [&](const SqliteQuery& q) {
-        const qint64 row = q.columnInt(0);
-        if (live.placeOf(row) >= 0 && !queued.contains(row) && earlier.allows(row))
+    const auto keep = [&](qint64 row) {
+        const int place = live.placeOf(row);
+        if (place >= range.first && place < range.end && !unindexed.contains(row) &&
+            earlier.allows(row))
             candidates.push_back(row);
-        return true;
-    });
+    };
+    if (range.first == range.end)
+        return candidates;
+    if (folded.contains(QChar(0))) {
+        // No term holds a NUL: every card of the folder is looked at.
+        for (int place = range.first; place < range.end; ++place)
+            keep(live.at(place).row);
+        return candidates;
+    }
+    // A folder without a slot has no card in the index yet.
+    if (range.slot < 0)
+        return candidates;
+    const qint64 from = range.slot << rowBits;
+    auto status = run(connection,
+                      QStringLiteral("SELECT rowid FROM CardSearchGrams WHERE CardSearchGrams "
+                                     "MATCH ?1 AND rowid BETWEEN ?2 AND ?3"),
+                      {match, from, from | rowMask}, [&](const SqliteQuery& q) {
+                          keep(q.columnInt(0) & rowMask);
+                          return true;
+                      });
     if (!status)
         return status.error();
     return candidates;
@@ -684,65 +730,62 @@ Result<Rows> confirmed(SqliteConnection& connection, const QString& folded, Rows
 // The largest number of candidates confirmed before what they hold is handed on.
 constexpr std::size_t largestBatch = 4096;
 
-// Confirms `candidates` and hands the matches to `deliver` a run of whole folders at a
-// time, in display order, together with the matches among `pending` (cards confirmed
-// already) of the same folders. The first run is the first folder with a candidate, so
-// that its group shows as soon as it can; each run after it may hold twice as many
-// candidates, so that a library of many small folders is not confirmed a few cards per
-// statement. Stops when cancelled, without handing on a run it did not finish.
-Status confirmFolderByFolder(SqliteConnection& connection, const QString& folded,
-                             const LiveCards& live, const Rows& candidates, const Rows& pending,
+// Goes through the folders of `live` in display order, looks up each one's candidates and
+// confirms them, and hands the matches to `deliver` a run of whole folders at a time,
+// together with the matches among `pending` (unindexed cards confirmed already) of the
+// same folders. The first run is the first folder with a candidate, so that its group
+// shows as soon as it can, at a cost in proportion to that folder; each run after it may
+// hold twice as many candidates, so that a library of many small folders is not
+// confirmed a few cards per statement. Stops when cancelled, without handing on a run it
+// did not finish.
+Status confirmFolderByFolder(SqliteConnection& connection, const QString& folded, LiveCards& live,
+                             const QSet<qint64>& unindexed, std::vector<FolderRow> found,
                              bool storesUtf8, const Earlier& earlier, Windows* windows,
                              const std::function<bool()>& cancelled, const RowsFound& deliver,
                              Rows& out)
 {
-    using Placed = std::pair<int, qint64>;
-    const auto placed = [&](const Rows& rows) {
-        std::vector<Placed> sorted;
-        sorted.reserve(rows.size());
-        for (qint64 row : rows)
-            sorted.emplace_back(live.placeOf(row), row);
-        std::sort(sorted.begin(), sorted.end());
-        return sorted;
-    };
-    const std::vector<Placed> toConfirm = placed(candidates);
-    const std::vector<Placed> found = placed(pending);
-    const auto folderOf = [&](const Placed& card) { return live.at(card.first).folder; };
-    std::size_t next = 0;
+    std::sort(found.begin(), found.end());
+    const QString match = folded.contains(QChar(0)) ? QString() : matchExpression(folded);
+    const int folders = int(live.folders().size());
     std::size_t nextFound = 0;
     std::size_t batchSize = 1;
-    while (next < toConfirm.size() || nextFound < found.size()) {
+    Rows batch;
+    Rows batchFound;
+    for (int folder = 0; folder < folders; ++folder) {
         if (cancelled && cancelled())
             return {};
-        // Whole folders, up to the folder that tips the batch over its size.
-        Rows batch;
-        while (next < toConfirm.size() && batch.size() < batchSize) {
-            const int folder = folderOf(toConfirm[next]);
-            while (next < toConfirm.size() && folderOf(toConfirm[next]) == folder)
-                batch.push_back(toConfirm[next++].second);
-        }
+        if (auto status = readLiveCards(connection, live, folder); !status)
+            return status;
+        auto candidates = candidatesIn(connection, folded, match, live, folder, unindexed, earlier);
+        if (!candidates)
+            return candidates.error();
+        batch.insert(batch.end(), candidates->begin(), candidates->end());
+        while (nextFound < found.size() && found[nextFound].first <= folder)
+            batchFound.push_back(found[nextFound++].second);
+        const bool lastFolder = folder + 1 == folders;
+        if ((batch.size() + batchFound.size() < batchSize && !lastFolder) ||
+            (batch.empty() && batchFound.empty()))
+            continue;
         batchSize = std::min(batchSize * 2, largestBatch);
-        auto rows = confirmed(connection, folded, std::move(batch), storesUtf8, earlier, windows,
-                              cancelled);
+        auto rows = confirmed(connection, folded, std::exchange(batch, {}), storesUtf8, earlier,
+                              windows, cancelled);
         if (!rows)
             return rows.error();
         if (cancelled && cancelled())
             return {};
-        // The folders this run covers end where the next candidate's folder starts.
-        const bool last = next == toConfirm.size();
-        while (nextFound < found.size() &&
-               (last || folderOf(found[nextFound]) < folderOf(toConfirm[next])))
-            rows->push_back(found[nextFound++].second);
+        rows->insert(rows->end(), batchFound.begin(), batchFound.end());
+        batchFound.clear();
         if (rows->empty())
             continue;
         out.insert(out.end(), rows->begin(), rows->end());
-        deliver(*rows);
+        if (deliver)
+            deliver(*rows);
     }
     return {};
 }
 
 Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
-                            const QLocale& locale, const LiveCards& live, const Earlier& earlier,
+                            const QLocale& locale, LiveCards& live, const Earlier& earlier,
                             Windows* windows, const std::function<bool()>& cancelled,
                             const RowsFound& deliver)
 {
@@ -752,49 +795,45 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
         return installed.error();
     if (!*installed) {
         // Nothing indexed yet: read every live card, as a search without an index would.
+        if (auto status = readLiveCards(connection, live, int(live.folders().size())); !status)
+            return status.error();
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
                             QStringLiteral(" FROM ClipCard c WHERE c.deletedAt IS NULL");
-        if (auto status = scanCards(connection, sql, folded, locale, live, earlier, cancelled, out);
+        std::vector<FolderRow> found;
+        if (auto status =
+                scanCards(connection, sql, folded, locale, live, earlier, cancelled, found);
             !status)
             return status.error();
+        for (const FolderRow& card : found)
+            out.push_back(card.second);
         if (deliver && !out.empty() && !(cancelled && cancelled()))
             deliver(out);
         return out;
     }
-    auto queued = queuedCards(connection);
-    if (!queued)
-        return queued.error();
-    // Cards not indexed yet are read directly, before any group is handed on, so that
-    // each group is whole when it is.
-    Rows pending;
-    if (!queued->isEmpty()) {
+    auto unindexed = unindexedOf(connection);
+    if (!unindexed)
+        return unindexed.error();
+    // Cards the index cannot answer for are read directly, before any group is handed
+    // on, so that each group is whole when it is. The unary plus keeps the deletion test
+    // off the indexes: looked up there, it would walk every live card.
+    std::vector<FolderRow> pending;
+    if (!unindexed->isEmpty()) {
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
-                            QStringLiteral(" FROM CardSearchQueue q JOIN ClipCard c ON "
-                                           "c.pk = q.card WHERE c.deletedAt IS NULL");
+                            QStringLiteral(" FROM ClipCard c WHERE c.pk IN (") + unindexedCards +
+                            QStringLiteral(") AND +c.deletedAt IS NULL");
         if (auto scanned =
                 scanCards(connection, sql, folded, locale, live, earlier, cancelled, pending);
             !scanned)
             return scanned.error();
     }
-    auto candidates = candidatesOf(connection, folded, live, *queued, earlier);
-    if (!candidates)
-        return candidates.error();
     auto utf8 = storesUtf8(connection);
     if (!utf8)
         return utf8.error();
-    if (deliver) {
-        if (auto status = confirmFolderByFolder(connection, folded, live, *candidates, pending,
-                                                *utf8, earlier, windows, cancelled, deliver, out);
-            !status)
-            return status.error();
-        return out;
-    }
-    auto found =
-        confirmed(connection, folded, std::move(*candidates), *utf8, earlier, windows, cancelled);
-    if (!found)
-        return found.error();
-    out = std::move(*found);
-    out.insert(out.end(), pending.begin(), pending.end());
+    if (auto status =
+            confirmFolderByFolder(connection, folded, live, *unindexed, std::move(pending), *utf8,
+                                  earlier, windows, cancelled, deliver, out);
+        !status)
+        return status.error();
     return out;
 }
 
@@ -811,6 +850,8 @@ struct Folded {
     QByteArray rest;
     QString type;
     QString uti;
+    // The card's folder in canonical form, null for none.
+    QString folder;
     QByteArray grams;
 
     void fold(const QLocale& locale)
@@ -835,16 +876,18 @@ Status bindUtf8(SqliteConnection& connection, sqlite3_stmt* statement, int posit
     return {};
 }
 
-Status insertText(SqliteConnection& connection, const Folded& entry)
+Status insertText(SqliteConnection& connection, const Folded& entry, std::optional<qint64> slot)
 {
-    auto statement = connection.prepare(
-        QStringLiteral("INSERT INTO CardSearchText (card, title, head, rest) VALUES (?, ?, ?, ?)"));
+    auto statement = connection.prepare(QStringLiteral(
+        "INSERT INTO CardSearchText (card, slot, title, head, rest) VALUES (?, ?, ?, ?, ?)"));
     if (!statement)
         return statement.error();
     SqliteQuery query(connection, *statement);
     if (auto status = query.bind(1, entry.card); !status)
         return status;
-    int position = 2;
+    if (auto status = query.bind(2, slot ? SqlValue(*slot) : SqlValue(nullptr)); !status)
+        return status;
+    int position = 3;
     for (const QByteArray* text : {&entry.title, &entry.body, &entry.rest}) {
         if (auto status = bindUtf8(connection, *statement, position++, *text); !status)
             return status;
@@ -852,7 +895,68 @@ Status insertText(SqliteConnection& connection, const Folded& entry)
     return query.run();
 }
 
-Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& written)
+// The slot of `folder` (0 for none), given one when it has none yet.
+Result<qint64> slotOf(SqliteConnection& connection, const QString& folder)
+{
+    if (folder.isNull())
+        return 0;
+    std::optional<qint64> slot;
+    const auto read = [&](const SqliteQuery& q) {
+        slot = q.columnInt(0);
+        return false;
+    };
+    if (auto status =
+            run(connection, QStringLiteral("SELECT slot FROM CardSearchFolder WHERE folder = ?"),
+                {folder}, read);
+        !status)
+        return status.error();
+    if (slot)
+        return *slot;
+    if (auto status = run(connection,
+                          QStringLiteral("INSERT INTO CardSearchFolder (folder, slot) SELECT ?, "
+                                         "coalesce(max(slot), 0) + 1 FROM CardSearchFolder "
+                                         "RETURNING slot"),
+                          {folder}, read);
+        !status)
+        return status.error();
+    if (!slot)
+        return connection.error(SQLITE_ERROR, QStringLiteral("no folder slot"));
+    return *slot;
+}
+
+// A change to the index, held back until a batch's changes can be made in the order of
+// their entries: the index starts a new segment whenever an entry comes before the one
+// written last, and a batch's cards lie in every folder's range.
+struct GramWrite {
+    qint64 entry = 0;
+    bool remove = false;
+    QByteArray grams;
+
+    friend bool operator<(const GramWrite& a, const GramWrite& b)
+    {
+        return a.entry != b.entry ? a.entry < b.entry : a.remove > b.remove;
+    }
+};
+
+Status writeGrams(SqliteConnection& connection, std::vector<GramWrite>& writes)
+{
+    std::sort(writes.begin(), writes.end());
+    for (const GramWrite& write : writes) {
+        const QString sql = write.remove
+                                ? QStringLiteral("INSERT INTO CardSearchGrams (CardSearchGrams, "
+                                                 "rowid, grams) VALUES ('delete', ?, ?)")
+                                : QStringLiteral("INSERT INTO CardSearchGrams (rowid, grams) "
+                                                 "VALUES (?, ?)");
+        if (auto status = execute(connection, sql, {write.entry, write.grams}); !status)
+            return status;
+    }
+    return {};
+}
+
+// Writes the folded text of `entry` and takes it off the queue, unless it changed since it
+// was read; the changes to the index go to `grams`.
+Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& written,
+                   std::vector<GramWrite>& grams)
 {
     written = false;
     std::optional<qint64> stamp;
@@ -868,25 +972,27 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
     if (stamp != entry.stamp)
         return {};
     // The index keeps no texts: taking a card out of it names the grams it was given.
-    std::optional<QByteArray> oldGrams;
+    bool hadText = false;
+    std::optional<qint64> oldEntry;
+    QByteArray oldGrams;
     if (auto status =
             run(connection,
-                QStringLiteral("SELECT title, head, rest FROM CardSearchText WHERE card = ?"),
+                QStringLiteral("SELECT slot, title, head, rest FROM CardSearchText WHERE card = ?"),
                 {entry.card},
                 [&](const SqliteQuery& q) {
-                    oldGrams = gramsOf(textAt(q, 0).toUtf8(), textAt(q, 1).toUtf8(),
-                                       textAt(q, 2).toUtf8());
+                    hadText = true;
+                    if (std::holds_alternative<qint64>(q.column(0)))
+                        oldEntry = entryOf(q.columnInt(0), entry.card);
+                    if (oldEntry)
+                        oldGrams = gramsOf(textAt(q, 1).toUtf8(), textAt(q, 2).toUtf8(),
+                                           textAt(q, 3).toUtf8());
                     return false;
                 });
         !status)
         return status;
-    if (oldGrams) {
-        if (auto status = execute(connection,
-                                  QStringLiteral("INSERT INTO CardSearchGrams (CardSearchGrams, "
-                                                 "rowid, grams) VALUES ('delete', ?, ?)"),
-                                  {entry.card, *oldGrams});
-            !status)
-            return status;
+    if (oldEntry)
+        grams.push_back({*oldEntry, true, std::move(oldGrams)});
+    if (hadText) {
         if (auto status =
                 execute(connection, QStringLiteral("DELETE FROM CardSearchText WHERE card = ?"),
                         {entry.card});
@@ -894,14 +1000,16 @@ Status writeFolded(SqliteConnection& connection, const Folded& entry, bool& writ
             return status;
     }
     if (!entry.gone) {
-        if (auto status = insertText(connection, entry); !status)
-            return status;
+        auto slot = slotOf(connection, entry.folder);
+        if (!slot)
+            return slot.error();
+        const std::optional<qint64> newEntry = entryOf(*slot, entry.card);
         if (auto status =
-                execute(connection,
-                        QStringLiteral("INSERT INTO CardSearchGrams (rowid, grams) VALUES (?, ?)"),
-                        {entry.card, entry.grams});
+                insertText(connection, entry, newEntry ? std::optional(*slot) : std::nullopt);
             !status)
             return status;
+        if (newEntry)
+            grams.push_back({*newEntry, false, entry.grams});
     }
     written = true;
     return execute(connection, QStringLiteral("DELETE FROM CardSearchQueue WHERE card = ?"),
@@ -988,13 +1096,17 @@ Status install(SqliteConnection& connection, const QLocale& locale)
                 return status;
         }
         // Search data laid out by another build (an index SQLite tokenized itself, or one
-        // an older build wrote beside ours) is derived data: it is dropped and built again.
+        // an older build wrote beside ours) is derived data: it is dropped and built again,
+        // triggers included, since theirs may watch other columns.
         const bool stale = *former || (*installed && storedLayout != QLatin1String(layoutVersion));
         if (stale) {
             qCInfo(log::store) << "search data of another layout dropped";
             if (auto status = connection.exec(QStringLiteral(
                     "DROP TABLE IF EXISTS CardSearchIndex; DROP TABLE IF EXISTS CardSearchGrams; "
-                    "DROP TABLE IF EXISTS CardSearchText;"));
+                    "DROP TABLE IF EXISTS CardSearchText; DROP TABLE IF EXISTS CardSearchFolder; "
+                    "DROP TRIGGER IF EXISTS ClipCard_searchInsert; "
+                    "DROP TRIGGER IF EXISTS ClipCard_searchUpdate; "
+                    "DROP TRIGGER IF EXISTS ClipCard_searchDelete;"));
                 !status)
                 return status;
         }
@@ -1030,6 +1142,10 @@ Result<qint64> queuedCount(SqliteConnection& connection)
     return count;
 }
 
+// Batches folding ahead of the one being written: enough that a batch of one long text,
+// which folds on one thread, is done before the writer gets to it.
+constexpr std::size_t aheadMost = 4;
+
 struct QueueIndexer::Batch {
     std::vector<Folded> entries;
     QFuture<void> folding;
@@ -1044,8 +1160,8 @@ QueueIndexer::QueueIndexer(SqliteConnection& connection, QLocale locale, int max
 
 QueueIndexer::~QueueIndexer()
 {
-    if (m_ahead)
-        m_ahead->folding.waitForFinished();
+    for (const auto& batch : m_ahead)
+        batch->folding.waitForFinished();
 }
 
 Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWhenDone)
@@ -1056,8 +1172,9 @@ Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWh
         // Read without a write transaction: other writers go on while we fold.
         auto statement = m_connection.prepare(
             QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
-                           "c.typeRawValue, c.canonicalUTI FROM CardSearchQueue q LEFT JOIN "
-                           "ClipCard c ON c.pk = q.card WHERE q.card > ? ORDER BY q.card LIMIT ?"));
+                           "c.typeRawValue, c.canonicalUTI, c.folderID FROM CardSearchQueue q "
+                           "LEFT JOIN ClipCard c ON c.pk = q.card WHERE q.card > ? "
+                           "ORDER BY q.card LIMIT ?"));
         if (!statement)
             return statement.error();
         auto status =
@@ -1071,6 +1188,10 @@ Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWh
                     entry.body = utf8At(*statement, 4);
                     entry.type = textAt(q, 5);
                     entry.uti = textAt(q, 6);
+                    // Named as the live cards name it, so that both find the same slot.
+                    if (const QString folder = textAt(q, 7); !folder.isEmpty())
+                        entry.folder =
+                            QUuid::fromString(folder).toString(QUuid::WithoutBraces).toUpper();
                     bytes += entry.body.size();
                 }
                 batch->entries.push_back(std::move(entry));
@@ -1096,8 +1217,13 @@ Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWh
 
 Result<IndexedBatch> QueueIndexer::next()
 {
-    std::shared_ptr<Batch> batch = std::move(m_ahead);
+    std::shared_ptr<Batch> batch;
+    if (!m_ahead.empty()) {
+        batch = std::move(m_ahead.front());
+        m_ahead.pop_front();
+    }
     if (!batch || batch->entries.empty()) {
+        m_ahead.clear();
         auto read = this->read(true);
         if (!read)
             return read.error();
@@ -1106,22 +1232,24 @@ Result<IndexedBatch> QueueIndexer::next()
     batch->folding.waitForFinished();
     if (batch->entries.empty())
         return IndexedBatch{};
-    if (m_readAhead) {
-        // The next batch folds while this one is written.
+    // The next batches fold while this one is written; reading stops at the queue's end.
+    while (m_readAhead && m_ahead.size() < aheadMost &&
+           (m_ahead.empty() || !m_ahead.back()->entries.empty())) {
         auto ahead = read(false);
         if (!ahead)
             return ahead.error();
-        m_ahead = std::move(*ahead);
+        m_ahead.push_back(std::move(*ahead));
     }
     IndexedBatch outcome;
     auto status = inTransaction(m_connection, "BEGIN IMMEDIATE", [&]() -> Status {
+        std::vector<GramWrite> grams;
         for (const Folded& entry : batch->entries) {
             bool written = false;
-            if (auto status = writeFolded(m_connection, entry, written); !status)
+            if (auto status = writeFolded(m_connection, entry, written, grams); !status)
                 return status;
             ++(written ? outcome.done : outcome.changedMeanwhile);
         }
-        return {};
+        return writeGrams(m_connection, grams);
     });
     if (!status)
         return status.error();
@@ -1137,11 +1265,37 @@ Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& lo
 
 int LiveCards::placeOf(qint64 row) const
 {
-    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), row);
-    if (it == m_rows.end() || *it != row)
-        return -1;
-    return m_places[std::size_t(it - m_rows.begin())];
+    if (!m_placeByRow.empty())
+        return row >= 0 && row < qint64(m_placeByRow.size()) ? m_placeByRow[std::size_t(row)] : -1;
+    return m_placeOfRow.value(row, -1);
 }
+
+namespace {
+
+// Rows up to this many are kept as a table of places (4 MiB at most).
+constexpr qint64 rowTableMost = 1 << 20;
+
+// Where the index keeps each folder's entries, for the folders that have any.
+Status readSlots(SqliteConnection& connection, QList<LiveCards::Folder>& folders)
+{
+    auto installed = isInstalled(connection);
+    if (!installed)
+        return installed.error();
+    if (!*installed)
+        return {};
+    QHash<QUuid, int> index;
+    for (int i = 0; i < folders.size(); ++i)
+        index.insert(folders[i].id, i);
+    return run(connection, QStringLiteral("SELECT folder, slot FROM CardSearchFolder"), {},
+               [&](const SqliteQuery& q) {
+                   const QUuid id = uuidAt(q, 0).value_or(QUuid());
+                   if (const auto at = index.constFind(id); at != index.constEnd())
+                       folders[*at].slot = q.columnInt(1);
+                   return true;
+               });
+}
+
+} // namespace
 
 Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
 {
@@ -1157,71 +1311,70 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live)
         return {};
     live.m_found.reset();
     QList<LiveCards::Folder> folders;
-    QHash<QUuid, int> folderIndex;
-    if (auto status = run(connection,
-                          QStringLiteral("SELECT id, name FROM Folder WHERE deletedAt IS NULL "
-                                         "ORDER BY sortOrder, id"),
-                          {},
+    QHash<QString, int> byKey;
+    if (auto status =
+            run(connection,
+                QStringLiteral("SELECT id, name FROM Folder WHERE deletedAt IS NULL "
+                               "ORDER BY sortOrder, id"),
+                {},
+                [&](const SqliteQuery& q) {
+                    QString key = textAt(q, 0);
+                    // A folder listed twice keeps its first place.
+                    if (!byKey.contains(key)) {
+                        byKey.insert(key, int(folders.size()));
+                        folders.append({QUuid::fromString(key), textAt(q, 1), -1, 0, 0, key});
+                    }
+                    return true;
+                });
+        !status)
+        return status;
+    if (auto status = readSlots(connection, folders); !status)
+        return status;
+    qint64 lastRow = 0;
+    if (auto status = run(connection, QStringLiteral("SELECT max(pk) FROM ClipCard"), {},
                           [&](const SqliteQuery& q) {
-                              const QUuid id = uuidAt(q, 0).value_or(QUuid());
-                              // A folder listed twice keeps its first place.
-                              if (!folderIndex.contains(id)) {
-                                  folderIndex.insert(id, int(folders.size()));
-                                  folders.append({id, textAt(q, 1)});
-                              }
-                              return true;
+                              lastRow = q.columnInt(0);
+                              return false;
                           });
         !status)
         return status;
-    struct Placed {
-        qint64 row;
-        int folder;
-        QUuid id;
-        QString sortKey;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(live.m_cards.size());
-    // The unary plus keeps the deletion test off the indexes, so that the whole scan is
-    // answered by the covering folder index instead of the card records.
-    auto status =
-        run(connection,
-            QStringLiteral("SELECT pk, id, folderID, sortKey FROM ClipCard WHERE "
-                           "+deletedAt IS NULL AND folderID IS NOT NULL"),
-            {}, [&](const SqliteQuery& q) {
-                const auto folder = uuidAt(q, 2);
-                const auto index = folder ? folderIndex.constFind(*folder) : folderIndex.constEnd();
-                if (index != folderIndex.constEnd())
-                    placed.push_back(
-                        {q.columnInt(0), *index, uuidAt(q, 1).value_or(QUuid()), textAt(q, 3)});
+    live.m_placeOfRow.clear();
+    live.m_placeByRow.clear();
+    if (lastRow >= 0 && lastRow < rowTableMost)
+        live.m_placeByRow.assign(std::size_t(lastRow + 1), -1);
+    live.m_cards.clear();
+    live.m_folders = std::move(folders);
+    live.m_folderByKey = std::move(byKey);
+    live.m_foldersRead = 0;
+    live.m_dataVersion = version;
+    return {};
+}
+
+Status readLiveCards(SqliteConnection& connection, LiveCards& live, int throughFolder)
+{
+    const int last = std::min(throughFolder, int(live.m_folders.size()) - 1);
+    for (; live.m_foldersRead <= last; ++live.m_foldersRead) {
+        LiveCards::Folder& folder = live.m_folders[live.m_foldersRead];
+        folder.first = int(live.m_cards.size());
+        // Answered by the folder index in the folder's own order.
+        auto status = run(
+            connection,
+            QStringLiteral("SELECT pk, id FROM ClipCard WHERE folderID = ? AND "
+                           "deletedAt IS NULL ORDER BY sortKey, id"),
+            {folder.key}, [&](const SqliteQuery& q) {
+                const qint64 row = q.columnInt(0);
+                const int place = int(live.m_cards.size());
+                live.m_cards.push_back({uuidAt(q, 1).value_or(QUuid()), live.m_foldersRead, row});
+                if (live.m_placeByRow.empty())
+                    live.m_placeOfRow.insert(row, place);
+                else if (row >= 0 && row < qint64(live.m_placeByRow.size()))
+                    live.m_placeByRow[std::size_t(row)] = place;
                 return true;
             });
-    if (!status)
-        return status;
-    // The bytes of an id order like its upper-case text, as a folder's grid sorts it.
-    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        if (a.folder != b.folder)
-            return a.folder < b.folder;
-        if (a.sortKey != b.sortKey)
-            return a.sortKey < b.sortKey;
-        return a.id.toRfc4122() < b.id.toRfc4122();
-    });
-    std::vector<std::pair<qint64, int>> byRow;
-    byRow.reserve(placed.size());
-    live.m_cards.clear();
-    live.m_cards.reserve(placed.size());
-    for (const Placed& card : placed) {
-        byRow.emplace_back(card.row, int(live.m_cards.size()));
-        live.m_cards.push_back({card.id, card.folder});
+        if (!status)
+            return status;
+        folder.end = int(live.m_cards.size());
     }
-    std::sort(byRow.begin(), byRow.end());
-    live.m_rows.resize(byRow.size());
-    live.m_places.resize(byRow.size());
-    for (std::size_t i = 0; i < byRow.size(); ++i) {
-        live.m_rows[i] = byRow[i].first;
-        live.m_places[i] = byRow[i].second;
-    }
-    live.m_folders = std::move(folders);
-    live.m_dataVersion = version;
     return {};
 }
 

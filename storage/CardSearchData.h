@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -26,11 +27,14 @@ class SqliteConnection;
 //   comparison (SearchFolding);
 // - CardSearchGrams: a contentless FTS5 index whose terms are the distinct one-, two- and
 //   three-character strings of each folded text, worked out while folding and handed
-//   over as a list (tokenizer "pinora_gram_list");
+//   over as a list (tokenizer "pinora_gram_list"). A card's entry is numbered by its
+//   folder's slot (CardSearchFolder) in the high bits and the card's row in the low ones,
+//   so that the entries of one folder lie together and a search looks up one folder's
+//   candidates at a cost in proportion to that folder;
 // - CardSearchQueue: the cards whose folded text is missing or stale.
 //
 // Plain SQL triggers on ClipCard put a card on the queue whenever its title, content,
-// type or type identifier changes, when it is inserted and when it is deleted. They need
+// type, type identifier or folder changes, when it is inserted and when it is deleted. They need
 // nothing registered on the connection, so every writer of the store keeps the queue
 // right, other processes and older builds included; only the connections that read or
 // write the index itself need the tokenizer (prepareConnection). The queue is worked off
@@ -74,9 +78,10 @@ struct IndexedBatch {
 Result<IndexedBatch> indexQueued(SqliteConnection& connection, const QLocale& locale, int maxCards,
                                  qint64 maxBytes);
 
-// Works the queue off batch by batch as indexQueued does, but folds the next batch on the
-// worker threads while the one before is written, so that a build for a whole library
-// keeps the writer and the folding busy at once. The batches walk the queue in card
+// Works the queue off batch by batch as indexQueued does, but folds the next few batches
+// on the worker threads while the one before them is written, so that a build for a whole
+// library keeps the writer and the folding busy at once, even past a batch of one long
+// text, which folds on one thread. The batches walk the queue in card
 // order and start again from the front once they reach its end, where entries left
 // behind are taken up again. Used on one thread, with its connection.
 class QueueIndexer {
@@ -103,7 +108,8 @@ private:
     qint64 m_maxBytes;
     bool m_readAhead;
     qint64 m_after = start;
-    std::shared_ptr<Batch> m_ahead;
+    // Batches read and folding, in queue order.
+    std::deque<std::shared_ptr<Batch>> m_ahead;
 };
 
 Result<qint64> queuedCount(SqliteConnection& connection);
@@ -114,18 +120,27 @@ Result<qint64> queuedCount(SqliteConnection& connection);
 // missing, has no place. A search names the cards it finds by their place here, so that
 // grouping and ordering its results is a sort of numbers.
 //
-// One searching connection keeps one, and reads it again only when the store changed
-// since (any commit of another connection), from the indexes, never from the card
-// records themselves.
+// One searching connection keeps one. It reads the folders again only when the store
+// changed since (any commit of another connection), and the cards of a folder only once a
+// search comes to that folder, from the folder's own index, never from the card records
+// themselves: the first folder's results wait for that folder's cards alone.
 class LiveCards {
 public:
     struct Folder {
         QUuid id;
         QString name;
+        // Where the index keeps the entries of this folder's cards; -1 while it has none.
+        qint64 slot = -1;
+        // Once its cards are read, they are the places from `first` up to `end`.
+        int first = 0;
+        int end = 0;
+        // The id as the store keeps it, by which its cards name it.
+        QString key;
     };
     struct Card {
         QUuid id;
         int folder = 0;
+        qint64 row = 0;
     };
 
     // What the last complete search over these cards found. A query whose folded form
@@ -142,28 +157,43 @@ public:
         bool has(qint64 row) const { return std::binary_search(rows.begin(), rows.end(), row); }
     };
 
-    // The place of the card stored in `row`, or -1 when it has none.
+    // The place of the card stored in `row`, or -1 when it has none or its folder's cards
+    // have not been read yet.
     int placeOf(qint64 row) const;
     const Card& at(int place) const { return m_cards[std::size_t(place)]; }
     const QList<Folder>& folders() const { return m_folders; }
+    // The folder cards name by `key`, or -1 when it is not a live folder.
+    int folderOf(const QString& key) const { return m_folderByKey.value(key, -1); }
+    // The cards read so far.
     int size() const { return int(m_cards.size()); }
+    // The folders whose cards have been read: the first ones in display order.
+    int foldersRead() const { return m_foldersRead; }
 
     const std::optional<Found>& found() const { return m_found; }
     void setFound(std::optional<Found> found) { m_found = std::move(found); }
 
 private:
     friend Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
+    friend Status readLiveCards(SqliteConnection& connection, LiveCards& live, int throughFolder);
     std::optional<qint64> m_dataVersion;
     std::optional<Found> m_found;
-    // Sorted rows and their places, side by side.
-    std::vector<qint64> m_rows;
-    std::vector<int> m_places;
+    // The place of every row from 0 up, -1 for none, when the store's rows are few enough
+    // for that to be small; otherwise by row.
+    std::vector<int> m_placeByRow;
+    QHash<qint64, int> m_placeOfRow;
     std::vector<Card> m_cards;
     QList<Folder> m_folders;
+    QHash<QString, int> m_folderByKey;
+    int m_foldersRead = 0;
 };
 
-// Reads the live cards again when the store changed since `live` was read.
+// Reads the live folders again when the store changed since `live` was read; their cards
+// are then read again as searches come to them.
 Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
+
+// Reads the cards of the folders up to `throughFolder` (an index into live.folders(), or
+// past the last for all of them) that are not read yet, a folder at a time.
+Status readLiveCards(SqliteConnection& connection, LiveCards& live, int throughFolder);
 
 // The places in `live` of the cards whose title or search text contains `query`,
 // compared folded; the query is taken as it stands (nothing trimmed), and an empty query
@@ -176,7 +206,8 @@ Status refreshLiveCards(SqliteConnection& connection, LiveCards& live);
 // and returns what it had, which is not remembered: the search before it stays the one
 // the next search narrows. In ascending order, each place once.
 //
-// With `onFolders`, the search goes through the folders in display order and hands it the
+// The search goes through the folders in display order, looking each one's candidates up
+// on its own. With `onFolders`, it hands it the
 // places (ascending) of the cards found in a run of whole folders as soon as that run is
 // done, while the later folders are still to be looked at; the runs follow one another,
 // and together they are the result, which is returned whole all the same. A folder is

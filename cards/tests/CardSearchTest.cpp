@@ -487,6 +487,50 @@ TEST_F(SearchAgainstPlainMatcher, CardsSavedByAnotherProcessAreFound)
               queued.groups);
 }
 
+TEST_F(SearchAgainstPlainMatcher, CardsMovedToAnotherFolderAreFoundThere)
+{
+    library->addCards(80);
+    indexAll();
+    // Search data the former layout left, whose triggers did not follow moves: it is
+    // built again, and from then on a move queues the card.
+    ASSERT_TRUE(bool(indexing().exec(QStringLiteral(
+        "UPDATE CardSearchMeta SET value = '2' WHERE key = 'layout'; "
+        "DROP TRIGGER ClipCard_searchUpdate; "
+        "CREATE TRIGGER ClipCard_searchUpdate AFTER UPDATE OF title, content ON ClipCard "
+        "BEGIN INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random()); "
+        "END;"))));
+    indexAll();
+    FetchDescriptor<ClipCard> all;
+    auto cards = *library->context->fetch(all);
+    int moved = 0;
+    for (const auto& card : cards) {
+        if (card->deletedAt() || !card->folderID() || moved == 10)
+            continue;
+        const auto to = library->folders[(moved++ % 5) + 1];
+        if (to->id() != *card->folderID())
+            card->setFolderID(to->id());
+    }
+    ASSERT_TRUE(bool(library->context->save()));
+    EXPECT_GT(*CardSearchData::queuedCount(indexing()), 0);
+    expectSameGroups("moved, not indexed yet");
+    indexAll();
+    expectSameGroups("moved and indexed");
+}
+
+TEST_F(SearchAgainstPlainMatcher, CardsWhoseRowsTheIndexCannotNumberAreStillFound)
+{
+    library->addCards(60);
+    // Rows past what an index entry holds beside its folder, as a store whose numbering
+    // was moved far up would have.
+    ASSERT_TRUE(bool(indexing().exec(
+        QStringLiteral("UPDATE ClipCard SET pk = pk + 2199023255552 WHERE pk % 3 = 0"))));
+    indexAll();
+    expectSameGroups("rows past the index's numbering");
+    library->churn();
+    indexAll();
+    expectSameGroups("changed and indexed again");
+}
+
 TEST(SearchFolding, MeetsIcuCollationOnWholeWords)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);

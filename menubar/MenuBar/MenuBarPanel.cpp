@@ -209,9 +209,11 @@ void MenuBarPanel::select(const std::optional<QUuid>& id)
 {
     if (!id)
         return;
+    const bool switches = m_selection->selectionID() != id;
     m_selection->select(id);
-    // A pending duplicate question belongs to the folder it was asked for.
-    if (m_pasteFlow)
+    // A pending duplicate question belongs to the folder it was asked for; choosing that
+    // folder again keeps it.
+    if (m_pasteFlow && switches)
         m_pasteFlow->cancel();
     updateScope();
 }

@@ -244,12 +244,16 @@ TEST_F(Panel, AClipboardThatRefusesTheWriteSaysSoAndNothingIsHandedOver)
 TEST_F(Panel, SwitchingFoldersDropsAnOpenDuplicateQuestion)
 {
     addCard("said twice", ClipType::text);
+    panel->selectFolder(inbox->id().toString());
     PasteboardItem again;
     again.setData(TypeId::utf8PlainText, "said twice");
     board.setExternalItems({again});
     panel->pasteClipboard();
     ASSERT_TRUE(waitFor([&] { return panel->hasDuplicatePrompt(); }));
     EXPECT_TRUE(panel->isPasteDisabled());
+    // Choosing the folder already shown is no switch.
+    panel->selectFolder(inbox->id().toString());
+    EXPECT_TRUE(panel->hasDuplicatePrompt());
     auto work = addFolder("Work");
     panel->selectFolder(work->id().toString());
     EXPECT_FALSE(panel->hasDuplicatePrompt());

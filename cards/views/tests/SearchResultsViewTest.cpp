@@ -20,6 +20,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -213,9 +214,13 @@ TEST(SearchResultsModel, GroupsArriveAsInsertedRowsAndTheEmptyStateWaitsForTheEn
           "  Bread | COFFEE cake with walnuts", "Travel (6)", "  Lisbon | Café 0",
           "  Café 1 | Café 2", "  Café 3 | Café 4"}},
     };
+    // A search may end before its caller looks (its worker finished first), so a search is
+    // seen starting by the busy flag's changes rather than by the flag itself.
+    QSignalSpy busyChanges(&model, &SearchResultsModel::busyChanged);
     for (const auto& [query, rows] : cases) {
+        busyChanges.clear();
         model.setSearchText(query);
-        EXPECT_TRUE(model.isBusy());
+        EXPECT_FALSE(busyChanges.isEmpty()) << query.toStdString();
         EXPECT_FALSE(model.isEmpty()) << query.toStdString();
         ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
         EXPECT_EQ(rowsOf(model), rows) << query.toStdString();
@@ -231,8 +236,9 @@ TEST(SearchResultsModel, GroupsArriveAsInsertedRowsAndTheEmptyStateWaitsForTheEn
     byTitle.predicate = CardKey::title == QStringLiteral("Café 1");
     auto card = library.context->fetch(byTitle).value().first();
     card->setTitle(QStringLiteral("Ristretto e"));
+    busyChanges.clear();
     ASSERT_TRUE(bool(library.context->save()));
-    EXPECT_TRUE(model.isBusy()) << "the save searches again";
+    EXPECT_FALSE(busyChanges.isEmpty()) << "the save searches again";
     ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
     EXPECT_TRUE(rowsOf(model).contains(QStringLiteral("  Ristretto e | Café 2")));
     EXPECT_EQ(removed, 0);

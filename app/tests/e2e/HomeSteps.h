@@ -147,20 +147,26 @@ inline void dragBetween(Session& user, const QString& window, QPoint from, QPoin
     dragOnScreen(screenPoint(user, window, from), screenPoint(user, window, to));
 }
 
-// What clicking each of the first `count` cards puts on the clipboard, in grid order.
+// What clicking each of the first `count` cards puts on the clipboard, in grid order. A
+// clipboard read while its owner changes hands reads as nothing and is read again; a click
+// that copied nothing (a window just started may not take the first one) is made once more.
 inline QStringList copiedByClicks(Session& user, const QString& window, int count)
 {
     QStringList order;
     for (int index = 0; index < count; ++index) {
         copyText(QStringLiteral("-"));
-        clickAt(user, window, cardPoint(user, window, index));
         QString copied;
-        Session::waitUntil(
-            [&] {
-                copied = clipboardPlainText();
-                return copied != QStringLiteral("-");
-            },
-            5000);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            clickAt(user, window, cardPoint(user, window, index));
+            const bool changed = Session::waitUntil(
+                [&] {
+                    copied = clipboardPlainText();
+                    return !copied.isEmpty() && copied != QStringLiteral("-");
+                },
+                5000);
+            if (changed)
+                break;
+        }
         order.append(copied);
     }
     return order;

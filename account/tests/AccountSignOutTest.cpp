@@ -1,7 +1,6 @@
 #include "AccountSignOut.h"
 #include "AwaitTask.h"
 #include "ClipCard.h"
-#include "ClipStore.h"
 #include "Folder.h"
 #include "L10n.h"
 #include "MemoryDefaultsSuite.h"
@@ -10,6 +9,7 @@
 #include "SyncPreferences.h"
 #include "TestSupport.h"
 #include "support/ContainerFixtures.h"
+#include "support/MemoryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ const QString alice = QStringLiteral("alice");
 class SignOut : public ::testing::Test {
 protected:
     SignOut()
-        : context(openContext()), images(makeTempDir(QStringLiteral("blobs"))),
+        : context(diskContext()), images(makeTempDir(QStringLiteral("blobs"))),
           store(*context, images), coordinator(store, progress, [] {})
     {
         auto folder = Folder::make(QStringLiteral("Work"), 0);
@@ -33,16 +33,6 @@ protected:
         context->insert(
             ClipCard::make(QStringLiteral("Note"), QStringLiteral("kept"), ClipType::text, folder));
         EXPECT_TRUE(context->save().ok());
-    }
-
-    static std::unique_ptr<ModelContext> openContext()
-    {
-        ModelConfiguration configuration;
-        configuration.url = makeTempDir(QStringLiteral("store")) + QStringLiteral("/clips.store");
-        auto container = ClipStore::makeContainer(configuration);
-        if (!container)
-            std::abort();
-        return std::make_unique<ModelContext>(*container);
     }
 
     AccountSignOut command()

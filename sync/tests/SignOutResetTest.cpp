@@ -1,6 +1,5 @@
 #include "AwaitTask.h"
 #include "ClipCard.h"
-#include "ClipStore.h"
 #include "Folder.h"
 #include "LocalDataOwnerGuard.h"
 #include "MemoryDefaultsSuite.h"
@@ -12,6 +11,7 @@
 #include "TestSupport.h"
 #include "support/ContainerFixtures.h"
 #include "support/EventWaits.h"
+#include "support/MemoryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +28,11 @@ const QString bob = QStringLiteral("bob");
 class SignOutReset : public ::testing::Test {
 protected:
     SignOutReset()
-        : context(openContext()), images(makeTempDir(QStringLiteral("blobs"))),
+        : context(diskContext()), images(makeTempDir(QStringLiteral("blobs"))),
           store(*context, images), coordinator(store, progress, [this] { ++quiesced; })
     {
         progress.setValue(SyncProgress::cursorKey, 42);
         progress.setValue(SyncProgress::lastSuccessfulAtKey, QDateTime::currentDateTimeUtc());
-    }
-
-    static std::unique_ptr<ModelContext> openContext()
-    {
-        ModelConfiguration configuration;
-        configuration.url = makeTempDir(QStringLiteral("store")) + QStringLiteral("/clips.store");
-        auto container = ClipStore::makeContainer(configuration);
-        if (!container)
-            std::abort();
-        return std::make_unique<ModelContext>(*container);
     }
 
     // One folder with one image card whose blob file exists, saved.

@@ -76,29 +76,6 @@ bool pasteAndWait(Session& user, Session::Program& app, const QString& window, i
         15000);
 }
 
-// The window's top-left corner on the screen.
-QPoint windowOrigin(const QString& window)
-{
-    const auto out = Session::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                              QStringLiteral("--shell"), window});
-    QPoint origin;
-    for (const QByteArray& line : out.value_or(QByteArray()).split('\n')) {
-        if (line.startsWith("X="))
-            origin.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            origin.setY(line.mid(2).toInt());
-    }
-    return origin;
-}
-
-void click(const QString& window, QPoint at, int button = 1)
-{
-    Session::run(QStringLiteral("xdotool"),
-                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                  QString::number(button)});
-}
-
 // The first card of the grid: three columns of 280 points from 16 points in, below the
 // toolbar and the room the peeking mascot takes over the first row.
 constexpr QPoint firstCard(156, 210);
@@ -109,9 +86,9 @@ constexpr QPoint besideFirstCard(340, 240);
 // place of the window that nothing else changes meanwhile.
 bool openMenu(Session& user, const QString& window, QPoint at, int button, QPoint watched)
 {
-    const QRect place(windowOrigin(window) + watched, QSize(16, 16));
+    const QRect place(screenPoint(user, window, watched), QSize(16, 16));
     const QImage before = user.screenshot().copy(place);
-    click(window, at, button);
+    clickAt(user, window, at, button);
     return Session::waitUntil([&] { return user.screenshot().copy(place) != before; }, 10000);
 }
 
@@ -238,7 +215,7 @@ TEST(CardActions, ClickingACardPutsEveryRepresentationBackOnTheClipboard)
     offer("plain words from elsewhere", QStringLiteral("text/plain"));
     ASSERT_TRUE(pasteAndWait(user, app, window, 1)) << app.log().join('\n').toStdString();
     offerSomethingElse();
-    click(window, firstCard);
+    clickAt(user, window, firstCard);
     EXPECT_TRUE(waitForClipboard(QStringLiteral("text/plain"), [](const QByteArray& held) {
         return held == "plain words from elsewhere";
     })) << app.log().join('\n').toStdString();
@@ -247,7 +224,7 @@ TEST(CardActions, ClickingACardPutsEveryRepresentationBackOnTheClipboard)
     offer("<p>Some <b>bold</b> words</p>", QStringLiteral("text/html"));
     ASSERT_TRUE(pasteAndWait(user, app, window, 2)) << app.log().join('\n').toStdString();
     offerSomethingElse();
-    click(window, firstCard);
+    clickAt(user, window, firstCard);
     EXPECT_TRUE(waitForClipboard(QStringLiteral("text/html"), [](const QByteArray& held) {
         return held.contains("<b>bold</b>");
     })) << app.log().join('\n').toStdString();
@@ -257,7 +234,7 @@ TEST(CardActions, ClickingACardPutsEveryRepresentationBackOnTheClipboard)
     offer(picture, QStringLiteral("image/png"));
     ASSERT_TRUE(pasteAndWait(user, app, window, 3)) << app.log().join('\n').toStdString();
     offerSomethingElse();
-    click(window, firstCard);
+    clickAt(user, window, firstCard);
     EXPECT_TRUE(waitForClipboard(QStringLiteral("TARGETS"), [](const QByteArray& held) {
         return held.contains("image/png");
     })) << app.log().join('\n').toStdString();
@@ -282,7 +259,7 @@ TEST(CardActions, AnEditedTextIsStoredAndStillThereAfterARestart)
     // An existing card's editor takes no field by itself: a click puts the caret in the
     // content, whose text is then replaced.
     const QSize size = user.windowSize(window);
-    click(window, QPoint(size.width() / 2, size.height() / 2 + 20));
+    clickAt(user, window, QPoint(size.width() / 2, size.height() / 2 + 20));
     user.typeKeys(window, {"ctrl+a", "f", "i", "n", "a", "l", "space", "w", "o", "r", "d", "s"});
     const QString shots = qEnvironmentVariable("PINORA_E2E_SHOTS");
     if (!shots.isEmpty())

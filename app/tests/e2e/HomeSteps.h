@@ -115,12 +115,12 @@ inline QPoint cardPoint(Session& user, const QString& window, int index)
             gridTop + (index / columns) * 170 + 100};
 }
 
-inline void clickAt(Session&, const QString& window, QPoint at)
+inline void clickAt(Session&, const QString& window, QPoint at, int button = 1)
 {
     Session::run(QStringLiteral("xdotool"),
                  {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                   QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                  QStringLiteral("1")});
+                  QString::number(button)});
 }
 
 // Presses at `from` on the screen, moves the pointer to `to` in small steps a hand's pace

@@ -3,6 +3,7 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "TestSupport.h"
 
 #include <cstdlib>
 
@@ -15,6 +16,16 @@ std::unique_ptr<ModelContext> memoryContext()
     auto container = ClipStore::makeContainer(configuration);
     if (!container)
         std::abort(); // an in-memory store that cannot open leaves nothing to test
+    return std::make_unique<ModelContext>(*container);
+}
+
+std::unique_ptr<ModelContext> diskContext()
+{
+    ModelConfiguration configuration;
+    configuration.url = makeTempDir(QStringLiteral("store")) + QStringLiteral("/clips.store");
+    auto container = ClipStore::makeContainer(configuration);
+    if (!container)
+        std::abort(); // a fresh store in a fresh directory that cannot open leaves nothing to test
     return std::make_unique<ModelContext>(*container);
 }
 

@@ -17,6 +17,10 @@ namespace pinora::testing {
 // A context on a fresh store of the clip schema kept in memory only.
 std::unique_ptr<ModelContext> memoryContext();
 
+// A context on a fresh store of the clip schema in a file of its own, for what needs a
+// store on disk (leases, a second connection).
+std::unique_ptr<ModelContext> diskContext();
+
 // A new folder inserted into `context`, not saved.
 std::shared_ptr<Folder> insertFolder(ModelContext& context, const QString& name);
 

@@ -53,23 +53,8 @@ ClipUpsert::ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTranspor
 {
 }
 
-QCoro::Task<BackendResult<void>> ClipUpsert::upsert(std::shared_ptr<ClipCard> card,
-                                                    CancellationToken cancel) const
-{
-    auto sending = send(std::move(card), false, cancel);
-    BackendResult<std::optional<Answered>> answered = co_await sending;
-    if (!answered)
-        co_return answered.error();
-    if (!*answered)
-        co_return BackendResult<void>();
-    auto applying = apply(std::move(**answered), cancel);
-    BackendResult<void> applied = co_await applying;
-    co_return applied;
-}
-
 QCoro::Task<BackendResult<std::optional<ClipUpsert::Answered>>>
-ClipUpsert::send(std::shared_ptr<ClipCard> card, bool attemptRecorded,
-                 CancellationToken cancel) const
+ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel) const
 {
     using Sent = std::optional<Answered>;
     if (auto refused = validate(*card))
@@ -130,7 +115,7 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, bool attemptRecorded,
     if (const auto* blob = std::get_if<ExistingBlob>(&placement))
         blobId = blob->blobId;
     // A mark the caller saved may have been read back over since; then it is saved here.
-    const bool attemptSaved = attemptRecorded && card->pushAttempted();
+    const bool attemptSaved = card->pushAttempted();
     if (needsPreSendRecord(*card, blobId) && (blobId || !attemptSaved)) {
         auto recording = writeUnderLease(nullptr, m_store.context(), cancel, [&]() -> Status {
             if (Status refreshed = card->refreshFromStore(m_store.context()); !refreshed)

@@ -50,15 +50,12 @@ public:
     ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
                SyncMerging& merge, QString deviceID);
 
-    // The whole upsert of one card: send, then apply the answer.
-    QCoro::Task<BackendResult<void>> upsert(std::shared_ptr<ClipCard> card,
-                                            CancellationToken cancel) const;
-
-    // Sends one card and hands back the answer unapplied; nothing when the card went away
-    // meanwhile. `attemptRecorded`: the caller has saved pushAttempted on the card already,
-    // so a write before sending is needed only to record a new blob id.
-    QCoro::Task<BackendResult<std::optional<Answered>>>
-    send(std::shared_ptr<ClipCard> card, bool attemptRecorded, CancellationToken cancel) const;
+    // Sends one card and hands back the answer unapplied (apply or acknowledgeAll write it);
+    // nothing when the card went away meanwhile. The caller has saved pushAttempted on the
+    // card already, so a write before sending is needed only to record a new blob id, or
+    // when the mark was read back over since.
+    QCoro::Task<BackendResult<std::optional<Answered>>> send(std::shared_ptr<ClipCard> card,
+                                                             CancellationToken cancel) const;
 
     // Whether the answer only acknowledges the version sent (no merge), so that applying
     // it may wait and be saved together with others.

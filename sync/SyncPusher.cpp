@@ -369,7 +369,7 @@ QCoro::Task<void> SyncPusher::pushClip(std::shared_ptr<ClipCard> card,
             co_return;
     }
     const QDateTime snapshot = card->updatedAt();
-    auto sending = m_clipUpsert.send(card, true, cancel);
+    auto sending = m_clipUpsert.send(card, cancel);
     BackendResult<std::optional<ClipUpsert::Answered>> sent = co_await sending;
     if (stopsHere(self, cancel, outcome))
         co_return;

@@ -18,7 +18,7 @@ packages=(
   # secrets
   qtkeychain-qt6-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 xclip xdotool x11-xkb-utils
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 xclip xdotool x11-xkb-utils openbox
   # a keychain (Secret Service) for the sign-in scenarios
   gnome-keyring
 )

@@ -27,6 +27,18 @@ QString recordPath(const QString& dir, const QUuid& id)
     return QDir(dir).filePath(uuidText(id) + recordSuffix);
 }
 
+// The record in a file: a JSON object naming a kind; nothing for anything else.
+std::optional<QJsonObject> readObject(const QString& path)
+{
+    const Result<std::optional<QByteArray>> bytes = LocalFiles::readWhole(path, maxRecordBytes);
+    if (!bytes || !*bytes)
+        return std::nullopt;
+    const QJsonObject object = QJsonDocument::fromJson(**bytes).object();
+    if (object.value(QStringLiteral("kind")).toString().isEmpty())
+        return std::nullopt;
+    return object;
+}
+
 // The instance a record file describes; nothing for anything that is not a record.
 std::optional<Instance> readRecord(const QString& dir, const QString& name)
 {
@@ -35,15 +47,10 @@ std::optional<Instance> readRecord(const QString& dir, const QString& name)
     const std::optional<QUuid> id = parseUuid(QStringView(name).chopped(recordSuffix.size()));
     if (!id)
         return std::nullopt;
-    const Result<std::optional<QByteArray>> bytes =
-        LocalFiles::readWhole(QDir(dir).filePath(name), maxRecordBytes);
-    if (!bytes || !*bytes)
+    const std::optional<QJsonObject> object = readObject(QDir(dir).filePath(name));
+    if (!object)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(**bytes);
-    const QString kind = document.object().value(QStringLiteral("kind")).toString();
-    if (kind.isEmpty())
-        return std::nullopt;
-    return Instance{*id, kind};
+    return Instance{*id, object->value(QStringLiteral("kind")).toString()};
 }
 
 } // namespace
@@ -56,16 +63,25 @@ std::optional<QString> directory()
     return QDir(*container).filePath(directoryName);
 }
 
-Status recordInstance(const Instance& instance)
+Status recordInstance(const Instance& instance, const QJsonObject& members)
 {
     const std::optional<QString> dir = directory();
     if (!dir)
         return posixError(ENOENT, QStringLiteral("no app-group container"));
     if (!QDir().mkpath(*dir))
         return posixError(EIO, QStringLiteral("cannot make the widget directory"));
-    const QJsonObject record{{QStringLiteral("kind"), instance.kind}};
+    QJsonObject record = members;
+    record.insert(QStringLiteral("kind"), instance.kind);
     return LocalFiles::writeAtomically(recordPath(*dir, instance.id),
                                        QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+std::optional<QJsonObject> record(const QUuid& id)
+{
+    const std::optional<QString> dir = directory();
+    if (!dir)
+        return std::nullopt;
+    return readObject(recordPath(*dir, id));
 }
 
 Status removeInstance(const QUuid& id)

@@ -2,6 +2,7 @@
 
 #include "Result.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -38,8 +39,11 @@ struct Instance {
 std::optional<QString> directory();
 
 // For the widget program: keeps the record of an instance, making the directory as
-// needed (posix ENOENT without a container).
-Status recordInstance(const Instance& instance);
+// needed (posix ENOENT without a container). `members` are the program's own settings of
+// the instance, written beside the kind (a "kind" among them is ignored).
+Status recordInstance(const Instance& instance, const QJsonObject& members = {});
+// The whole record of an instance; nothing when it is missing or is no record.
+std::optional<QJsonObject> record(const QUuid& id);
 // Removing an instance that has no record succeeds.
 Status removeInstance(const QUuid& id);
 

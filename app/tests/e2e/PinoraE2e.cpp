@@ -149,11 +149,11 @@ QString Session::storePath() const
     return dataHome() + QStringLiteral("/group.com.brackwell.Pinora/default.store");
 }
 
-std::unique_ptr<QProcess> Session::spawn(const QStringList& arguments)
+std::unique_ptr<QProcess> Session::spawn(const QStringList& arguments, const QString& executable)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(m_environment);
-    process->setProgram(QStringLiteral(PINORA_EXECUTABLE));
+    process->setProgram(executable);
     process->setArguments(arguments);
     process->setWorkingDirectory(home());
     process->start();
@@ -163,6 +163,12 @@ std::unique_ptr<QProcess> Session::spawn(const QStringList& arguments)
 Session::Program& Session::start(const QStringList& arguments)
 {
     m_programs.push_back(std::make_unique<Program>(spawn(arguments)));
+    return *m_programs.back();
+}
+
+Session::Program& Session::startProgram(const QString& executable, const QStringList& arguments)
+{
+    m_programs.push_back(std::make_unique<Program>(spawn(arguments, executable)));
     return *m_programs.back();
 }
 
@@ -201,16 +207,19 @@ std::optional<QByteArray> Session::run(const QString& program, const QStringList
 
 QString Session::waitForWindow(int timeoutMs)
 {
-    QString found;
+    return waitForWindowsNamed(QStringLiteral("^Pinora$"), 1, timeoutMs).value(0);
+}
+
+QStringList Session::waitForWindowsNamed(const QString& pattern, int count, int timeoutMs)
+{
+    QStringList found;
     waitUntil(
         [&] {
             const auto out = run(QStringLiteral("xdotool"),
                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                  QStringLiteral("--name"), QStringLiteral("^Pinora$")});
-            if (!out)
-                return false;
-            found = QString::fromLatin1(*out).split(u'\n', Qt::SkipEmptyParts).value(0);
-            return !found.isEmpty();
+                                  QStringLiteral("--name"), pattern});
+            found = out ? QString::fromLatin1(*out).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+            return found.size() >= count;
         },
         timeoutMs);
     return found;

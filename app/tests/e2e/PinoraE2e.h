@@ -65,6 +65,8 @@ public:
 
     // Starts `pinora` with `arguments` and keeps it running until the session ends.
     Program& start(const QStringList& arguments = {});
+    // Starts another of the user's programs (the desktop widget) in the same way.
+    Program& startProgram(const QString& executable, const QStringList& arguments = {});
     // Runs a further `pinora` to its end, as a second start does; its exit code and log.
     struct Finished {
         std::optional<int> exitCode;
@@ -74,6 +76,9 @@ public:
 
     // The id of the visible main window, once one shows; empty after the deadline.
     QString waitForWindow(int timeoutMs = 15000);
+    // The ids of the visible windows whose name matches `pattern` (xdotool's regular
+    // expression), once at least `count` show; what shows after the deadline.
+    QStringList waitForWindowsNamed(const QString& pattern, int count = 1, int timeoutMs = 15000);
     bool waitForWindowHidden(int timeoutMs = 15000);
     QSize windowSize(const QString& window);
     // Where a window is on the screen and how large.
@@ -99,7 +104,8 @@ public:
                                          int timeoutMs = 10000);
 
 private:
-    std::unique_ptr<QProcess> spawn(const QStringList& arguments);
+    std::unique_ptr<QProcess> spawn(const QStringList& arguments,
+                                    const QString& executable = QStringLiteral(PINORA_EXECUTABLE));
 
     QString m_root;
     QProcessEnvironment m_environment;

@@ -1,0 +1,205 @@
+#include "HomeSteps.h"
+#include "PinoraE2e.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace pinora::e2e;
+
+namespace {
+
+const QString widgetProgram = QStringLiteral(PINORA_WIDGET_EXECUTABLE);
+const QString widgetWindows = QStringLiteral("^Quick Copy$");
+
+// A window manager on the test's display, as a desktop has: the widget asks it to keep its
+// windows below the others and off the taskbar.
+class WindowManager {
+public:
+    explicit WindowManager(Session& user)
+    {
+        m_process.setProcessEnvironment(user.environment());
+        m_process.start(QStringLiteral("openbox"), {});
+        Session::waitUntil(
+            [] {
+                const auto out = Session::run(QStringLiteral("xprop"),
+                                              {QStringLiteral("-root"),
+                                               QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                return out && out->contains("window id");
+            },
+            15000);
+    }
+    ~WindowManager()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Places a widget of `family` on the user's desktop, as the gallery's Add does.
+void placeWidget(Session& user, const QString& family, QPoint at)
+{
+    const QString dir = user.dataHome() + QStringLiteral("/group.com.brackwell.Pinora/widgets");
+    QDir().mkpath(dir);
+    QFile record(dir + QLatin1Char('/') +
+                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                 QStringLiteral(".json"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write(QStringLiteral(R"({"kind":"QuickCopyWidget","family":"%1","x":%2,"y":%3})")
+                     .arg(family).arg(at.x()).arg(at.y()).toUtf8());
+}
+
+struct Shown {
+    int cards = -1;
+    QString folder;
+};
+
+// What the widget said it shows last: its number of cards and the folder's id.
+Shown lastShown(Session::Program& widget)
+{
+    static const QRegularExpression line(QStringLiteral("widget shows (\\d+) cards of (\\S+)"));
+    Shown shown;
+    for (const QString& text : widget.log()) {
+        const auto match = line.match(text);
+        if (match.hasMatch())
+            shown = {match.captured(1).toInt(), match.captured(2)};
+    }
+    return shown;
+}
+
+bool waitForShown(Session::Program& widget, const std::function<bool(const Shown&)>& wanted,
+                  int timeoutMs = 15000)
+{
+    return Session::waitUntil([&] { return wanted(lastShown(widget)); }, timeoutMs);
+}
+
+// Pastes `text` into Pinora's window as the user does.
+void pasteInPinora(Session& user, Session::Program& app, const QString& window, const QString& text)
+{
+    const int before = app.count(QStringLiteral("clipboard captured: 1 added"));
+    copyText(text);
+    user.typeKeys(window, {"ctrl+v"});
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return app.count(QStringLiteral("clipboard captured: 1 added")) > before; }, 15000))
+        << app.log().join('\n').toStdString();
+}
+
+// A paste in Pinora shows in the widget: how long it took from the paste's save.
+void expectPasteShows(Session& user, Session::Program& app, Session::Program& widget,
+                      const QString& window, const char* how)
+{
+    const Shown before = lastShown(widget);
+    pasteInPinora(user, app, window, QStringLiteral("pasted for the widget"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(waitForShown(widget, [&](const Shown& now) { return now.cards == before.cards + 1; }))
+        << widget.log().join('\n').toStdString();
+    std::printf("[ measured ] the paste showed in the widget %lld ms after Pinora saved it (%s)\n",
+                static_cast<long long>(clock.elapsed()), how);
+}
+
+} // namespace
+
+TEST(Widget, ShowsTheFolderOfPinoraFollowsAPasteAndCopiesAClickedCard)
+{
+    Session user;
+    WindowManager desktop(user);
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    placeWidget(user, QStringLiteral("large"), QPoint(880, 20));
+
+    auto& widget = user.startProgram(widgetProgram);
+    ASSERT_TRUE(waitForShown(widget, [](const Shown& s) { return s.cards > 0; }))
+        << widget.log().join('\n').toStdString();
+    const QString widgetWindow = user.waitForWindowsNamed(widgetWindows).value(0);
+    ASSERT_FALSE(widgetWindow.isEmpty());
+    EXPECT_EQ(user.windowSize(widgetWindow), QSize(364, 382));
+
+    expectPasteShows(user, app, widget, window, "reload signal and store watch");
+
+    // The newest card sits top left; a click has Pinora copy it.
+    copyText(QStringLiteral("-"));
+    QString copied;
+    for (int attempt = 0; attempt < 2 && copied != QStringLiteral("pasted for the widget"); ++attempt) {
+        clickAt(user, widgetWindow, QPoint(90, 70));
+        Session::waitUntil(
+            [&] {
+                copied = clipboardPlainText();
+                return copied == QStringLiteral("pasted for the widget");
+            },
+            5000);
+    }
+    EXPECT_EQ(copied, QStringLiteral("pasted for the widget")) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(widget.isRunning());
+}
+
+TEST(Widget, WithoutASessionBusTheStoreWatchFollowsAPaste)
+{
+    Session user;
+    user.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                              QStringLiteral("unix:path=") + user.home() + QStringLiteral("/no-bus"));
+    WindowManager desktop(user);
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    placeWidget(user, QStringLiteral("medium"), QPoint(880, 20));
+
+    auto& widget = user.startProgram(widgetProgram);
+    ASSERT_TRUE(waitForShown(widget, [](const Shown& s) { return s.cards > 0; }))
+        << widget.log().join('\n').toStdString();
+    expectPasteShows(user, app, widget, window, "store watch alone");
+}
+
+TEST(Widget, AFolderSwitchedInTheWidgetStaysAfterARestart)
+{
+    Session user;
+    WindowManager desktop(user);
+    auto& app = user.start();
+    ASSERT_FALSE(startHome(user, app).isEmpty()) << app.log().join('\n').toStdString();
+    placeWidget(user, QStringLiteral("small"), QPoint(900, 20));
+
+    auto* widget = &user.startProgram(widgetProgram);
+    ASSERT_TRUE(waitForShown(*widget, [](const Shown& s) { return s.cards >= 0; }));
+    const QString first = lastShown(*widget).folder;
+    const QString widgetWindow = user.waitForWindowsNamed(widgetWindows).value(0);
+    ASSERT_FALSE(widgetWindow.isEmpty());
+
+    // The pill in the header moves on to the next folder.
+    for (int attempt = 0; attempt < 2 && lastShown(*widget).folder == first; ++attempt) {
+        clickAt(user, widgetWindow, QPoint(85, 23));
+        waitForShown(*widget, [&](const Shown& s) { return s.folder != first; }, 5000);
+    }
+    const QString switched = lastShown(*widget).folder;
+    ASSERT_NE(switched, first) << widget->log().join('\n').toStdString();
+
+    ASSERT_TRUE(widget->stop());
+    widget = &user.startProgram(widgetProgram);
+    EXPECT_TRUE(waitForShown(*widget, [&](const Shown& s) { return s.folder == switched; }))
+        << widget->log().join('\n').toStdString();
+}
+
+TEST(Widget, StartedBeforePinoraEverRanItShowsTheEmptyStateAndThenTheCards)
+{
+    Session user;
+    WindowManager desktop(user);
+    placeWidget(user, QStringLiteral("medium"), QPoint(880, 20));
+    auto& widget = user.startProgram(widgetProgram);
+    ASSERT_TRUE(widget.waitForLog(QStringLiteral("widget shows 0 cards of no folder")))
+        << widget.log().join('\n').toStdString();
+    EXPECT_EQ(widget.count(QStringLiteral("read failed")), 0) << "no store yet is no failure";
+
+    auto& app = user.start();
+    ASSERT_FALSE(startHome(user, app).isEmpty()) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(waitForShown(widget, [](const Shown& s) { return s.cards > 0; }))
+        << widget.log().join('\n').toStdString();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace pinora {
+
+struct QuickCopyEntry;
+
+// The three sizes a widget comes in, and how each lays out an entry: a fixed grid of
+// cards filled row by row, under a header that names or switches the folder.
+enum class WidgetFamily { small, medium, large };
+
+namespace WidgetLayout {
+
+// "small", "medium", "large", as kept in an instance's record.
+QString rawValue(WidgetFamily family);
+std::optional<WidgetFamily> familyFromRawValue(const QString& raw);
+
+int columns(WidgetFamily family);
+int rows(WidgetFamily family);
+int capacity(WidgetFamily family);
+// The most cards any family shows: what a read asks the library for.
+constexpr int cardLimit = 10;
+
+// How many of `cardCount` cards the family shows.
+int visibleCount(WidgetFamily family, int cardCount);
+// The card in the cell at (row, column): cards fill the grid row by row, left to right.
+// Nothing when the cell lies past the last card (it stays empty and keeps its place).
+std::optional<int> cardIndex(WidgetFamily family, int row, int column, int cardCount);
+
+// What sits in the header line.
+enum class Header { none, folderName, cyclePill, tabBar };
+Header header(WidgetFamily family, const QuickCopyEntry& entry);
+// Whether the header line may also carry the tap hint when it fits beside the header.
+bool offersTapHint(WidgetFamily family, int visibleCards);
+
+// The window of an instance of the family, in device-independent pixels.
+QSize windowSize(WidgetFamily family);
+
+} // namespace WidgetLayout
+} // namespace pinora

@@ -1,0 +1,245 @@
+#include "QmlHarness.h"
+
+#include "MemoryAppearanceSource.h"
+#include "L10n.h"
+#include "QuickCopyTimeline.h"
+#include "SmartFolder.h"
+#include "TestImages.h"
+#include "TestSupport.h"
+#include "Theme.h"
+#include "WidgetThumbnailProvider.h"
+
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pinora_WidgetFeaturePlugin)
+
+using namespace pinora;
+
+namespace {
+
+QList<FolderSummary> folders(int n)
+{
+    QList<FolderSummary> list{FolderSummary(SmartFolder::recents)};
+    const QStringList names = {QStringLiteral("Work"), QStringLiteral("Home"),
+                               QStringLiteral("Snippets"), QStringLiteral("Links"),
+                               QStringLiteral("Colours")};
+    for (int i = 1; i < n; ++i)
+        list.append(FolderSummary(QUuid::createUuid(), names.value(i - 1)));
+    return list;
+}
+
+QList<ExtensionClip> sampleCards()
+{
+    int n = 0;
+    const auto clip = [&n](const QString& title, const QString& preview, ClipType type) {
+        const QUuid id(QStringLiteral("00000000-0000-0000-0000-0000000001%1").arg(n++, 2, 10, QLatin1Char('0')));
+        return ExtensionClip(id, title, preview, type, QString(), false);
+    };
+    return {clip(QStringLiteral("Address"), QStringLiteral("12 Harbour Lane"), ClipType::text),
+            clip(QString(), QStringLiteral("https://pinora.app"), ClipType::link),
+            clip(QStringLiteral("Logo"), QString(), ClipType::image),
+            clip(QString(), QStringLiteral("#FF6600"), ClipType::color),
+            clip(QStringLiteral("Reply"), QStringLiteral("Thanks, I'll get back to you."), ClipType::richText),
+            clip(QString(), QString(), ClipType::image),
+            clip(QStringLiteral("Sky"), QStringLiteral("not a colour"), ClipType::color),
+            clip(QString(), QString(), ClipType::other),
+            clip(QStringLiteral("Invoice"), QStringLiteral("INV-2026-0042"), ClipType::text),
+            clip(QStringLiteral("Phone"), QStringLiteral("+44 117 496 0000"), ClipType::text)};
+}
+
+// A timeline that shows what the case gives it, read once.
+std::unique_ptr<QuickCopyTimeline> timeline(WidgetFamily family, int tabs, int cards, bool fails)
+{
+    QuickCopyTimeline::Services services;
+    services.load = [tabs, cards, fails](const auto&, const auto&) -> Result<ExtensionLibraryData> {
+        if (fails)
+            return Error{QStringLiteral("posix"), 13, {}};
+        const QList<FolderSummary> listed = folders(std::max(tabs, 1));
+        return ExtensionLibraryData(listed, listed.value(std::min(2, int(listed.size()) - 1)).id,
+                                    sampleCards().mid(0, cards));
+    };
+    auto made = std::make_unique<QuickCopyTimeline>(family, std::move(services));
+    if (tabs < 2)
+        made->setPinnedFolderID(folders(1).first().id);
+    made->reload();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made->readCount() >= 1; }, 10000));
+    return made;
+}
+
+QSize sizeOf(WidgetFamily family)
+{
+    return WidgetLayout::windowSize(family);
+}
+
+// A harness whose engine has the widget's thumbnails: one for the titled image card, none
+// for the untitled one.
+struct WidgetHarness : pinora::testing::QmlHarness {
+    WidgetHarness()
+    {
+        const ImageStore store(pinora::testing::makeTempDir());
+        store.store(pinora::testing::encodedPng(120, 90, Qt::darkYellow), sampleCards()[2].id, BlobKind::thumbnail);
+        engine().addImageProvider(WidgetThumbnailProvider::providerID,
+                                  new WidgetThumbnailProvider(store));
+    }
+    // What the views printed, without the failed reads the cases ask for.
+    QStringList viewWarnings() const
+    {
+        QStringList lines = warnings();
+        lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("could not read clips")); });
+        return lines;
+    }
+};
+
+// Items a Repeater makes hang in the item tree only, not among the QObject children.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool shown(QObject* root, const QString& name)
+{
+    QQuickItem* item = findItem(qobject_cast<QQuickItem*>(root), name);
+    return item && item->isVisible();
+}
+
+} // namespace
+
+TEST(WidgetViews, EveryStateOfEveryFamilyLoadsWithoutWarnings)
+{
+    struct Case {
+        const char* name;
+        WidgetFamily family;
+        int tabs, cards;
+        bool fails;
+        bool demo;
+    };
+    const QList<Case> cases = {
+        {"small-demo", WidgetFamily::small, 0, 0, false, true},
+        {"medium-demo", WidgetFamily::medium, 0, 0, false, true},
+        {"large-demo", WidgetFamily::large, 0, 0, false, true},
+        {"small-pill", WidgetFamily::small, 3, 5, false, false},
+        {"small-pill-position", WidgetFamily::small, 6, 5, false, false},
+        {"medium-tabs", WidgetFamily::medium, 3, 3, false, false},
+        {"large-stepper", WidgetFamily::large, 6, 10, false, false},
+        {"large-tabs", WidgetFamily::large, 4, 10, false, false},
+        {"medium-empty", WidgetFamily::medium, 1, 0, false, false},
+        {"medium-failed", WidgetFamily::medium, 0, 0, true, false},
+        {"small-failed", WidgetFamily::small, 0, 0, true, false},
+    };
+    // With PINORA_WIDGET_SHOTS set, each state is also drawn to PNG files there, in the light
+    // and the dark appearance, to look at.
+    const QString shots = qEnvironmentVariable("PINORA_WIDGET_SHOTS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidgetHarness harness;
+        const auto subject = c.demo ? QuickCopyTimeline::demo(c.family)
+                                    : timeline(c.family, c.tabs, c.cards, c.fails);
+        harness.engine().rootContext()->setContextProperty(QStringLiteral("testSubject"), subject.get());
+        const QSize size = sizeOf(c.family);
+        auto view = harness.create(QStringLiteral(
+            "import Pinora.WidgetFeature\nQuickCopyWidgetView { timeline: testSubject; width: %1; height: %2 }")
+                                       .arg(size.width()).arg(size.height()));
+        ASSERT_TRUE(view);
+        auto* item = qobject_cast<QQuickItem*>(view.get());
+        auto* theme = harness.engine().singletonInstance<Theme*>(
+            qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+        MemoryAppearanceSource appearance;
+        if (theme)
+            theme->setSource(&appearance);
+        for (const bool dark : {false, true}) {
+            appearance.set({dark, false, 1.0});
+            const QImage image = harness.render(item, size);
+            EXPECT_FALSE(image.isNull());
+            if (!shots.isEmpty())
+                image.save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(
+                    QString::fromUtf8(c.name), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        if (theme)
+            theme->setSource(nullptr);
+        EXPECT_TRUE(harness.viewWarnings().isEmpty()) << harness.viewWarnings().join(u'\n').toStdString();
+    }
+}
+
+TEST(WidgetViews, TheHeaderAndContentFollowTheEntry)
+{
+    WidgetHarness harness;
+    const auto small = timeline(WidgetFamily::small, 3, 5, false);
+    const auto medium = QuickCopyTimeline::demo(WidgetFamily::medium);
+    const auto failed = timeline(WidgetFamily::medium, 0, 0, true);
+    const auto stepper = timeline(WidgetFamily::large, 6, 10, false);
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("smallTimeline"), small.get());
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("mediumTimeline"), medium.get());
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("failedTimeline"), failed.get());
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("stepperTimeline"), stepper.get());
+    const auto make = [&](const char* name, QSize size) {
+        return harness.create(QStringLiteral("import Pinora.WidgetFeature\nQuickCopyWidgetView { "
+                                             "timeline: %1; width: %2; height: %3 }")
+                                  .arg(QString::fromUtf8(name)).arg(size.width()).arg(size.height()));
+    };
+
+    const auto smallView = make("smallTimeline", sizeOf(WidgetFamily::small));
+    EXPECT_TRUE(shown(smallView.get(), QStringLiteral("widget.cyclePill")));
+    EXPECT_FALSE(shown(smallView.get(), QStringLiteral("widget.tapHint")));
+
+    const auto mediumView = make("mediumTimeline", sizeOf(WidgetFamily::medium));
+    EXPECT_TRUE(shown(mediumView.get(), QStringLiteral("widget.tapHint")));
+    EXPECT_FALSE(shown(mediumView.get(), QStringLiteral("widget.emptyText")));
+
+    const auto failedView = make("failedTimeline", sizeOf(WidgetFamily::medium));
+    auto* text = findItem(qobject_cast<QQuickItem*>(failedView.get()), QStringLiteral("widget.emptyText"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->property("text").toString(), l10n::text(QStringLiteral("widget.readFailed")));
+    EXPECT_FALSE(shown(failedView.get(), QStringLiteral("widget.tapHint")));
+
+    const auto stepperView = make("stepperTimeline", sizeOf(WidgetFamily::large));
+    EXPECT_TRUE(shown(stepperView.get(), QStringLiteral("widget.nextFolder")));
+    EXPECT_TRUE(harness.viewWarnings().isEmpty()) << harness.viewWarnings().join(u'\n').toStdString();
+}
+
+TEST(WidgetViews, TheGalleryAndTheFolderChoiceLoad)
+{
+    WidgetHarness harness;
+    std::vector<std::unique_ptr<QuickCopyTimeline>> previews;
+    QVariantList list;
+    for (WidgetFamily family : {WidgetFamily::small, WidgetFamily::medium, WidgetFamily::large}) {
+        previews.push_back(QuickCopyTimeline::demo(family));
+        list.append(QVariant::fromValue(previews.back().get()));
+    }
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("previewList"), list);
+    const QVariantList options{
+        QVariantMap{{"id", "00000000-0000-0000-0000-000000000000"}, {"name", "Automatic"}},
+        QVariantMap{{"id", "AAAAAAAA-0000-0000-0000-000000000001"}, {"name", "<b>Work</b>"}}};
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("choices"), options);
+
+    auto gallery = harness.create(QStringLiteral(
+        "import Pinora.WidgetFeature\nWidgetGalleryView { previews: previewList; width: 980; height: 560 }"));
+    ASSERT_TRUE(gallery);
+    EXPECT_TRUE(shown(gallery.get(), QStringLiteral("widget.gallery.add.large")));
+    auto choice = harness.create(QStringLiteral(
+        "import Pinora.WidgetFeature\nFolderChoiceView { options: choices; chosenID: "
+        "'AAAAAAAA-0000-0000-0000-000000000001'; width: 320; height: 380 }"));
+    ASSERT_TRUE(choice);
+
+    const QString shots = qEnvironmentVariable("PINORA_WIDGET_SHOTS");
+    if (!shots.isEmpty()) {
+        harness.render(qobject_cast<QQuickItem*>(gallery.get()), QSize(980, 560))
+            .save(QDir(shots).filePath(QStringLiteral("gallery.png")));
+        harness.render(qobject_cast<QQuickItem*>(choice.get()), QSize(320, 380))
+            .save(QDir(shots).filePath(QStringLiteral("folder-choice.png")));
+    }
+    EXPECT_TRUE(harness.viewWarnings().isEmpty()) << harness.viewWarnings().join(u'\n').toStdString();
+}

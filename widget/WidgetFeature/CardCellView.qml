@@ -44,7 +44,7 @@ Item {
                 cache: false
             }
             SymbolIcon {
-                visible: tileImage.status !== Image.Ready
+                visible: tileImage.status !== Image.Ready || tileImage.implicitWidth <= 0
                 anchors.centerIn: parent
                 width: 16
                 height: 16
@@ -68,7 +68,7 @@ Item {
                     visible: root.cell.art === "image"
                     anchors.fill: parent
                     color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b,
-                                   rowImage.status === Image.Ready ? 0 : 0.06)
+                                   rowImage.status === Image.Ready && rowImage.implicitWidth > 0 ? 0 : 0.06)
                 }
                 Image {
                     id: rowImage
@@ -81,7 +81,7 @@ Item {
                     cache: false
                 }
                 SymbolIcon {
-                    visible: root.cell.art === "image" && rowImage.status !== Image.Ready
+                    visible: root.cell.art === "image" && (rowImage.status !== Image.Ready || rowImage.implicitWidth <= 0)
                     anchors.centerIn: parent
                     width: 14
                     height: 14

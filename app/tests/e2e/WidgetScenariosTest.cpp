@@ -58,6 +58,14 @@ void placeWidget(Session& user, const QString& family, QPoint at)
                      .arg(family).arg(at.x()).arg(at.y()).toUtf8());
 }
 
+// Moves Pinora's window to the left edge, so that the widgets on the right of the screen are
+// in plain view and take the clicks meant for them.
+void moveAside(const QString& window)
+{
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+}
+
 struct Shown {
     int cards = -1;
     QString folder;
@@ -116,7 +124,8 @@ TEST(Widget, ShowsTheFolderOfPinoraFollowsAPasteAndCopiesAClickedCard)
     auto& app = user.start();
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
-    placeWidget(user, QStringLiteral("large"), QPoint(880, 20));
+    moveAside(window);
+    placeWidget(user, QStringLiteral("large"), QPoint(910, 20));
 
     auto& widget = user.startProgram(widgetProgram);
     ASSERT_TRUE(waitForShown(widget, [](const Shown& s) { return s.cards > 0; }))
@@ -152,7 +161,7 @@ TEST(Widget, WithoutASessionBusTheStoreWatchFollowsAPaste)
     auto& app = user.start();
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
-    placeWidget(user, QStringLiteral("medium"), QPoint(880, 20));
+    placeWidget(user, QStringLiteral("medium"), QPoint(910, 20));
 
     auto& widget = user.startProgram(widgetProgram);
     ASSERT_TRUE(waitForShown(widget, [](const Shown& s) { return s.cards > 0; }))
@@ -165,8 +174,10 @@ TEST(Widget, AFolderSwitchedInTheWidgetStaysAfterARestart)
     Session user;
     WindowManager desktop(user);
     auto& app = user.start();
-    ASSERT_FALSE(startHome(user, app).isEmpty()) << app.log().join('\n').toStdString();
-    placeWidget(user, QStringLiteral("small"), QPoint(900, 20));
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    moveAside(window);
+    placeWidget(user, QStringLiteral("small"), QPoint(1100, 20));
 
     auto* widget = &user.startProgram(widgetProgram);
     ASSERT_TRUE(waitForShown(*widget, [](const Shown& s) { return s.cards >= 0; }));
@@ -192,7 +203,7 @@ TEST(Widget, StartedBeforePinoraEverRanItShowsTheEmptyStateAndThenTheCards)
 {
     Session user;
     WindowManager desktop(user);
-    placeWidget(user, QStringLiteral("medium"), QPoint(880, 20));
+    placeWidget(user, QStringLiteral("medium"), QPoint(910, 20));
     auto& widget = user.startProgram(widgetProgram);
     ASSERT_TRUE(widget.waitForLog(QStringLiteral("widget shows 0 cards of no folder")))
         << widget.log().join('\n').toStdString();

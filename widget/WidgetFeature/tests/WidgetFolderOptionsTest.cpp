@@ -95,8 +95,9 @@ TEST(WidgetFolderOptions, ResolvesStoredChoices)
         EXPECT_EQ(reader.reads, c.reads);
         if (c.readerFails) {
             for (const auto& option : options) {
-                if (!option.isAutomatic())
+                if (!option.isAutomatic()) {
                     EXPECT_EQ(option.name, l10n::text(QStringLiteral("intent.folder.type")));
+                }
             }
         }
     }

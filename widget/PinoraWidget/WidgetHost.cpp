@@ -250,7 +250,9 @@ QCoro::Task<void> WidgetHost::openConfiguration(QUuid id)
     if (found == m_placed.end() || m_configurations.value(id))
         co_return;
     Placed& placed = **found;
-    auto* view = new QQuickView(&m_engine, placed.view.get());
+    // A window of its own that stays with the widget, not one embedded in it.
+    auto* view = new QQuickView(&m_engine, nullptr);
+    view->setTransientParent(placed.view.get());
     view->setTitle(l10n::text(QStringLiteral("intent.selectFolder.title")));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     const QUuid pinned = placed.settings.pinnedFolderID.value_or(WidgetFolderOption::automaticID());
@@ -309,6 +311,8 @@ void WidgetHost::remove(const QUuid& id)
     if (found == m_placed.end())
         return;
     logFailure("widget removal", (*found)->settings.remove());
+    if (QPointer<QQuickView> open = m_configurations.take(id))
+        open->close();
     (*found)->view->close();
     m_placed.erase(found);
 }
@@ -316,6 +320,14 @@ void WidgetHost::remove(const QUuid& id)
 void WidgetHost::save(const WidgetInstanceSettings& settings)
 {
     logFailure("widget record", settings.save());
+}
+
+void WidgetHost::releaseGallery()
+{
+    if (!m_gallery || m_gallery->isVisible())
+        return;
+    m_gallery.reset();
+    m_previews.clear();
 }
 
 void WidgetHost::showGallery()
@@ -334,6 +346,11 @@ void WidgetHost::showGallery()
         m_gallery->resize(980, 560);
         connect(m_gallery->rootObject(), SIGNAL(addRequested(QString)), this,
                 SLOT(addWidget(QString)));
+        // The gallery is seldom open: a closed one gives its memory back.
+        connect(m_gallery.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                QMetaObject::invokeMethod(this, &WidgetHost::releaseGallery, Qt::QueuedConnection);
+        });
     }
     m_gallery->show();
     m_gallery->raise();

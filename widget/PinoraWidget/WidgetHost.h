@@ -52,6 +52,7 @@ private:
     QuickCopyTimeline::Services services();
     void place(const WidgetInstanceSettings& settings);
     void reloadAll();
+    void releaseGallery();
     void showMenu(Placed& placed, const QPoint& at);
     void configure(const QUuid& id);
     QCoro::Task<void> openConfiguration(QUuid id);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_ClipUIPlugin)
@@ -30,6 +31,10 @@ QString pinoraProgram()
 
 int main(int argc, char** argv)
 {
+    // A few small windows that change only when their cards do: Qt's own rasteriser draws
+    // them at a fraction of the memory an OpenGL stack (a software one on most desktops
+    // without a GPU driver) keeps mapped for the life of the process.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PinoraWidget"));
     QApplication::setDesktopFileName(QStringLiteral("com.brackwell.Pinora.Widget"));

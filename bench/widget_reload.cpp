@@ -32,7 +32,7 @@ using namespace pinora;
 
 namespace {
 
-constexpr int libraryVersion = 1;
+constexpr int libraryVersion = 2;
 constexpr int cardCount = 100'000;
 constexpr int folderCount = 50;
 
@@ -68,7 +68,8 @@ void buildLibrary()
     const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
     for (int i = 0; i < cardCount; ++i) {
         const int f = i % folderCount;
-        const bool image = i % 4 == 1;
+        // Every fourth card of each folder.
+        const bool image = (i / folderCount) % 4 == 1;
         auto card = ClipCard::make(image ? QString() : QStringLiteral("Card %1").arg(i),
                                    image ? QString() : QStringLiteral("Text of card %1").arg(i),
                                    image ? ClipType::image : ClipType::text, folders[f]);

@@ -1,8 +1,11 @@
 #include "QuickCopyEntry.h"
 
+#include "AppGroup.h"
+#include "ClipStore.h"
 #include "L10n.h"
 #include "SmartFolder.h"
 
+#include <QFile>
 #include <QMutex>
 
 #include <gtest/gtest.h>
@@ -169,4 +172,31 @@ TEST(QuickCopyEntry, TheDemonstrationShowsFourSampleCardsAndNeverReloads)
     EXPECT_TRUE(demo.tabs.isEmpty());
     EXPECT_FALSE(demo.currentFolderID);
     EXPECT_FALSE(demo.reloadAfter());
+}
+
+TEST(QuickCopyEntry, AStoreNotMadeYetIsEmptyAndADamagedOneAFailedRead)
+{
+    ASSERT_TRUE(AppGroup::containerPath());
+    const QString store = ClipStore::configuration(AppGroup::identifier).url;
+    const auto load = QuickCopyEntry::libraryLoader(10);
+    QFile::remove(store);
+
+    const QuickCopyEntry none = QuickCopyEntry::reading(std::nullopt, std::nullopt, load);
+    EXPECT_FALSE(none.readFailed) << "Pinora has not run yet: nothing to show, nothing wrong";
+    EXPECT_FALSE(none.reloadAfter());
+
+    QFile damaged(store);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    const QuickCopyEntry failed = QuickCopyEntry::reading(std::nullopt, std::nullopt, load);
+    EXPECT_TRUE(failed.readFailed);
+    EXPECT_TRUE(failed.reloadAfter());
+    QFile::remove(store);
+
+    ASSERT_TRUE(ClipStore::makeContainer(ClipStore::configuration(AppGroup::identifier)));
+    const QuickCopyEntry made = QuickCopyEntry::reading(std::nullopt, std::nullopt, load);
+    EXPECT_FALSE(made.readFailed);
+    EXPECT_EQ(made.currentFolderID, smartFolderId(SmartFolder::recents))
+        << "an empty store still lists the visible smart folders";
 }

@@ -214,3 +214,24 @@ TEST(Widget, StartedBeforePinoraEverRanItShowsTheEmptyStateAndThenTheCards)
     EXPECT_TRUE(waitForShown(widget, [](const Shown& s) { return s.cards > 0; }))
         << widget.log().join('\n').toStdString();
 }
+
+TEST(Widget, AWidgetShownAgainReadsAnew)
+{
+    Session user;
+    WindowManager desktop(user);
+    placeWidget(user, QStringLiteral("small"), QPoint(1100, 20));
+    auto& widget = user.startProgram(widgetProgram);
+    ASSERT_TRUE(widget.waitForLog(QStringLiteral("widget shows")));
+    const QString widgetWindow = user.waitForWindowsNamed(widgetWindows).value(0);
+    ASSERT_FALSE(widgetWindow.isEmpty());
+    const int reads = widget.count(QStringLiteral("widget shows"));
+
+    user.hideWindow(widgetWindow);
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return user.waitForWindowsNamed(widgetWindows, 1, 0).isEmpty(); }, 15000));
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("windowmap"), widgetWindow});
+
+    EXPECT_TRUE(Session::waitUntil(
+        [&] { return widget.count(QStringLiteral("widget shows")) > reads; }, 15000))
+        << widget.log().join('\n').toStdString();
+}

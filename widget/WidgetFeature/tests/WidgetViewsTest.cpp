@@ -236,10 +236,21 @@ TEST(WidgetViews, TheGalleryAndTheFolderChoiceLoad)
 
     const QString shots = qEnvironmentVariable("PINORA_WIDGET_SHOTS");
     if (!shots.isEmpty()) {
-        harness.render(qobject_cast<QQuickItem*>(gallery.get()), QSize(980, 560))
-            .save(QDir(shots).filePath(QStringLiteral("gallery.png")));
-        harness.render(qobject_cast<QQuickItem*>(choice.get()), QSize(320, 380))
-            .save(QDir(shots).filePath(QStringLiteral("folder-choice.png")));
+        auto* theme = harness.engine().singletonInstance<Theme*>(
+            qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+        MemoryAppearanceSource appearance;
+        if (theme)
+            theme->setSource(&appearance);
+        for (const bool dark : {false, true}) {
+            appearance.set({dark, false, 1.0});
+            const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+            harness.render(qobject_cast<QQuickItem*>(gallery.get()), QSize(980, 560))
+                .save(QDir(shots).filePath(QStringLiteral("gallery") + suffix));
+            harness.render(qobject_cast<QQuickItem*>(choice.get()), QSize(320, 380))
+                .save(QDir(shots).filePath(QStringLiteral("folder-choice") + suffix));
+        }
+        if (theme)
+            theme->setSource(nullptr);
     }
     EXPECT_TRUE(harness.viewWarnings().isEmpty()) << harness.viewWarnings().join(u'\n').toStdString();
 }

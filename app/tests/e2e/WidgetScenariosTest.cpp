@@ -90,6 +90,13 @@ bool waitForShown(Session::Program& widget, const std::function<bool(const Shown
     return Session::waitUntil([&] { return wanted(lastShown(widget)); }, timeoutMs);
 }
 
+// The widget's views printed no warning: a binding error or a missing component shows here.
+void expectNoQmlWarnings(Session::Program& widget)
+{
+    const QStringList warnings = widget.log().filter(QStringLiteral(".qml"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 // Pastes `text` into Pinora's window as the user does.
 void pasteInPinora(Session& user, Session::Program& app, const QString& window, const QString& text)
 {
@@ -150,6 +157,7 @@ TEST(Widget, ShowsTheFolderOfPinoraFollowsAPasteAndCopiesAClickedCard)
     }
     EXPECT_EQ(copied, QStringLiteral("pasted for the widget")) << app.log().join('\n').toStdString();
     EXPECT_TRUE(widget.isRunning());
+    expectNoQmlWarnings(widget);
 }
 
 TEST(Widget, WithoutASessionBusTheStoreWatchFollowsAPaste)
@@ -197,6 +205,7 @@ TEST(Widget, AFolderSwitchedInTheWidgetStaysAfterARestart)
     widget = &user.startProgram(widgetProgram);
     EXPECT_TRUE(waitForShown(*widget, [&](const Shown& s) { return s.folder == switched; }))
         << widget->log().join('\n').toStdString();
+    expectNoQmlWarnings(*widget);
 }
 
 TEST(Widget, StartedBeforePinoraEverRanItShowsTheEmptyStateAndThenTheCards)
@@ -213,6 +222,7 @@ TEST(Widget, StartedBeforePinoraEverRanItShowsTheEmptyStateAndThenTheCards)
     ASSERT_FALSE(startHome(user, app).isEmpty()) << app.log().join('\n').toStdString();
     EXPECT_TRUE(waitForShown(widget, [](const Shown& s) { return s.cards > 0; }))
         << widget.log().join('\n').toStdString();
+    expectNoQmlWarnings(widget);
 }
 
 TEST(Widget, AWidgetShownAgainReadsAnew)

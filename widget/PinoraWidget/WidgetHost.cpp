@@ -74,6 +74,8 @@ void logFailure(const char* what, const Status& status)
 WidgetHost::WidgetHost(QString pinoraProgram, QObject* parent)
     : QObject(parent), m_pinoraProgram(std::move(pinoraProgram))
 {
+    // One writer, so that the records land in the order they were made.
+    m_recordWrites.setMaxThreadCount(1);
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine.addImageProvider(WidgetThumbnailProvider::providerID,
                               new WidgetThumbnailProvider(ImageStore::shared()));
@@ -83,7 +85,11 @@ WidgetHost::WidgetHost(QString pinoraProgram, QObject* parent)
     connect(m_storeWatch.get(), &StoreChangeWatch::changed, this, &WidgetHost::reloadAll);
 }
 
-WidgetHost::~WidgetHost() = default;
+WidgetHost::~WidgetHost()
+{
+    // A place the user has just dragged a widget to is kept, even at log-out.
+    m_recordWrites.waitForDone();
+}
 
 QuickCopyTimeline::Services WidgetHost::services()
 {
@@ -310,7 +316,9 @@ void WidgetHost::remove(const QUuid& id)
                               [&](const auto& placed) { return placed->settings.id == id; });
     if (found == m_placed.end())
         return;
-    logFailure("widget removal", (*found)->settings.remove());
+    m_recordWrites.start([settings = (*found)->settings] {
+        logFailure("widget removal", settings.remove());
+    });
     if (QPointer<QQuickView> open = m_configurations.take(id))
         open->close();
     (*found)->view->close();
@@ -319,7 +327,7 @@ void WidgetHost::remove(const QUuid& id)
 
 void WidgetHost::save(const WidgetInstanceSettings& settings)
 {
-    logFailure("widget record", settings.save());
+    m_recordWrites.start([settings] { logFailure("widget record", settings.save()); });
 }
 
 void WidgetHost::releaseGallery()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -61,6 +62,8 @@ private:
     Placed* find(QObject* window);
 
     const QString m_pinoraProgram;
+    // Record files are written off the GUI thread.
+    QThreadPool m_recordWrites;
     QQmlEngine m_engine;
     std::vector<std::unique_ptr<Placed>> m_placed;
     // The gallery's views refer to its sample timelines: they go after it.

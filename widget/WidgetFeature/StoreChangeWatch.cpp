@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <sys/stat.h>
 
@@ -66,11 +69,19 @@ void StoreChangeWatch::noticed()
 
 void StoreChangeWatch::check()
 {
+    auto checking = compare();
+    QCoro::connect(std::move(checking), this, [] {});
+}
+
+QCoro::Task<void> StoreChangeWatch::compare()
+{
     // A file replaced or removed drops out of the watch; take it up again.
     watchFiles();
-    const Signature now = signature(m_storePath);
-    if (now == m_last)
-        return;
+    QPointer<StoreChangeWatch> self(this);
+    auto reading = QtConcurrent::run([path = m_storePath] { return signature(path); });
+    const Signature now = co_await reading;
+    if (!self || now == m_last)
+        co_return;
     m_last = now;
     emit changed();
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -42,6 +44,8 @@ signals:
 private:
     void noticed();
     void check();
+    // Stats the files on a worker thread and reports a difference.
+    QCoro::Task<void> compare();
     void watchFiles();
 
     const QString m_storePath;

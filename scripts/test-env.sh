@@ -58,7 +58,17 @@ else
 fi
 
 if [ "$dbus" = 1 ]; then
-  dbus-run-session -- "$@"
+  # The desktop's session bus but for one service: the document portal, which D-Bus starts
+  # on the first portal call, mounts a FUSE file system in the runtime directory that
+  # outlives the bus and keeps this directory from being removed. A service file of our own
+  # shadows it (the first directory listed wins); the desktop portal, its file chooser and
+  # its settings stay reachable.
+  mkdir -p "$root"/bus/services
+  printf '%s\n' '[D-BUS Service]' 'Name=org.freedesktop.portal.Documents' 'Exec=/bin/false' \
+    >"$root"/bus/services/org.freedesktop.portal.Documents.service
+  printf '%s\n' '<busconfig>' "  <servicedir>$root/bus/services</servicedir>" \
+    '  <include>/usr/share/dbus-1/session.conf</include>' '</busconfig>' >"$root"/bus/session.conf
+  dbus-run-session --config-file="$root/bus/session.conf" -- "$@"
 else
   "$@"
 fi

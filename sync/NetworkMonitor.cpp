@@ -10,22 +10,6 @@ namespace pinora {
 
 namespace {
 
-// Only a path to the internet reaches the backend; a state the backend cannot tell counts
-// as usable, like having no backend at all.
-bool isUsable(QNetworkInformation::Reachability reachability)
-{
-    switch (reachability) {
-    case QNetworkInformation::Reachability::Online:
-    case QNetworkInformation::Reachability::Unknown:
-        return true;
-    case QNetworkInformation::Reachability::Disconnected:
-    case QNetworkInformation::Reachability::Local:
-    case QNetworkInformation::Reachability::Site:
-        return false;
-    }
-    return true;
-}
-
 class SystemPathSource final : public NetworkPathSource {
 public:
     void start(QObject* context, std::function<void(bool)> update) override
@@ -40,9 +24,9 @@ public:
         }
         QObject::connect(information, &QNetworkInformation::reachabilityChanged, context,
                          [update](QNetworkInformation::Reachability reachability) {
-                             update(isUsable(reachability));
+                             update(NetworkPathSource::isUsable(reachability));
                          });
-        update(isUsable(information->reachability()));
+        update(NetworkPathSource::isUsable(information->reachability()));
     }
 };
 
@@ -51,6 +35,20 @@ public:
 std::unique_ptr<NetworkPathSource> NetworkPathSource::system()
 {
     return std::make_unique<SystemPathSource>();
+}
+
+bool NetworkPathSource::isUsable(QNetworkInformation::Reachability reachability)
+{
+    switch (reachability) {
+    case QNetworkInformation::Reachability::Online:
+    case QNetworkInformation::Reachability::Unknown:
+        return true;
+    case QNetworkInformation::Reachability::Disconnected:
+    case QNetworkInformation::Reachability::Local:
+    case QNetworkInformation::Reachability::Site:
+        return false;
+    }
+    return true;
 }
 
 NetworkMonitor::NetworkMonitor(std::unique_ptr<NetworkPathSource> source, QObject* parent)

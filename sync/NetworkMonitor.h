@@ -3,6 +3,7 @@
 #include "ReachabilityReporting.h"
 
 #include <QList>
+#include <QNetworkInformation>
 #include <QObject>
 
 #include <functional>
@@ -22,6 +23,10 @@ public:
     // The system's network information. Without a backend for it the network counts as
     // usable, so sync is never held back by what cannot be known.
     static std::unique_ptr<NetworkPathSource> system();
+
+    // Only a path to the internet reaches the backend; a state the system cannot tell
+    // counts as usable, like having no network information at all.
+    static bool isUsable(QNetworkInformation::Reachability reachability);
 };
 
 // The network usability the sync engine goes by. It starts as online, so a first report

@@ -1,5 +1,6 @@
 #include "SyncEngine.h"
 
+#include "AppConfigStore.h"
 #include "BackendConfiguration.h"
 #include "ClipCard.h"
 #include "DefaultsSuites.h"
@@ -283,6 +284,14 @@ void SyncEngine::reportMaintenance(const APIError& error)
 {
     m_maintenance.reportMaintenance(error.estimatedEndAt);
     stopRealtime();
+}
+
+void SyncEngine::followMaintenanceEnd(AppConfigStore& config)
+{
+    config.setOnMaintenanceEnded([engine = QPointer<SyncEngine>(this)] {
+        if (engine)
+            engine->maintenanceEnded();
+    });
 }
 
 void SyncEngine::maintenanceEnded()

@@ -25,6 +25,8 @@
 
 namespace pinora {
 
+class AppConfigStore;
+
 class DefaultsSuite;
 class ModelContext;
 
@@ -114,6 +116,9 @@ public:
     // backend answered maintenance again right after an end, so a backend that keeps
     // answering 503 is never asked in a tight loop.
     void maintenanceEnded();
+    // Resumes through maintenanceEnded() whenever `config` sees maintenance end; the hook
+    // does nothing once the engine is gone.
+    void followMaintenanceEnd(AppConfigStore& config);
 
     // Before a sign-out resets local data: one round when it could reach the backend
     // (enabled, signed in, online, not in maintenance). Returns the number of cards still

@@ -235,27 +235,44 @@ TEST_F(Login, TheThreeVariantsLoadAndDrawInBothAppearances)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     const QString dir = qEnvironmentVariable("PINORA_VIEW_SHOTS");
+    // A corner of the plain sheet that nothing covers: its background.
+    const QPoint sheetCorner(390, 430);
     for (const bool configured : {false, true}) {
         if (configured)
             store.start();
+        int lightness[2] = {};
         for (const bool dark : {false, true}) {
             appearance.set({dark, true, 1.0});
             window.setColor(theme->windowBackground());
             QCoreApplication::processEvents();
             const QImage image = window.grabWindow();
-            EXPECT_FALSE(image.isNull());
+            ASSERT_FALSE(image.isNull());
+            lightness[dark] = qGray(image.pixel(sheetCorner));
             if (!dir.isEmpty())
                 image.save(QDir(dir).filePath(
                     QStringLiteral("login-%1-%2.png")
                         .arg(configured ? "configured" : "off", dark ? "dark" : "light")));
         }
+        EXPECT_GT(lightness[false], 128) << "configured " << configured;
+        EXPECT_LT(lightness[true], 128) << "configured " << configured;
     }
-    // Every variant has both buttons; only the sheets have Cancel.
-    for (const char* name : {"plain", "branded", "embedded"}) {
-        auto* login = root->findChild<QQuickItem*>(QString::fromLatin1(name));
-        ASSERT_TRUE(login) << name;
-        EXPECT_TRUE(login->findChild<QQuickItem*>(QStringLiteral("login.apple"))) << name;
-        EXPECT_TRUE(login->findChild<QQuickItem*>(QStringLiteral("login.google"))) << name;
+    // Every variant shows both buttons once; only the sheets show Cancel.
+    const auto shown = [](QQuickItem* login, const QString& prefix) {
+        int count = 0;
+        for (auto* item : login->findChildren<QQuickItem*>())
+            count += item->objectName().startsWith(prefix) && item->isVisible();
+        return count;
+    };
+    struct Variant {
+        const char* name;
+        int cancels;
+    };
+    for (const Variant& v : {Variant{"plain", 1}, Variant{"branded", 1}, Variant{"embedded", 0}}) {
+        auto* login = root->findChild<QQuickItem*>(QString::fromLatin1(v.name));
+        ASSERT_TRUE(login) << v.name;
+        EXPECT_EQ(shown(login, QStringLiteral("login.apple")), 1) << v.name;
+        EXPECT_EQ(shown(login, QStringLiteral("login.google")), 1) << v.name;
+        EXPECT_EQ(shown(login, QStringLiteral("login.cancel")), v.cancels) << v.name;
     }
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
     theme->setSource(nullptr);

@@ -116,13 +116,8 @@ void AppServices::run(Step step)
     case Step::maintenanceEndedHook:
         // The end of maintenance asks for a round after its debounce rather than at once, so
         // a backend still answering 503 is not asked again in a tight loop.
-        if (m_dependencies.appConfig && m_engine) {
-            m_dependencies.appConfig->setOnMaintenanceEnded(
-                [engine = QPointer<SyncEngine>(m_engine.get())] {
-                    if (engine)
-                        engine->maintenanceEnded();
-                });
-        }
+        if (m_dependencies.appConfig && m_engine)
+            m_engine->followMaintenanceEnd(*m_dependencies.appConfig);
         break;
     case Step::networkMonitoring:
         if (m_engine && m_engine->enabled())

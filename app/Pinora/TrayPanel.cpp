@@ -16,10 +16,10 @@
 #include "MacUpdater.h"
 #include "MainMenuCommands.h"
 #include "MainMenuFolders.h"
+#include "MainWindowRoute.h"
 #include "MaintenanceNotice.h"
 #include "MenuBarController.h"
 #include "MenuBarSyncState.h"
-#include "RootScreen.h"
 #include "ShortcutStore.h"
 #include "SyncEngineState.h"
 #include "X11AutoPaste.h"
@@ -163,11 +163,7 @@ void TrayPanel::followServices()
         *m_scenes.actions(), controller->panelActions(),
         MainMenuCommands::Hooks{
             [controller] { return controller->panelHasKeyboard(); },
-            [] {
-                return RootScreens::resolve(
-                           false, RootScreens::onboardingCompleted(DefaultsSuites::standard())) ==
-                       RootScreen::home;
-            },
+            MainWindowRoute::reachability(parts.isUpdateRequired, DefaultsSuites::standard()),
             [this] { m_windows.showMainWindow(); }, [controller] { controller->showPanel(); },
             [this] { m_updater->checkForUpdates(); }},
         m_shortcuts.get());

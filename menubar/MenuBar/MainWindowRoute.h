@@ -28,6 +28,11 @@ struct MainWindowRoute {
                                 const DefaultsSuite& standardDefaults,
                                 std::function<void()> present);
 
+    // Whether home is reachable, asked anew at each call: the main menu's hook, over the
+    // program's update-required flag and the onboarding flag in `standardDefaults`.
+    static std::function<bool()> reachability(std::function<bool()> isUpdateRequired,
+                                              const DefaultsSuite& standardDefaults);
+
     // Presents the window, then sends `action` when home is reachable.
     void deliver(const std::optional<AppAction>& action) const;
 };

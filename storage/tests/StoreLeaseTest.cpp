@@ -209,6 +209,16 @@ TEST(StoreWrite, WriteRunsOnceAnotherProcessLetsGoWithinTheSecond)
     EXPECT_TRUE(ran);
 }
 
+namespace {
+
+Result<StoreLease> finishedWait(StoreLeaseWait* wait)
+{
+    EXPECT_TRUE(pinora::testing::waitUntil([wait] { return wait->isFinished(); }, 15000));
+    return wait->takeResult();
+}
+
+} // namespace
+
 TEST(StoreLease, HolderKilledOrItsOwnChildrenLeftBehindBlockNothing)
 {
     const ModelConfiguration configuration = freshStore();
@@ -230,7 +240,14 @@ TEST(StoreLease, HolderKilledOrItsOwnChildrenLeftBehindBlockNothing)
     ::kill(pid_t(holder->processId()), SIGKILL);
     holder->waitForFinished(5000);
     EXPECT_EQ(::kill(orphan, 0), 0) << "the spawned program should still run";
-    EXPECT_TRUE(canTake(configuration, StoreLease::syncPurpose));
+    // The spawned program shares the holder's descriptor until its exec has closed it,
+    // which may end a moment after the holder went on and said "held": the lease is free
+    // once that copy is gone, so a writer waiting in line has it while the program runs.
+    QObject owner;
+    const auto lease = finishedWait(
+        StoreLease::wait(configuration, StoreLease::syncPurpose, std::chrono::seconds(10), &owner));
+    EXPECT_TRUE(lease.ok());
+    EXPECT_EQ(::kill(orphan, 0), 0) << "the lease came free before the spawned program ended";
     ::kill(orphan, SIGKILL);
 }
 
@@ -269,16 +286,6 @@ TEST(StoreLease, LockFileThatCannotBeOpenedFailsAtOnceWithTheOpensErrno)
         EXPECT_FALSE(ran);
     }
 }
-
-namespace {
-
-Result<StoreLease> finishedWait(StoreLeaseWait* wait)
-{
-    EXPECT_TRUE(pinora::testing::waitUntil([wait] { return wait->isFinished(); }, 15000));
-    return wait->takeResult();
-}
-
-} // namespace
 
 TEST(StoreLeaseWait, GetsTheLeaseOnceItIsGivenUp)
 {

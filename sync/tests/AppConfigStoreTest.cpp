@@ -3,7 +3,6 @@
 #include "AppConfigClient.h"
 #include "BackendFixture.h"
 #include "ManualSyncClock.h"
-#include "SyncScheduler.h"
 #include "TestSupport.h"
 
 #include <QSignalSpy>
@@ -172,25 +171,6 @@ TEST_F(ConfigStore, AReportWithoutADateKeepsTheEndAlreadyKnown)
     store->reportMaintenance(std::nullopt);
     EXPECT_EQ(store->maintenanceEndsAt(), endsAt);
     release();
-}
-
-TEST_F(ConfigStore, AfterMaintenanceTheNextRoundWaitsItsDebounceThoughTheBackendStillRefuses)
-{
-    // The configuration says maintenance is over while every round is still answered 503.
-    SyncScheduler scheduler(RetryPolicy::roundRetry, clock);
-    int rounds = 0;
-    scheduler.setOnFire([&](CancellationToken) -> QCoro::Task<void> {
-        ++rounds;
-        store->reportMaintenance(std::nullopt);
-        co_return;
-    });
-    store->setOnMaintenanceEnded([&] { scheduler.schedule(1.0); });
-    answer = config(false);
-
-    store->reportMaintenance(std::nullopt);
-    EXPECT_EQ(rounds, 0);
-    clock->advance(10);
-    EXPECT_EQ(rounds, 10);
 }
 
 TEST(AppConfigStoreBuild, BuildNumbersAndRequiredUpdates)

@@ -131,16 +131,33 @@ TEST(NetworkMonitor, ReportsAfterTheMonitorIsGoneDoNothing)
     EXPECT_EQ(m.handlerCalls, 0);
 }
 
-TEST(NetworkMonitor, TheSystemSourceReportsAUsableNetworkWithoutABackend)
+TEST(NetworkMonitor, OnlyAPathToTheInternetOrAnUnknownOneIsUsable)
 {
-    // Tests run without NetworkManager on their private bus: no backend, so usable. With a
-    // backend the first report is whatever it knows; either way one report arrives.
-    NetworkMonitor monitor(NetworkPathSource::system());
-    int reports = 0;
+    using R = QNetworkInformation::Reachability;
+    const std::pair<R, bool> cases[] = {
+        {R::Online, true}, {R::Unknown, true}, {R::Disconnected, false},
+        {R::Local, false}, {R::Site, false},
+    };
+    for (const auto& [reachability, usable] : cases)
+        EXPECT_EQ(NetworkPathSource::isUsable(reachability), usable) << int(reachability);
+}
+
+TEST(NetworkMonitor, TheSystemSourceReportsWhatTheSystemKnowsAtOnceAndTheMonitorFollows)
+{
+    // Whichever network information this machine has (none counts as usable), one report
+    // arrives during start, with its usability, and the monitor goes by it.
+    std::vector<bool> reports;
     QObject context;
-    NetworkPathSource::system()->start(&context, [&](bool) { ++reports; });
-    EXPECT_EQ(reports, 1);
+    NetworkPathSource::system()->start(&context, [&](bool usable) { reports.push_back(usable); });
+    ASSERT_EQ(reports.size(), 1u);
+    const QNetworkInformation* information = QNetworkInformation::instance();
+    const bool known =
+        information && information->supports(QNetworkInformation::Feature::Reachability);
+    EXPECT_EQ(reports.front(),
+              !known || NetworkPathSource::isUsable(information->reachability()));
+
+    NetworkMonitor monitor(NetworkPathSource::system());
     monitor.start();
     QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(monitor.isOnline(), reports.front());
 }

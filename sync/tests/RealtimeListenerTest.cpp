@@ -62,9 +62,14 @@ TEST_F(Realtime, EachConnectionAndEachChangeLineReportsOnce)
           QByteArray("event: changes of folder"), QByteArray("event: other"), QByteArray("id: 7"),
           QByteArray("\xFF\xFE\x00garbage", 10)})
         backend.sendEventLine(line);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events == 3; }, 10'000));
+    // Once the server ends the stream, the listener pauses only after reading every line
+    // before the end: the count is then final. The pause is the one after a close, so no
+    // line broke the stream.
+    backend.closeEventStreams();
+    EXPECT_GT(nextWait(), 0);
+    EXPECT_EQ(clock->jitterRanges.last(), std::make_pair(1.0, 3.0));
+    EXPECT_EQ(events, 3);
     EXPECT_EQ(connects(), 1);
-    EXPECT_EQ(clock->pendingCount(), 0);
 }
 
 TEST_F(Realtime, AStreamTheServerClosesReconnectsAfterAPause)

@@ -1,5 +1,6 @@
 #include "SyncEngine.h"
 
+#include "AppConfigStore.h"
 #include "AwaitTask.h"
 #include "BackendFixture.h"
 #include "ClipCard.h"
@@ -12,6 +13,7 @@
 #include "SyncErrorCode.h"
 #include "SyncPreferences.h"
 #include "SyncProgress.h"
+#include "SuspendedWaiters.h"
 #include "SyncTestDoubles.h"
 #include "TestSupport.h"
 #include "support/ContainerFixtures.h"
@@ -49,13 +51,14 @@ protected:
         engine = makeEngine(true);
     }
 
-    std::unique_ptr<SyncEngine> makeEngine(bool enabled)
+    // Maintenance goes to `reporting` when given, else to the test's double.
+    std::unique_ptr<SyncEngine> makeEngine(bool enabled, MaintenanceReporting* reporting = nullptr)
     {
         SyncEngine::Parts parts{*context,
                                 ImageStore(makeTempDir(QStringLiteral("blobs"))),
                                 transport,
                                 network,
-                                maintenance,
+                                reporting ? *reporting : maintenance,
                                 clock,
                                 progress,
                                 deviceID,
@@ -85,6 +88,18 @@ protected:
         EXPECT_TRUE(context->insert(folder).ok());
         EXPECT_TRUE(context->save().ok());
         return folder;
+    }
+    // Nothing reaches the backend before the clock's next wait is over, and a round right
+    // after; the wait's length.
+    double roundAfterTheNextWait()
+    {
+        const double wait = clock->nextDue();
+        const int before = backend.requests().size();
+        clock->advance(wait - 0.01);
+        EXPECT_EQ(backend.requests().size(), before);
+        advance(0.01);
+        EXPECT_GT(backend.requests().size(), before);
+        return wait;
     }
     int passes() const { return transport->operations.count(QStringLiteral("syncPage")); }
 
@@ -354,15 +369,44 @@ TEST_F(Engine, AfterMaintenanceTheRoundWaitsItsDebounceAndBacksOffWhenItReturns)
         maintenance.inMaintenance = false;
         engine->maintenanceEnded();
         ASSERT_EQ(clock->pendingCount(), 1);
-        waits.append(clock->nextDue());
-        const int before = backend.requests().size();
-        // Nothing before the debounce is over.
-        clock->advance(clock->nextDue() - 0.01);
-        EXPECT_EQ(backend.requests().size(), before);
-        advance(0.01);
-        EXPECT_GT(backend.requests().size(), before);
+        waits.append(roundAfterTheNextWait());
     }
     EXPECT_EQ(waits, (QList<double>{1, 2, 4, 8}));
+}
+
+// The program's app configuration, followed as the program does: each fetch says the
+// maintenance is over while the backend still answers every round with 503. Each round
+// after an end waits its debounce, longer every time, never a tight loop.
+TEST_F(Engine, AfterMaintenanceTheNextRoundWaitsItsDebounceThoughTheBackendStillRefuses)
+{
+    SuspendedWaiters fetchGate;
+    bool holding = true;
+    AppConfigStore config(
+        [&]() -> QCoro::Task<BackendResult<AppConfigDTO>> {
+            co_await fetchGate.until(holding);
+            co_return AppConfigDTO{};
+        },
+        QVariant(QStringLiteral("120")), clock);
+    engine = makeEngine(true, &config);
+    engine->followMaintenanceEnd(config);
+    dirtyFolder();
+    backend.setMaintenance(true);
+    syncNow();
+    ASSERT_TRUE(config.isInMaintenance());
+
+    clock->jitterFactor = 1.0;
+    QList<double> waits;
+    for (int end = 0; end < 4; ++end) {
+        holding = false;
+        fetchGate.resumeAll();
+        ASSERT_FALSE(config.isInMaintenance());
+        ASSERT_TRUE(engine->scheduler().hasPendingDebounce()) << "end " << end;
+        holding = true;
+        waits.append(roundAfterTheNextWait());
+        ASSERT_TRUE(config.isInMaintenance());
+    }
+    EXPECT_EQ(waits, (QList<double>{1, 2, 4, 8}));
+    engine.reset();
 }
 
 TEST_F(Engine, BeforeSignOutOneRoundPushesWhatItCan)

@@ -111,6 +111,10 @@ protected:
         file.close();
 
         app = &user.start();
+        // The hot key is grabbed once Pinora says so; a press before that would reach the
+        // window in front as a letter.
+        ASSERT_TRUE(app->waitForLog("global shortcut registered"))
+            << app->log().join('\n').toStdString();
         ASSERT_TRUE(app->waitForLog("menu bar ready")) << app->log().join('\n').toStdString();
         typedPath = user.home() + "/typed.txt";
         textWindow.setProgram(PINORA_TEXT_WINDOW);
@@ -173,27 +177,33 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    // Opens the panel over the test window, captures the clipboard into it and chooses the
-    // newest card by its slot shortcut.
-    // Presses the hot key until Pinora hears it: a key the X server let go by before the
-    // grab settled is pressed again, as a user would, while a key Pinora heard counts once.
+    // Presses the hot key once and waits until Pinora heard it.
     void pressHotKey()
     {
         const int before = app->count("hot key pressed");
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            run("xdotool", {"key", "ctrl+alt+v"});
-            if (Session::waitUntil([&] { return app->count("hot key pressed") > before; }, 5000))
-                return;
-        }
+        run("xdotool", {"key", "ctrl+alt+v"});
+        ASSERT_TRUE(
+            Session::waitUntil([&] { return app->count("hot key pressed") > before; }, 15000))
+            << app->log().join('\n').toStdString();
     }
 
+    // The pasted text shows while Pinora still holds Ctrl and V down; the keys are up
+    // once it says the keystroke was sent. A scenario that ended before would leave them
+    // down in the X server for the next one, whose hot key would then type a letter.
+    void waitForThePasteKeystroke()
+    {
+        EXPECT_TRUE(app->waitForLog("auto-paste: sent Cmd-V")) << app->log().join('\n').toStdString();
+    }
+
+    // Opens the panel over the test window, captures the clipboard into it and chooses the
+    // newest card by its slot shortcut.
     void chooseCardFromTheTestWindow(bool numLock)
     {
         setClipboard(cardText);
         run("xdotool", {"windowfocus", "--sync", window});
         if (numLock)
             run("xdotool", {"key", "Num_Lock"});
-        pressHotKey();
+        ASSERT_NO_FATAL_FAILURE(pressHotKey());
         ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
         run("xdotool", {"key", "ctrl+shift+v"});
         ASSERT_TRUE(Session::waitUntil([&] { return storedCards(cardText) == 1; }, 15000));
@@ -220,6 +230,7 @@ TEST_F(TrayPanel, TheHotKeyOpensThePanelAndTheChosenCardIsPastedWhereTheUserWas)
     EXPECT_TRUE(Session::waitUntil([&] { return typed() == cardText; }, 5000))
         << typed().toStdString() << "\n"
         << app->log().join('\n').toStdString();
+    waitForThePasteKeystroke();
     EXPECT_EQ(clipboardText(), cardText);
 }
 
@@ -229,6 +240,7 @@ TEST_F(TrayPanel, TheHotKeyWorksWithNumLockOn)
     chooseCardFromTheTestWindow(true);
     EXPECT_TRUE(Session::waitUntil([&] { return typed() == cardText; }, 5000))
         << app->log().join('\n').toStdString();
+    waitForThePasteKeystroke();
 }
 
 TEST_F(TrayPanel, WithoutConsentNothingIsTypedAndTheCardIsOnTheClipboard)
@@ -245,14 +257,14 @@ TEST_F(TrayPanel, EscapeClosesThePanelAndTheWindowInFrontGetsTheFocusBack)
 {
     startWith(false, false);
     run("xdotool", {"windowfocus", "--sync", window});
-    pressHotKey();
+    ASSERT_NO_FATAL_FAILURE(pressHotKey());
     ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
     EXPECT_TRUE(Session::waitUntil([&] { return focused() != window; }, 5000));
     run("xdotool", {"key", "Escape"});
     ASSERT_TRUE(panelShown(false));
     EXPECT_TRUE(Session::waitUntil([&] { return focused() == window; }, 5000));
     // The hot key opens it again.
-    pressHotKey();
+    ASSERT_NO_FATAL_FAILURE(pressHotKey());
     EXPECT_TRUE(panelShown(true));
 }
 
@@ -272,7 +284,7 @@ TEST_F(TrayPanel, ACardDraggedOntoAnotherTakesItsPlace)
     groupPrefs.close();
     startWith(true, true);
     run("xdotool", {"windowfocus", "--sync", window});
-    pressHotKey();
+    ASSERT_NO_FATAL_FAILURE(pressHotKey());
     ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
     // The first capture lays out the starter folders, and the card joins the first.
     setClipboard(cardText);

@@ -172,7 +172,6 @@ TEST(CatHintBubble, GrowsWithItsTextUpToThreeLinesAndRendersInBothAppearances)
     themeOf(harness.engine())->setSource(&appearance);
     auto* root = qobject_cast<QQuickItem*>(view.get());
     auto* shortTip = root->findChild<QQuickItem*>(QStringLiteral("home.hint.search"));
-    auto* narrow = root->findChild<QQuickItem*>(QStringLiteral("home.hint.fidelity"));
     auto* summary = root->findChild<QQuickItem*>(QStringLiteral("selection.summary"));
     ASSERT_TRUE(shortTip && summary);
     EXPECT_LT(shortTip->width(), 428) << "as wide as its text needs";
@@ -183,8 +182,19 @@ TEST(CatHintBubble, GrowsWithItsTextUpToThreeLinesAndRendersInBothAppearances)
     const qreal wide = std::min(fidelity[0]->height(), fidelity[1]->height());
     const qreal tall = std::max(fidelity[0]->height(), fidelity[1]->height());
     EXPECT_GT(tall, wide) << "a narrow bubble grows in height";
-    EXPECT_LE(tall, wide * 3) << "at most three lines";
-    Q_UNUSED(narrow);
+    // The tip needs more than three lines at the narrow width: it shows three, cut short,
+    // and the bubble is no taller than they are.
+    QQuickItem* narrow = fidelity[0]->height() == tall ? fidelity[0] : fidelity[1];
+    QQuickItem* label = nullptr;
+    for (auto* item : narrow->findChildren<QQuickItem*>()) {
+        if (qstrcmp(item->metaObject()->className(), "QQuickText") == 0 &&
+            item->property("text") == narrow->property("text"))
+            label = item;
+    }
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("lineCount").toInt(), 3);
+    EXPECT_TRUE(label->property("truncated").toBool());
+    EXPECT_DOUBLE_EQ(narrow->height(), label->height() + 18);
 
     keepShot(harness.render(root, QSize(460, 300)), QStringLiteral("hint-bubble-light.png"));
     appearance.set(DesktopAppearance{true});

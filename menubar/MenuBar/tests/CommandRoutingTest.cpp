@@ -92,18 +92,20 @@ TEST_F(Routing, NothingHappensWhileHomeIsOutOfReach)
     EXPECT_FALSE(actions.hasPending());
 }
 
-TEST(HomeReach, FollowsTheOnboardingFlagWithoutAMenuOpening)
-{
+// The main menu asks the program's own reachability, over its update-required flag.
+struct HomeReach : ::testing::Test {
     MemoryDefaultsSuite standard;
+    bool updateRequired = false;
     AppActions actions;
     MenuBarPanelActions panel;
     MainMenuCommands commands{
         actions, panel,
-        MainMenuCommands::Hooks{{}, [&standard] {
-                                    return RootScreens::resolve(
-                                               false, RootScreens::onboardingCompleted(standard)) ==
-                                           RootScreen::home;
-                                }}};
+        MainMenuCommands::Hooks{
+            {}, MainWindowRoute::reachability([this] { return updateRequired; }, standard)}};
+};
+
+TEST_F(HomeReach, FollowsTheOnboardingFlagWithoutAMenuOpening)
+{
     commands.followRootScreen(standard);
     QSignalSpy reached(&commands, &MainMenuCommands::isHomeReachableChanged);
     EXPECT_FALSE(commands.isHomeReachable());
@@ -113,6 +115,20 @@ TEST(HomeReach, FollowsTheOnboardingFlagWithoutAMenuOpening)
     ASSERT_TRUE(RootScreens::markOnboardingCompleted(standard));
     EXPECT_TRUE(commands.isHomeReachable());
     EXPECT_EQ(reached.count(), 1);
+}
+
+TEST_F(HomeReach, ARequiredUpdateKeepsCommandsFromTheHomeScreen)
+{
+    ASSERT_TRUE(RootScreens::markOnboardingCompleted(standard));
+    updateRequired = true;
+    commands.perform(Command::sync);
+    EXPECT_FALSE(commands.isHomeReachable());
+    EXPECT_FALSE(actions.hasPending());
+
+    updateRequired = false;
+    commands.perform(Command::sync);
+    EXPECT_TRUE(commands.isHomeReachable());
+    EXPECT_EQ(actions.takePending(), AppAction::of(AppAction::Kind::sync));
 }
 
 struct MenuShortcuts : ::testing::Test {

@@ -28,7 +28,6 @@ FocusScope {
     palette.text: Theme.foreground
     palette.button: Theme.textBackground
     palette.buttonText: Theme.foreground
-    palette.placeholderText: Theme.secondaryForeground
 
     Component.onCompleted: {
         sheet.prepare()
@@ -148,6 +147,11 @@ FocusScope {
                     width: parent.width
                     text: root.editor.title
                     placeholderText: L10n.text("editor.title.placeholder")
+                    // Set on the field, not through the palette group: the palette's
+                    // placeholder role is a revisioned property that the QML engine now and
+                    // then rejected under load ("not available due to component versioning"),
+                    // and the whole home view failed to load with it.
+                    placeholderTextColor: Theme.secondaryForeground
                     font: AppFont.body
                     color: Theme.foreground
                     background: null

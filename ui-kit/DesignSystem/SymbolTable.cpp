@@ -70,6 +70,8 @@ constexpr Entry entries[] = {
     {"square.and.arrow.up", "square-and-arrow-up", "document-send"},
     {"folder.badge.plus", "folder-badge-plus", "folder-new"},
     {"trash", "trash", "edit-delete"},
+    {"questionmark.circle", nullptr, "help-about"},
+    {"menubar.rectangle", nullptr, "preferences-desktop"},
 };
 
 const QHash<QString, SymbolTable::Icon>& table()

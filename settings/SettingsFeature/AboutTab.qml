@@ -11,22 +11,22 @@ SettingsPane {
     required property SettingsEnvironment environment
 
     SettingsSection {
-        ColumnLayout {
+        Column {
             Layout.fillWidth: true
-            Layout.topMargin: 8
-            Layout.bottomMargin: 8
+            topPadding: 8
+            bottomPadding: 8
             spacing: 6
             Image {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 64
-                Layout.preferredHeight: 64
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 64
+                height: 64
                 source: "qrc:/account/AppIconImage.svg"
                 sourceSize: Qt.size(128, 128)
                 visible: status === Image.Ready
                 Accessible.ignored: true
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: AppInfo.displayName
                 textFormat: Text.PlainText
                 font: AppFont.weighted(AppFont.title2, Font.DemiBold)
@@ -34,7 +34,7 @@ SettingsPane {
             }
             Text {
                 objectName: "settings.about.version"
-                Layout.alignment: Qt.AlignHCenter
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: AppInfo.version
                 textFormat: Text.PlainText
                 font: AppFont.callout

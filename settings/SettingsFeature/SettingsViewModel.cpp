@@ -1,6 +1,7 @@
 #include "SettingsViewModel.h"
 
 #include "L10n.h"
+#include "Log.h"
 #include "SyncEngineState.h"
 
 namespace pinora {
@@ -168,6 +169,7 @@ QCoro::Task<void> SettingsViewModel::prepareSignOut()
     if (userID() != m_signOutUserID)
         co_return;
     m_signOutMessage = AccountSignOut::confirmationMessage(unpushed);
+    qCInfo(log::app(), "settings asks to sign out");
     m_confirmingSignOut = true;
     emit confirmingSignOutChanged();
 }

@@ -1,5 +1,7 @@
 #include "SettingsWindow.h"
 
+#include "Log.h"
+
 namespace pinora {
 
 SettingsWindow::SettingsWindow(SettingsRouter& router, QObject* parent)
@@ -7,6 +9,7 @@ SettingsWindow::SettingsWindow(SettingsRouter& router, QObject* parent)
 {
     connect(&router, &SettingsRouter::pendingPaneChanged, this, &SettingsWindow::takeRequest);
     takeRequest();
+    qCInfo(log::app(), "settings shows %s", qPrintable(selectionText()));
 }
 
 void SettingsWindow::setSelection(SettingsPane pane)
@@ -14,6 +17,7 @@ void SettingsWindow::setSelection(SettingsPane pane)
     if (pane == m_selection)
         return;
     m_selection = pane;
+    qCInfo(log::app(), "settings shows %s", qPrintable(selectionText()));
     emit selectionChanged();
 }
 

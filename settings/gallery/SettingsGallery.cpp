@@ -59,7 +59,12 @@ int main(int argc, char** argv)
     struct Shot {
         const char* name;
         const char* pane;
+        // Before the pane is made, and once it shows.
         std::function<void()> prepare;
+        std::function<void()> act = [] {};
+    };
+    const auto find = [&](const char* name) {
+        return scene.window()->findChild<QObject*>(QString::fromLatin1(name));
     };
     const Shot shots[] = {
         {"guides", "guides", [] {}},
@@ -68,11 +73,16 @@ int main(int argc, char** argv)
         {"account-signingOut", "account", [&] { account(std::nullopt, true, {}, false); }},
         {"account-cleanupFailed", "account",
          [&] { account(std::nullopt, true, QStringLiteral("local_store"), false); }},
-        {"account-details", "account",
+        {"account-details", "account", [&] { account(ann, false, {}, false); },
          [&] {
-             account(ann, false, {}, false);
-             if (QObject* details = scene.window()->findChild<QObject*>("settings.account.details"))
+             if (QObject* details = find("settings.account.details"))
                  QMetaObject::invokeMethod(details, "clicked");
+         }},
+        {"account-signOutConfirm", "account", [&] { account(ann, false, {}, false); },
+         [&] {
+             if (QObject* details = find("settings.account.details"))
+                 QMetaObject::invokeMethod(details, "clicked");
+             model->requestSignOut();
          }},
         {"menuBar-off", "menuBar", [] {}},
         {"menuBar-notGranted", "menuBar",
@@ -95,9 +105,11 @@ int main(int argc, char** argv)
          [&] {
              fixture.shortcuts.set(ShortcutCombo{QStringLiteral("e"), 26, ShortcutModifier::command},
                                    ShortcutAction::sync);
-             auto* tab = scene.window()->findChild<ShortcutsTab*>();
+         },
+         [&] {
+             QObject* pane = find("settings.shortcuts");
+             auto* tab = pane ? pane->property("tab").value<ShortcutsTab*>() : nullptr;
              if (tab && tab->recorder(ShortcutAction::newTextCard)) {
-                 tab->attachWindow(scene.window());
                  tab->recorder(ShortcutAction::newTextCard)->toggleRecording();
                  tab->handleKeyPress(55, Qt::ControlModifier | Qt::AltModifier);
              }
@@ -109,10 +121,11 @@ int main(int argc, char** argv)
         router.request(QString::fromLatin1(shot.pane) == QLatin1String("about")
                            ? QStringLiteral("guides")
                            : QStringLiteral("about"));
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shot.prepare();
         router.request(QString::fromLatin1(shot.pane));
         QCoreApplication::processEvents();
-        shot.prepare();
+        shot.act();
         for (const bool dark : {false, true}) {
             appearance.set({dark, false, 1.0});
             QTest::qWait(50);

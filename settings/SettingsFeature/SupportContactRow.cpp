@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <qcoro/qcoroprocess.h>
@@ -16,9 +17,13 @@ MailClient MailClient::desktop()
 {
     MailClient client;
     client.isRegistered = []() -> QCoro::Task<bool> {
+        // Without xdg-utils nothing could hand a mail link over either.
+        const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (xdgMime.isEmpty())
+            co_return false;
         QProcess process;
         auto starting = qCoro(process).start(
-            QStringLiteral("xdg-mime"),
+            xdgMime,
             {QStringLiteral("query"), QStringLiteral("default"),
              QStringLiteral("x-scheme-handler/mailto")},
             QIODevice::ReadOnly);

@@ -1,4 +1,5 @@
 #include "AppInfo.h"
+#include "AwaitTask.h"
 #include "Gate.h"
 #include "L10n.h"
 #include "SupportContactRow.h"
@@ -79,6 +80,15 @@ TEST(SupportMailTest, TheFeedbackMailLeavesRoomAboveTheDiagnostics)
     EXPECT_EQ(SupportMailContent::feedback().plainBody,
               QStringLiteral("\n\n\n---\n") + SupportMailContent::diagnosticsLine() +
                   QLatin1Char('\n'));
+}
+
+TEST(MailClientTest, WithoutXdgUtilsNoMailProgramIsRegistered)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", makeTempDir(QStringLiteral("empty-path")).toUtf8());
+    const std::optional<bool> registered = run(MailClient::desktop().isRegistered(), 10'000);
+    qputenv("PATH", path);
+    EXPECT_EQ(registered, false);
 }
 
 // A row whose mail program, clipboard and clock the test plays.

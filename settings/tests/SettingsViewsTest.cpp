@@ -118,6 +118,36 @@ TEST_F(SettingsViews, TheAccountPaneShowsEachState)
     EXPECT_EQ(viewWarnings(), QString());
 }
 
+TEST_F(SettingsViews, TheTrayPaneFollowsTheHotKeyChangedElsewhere)
+{
+    ASSERT_NE(open(QStringLiteral("menuBar")), nullptr);
+    QObject* line = find("settings.menuBar.shortcut");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Ctrl+Alt+V"));
+    ASSERT_EQ(shortcuts.set(ShortcutCombo{"k", 45, ShortcutModifier::command | ShortcutModifier::option},
+                            ShortcutAction::menuBarPanel).kind,
+              ShortcutChangeResult::Kind::saved);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Ctrl+Alt+K"));
+    shortcuts.resetAll();
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Ctrl+Alt+V"));
+}
+
+TEST_F(SettingsViews, SigningOutOnTheDetailsPageReturnsToTheSummary)
+{
+    user = AuthUser{"u-1", "ann@example.com", {}, {}};
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    auto* model = scene.window()->property("model").value<SettingsViewModel*>();
+    QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.signOut"); }));
+    EXPECT_FALSE(showing("settings.account.details"));
+
+    user.reset();
+    model->refreshAccount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.login"); }));
+    EXPECT_FALSE(showing("settings.account.signOut"));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
 TEST_F(SettingsViews, TheTrayPanePermissionShowsOnlyWhileAutoPasteIsOn)
 {
     ASSERT_NE(open(QStringLiteral("menuBar")), nullptr);

@@ -135,6 +135,17 @@ void AppWindows::setMainMenu(QObject* commands)
         m_mainWindow->setProperty("mainMenu", QVariant::fromValue(commands));
 }
 
+void AppWindows::setSettings(QObject* settings)
+{
+    if (m_mainWindow)
+        m_mainWindow->setProperty("settings", QVariant::fromValue(settings));
+}
+
+QQmlEngine* AppWindows::engine() const
+{
+    return m_engine.get();
+}
+
 bool AppWindows::isMainWindowShown() const
 {
     return m_mainWindow && m_mainWindow->isVisible();

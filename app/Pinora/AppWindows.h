@@ -6,6 +6,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class QQmlEngine;
 class QQuickWindow;
 class QSystemTrayIcon;
 class QMenu;
@@ -41,6 +42,10 @@ public:
     void setMainMenu(QObject* commands);
     // Visible or minimised: its home screen keeps the folder list of the menu current.
     bool isMainWindowShown() const;
+    // What opens the settings window (its `open(pane)`); none leaves the window without.
+    void setSettings(QObject* settings);
+    // The engine the program's windows are made in; none before load().
+    QQmlEngine* engine() const;
 
 private:
     void present();

@@ -16,6 +16,8 @@ Window {
     property HomeEnvironment homeEnvironment: null
     // The menu bar's commands while the store is open.
     property var mainMenu: null
+    // Opens the settings window (`open(pane)`); none in a test host.
+    property var settings: null
 
     title: "Pinora"
     width: 896
@@ -55,6 +57,8 @@ Window {
         RootView {
             objectName: "rootContent"
             environment: window.homeEnvironment
+            canOpenSettings: window.settings !== null
+            onOpenSettings: pane => window.settings.open(pane)
         }
     }
 
@@ -95,6 +99,13 @@ Window {
                 onDismissRequested: loginSheet.close()
             }
         }
+    }
+
+    Shortcut {
+        objectName: "key.settings"
+        sequence: "Ctrl+,"
+        enabled: window.settings !== null
+        onActivated: window.settings.open("")
     }
 
     AnnouncementRegion {}

@@ -4,6 +4,7 @@
 #include "AppInfo.h"
 #include "AppScenes.h"
 #include "AppServices.h"
+#include "AppSettings.h"
 #include "AppWindows.h"
 #include "AuthStore.h"
 #include "AutoPaste.h"
@@ -26,7 +27,9 @@
 #include "X11Keyboard.h"
 #include "X11Pasteboard.h"
 
+#include <QAction>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
@@ -66,7 +69,6 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
         [&standard](bool granted) { standard.setBool(consentKey, granted); }});
     AutoPaste::Prompts prompts;
     X11AutoPaste* desktop = m_desktop.get();
-    // No settings window yet: both ways lead to the same question.
     prompts.askForConsent = [desktop] {
         QMessageBox box(QMessageBox::Question,
                         l10n::text(QStringLiteral("menubar.autoPaste.disabled")),
@@ -78,8 +80,15 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
         if (box.clickedButton() == allow)
             desktop->setConsent(true);
     };
-    prompts.openSettings = prompts.askForConsent;
+    // The tray panel's way to the switch and its permission.
+    prompts.openSettings = [this] {
+        if (m_settings)
+            m_settings->open(QStringLiteral("menuBar"));
+    };
     m_autoPaste = std::make_unique<AutoPaste>(*m_desktop, standard, prompts);
+    m_settings = std::make_unique<AppSettings>(
+        m_scenes, m_windows,
+        AppSettings::Parts{*m_shortcuts, *m_autoPaste, *m_desktop, *m_pasteboard});
     m_network = std::make_unique<QNetworkAccessManager>();
     // Windows on this desktop show in the taskbar by themselves: nothing to switch first.
     m_updater = std::make_unique<MacUpdater>([] {}, *m_network, updaterOptions());
@@ -110,6 +119,22 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
         AppKitLaunch::perform([this] { m_updater->start(); });
     connect(m_scenes.launch(), &StoreLaunch::servicesChanged, this, &TrayPanel::followServices);
     followServices();
+}
+
+void TrayPanel::addSettingsItem(QMenu* menu)
+{
+    // After the way to the main window, above the separator before Quit. Opened once the
+    // menu has closed, so that the focus going back to where it was does not take it from
+    // the new window.
+    const QList<QAction*> actions = menu->actions();
+    QAction* before = actions.size() >= 2 ? actions.at(actions.size() - 2) : nullptr;
+    auto* item = new QAction(l10n::text(QStringLiteral("menu.settings")), menu);
+    item->setObjectName(QStringLiteral("menubar.openSettings"));
+    connect(item, &QAction::triggered, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { m_settings->open(); }, Qt::QueuedConnection);
+    });
+    menu->insertAction(before, item);
 }
 
 TrayPanel::~TrayPanel()
@@ -158,6 +183,8 @@ void TrayPanel::followServices()
     parts.syncState = [state = m_syncState.get()] { return state->inputs(); };
     m_controller = std::make_unique<MenuBarController>(parts);
     m_controller->onPanelShown = [services] { services->requestSync(std::chrono::seconds(1)); };
+    connect(m_controller.get(), &MenuBarController::statusMenuAboutToShow, this,
+            &TrayPanel::addSettingsItem);
     MenuBarController* controller = m_controller.get();
     m_commands = std::make_unique<MainMenuCommands>(
         *m_scenes.actions(), controller->panelActions(),
@@ -165,7 +192,8 @@ void TrayPanel::followServices()
             [controller] { return controller->panelHasKeyboard(); },
             MainWindowRoute::reachability(parts.isUpdateRequired, DefaultsSuites::standard()),
             [this] { m_windows.showMainWindow(); }, [controller] { controller->showPanel(); },
-            [this] { m_updater->checkForUpdates(); }},
+            [this] { m_updater->checkForUpdates(); },
+            [this](const QString& pane) { m_settings->open(pane); }},
         m_shortcuts.get());
     m_commands->followRootScreen(DefaultsSuites::standard());
     m_windows.setMainMenu(m_commands.get());

@@ -5,11 +5,13 @@
 
 #include <memory>
 
+class QMenu;
 class QNetworkAccessManager;
 
 namespace pinora {
 
 class AppScenes;
+class AppSettings;
 class AppWindows;
 class AutoPaste;
 class KeyboardLayout;
@@ -38,6 +40,7 @@ public:
 
 private:
     void followServices();
+    void addSettingsItem(QMenu* menu);
     void presentUpdate(bool available, bool failed);
 
     AppScenes& m_scenes;
@@ -53,6 +56,8 @@ private:
     std::unique_ptr<MenuBarSyncState> m_syncState;
     std::unique_ptr<MenuBarController> m_controller;
     std::unique_ptr<MainMenuCommands> m_commands;
+    // Over the shortcut store and auto-paste above, so it goes before them.
+    std::unique_ptr<AppSettings> m_settings;
     QPointer<QObject> m_servicesOf;
 };
 

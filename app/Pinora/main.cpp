@@ -20,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(Pinora_CardActionsPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_MenuBarPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AccountFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_SettingsFeaturePlugin)
 
 using namespace pinora;
 

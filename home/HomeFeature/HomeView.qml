@@ -17,7 +17,8 @@ FocusScope {
 
     required property HomeEnvironment environment
     property bool canOpenSettings: false
-    signal openSettings()
+    // `pane` names the settings pane a tip leads to; empty for the window's own choice.
+    signal openSettings(string pane)
 
     readonly property alias home: screen
     readonly property int minimumWidth: 640
@@ -67,7 +68,7 @@ FocusScope {
             anchors.right: parent.right
             home: screen
             canOpenSettings: root.canOpenSettings
-            onOpenSettings: root.openSettings()
+            onOpenSettings: root.openSettings("")
             onKeyboardReturned: keySink.forceActiveFocus()
         }
 
@@ -233,12 +234,12 @@ FocusScope {
         }
     }
 
-    // A tip that leads to the settings window opens it; the window shows its own first pane.
+    // A tip that leads to the settings window opens it on the tip's pane.
     Connections {
         target: screen
         function onSettingsRequested(pane) {
             if (root.canOpenSettings)
-                root.openSettings()
+                root.openSettings(pane)
         }
     }
 

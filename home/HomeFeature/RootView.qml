@@ -13,7 +13,7 @@ Item {
     required property HomeEnvironment environment
     property var updater: null
     property bool canOpenSettings: false
-    signal openSettings()
+    signal openSettings(string pane)
 
     readonly property int screen: environment.rootScreen.screen
     readonly property int minimumWidth: loader.item && loader.item.minimumWidth !== undefined
@@ -46,7 +46,7 @@ Item {
         HomeView {
             environment: root.environment
             canOpenSettings: root.canOpenSettings
-            onOpenSettings: root.openSettings()
+            onOpenSettings: pane => root.openSettings(pane)
         }
     }
 }

@@ -102,6 +102,13 @@ MenuBar {
             available: root.home
         }
         MenuSeparator {}
+        // Ctrl+, itself is the window's own key.
+        MainMenuItem {
+            objectName: "menu.settings"
+            text: L10n.text("menu.settings")
+            shortcutText: "Ctrl+,"
+            onTriggered: root.commands.openSettings("")
+        }
         Action {
             text: L10n.text("update.check.command")
             onTriggered: root.commands.checkForUpdates()
@@ -149,6 +156,16 @@ MenuBar {
             command: "manageFolders"
             text: L10n.text("folders.manage")
             available: root.home
+        }
+    }
+
+    // Exactly one item: the guides, in the settings window.
+    MainMenu {
+        title: L10n.text("menu.help")
+        MainMenuItem {
+            objectName: "menu.guides"
+            text: L10n.text("guide.section.header")
+            onTriggered: root.commands.openSettings("guides")
         }
     }
 }

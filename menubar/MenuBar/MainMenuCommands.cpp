@@ -203,6 +203,12 @@ void MainMenuCommands::checkForUpdates()
         m_hooks.checkForUpdates();
 }
 
+void MainMenuCommands::openSettings(const QString& pane)
+{
+    if (m_hooks.openSettings)
+        m_hooks.openSettings(pane);
+}
+
 bool MainMenuCommands::isHomeReachable() const
 {
     return m_homeReachable;

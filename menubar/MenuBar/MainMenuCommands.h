@@ -66,6 +66,9 @@ public:
         std::function<void()> openPanel;
         // A check for a newer Pinora that the user asked for.
         std::function<void()> checkForUpdates;
+        // Opens the settings window on a pane ("guides" …), or on its own choice for an
+        // empty text.
+        std::function<void(const QString& pane)> openSettings;
     };
 
     MainMenuCommands(AppActions& actions, MenuBarPanelActions& panelActions, Hooks hooks,
@@ -93,6 +96,7 @@ public:
     Q_INVOKABLE void trigger(const QString& name, int slot = 0);
     Q_INVOKABLE void openPanel();
     Q_INVOKABLE void checkForUpdates();
+    Q_INVOKABLE void openSettings(const QString& pane = QString());
 
     bool isHomeReachable() const;
     // Menus ask again when what decides it may have changed.

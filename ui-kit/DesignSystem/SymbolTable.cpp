@@ -38,9 +38,9 @@ constexpr Entry entries[] = {
     {"info.circle", nullptr, "dialog-information"},
     {"info.circle.fill", nullptr, "dialog-information"},
     {"gearshape", nullptr, "preferences-system"},
-    {"chevron.forward", nullptr, "go-next"},
+    {"chevron.forward", "chevron-right", "go-next"},
     {"chevron.right", "chevron-right", "go-next"},
-    {"chevron.backward", nullptr, "go-previous"},
+    {"chevron.backward", "chevron-backward", "go-previous"},
     {"chevron.down", nullptr, "go-down"},
     {"plus.circle.fill", nullptr, "list-add"},
     {"lock.fill", nullptr, "changes-prevent"},
@@ -52,7 +52,7 @@ constexpr Entry entries[] = {
     {"eye.slash", nullptr, "view-hidden"},
     {"person.crop.circle", nullptr, "avatar-default"},
     {"person.crop.circle.fill", nullptr, "avatar-default"},
-    {"arrow.uturn.backward", nullptr, "edit-undo"},
+    {"arrow.uturn.backward", "arrow-uturn-backward", "edit-undo"},
     {"arrow.down.doc", nullptr, "document-save"},
     {"externaldrive.badge.exclamationmark", "externaldrive-badge-exclamationmark",
      "drive-harddisk"},
@@ -70,6 +70,8 @@ constexpr Entry entries[] = {
     {"square.and.arrow.up", "square-and-arrow-up", "document-send"},
     {"folder.badge.plus", "folder-badge-plus", "folder-new"},
     {"trash", "trash", "edit-delete"},
+    {"questionmark.circle", nullptr, "help-about"},
+    {"menubar.rectangle", nullptr, "preferences-desktop"},
 };
 
 const QHash<QString, SymbolTable::Icon>& table()

@@ -1,0 +1,210 @@
+#include "PinoraE2e.h"
+#include "SignInSteps.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::e2e;
+
+namespace {
+
+// Points of the settings window, whose content is 820 × 560 whatever it shows: the
+// sidebar's rows, the account pane's rows and the tray panel's recorder in the shortcuts
+// pane.
+const QPoint accountRow(100, 60);
+const QPoint shortcutsRow(100, 124);
+const QPoint accountDetails(400, 64);
+const QPoint signOutButton(277, 146);
+const QPoint panelRecorder(711, 428);
+// The destructive button of the sign-out confirmation, the first from the right.
+const QPoint confirmSignOutButton(540, 243);
+
+std::optional<QString> run(const QString& program, const QStringList& arguments)
+{
+    const auto out = Session::run(program, arguments);
+    return out ? std::optional<QString>(QString::fromUtf8(*out).trimmed()) : std::nullopt;
+}
+
+// The ids of the visible settings windows.
+QStringList settingsWindows()
+{
+    return run("xdotool", {"search", "--onlyvisible", "--name", "^Settings$"})
+        .value_or(QString())
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+QString waitForSettings()
+{
+    QString found;
+    Session::waitUntil(
+        [&] {
+            const QStringList windows = settingsWindows();
+            found = windows.size() == 1 ? windows.first() : QString();
+            return !found.isEmpty();
+        },
+        15000);
+    return found;
+}
+
+// A user at a desktop with a window manager, as Pinora's users are.
+class SettingsWindow : public ::testing::Test {
+protected:
+    void startDesktop(Session& user)
+    {
+        windowManager.setProcessEnvironment(user.environment());
+        windowManager.start("openbox", {"--sm-disable"});
+        ASSERT_TRUE(windowManager.waitForStarted());
+    }
+
+    ~SettingsWindow() override
+    {
+        windowManager.kill();
+        windowManager.waitForFinished();
+    }
+
+    // Opens the Help menu of the main window's menu bar (File, Folders, Help) and chooses
+    // its one item.
+    static void chooseHelpItem(Session& user, const QString& window)
+    {
+        clickAt(user, window, {20, 12});
+        run("xdotool", {"key", "Right", "Right", "Down", "Return"});
+    }
+
+    static void close(const QString& window)
+    {
+        run("xdotool", {"windowactivate", "--sync", window});
+        run("xdotool", {"key", "alt+F4"});
+    }
+
+    QProcess windowManager;
+};
+
+TEST_F(SettingsWindow, SigningOutFromTheAccountPaneLeavesTheNextStartSignedOut)
+{
+    // First of the scenarios: the session's keychain must be the one this user unlocked,
+    // not one that a program before asked the bus for.
+    SignInUser signIn;
+    Session& user = signIn.user;
+    startDesktop(user);
+    auto* app = &user.start();
+    const SignedInHome home = startSignedIn(signIn, *app);
+    ASSERT_TRUE(home.failure.isEmpty()) << home.failure.toStdString() << "\n"
+                                        << app->log().join('\n').toStdString();
+
+    // The sign-in sheet may still stand over the home screen; Escape closes it.
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            user.typeKeys(home.window, {"Escape"});
+            user.typeKeys(home.window, {"ctrl+comma"});
+            return settingsWindows().size() == 1;
+        },
+        15000));
+    const QString settings = waitForSettings();
+    ASSERT_FALSE(settings.isEmpty()) << app->log().join('\n').toStdString();
+    clickAt(user, settings, accountRow);
+    ASSERT_TRUE(app->waitForLog("settings shows account"));
+    clickAt(user, settings, accountDetails);
+    clickAt(user, settings, signOutButton);
+    // The confirmation names what leaves with the account.
+    ASSERT_TRUE(app->waitForLog("settings asks to sign out")) << app->log().join('\n').toStdString();
+    clickAt(user, settings, confirmSignOutButton);
+    ASSERT_TRUE(app->waitForLog("account signed out", 20000)) << app->log().join('\n').toStdString();
+    // The local cards went with the account.
+    EXPECT_TRUE(Session::waitUntil(
+        [&] {
+            return run("sqlite3", {user.storePath(), "SELECT count(*) FROM ClipCard"}) == "0";
+        },
+        20000));
+
+    ASSERT_TRUE(app->stop());
+    app = &user.start();
+    EXPECT_TRUE(app->waitForLog("account known: signed out")) << app->log().join('\n').toStdString();
+}
+
+TEST_F(SettingsWindow, CtrlCommaOpensItOnceAndTheHelpItemShowsTheGuides)
+{
+    Session user;
+    startDesktop(user);
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+
+    user.typeKeys(window, {"ctrl+comma"});
+    const QString settings = waitForSettings();
+    ASSERT_FALSE(settings.isEmpty()) << app.log().join('\n').toStdString();
+    EXPECT_EQ(user.windowSize(settings), QSize(820, 560));
+    EXPECT_TRUE(app.waitForLog("settings shows guides"));
+    // Asked again, the one window comes to the front.
+    user.typeKeys(window, {"ctrl+comma"});
+    EXPECT_TRUE(Session::waitUntil([&] { return run("xdotool", {"getactivewindow"}) == settings; }, 15000));
+    EXPECT_EQ(settingsWindows().size(), 1);
+
+    // Open on another pane: the Help item brings it back to the guides.
+    clickAt(user, settings, accountRow);
+    ASSERT_TRUE(app.waitForLog("settings shows account")) << app.log().join('\n').toStdString();
+    const int guidesShown = app.count("settings shows guides");
+    chooseHelpItem(user, window);
+    EXPECT_TRUE(Session::waitUntil([&] { return app.count("settings shows guides") > guidesShown; }, 15000))
+        << app.log().join('\n').toStdString();
+    EXPECT_EQ(settingsWindows(), QStringList{settings});
+
+    // Closed: the Help item opens it on the guides.
+    close(settings);
+    ASSERT_TRUE(Session::waitUntil([] { return settingsWindows().isEmpty(); }, 15000));
+    const int shownBefore = app.count("settings shows guides");
+    chooseHelpItem(user, window);
+    EXPECT_FALSE(waitForSettings().isEmpty()) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(Session::waitUntil([&] { return app.count("settings shows guides") > shownBefore; }, 15000));
+}
+
+// Presses `keys` until the program hears its hot key: a key the X server let go by before
+// the grab settled is pressed again, as a user would.
+bool hotKeyHeard(Session::Program& app, const QStringList& keys)
+{
+    const int before = app.count("hot key pressed");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run("xdotool", QStringList{"key"} + keys);
+        if (Session::waitUntil([&] { return app.count("hot key pressed") > before; }, 5000))
+            return true;
+    }
+    return false;
+}
+
+// The old hot key is pressed first: had it still been grabbed, it would have been heard
+// before the new one.
+void expectOnlyTheNewHotKey(Session::Program& app)
+{
+    const int before = app.count("hot key pressed");
+    EXPECT_TRUE(hotKeyHeard(app, {"ctrl+alt+v", "ctrl+alt+k"})) << app.log().join('\n').toStdString();
+    EXPECT_EQ(app.count("hot key pressed"), before + 1);
+}
+
+TEST_F(SettingsWindow, AHotKeyRecordedInTheShortcutsPaneOpensThePanelAlsoAfterARestart)
+{
+    Session user;
+    startDesktop(user);
+    auto* app = &user.start();
+    const QString window = startHome(user, *app);
+    ASSERT_FALSE(window.isEmpty()) << app->log().join('\n').toStdString();
+    ASSERT_TRUE(app->waitForLog("menu bar ready"));
+
+    user.typeKeys(window, {"ctrl+comma"});
+    const QString settings = waitForSettings();
+    ASSERT_FALSE(settings.isEmpty()) << app->log().join('\n').toStdString();
+    clickAt(user, settings, shortcutsRow);
+    ASSERT_TRUE(app->waitForLog("settings shows shortcuts"));
+    clickAt(user, settings, panelRecorder);
+    run("xdotool", {"key", "ctrl+alt+k"});
+
+    expectOnlyTheNewHotKey(*app);
+
+    ASSERT_TRUE(app->stop());
+    app = &user.start();
+    ASSERT_TRUE(app->waitForLog("menu bar ready")) << app->log().join('\n').toStdString();
+    expectOnlyTheNewHotKey(*app);
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "SettingsRouter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+
+namespace pinora {
+
+class SettingsEnvironment;
+
+// The settings window of the program: at most one, made when it is first asked for and
+// again after it was closed (so its panes and account state start afresh), shown, raised
+// and given the keyboard by every request.
+class SettingsScene : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the program.")
+public:
+    SettingsScene(QQmlEngine& engine, SettingsEnvironment& environment, SettingsRouter& router,
+                  QObject* parent = nullptr);
+    ~SettingsScene() override;
+
+    // Opens the window, on `rawPane` when it names one ("guides" …); an empty text keeps
+    // the pane the window shows, or its first pane.
+    Q_INVOKABLE void open(const QString& rawPane = QString());
+    QQuickWindow* window() const { return m_window; }
+
+signals:
+    void windowChanged();
+
+private:
+    QQuickWindow* make();
+
+    QQmlEngine& m_engine;
+    QPointer<SettingsEnvironment> m_environment;
+    QPointer<SettingsRouter> m_router;
+    QPointer<QQuickWindow> m_window;
+};
+
+} // namespace pinora

@@ -1,0 +1,164 @@
+#include "QmlHarness.h"
+#include "SettingsFixture.h"
+#include "SettingsRouter.h"
+#include "SettingsScene.h"
+#include "SettingsViewModel.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pinora_SettingsFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_AccountFeaturePlugin)
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+struct SettingsViews : ::testing::Test, SettingsFixture {
+    QQuickWindow* open(const QString& pane = QString())
+    {
+        scene.open(pane);
+        return scene.window();
+    }
+
+    QObject* find(const char* name)
+    {
+        return scene.window() ? scene.window()->findChild<QObject*>(QString::fromLatin1(name))
+                              : nullptr;
+    }
+
+    bool showing(const char* name)
+    {
+        auto* item = qobject_cast<QQuickItem*>(find(name));
+        return item && item->isVisible();
+    }
+
+    // What the views printed; the offscreen platform's note that it cannot raise a window
+    // is not theirs.
+    QString viewWarnings() const
+    {
+        QStringList own = harness.warnings();
+        own.removeIf([](const QString& line) { return line.startsWith("This plugin does not support"); });
+        return own.join(QLatin1Char('\n'));
+    }
+
+    QmlHarness harness;
+    SettingsRouter router;
+    SettingsScene scene{harness.engine(), *environment, router};
+};
+
+TEST_F(SettingsViews, EveryPaneLoadsInTheFixedWindow)
+{
+    QQuickWindow* window = open();
+    ASSERT_NE(window, nullptr) << harness.warnings().join('\n').toStdString();
+    EXPECT_EQ(window->size(), QSize(820, 560));
+    EXPECT_TRUE(showing("settings.guides"));
+    for (const char* pane : {"account", "menuBar", "shortcuts", "about", "guides"}) {
+        router.request(QString::fromLatin1(pane));
+        const QByteArray name = QByteArray("settings.") + pane;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showing(name.constData()); })) << pane;
+    }
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+TEST_F(SettingsViews, OnlyOneWindowAndARequestWaitingForItIsShown)
+{
+    router.setPendingPane(SettingsPane::shortcuts);
+    QQuickWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(showing("settings.shortcuts"));
+    EXPECT_EQ(router.pendingPane(), std::nullopt);
+    EXPECT_EQ(open(QStringLiteral("about")), window);
+    EXPECT_TRUE(showing("settings.about"));
+
+    // Closed is gone; the next one starts afresh on the guides.
+    QPointer<QQuickWindow> closed(window);
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }));
+    QQuickWindow* again = open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(showing("settings.guides"));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+TEST_F(SettingsViews, TheAccountPaneShowsEachState)
+{
+    struct Case {
+        bool signedIn;
+        bool resetting;
+        std::optional<QString> code;
+        const char* shown;
+    };
+    const Case cases[] = {{true, false, std::nullopt, "settings.account.details"},
+                          {false, true, std::nullopt, "settings.account.signingOut"},
+                          {false, true, QStringLiteral("local_store"), "settings.account.cleanup"},
+                          {false, false, std::nullopt, "settings.account.login"}};
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    auto* model = scene.window()->property("model").value<SettingsViewModel*>();
+    ASSERT_NE(model, nullptr);
+    for (const Case& c : cases) {
+        user = c.signedIn ? std::optional<AuthUser>(AuthUser{"u-1", "ann@example.com", {}, {}})
+                          : std::nullopt;
+        sync.code = c.code;
+        sync.setResetting(c.resetting);
+        model->refreshAccount();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showing(c.shown); })) << c.shown;
+        for (const char* other : {"settings.account.details", "settings.account.signingOut",
+                                  "settings.account.cleanup", "settings.account.login"}) {
+            if (QByteArray(other) != c.shown) {
+                EXPECT_FALSE(showing(other)) << c.shown << " with " << other;
+            }
+        }
+    }
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+TEST_F(SettingsViews, TheTrayPaneFollowsTheHotKeyChangedElsewhere)
+{
+    ASSERT_NE(open(QStringLiteral("menuBar")), nullptr);
+    QObject* line = find("settings.menuBar.shortcut");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Ctrl+Alt+V"));
+    ASSERT_EQ(shortcuts.set(ShortcutCombo{"k", 45, ShortcutModifier::command | ShortcutModifier::option},
+                            ShortcutAction::menuBarPanel).kind,
+              ShortcutChangeResult::Kind::saved);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Ctrl+Alt+K"));
+    shortcuts.resetAll();
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Ctrl+Alt+V"));
+}
+
+TEST_F(SettingsViews, SigningOutOnTheDetailsPageReturnsToTheSummary)
+{
+    user = AuthUser{"u-1", "ann@example.com", {}, {}};
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    auto* model = scene.window()->property("model").value<SettingsViewModel*>();
+    QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.signOut"); }));
+    EXPECT_FALSE(showing("settings.account.details"));
+
+    user.reset();
+    model->refreshAccount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.login"); }));
+    EXPECT_FALSE(showing("settings.account.signOut"));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+TEST_F(SettingsViews, TheTrayPanePermissionShowsOnlyWhileAutoPasteIsOn)
+{
+    ASSERT_NE(open(QStringLiteral("menuBar")), nullptr);
+    EXPECT_FALSE(showing("autoPaste.permission"));
+    auto* toggle = find("settings.autoPaste");
+    ASSERT_NE(toggle, nullptr);
+    QMetaObject::invokeMethod(toggle, "toggle");
+    QMetaObject::invokeMethod(toggle, "toggled");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing("autoPaste.permission"); }));
+    EXPECT_TRUE(showing("autoPaste.permission.openSettings"));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+} // namespace

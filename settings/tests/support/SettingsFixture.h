@@ -1,0 +1,63 @@
+#pragma once
+
+#include "AutoPaste.h"
+#include "KeyboardLayout.h"
+#include "MemoryAutoPaste.h"
+#include "MemoryDefaultsSuite.h"
+#include "MemoryKeyboard.h"
+#include "SettingsEnvironment.h"
+#include "ShortcutStore.h"
+#include "StubSyncEngine.h"
+
+#include <memory>
+
+namespace pinora::testing {
+
+// The settings window's services in memory: a US keyboard behind the shortcut store, a
+// scripted desktop for auto-paste, a stub sync engine and a user the test sets. Nothing
+// opens a mail program; copies succeed.
+struct SettingsFixture {
+    SettingsFixture()
+    {
+        keyboard.setLayouts({MemoryKeyboard::usLayout()});
+        SettingsEnvironment::Services services;
+        services.shortcuts = &shortcuts;
+        services.autoPaste = &autoPaste;
+        services.autoPastePlatform = &desktop;
+        services.account = [this] {
+            SettingsViewModel::Services account;
+            account.currentUser = [this] { return user; };
+            account.sync = &sync;
+            account.setAutoSync = [this](bool enabled) { sync.setAutoSync(enabled); };
+            account.maintenance.isActive = [this] { return maintenance; };
+            account.maintenance.message = [] {
+                return QStringLiteral("Sync is paused while Pinora's servers are under maintenance.");
+            };
+            account.resetLocalData = []() -> QCoro::Task<void> { co_return; };
+            account.signOut = std::make_shared<const AccountSignOut>(
+                AccountSignOut::Sync{}, []() -> QCoro::Task<std::optional<SignInError>> {
+                    co_return std::nullopt;
+                },
+                PushRegistration::disabled());
+            return account;
+        };
+        services.support.mail.isRegistered = []() -> QCoro::Task<bool> { co_return false; };
+        services.support.mail.open = [](const QUrl&) { return false; };
+        services.support.copy = [](const QString&) { return true; };
+        services.supportAddress = QStringLiteral("help@pinora.example");
+        environment = std::make_unique<SettingsEnvironment>(services);
+    }
+
+    MemoryDefaultsSuite defaults;
+    MemoryKeyboard keyboard;
+    KeyboardLayout layout{&keyboard};
+    ShortcutStore shortcuts{&defaults, &layout};
+    MemoryAutoPaste desktop;
+    AutoPaste autoPaste{desktop, defaults};
+    StubSyncEngine sync;
+    std::optional<AuthUser> user;
+    bool maintenance = false;
+    std::unique_ptr<SettingsEnvironment> environment;
+};
+
+} // namespace pinora::testing

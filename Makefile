@@ -4,13 +4,18 @@
 # make run    install what is missing, build, and start Pinora on the current X11 display
 # make install  build and install into PREFIX (default ~/.local)
 # make fuzz   build the fuzz targets with clang and sanitizers, run each briefly
+# make test-asan  build the unit tests with address and undefined-behaviour checks, run them
+# make soak N=10  run the whole built suite N times in a row, keeping every failure's output
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
+ASAN_DIR ?= build-asan
+SOAK_DIR ?= soak
+N ?= 10
 FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps configure build test bench run install fuzz-deps fuzz clean
+.PHONY: deps configure build test bench run install fuzz-deps fuzz test-asan soak clean
 
 deps:
 	@scripts/install-deps.sh
@@ -49,5 +54,13 @@ fuzz: fuzz-deps
 	@cmake --build $(FUZZ_DIR) --target fuzz_targets -j $(JOBS)
 	@fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+test-asan: deps
+	@cmake --preset asan -S . >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+soak: build
+	@scripts/soak-tests.sh $(N) $(BUILD_DIR) $(SOAK_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR)

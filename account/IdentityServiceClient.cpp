@@ -269,7 +269,8 @@ QCoro::Task<Result<QString>> IdentityServiceClient::idToken(bool forceRefresh)
     // One refresh at a time: a service that rotates refresh tokens refuses the second of
     // two sent with the same one, which would end a perfectly good session.
     if (m_refreshing) {
-        co_await http::NextSignal(this, &IdentityServiceClient::refreshFinished);
+        http::NextSignal otherRefresh(this, &IdentityServiceClient::refreshFinished);
+        co_await otherRefresh;
         if (!self)
             co_return IdentityErrors::make(IdentityErrors::userChanged,
                                            QStringLiteral("client gone"));

@@ -12,8 +12,10 @@ QCoro::Task<Result<StoreLease>> waitForWriteLease(ModelConfiguration configurati
 {
     std::unique_ptr<StoreLeaseWait> wait(
         StoreLease::wait(configuration, StoreLease::writePurpose, timeout));
-    if (!wait->isFinished())
-        co_await http::NextSignal(wait.get(), &StoreLeaseWait::finished);
+    if (!wait->isFinished()) {
+        http::NextSignal finished(wait.get(), &StoreLeaseWait::finished);
+        co_await finished;
+    }
     co_return wait->takeResult();
 }
 

@@ -19,6 +19,8 @@ packages=(
   qtkeychain-qt6-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 xclip xdotool x11-xkb-utils openbox
+  # the source checks and the soak summary
+  python3
   # a keychain (Secret Service) for the sign-in scenarios
   gnome-keyring
 )

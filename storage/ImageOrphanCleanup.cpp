@@ -45,7 +45,8 @@ QCoro::Task<Result<StoreLease>> waitForSyncLease(const ModelConfiguration& confi
 {
     std::unique_ptr<StoreLeaseWait> wait(
         StoreLease::wait(configuration, StoreLease::syncPurpose, timeout));
-    co_await qCoro(wait.get(), &StoreLeaseWait::finished);
+    auto finished = qCoro(wait.get(), &StoreLeaseWait::finished);
+    co_await finished;
     co_return wait->takeResult();
 }
 

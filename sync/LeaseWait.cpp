@@ -21,8 +21,10 @@ QCoro::Task<Result<StoreLease>> waitForStoreLease(ModelConfiguration configurati
         if (guard)
             guard->cancel();
     });
-    if (!wait->isFinished())
-        co_await qCoro(wait.get(), &StoreLeaseWait::finished);
+    if (!wait->isFinished()) {
+        auto finished = qCoro(wait.get(), &StoreLeaseWait::finished);
+        co_await finished;
+    }
     co_return wait->takeResult();
 }
 

@@ -36,7 +36,8 @@ public:
         return [this]() -> QCoro::Task<std::optional<SignInError>> {
             ++started;
             running = true;
-            co_await http::NextSignal(this, &PendingOperation::ended);
+            http::NextSignal ending(this, &PendingOperation::ended);
+            co_await ending;
             running = false;
             co_return answer;
         };

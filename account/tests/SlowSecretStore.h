@@ -23,8 +23,10 @@ public:
 
     QCoro::Task<Result<std::optional<QByteArray>>> read(QString key) override
     {
-        if (held)
-            co_await http::NextSignal(this, &SlowSecretStore::released);
+        if (held) {
+            http::NextSignal release(this, &SlowSecretStore::released);
+            co_await release;
+        }
         auto reading = inner.read(key);
         co_return co_await std::move(reading);
     }

@@ -39,7 +39,8 @@ inline QCoro::Task<bool> sleep(int ms)
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(ms);
-    co_await http::NextSignal(&timer, &QTimer::timeout);
+    http::NextSignal timeout(&timer, &QTimer::timeout);
+    co_await timeout;
     co_return true;
 }
 

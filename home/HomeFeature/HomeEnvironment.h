@@ -40,12 +40,12 @@ public:
         // the signed-out state. When given, the launch and change syncs go to it as well.
         SyncEngineState* syncEngine = nullptr;
         // The backend's announced maintenance; none unless given.
-        MaintenanceNotice maintenance;
-        std::function<std::optional<QString>()> currentUserID;
+        MaintenanceNotice maintenance{};
+        std::function<std::optional<QString>()> currentUserID{};
         // Where card links wait for the home screen.
         DeepLinkRouter* deepLinks = nullptr;
-        std::function<void(const Error&, const char* context)> recordFailure;
-        std::function<void()> reloadWidgets;
+        std::function<void(const Error&, const char* context)> recordFailure{};
+        std::function<void()> reloadWidgets{};
         // The app-group suite, where the window keeps its folder; tests give their own.
         DefaultsSuite* appGroupDefaults = nullptr;
     };

@@ -74,7 +74,7 @@ struct BatchResult {
     // What a saveFailed left unstored, content and bytes included, in batch order: the
     // item that failed and every one after it. The caller keeps these to try again; for a
     // drop they are the only copy left.
-    QList<Pending> unsaved;
+    QList<Pending> unsaved{};
 
     static BatchResult failed(Outcome problem, QList<Pending> unsaved = {})
     {

@@ -160,7 +160,8 @@ QCoro::Task<Result<Response>> Session::send(Request request, CancellationToken c
     });
 
     if (!raw->isFinished()) {
-        co_await NextSignal(raw, &QNetworkReply::finished);
+        NextSignal finished(raw, &QNetworkReply::finished);
+        co_await finished;
     }
     if (!tooLarge && raw->isOpen())
         body += raw->readAll();

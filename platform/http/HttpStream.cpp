@@ -74,7 +74,8 @@ QCoro::Task<Status> Stream::waitForHead()
             readHead();
             co_return Status{};
         }
-        co_await NextSignal(m_watcher.data(), &ReplyWatcher::activity);
+        NextSignal activity(m_watcher.data(), &ReplyWatcher::activity);
+        co_await activity;
     }
 }
 
@@ -120,7 +121,8 @@ QCoro::Task<Result<std::optional<QByteArray>>> Stream::nextLine()
                 co_return std::optional<QByteArray>();
             co_return std::optional<QByteArray>(m_lines.takeRest());
         }
-        co_await NextSignal(m_watcher.data(), &ReplyWatcher::activity);
+        NextSignal activity(m_watcher.data(), &ReplyWatcher::activity);
+        co_await activity;
     }
 }
 
@@ -136,7 +138,8 @@ QCoro::Task<Result<QByteArray>> Stream::readUpTo(qint64 limit)
                 co_return failure();
             co_return m_lines.takeRest();
         }
-        co_await NextSignal(m_watcher.data(), &ReplyWatcher::activity);
+        NextSignal activity(m_watcher.data(), &ReplyWatcher::activity);
+        co_await activity;
     }
 }
 

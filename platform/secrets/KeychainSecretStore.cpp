@@ -28,7 +28,8 @@ Error jobError(const QKeychain::Job& job)
 QCoro::Task<void> finish(QKeychain::Job* job)
 {
     job->start();
-    co_await http::NextSignal(job, &QKeychain::Job::finished);
+    http::NextSignal finished(job, &QKeychain::Job::finished);
+    co_await finished;
 }
 
 } // namespace

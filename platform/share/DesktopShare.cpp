@@ -94,8 +94,10 @@ QCoro::Task<Status> showInFolder(QString path)
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     auto watcher = std::make_unique<QDBusPendingCallWatcher>(
         QDBusConnection::sessionBus().asyncCall(call, 5000));
-    if (!watcher->isFinished())
-        co_await http::NextSignal(watcher.get(), &QDBusPendingCallWatcher::finished);
+    if (!watcher->isFinished()) {
+        http::NextSignal finished(watcher.get(), &QDBusPendingCallWatcher::finished);
+        co_await finished;
+    }
     if (watcher->isError()) {
         qCWarning(log::share) << "show in folder refused:" << watcher->error().name();
         co_return error(refused, watcher->error().message());

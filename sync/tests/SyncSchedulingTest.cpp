@@ -37,6 +37,7 @@ protected:
 // A round that stays open until the test ends it, the way a round awaits the network.
 struct OpenRound {
     CancellationToken token;
+    CancellationToken::Registration registration;
     bool ended = false;
     bool cancelled = false;
 };
@@ -162,20 +163,22 @@ TEST_F(Scheduling, CancelAllStopsRunningFiresAndPendingWaits)
     QList<std::shared_ptr<OpenRound>> rounds;
     QList<std::coroutine_handle<>> suspended;
     scheduler.setOnFire([&](CancellationToken token) -> QCoro::Task<void> {
-        auto round = std::make_shared<OpenRound>(OpenRound{token});
+        auto round = std::make_shared<OpenRound>();
+        round->token = token;
         rounds.append(round);
-        // Suspends until the token fires.
+        // Suspends until the token fires. The round keeps the registration: the coroutine
+        // machinery may copy the awaiter.
         struct Wait {
             std::shared_ptr<OpenRound> round;
-            CancellationToken::Registration registration;
             bool await_ready() const { return round->token.isCancelled(); }
             void await_suspend(std::coroutine_handle<> handle)
             {
-                registration = round->token.onCancel([handle] { handle.resume(); });
+                round->registration = round->token.onCancel([handle] { handle.resume(); });
             }
             void await_resume() {}
         };
-        co_await Wait{round, {}};
+        Wait cancelled{round};
+        co_await cancelled;
         round->cancelled = true;
         round->ended = true;
     });

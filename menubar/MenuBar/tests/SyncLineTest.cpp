@@ -99,8 +99,9 @@ TEST(SyncLine, TheControllerReadsTheEngineAndTheAccount)
         engine.setLastErrorCode(c.code);
         const MenuBarSyncLine line = controller.syncLine();
         EXPECT_EQ(line.kind(), c.expected) << c.code.value_or("none").toStdString();
-        if (c.expected == Kind::failed)
+        if (c.expected == Kind::failed) {
             EXPECT_FALSE(line.message().isEmpty());
+        }
     }
 
     // No engine: nobody syncs, whoever is signed in.

@@ -138,6 +138,13 @@ Item {
         keyNavigationEnabled: true
         Accessible.role: Accessible.List
 
+        // A grid made before its cards has no current card: the keyboard starts at the first.
+        function keepCurrent() {
+            if (activeFocus && currentIndex < 0 && count > 0)
+                currentIndex = 0
+        }
+        onActiveFocusChanged: keepCurrent()
+        onCountChanged: keepCurrent()
         Keys.onPressed: event => {
             const action = currentItem ? grid.keyAction(event.key, event.modifiers) : ""
             if (action === "tap")

@@ -8,6 +8,8 @@
 #include "ManageFolders.h"
 #include "ManualSyncFlow.h"
 #include "QmlHarness.h"
+#include "SearchResultsModel.h"
+#include "SortKeys.h"
 #include "SyncStatusButtonModel.h"
 #include "support/ViewWindow.h"
 
@@ -344,13 +346,16 @@ TEST_F(HomeWindowViewsTest, PastingADuplicateAsksAndCancelStoresNothing)
 
 namespace {
 
+// Cards in the order they are added.
 struct KeyboardHome {
     DiskStore disk;
+    int added = 0;
     std::shared_ptr<ClipCard> add(const QString& text, ClipType type = ClipType::text,
                                   const QString& title = {})
     {
         auto card = ClipCard::make(title, text, type, disk.inbox);
         card->setFolderID(disk.inbox->id());
+        card->setSortKey(SortKeys::pad(SortKeys::base + qint64(++added) * SortKeys::step));
         disk.context->insert(card);
         EXPECT_TRUE(disk.context->save().ok());
         return card;
@@ -388,7 +393,7 @@ bool ringShown(QQuickItem* cell)
 TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults)
 {
     KeyboardHome library;
-    for (const char* text : {"alpha one", "alpha two", "bravo", "charlie"})
+    for (const char* text : {"alpha one", "bravo", "alpha two", "charlie"})
         library.add(QString::fromLatin1(text));
     QQuickWindow* shownWindow = nullptr;
     ASSERT_NO_FATAL_FAILURE(shownWindow = openForKeys(library));
@@ -407,7 +412,8 @@ TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults
     EXPECT_FALSE(ringShown(find("card.item.0")));
     window->shoot(QStringLiteral("home-keyboard-card"));
     QTest::keyClick(&shown, Qt::Key_Return);
-    EXPECT_EQ(pasteboard.plainText(), library.textOf(second->property("cardID")));
+    const QString secondText = library.textOf(second->property("cardID"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pasteboard.plainText() == secondText; }, 5000));
 
     QObject* menu = view->findChild<QObject*>(QStringLiteral("card.menu"));
     ASSERT_TRUE(menu);
@@ -420,7 +426,17 @@ TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults
     QQuickItem* field = find("home.searchField");
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 5000));
     typeInto(shown, "alpha");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("card.item.0.1") != nullptr; }, 5000));
+    QQuickItem* resultsView = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (resultsView = find("home.searchResults")); }, 5000));
+    auto* found = resultsView->property("results").value<SearchResultsModel*>();
+    ASSERT_TRUE(found);
+    // The results of every shorter text typed on the way come and go first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return found->query() == QLatin1String("alpha") && !found->isBusy() &&
+                   found->rowCount() == 2 && find("card.item.0.1") != nullptr;
+        },
+        5000));
     QQuickItem* results = find("search.results");
     ASSERT_TRUE(results);
 
@@ -436,7 +452,9 @@ TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults
     }
     window->shoot(QStringLiteral("home-keyboard-result"));
     QTest::keyClick(&shown, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(pasteboard.plainText(), library.textOf(find("card.item.0.0")->property("cardID")));
+    const QString resultText = library.textOf(find("card.item.0.0")->property("cardID"));
+    EXPECT_NE(resultText, secondText) << "the copy must show";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pasteboard.plainText() == resultText; }, 5000));
     QTest::keyClick(&shown, Qt::Key_Up);
     EXPECT_TRUE(field->hasActiveFocus()) << "Up from the first row goes back to the field";
     QTest::keyClick(&shown, Qt::Key_Return);

@@ -58,6 +58,14 @@ Item {
         activeFocusOnTab: true
         keyNavigationEnabled: true
         Accessible.role: Accessible.List
+        // The panel's folder may fill after the grid was made: the keyboard starts at the
+        // first card.
+        function keepCurrent() {
+            if (activeFocus && currentIndex < 0 && count > 0)
+                currentIndex = 0
+        }
+        onActiveFocusChanged: keepCurrent()
+        onCountChanged: keepCurrent()
         Keys.onReturnPressed: if (currentItem) currentItem.copy()
         Keys.onEnterPressed: if (currentItem) currentItem.copy()
         move: Transition {

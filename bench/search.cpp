@@ -616,12 +616,16 @@ void BM_ProgramStart(benchmark::State& state)
             return searchDataComplete(store);
         };
         LoopWatch watch;
+        const double guiCpuBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         if (!watch.runUntil(indexed, 30 * 60 * 1000, 10)) {
             state.SkipWithError("the program never completed the search data");
             return;
         }
         state.counters["background_build_s"] = clock.nsecsElapsed() / 1e9;
+        // On a loaded machine a stall may be the scheduler's; the GUI thread's own time
+        // (our checks included) tells whether it had work to do.
         state.counters["gui_longest_stall_ms"] = watch.longestStallMs;
+        state.counters["gui_thread_cpu_s"] = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiCpuBefore;
 
         // The home screen's search: its own thread and connection, the groups handed on as
         // they are found; the first ones fill the first screen.

@@ -6,11 +6,18 @@
 // built once without search data; BM_BuildSearchData builds the search data for it as a
 // program meeting an existing library would, and the query benchmarks run on the result.
 //
+// BM_ProgramStart copies the search library, without search data, to where the program
+// keeps its store and starts the program's own start-up code over it, in private user
+// directories; it waits for nothing but what that start-up begins: the time until the
+// store holds complete search data, then searches as the home screen does.
+//
 // The list library: 100,000 short cards in one folder, for opening that folder in the
 // card list model and for a save reaching the model.
 //
 // Libraries live in the temp directory and are reused while their version matches.
 
+#include "AppGroup.h"
+#include "AppScenes.h"
 #include "BenchLibrary.h"
 #include "CardListModel.h"
 #include "CardSearch.h"
@@ -26,8 +33,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -509,6 +519,141 @@ BENCHMARK(BM_TypedQuery)
     ->Args({0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ---- the program's own start ---------------------------------------------------------------
+
+// Points the user's directories at `root`, so that the program started here meets only the
+// library put there, and leaves the user's own files, exports and bus alone.
+void usePrivateUserDirectories(const QString& root)
+{
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                             "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = root + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+        qputenv(name, QFile::encodeName(dir));
+    }
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv(AppScenes::testHostVariable);
+}
+
+// Whether the store holds search data for every card, read on a connection of our own.
+bool searchDataComplete(const ModelConfiguration& configuration)
+{
+    auto reader = ClipStore::makeReadingContext(configuration);
+    if (!reader)
+        return false;
+    SqliteConnection& connection = (*reader)->container()->connection();
+    if (!CardSearchData::prepareConnection(connection))
+        return false;
+    auto installed = CardSearchData::isInstalled(connection);
+    if (!installed || !*installed)
+        return false;
+    auto queued = CardSearchData::queuedCount(connection);
+    return queued && *queued == 0;
+}
+
+// Runs the event loop until `done` or `limitMs`, and tells the longest time the loop did
+// not get round to a timer of `tickMs`: what a window of the program would have stalled.
+struct LoopWatch {
+    double longestStallMs = 0;
+
+    bool runUntil(const std::function<bool()>& done, qint64 limitMs, int tickMs)
+    {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        bool finished = false;
+        QTimer tick;
+        tick.setInterval(tickMs);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestStallMs =
+                std::max(longestStallMs, (clock.nsecsElapsed() - last) / 1e6 - tickMs);
+            if (done())
+                finished = true;
+            // The check is ours, not the program's: it does not count as a stall.
+            last = clock.nsecsElapsed();
+            if (finished || clock.elapsed() > limitMs)
+                loop.quit();
+        });
+        tick.start();
+        loop.exec();
+        return finished;
+    }
+};
+
+void BM_ProgramStart(benchmark::State& state)
+{
+    const ModelConfiguration library = searchLibrary();
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/pinora-bench-program-XXXXXX"));
+    usePrivateUserDirectories(home.path());
+    const ModelConfiguration store = ClipStore::configuration(AppGroup::identifier);
+    QDir().mkpath(QFileInfo(store.url).absolutePath());
+    if (!QFile::copy(library.url, store.url)) {
+        state.SkipWithError("the library was not copied");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        AppScenes::Options options;
+        options.testHost = false;
+        AppScenes scenes(options);
+        state.counters["start_ms"] = clock.nsecsElapsed() / 1e6;
+        if (!scenes.services()) {
+            state.SkipWithError("the store did not open");
+            return;
+        }
+        // Checking reads the store; every few seconds is enough for a build of a minute.
+        QElapsedTimer sinceCheck;
+        sinceCheck.start();
+        const auto indexed = [&] {
+            if (sinceCheck.elapsed() < 2000)
+                return false;
+            sinceCheck.restart();
+            return searchDataComplete(store);
+        };
+        LoopWatch watch;
+        const double guiCpuBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        if (!watch.runUntil(indexed, 30 * 60 * 1000, 10)) {
+            state.SkipWithError("the program never completed the search data");
+            return;
+        }
+        state.counters["background_build_s"] = clock.nsecsElapsed() / 1e9;
+        // On a loaded machine a stall may be the scheduler's; the GUI thread's own time
+        // (our checks included) tells whether it had work to do.
+        state.counters["gui_longest_stall_ms"] = watch.longestStallMs;
+        state.counters["gui_thread_cpu_s"] = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiCpuBefore;
+
+        // The home screen's search: its own thread and connection, the groups handed on as
+        // they are found; the first ones fill the first screen.
+        CardSearch search(scenes.services()->container()->configuration());
+        std::vector<std::pair<qsizetype, double>> ms, firstMs;
+        for (const QString& query : queries(0) + queries(2).mid(0, 100)) {
+            QElapsedTimer timer;
+            timer.start();
+            std::optional<double> first;
+            QObject receiver;
+            auto task = search.search(query, &receiver, [&](const QList<SearchGroup>&) {
+                if (!first)
+                    first = timer.nsecsElapsed() / 1e6;
+            });
+            const SearchOutcome outcome = QCoro::waitFor(task);
+            const double whole = timer.nsecsElapsed() / 1e6;
+            if (outcome.error) {
+                state.SkipWithError("a search failed");
+                return;
+            }
+            ms.emplace_back(query.size(), whole);
+            firstMs.emplace_back(query.size(), first.value_or(whole));
+        }
+        reportByLength(state, ms);
+        reportByLength(state, firstMs, "first_");
+    }
+}
+BENCHMARK(BM_ProgramStart)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---- the list library ---------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "ModelContext.h"
 #include "NetworkMonitor.h"
 #include "SaveNotifications.h"
+#include "SearchIndexer.h"
 #include "SyncEngine.h"
 #include "SyncedCardAssets.h"
 #include "WidgetRefresh.h"
@@ -41,11 +42,11 @@ bool skippedUnderTestHost(AppServices::Step step)
 QList<AppServices::Step> AppServices::plan(bool isTestHost)
 {
     using S = Step;
-    const QList<Step> all{S::container,         S::syncEngine,           S::bindAccount,
-                          S::imageAssets,       S::maintenanceEndedHook, S::networkMonitoring,
-                          S::menuBarController, S::menuBarInstall,       S::syncKeeper,
-                          S::panelShownHook,    S::saveObserver,         S::libraryChangeObserver,
-                          S::launchMaintenance};
+    const QList<Step> all{S::container,         S::searchIndexer,        S::syncEngine,
+                          S::bindAccount,       S::imageAssets,          S::maintenanceEndedHook,
+                          S::networkMonitoring, S::menuBarController,    S::menuBarInstall,
+                          S::syncKeeper,        S::panelShownHook,       S::saveObserver,
+                          S::libraryChangeObserver, S::launchMaintenance};
     QList<Step> steps;
     for (Step step : all) {
         if (!isTestHost || !skippedUnderTestHost(step))
@@ -59,6 +60,8 @@ const char* AppServices::name(Step step)
     switch (step) {
     case Step::container:
         return "container";
+    case Step::searchIndexer:
+        return "searchIndexer";
     case Step::syncEngine:
         return "syncEngine";
     case Step::bindAccount:
@@ -103,6 +106,9 @@ void AppServices::run(Step step)
     switch (step) {
     case Step::container:
         m_mainContext = std::make_unique<ModelContext>(m_container);
+        break;
+    case Step::searchIndexer:
+        startSearchIndexer();
         break;
     case Step::syncEngine:
         makeSyncEngine();
@@ -153,6 +159,14 @@ void AppServices::run(Step step)
 void AppServices::installMenuBar()
 {
     // MenuBarController::install(), then MainMenuFolders::startObserving(container, actions).
+}
+
+void AppServices::startSearchIndexer()
+{
+    // Before the services that save cards, so that it hears their first saves. It opens its
+    // own connection on its own thread: a library met for the first time is indexed there.
+    m_indexer = std::make_unique<SearchIndexer>(m_container->configuration());
+    m_indexer->start();
 }
 
 void AppServices::requestSync(std::chrono::milliseconds debounce)

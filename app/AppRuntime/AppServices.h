@@ -18,6 +18,7 @@ class AppSyncKeeper;
 class AuthProviding;
 class AuthStore;
 class ModelContext;
+class SearchIndexer;
 class SyncEngine;
 class WidgetReloadScheduler;
 
@@ -29,11 +30,16 @@ class WidgetReloadScheduler;
 // plan already and does nothing until that part plugs in at the spot marked for it. Under a
 // test host the steps that reach outside the process are skipped: no account binding,
 // menu-bar installation, observers or launch maintenance.
+//
+// The search indexer starts with the store, test host or not: without the search data it
+// keeps, every search reads every card. It works on a thread of its own, so building the
+// services never waits for it.
 class AppServices final : public QObject {
     Q_OBJECT
 public:
     enum class Step {
         container,
+        searchIndexer,
         syncEngine,
         bindAccount,
         imageAssets,
@@ -80,6 +86,8 @@ public:
     // The card contents every screen reads through: the files here, and what is only on the
     // backend while a signed-in user is online.
     CardAssets& images() const { return *m_images; }
+    // Keeps the store's search data up to date in the background.
+    SearchIndexer& searchIndexer() const { return *m_indexer; }
     // Null until the sync engine, the menu-bar controller and the sync keeper exist.
     QObject* sync() const { return m_sync; }
     SyncEngine* syncEngine() const { return m_engine.get(); }
@@ -109,10 +117,12 @@ private:
     void makeImageAssets();
     void bindAccount();
     void startSyncKeeper();
+    void startSearchIndexer();
 
     const Dependencies m_dependencies;
     std::shared_ptr<ModelContainer> m_container;
     std::unique_ptr<ModelContext> m_mainContext;
+    std::unique_ptr<SearchIndexer> m_indexer;
     std::unique_ptr<CardAssets> m_images;
     std::unique_ptr<SyncEngine> m_engine;
     std::unique_ptr<AppSyncKeeper> m_keeper;

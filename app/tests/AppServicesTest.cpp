@@ -1,6 +1,7 @@
 #include "AppServices.h"
 
 #include "AppGroup.h"
+#include "AppScenes.h"
 #include "AwaitTask.h"
 #include "ClipAssetService.h"
 #include "ClipCard.h"
@@ -8,7 +9,10 @@
 #include "CrossProcessSignals.h"
 #include "LibraryChanges.h"
 #include "LogCapture.h"
+#include "CardSearchData.h"
 #include "ModelContext.h"
+#include "SearchIndexer.h"
+#include "SqliteConnection.h"
 #include "SyncedCardAssets.h"
 #include "WidgetRefresh.h"
 #include "support/ContainerFixtures.h"
@@ -16,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -59,12 +64,48 @@ struct ReloadCounter {
     int count = 0;
 };
 
+ModelConfiguration appGroupStore()
+{
+    return ClipStore::configuration(AppGroup::identifier);
+}
+
+// How many cards still wait for their search data, read on a connection of the test's own;
+// nothing while the store has no search data at all.
+std::optional<qint64> cardsWaitingForSearchData()
+{
+    auto reader = ClipStore::makeReadingContext(appGroupStore());
+    if (!reader)
+        return std::nullopt;
+    SqliteConnection& connection = (*reader)->container()->connection();
+    if (!CardSearchData::prepareConnection(connection))
+        return std::nullopt;
+    auto installed = CardSearchData::isInstalled(connection);
+    if (!installed || !*installed)
+        return std::nullopt;
+    auto queued = CardSearchData::queuedCount(connection);
+    return queued ? std::optional<qint64>(*queued) : std::nullopt;
+}
+
+bool searchDataComplete()
+{
+    return cardsWaitingForSearchData() == qint64(0);
+}
+
+void addCards(ModelContext& context, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        context.insert(ClipCard::make(QString(), QStringLiteral("copied text %1").arg(i),
+                                      ClipType::text, nullptr));
+    }
+    ASSERT_TRUE(context.save());
+}
+
 } // namespace
 
 TEST(AppServicesPlan, ConstructionOrder)
 {
     EXPECT_EQ(names(AppServices::plan(false)),
-              QStringList({"container", "syncEngine", "bindAccount", "imageAssets",
+              QStringList({"container", "searchIndexer", "syncEngine", "bindAccount", "imageAssets",
                            "maintenanceEndedHook", "networkMonitoring", "menuBarController",
                            "menuBarInstall", "syncKeeper", "panelShownHook", "saveObserver",
                            "libraryChangeObserver", "launchMaintenance"}));
@@ -76,8 +117,9 @@ TEST(AppServicesPlan, TestHostSkipList)
 {
     EXPECT_EQ(
         names(AppServices::plan(true)),
-        QStringList({"container", "syncEngine", "imageAssets", "maintenanceEndedHook",
-                     "networkMonitoring", "menuBarController", "syncKeeper", "panelShownHook"}));
+        QStringList({"container", "searchIndexer", "syncEngine", "imageAssets",
+                     "maintenanceEndedHook", "networkMonitoring", "menuBarController",
+                     "syncKeeper", "panelShownHook"}));
 }
 
 TEST_F(AppServicesTest, UnderATestHostNoObserverOrMaintenanceIsInstalled)
@@ -172,4 +214,54 @@ TEST_F(AppServicesTest, MaintenanceWithNothingToDoLogsNothing)
     ASSERT_TRUE(pinora::testing::waitUntil([&] { return finished.count() == 1; }, 20000));
     EXPECT_EQ(finished.at(0).at(0).toLongLong(), 0);
     EXPECT_TRUE(log.lines("maintenance").isEmpty());
+}
+
+// A library that no indexer has met yet gets its search data from the services the program
+// builds, whether a test runner hosts it or not. The store's write lock is held while the
+// services are built: an indexer that did its first work on the calling thread would stall
+// the GUI there and then give up, leaving no search data.
+TEST_F(AppServicesTest, TheServicesIndexAnExistingLibraryOffTheGuiThread)
+{
+    for (const bool isTestHost : {true, false}) {
+        SCOPED_TRACE(isTestHost ? "test host" : "program");
+        pinora::testing::FreshContainer fresh;
+        {
+            auto opened = ClipStore::makeContainer(appGroupStore());
+            ASSERT_TRUE(opened);
+            ModelContext context(*opened);
+            addCards(context, 40);
+        }
+        ASSERT_EQ(cardsWaitingForSearchData(), std::nullopt);
+
+        auto writer = ClipStore::makeContainer(appGroupStore());
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE((*writer)->connection().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        auto services = build(isTestHost);
+        EXPECT_TRUE(services->searchIndexer().isWorking());
+        ASSERT_TRUE((*writer)->connection().exec(QStringLiteral("COMMIT")));
+
+        EXPECT_TRUE(pinora::testing::waitUntil(searchDataComplete, 20000));
+        addCards(services->mainContext(), 1);
+        EXPECT_TRUE(pinora::testing::waitUntil(searchDataComplete, 20000))
+            << "a card saved later was not indexed";
+    }
+}
+
+// A reset opens an empty store under the old one's name; the services built for it index
+// it, and what is saved into it from then on.
+TEST_F(AppServicesTest, TheStoreOpenedByAResetIsIndexed)
+{
+    ASSERT_TRUE(QDir().mkpath(appGroupStore().url));
+    AppScenes::Options options;
+    options.testHost = true;
+    AppScenes scenes(options);
+    ASSERT_FALSE(scenes.launch()->isOpen());
+
+    scenes.launch()->startReset();
+    ASSERT_TRUE(pinora::testing::waitUntil(
+        [&] { return scenes.launch()->isOpen() && !scenes.launch()->isResetting(); }, 20000));
+    ASSERT_NE(scenes.services(), nullptr);
+    EXPECT_TRUE(pinora::testing::waitUntil(searchDataComplete, 20000));
+    addCards(scenes.services()->mainContext(), 3);
+    EXPECT_TRUE(pinora::testing::waitUntil(searchDataComplete, 20000));
 }

@@ -34,11 +34,14 @@ FocusScope {
         takeFocus()
     }
 
-    // A new card's keyboard goes to the content editor. The presenting window calls this
-    // again once the sheet is open, since a closing menu hands the focus back behind it.
+    // A new card's keyboard goes to the content editor, a stored card's to its first field,
+    // the title. The presenting window calls this again once the sheet is open, since a
+    // closing menu hands the focus back behind it.
     function takeFocus() {
         if (editor.isNew)
             contentEditor.forceActiveFocus()
+        else
+            titleField.forceActiveFocus()
     }
 
     Keys.onEscapePressed: if (!alertShown) sheet.discard()

@@ -194,6 +194,17 @@ void CardGrid::rebuild()
     }
 }
 
+QString CardGrid::keyAction(int key, int modifiers)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return QStringLiteral("tap");
+    const auto mods = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Menu && mods == Qt::NoModifier) ||
+        (key == Qt::Key_F10 && mods == Qt::ShiftModifier))
+        return QStringLiteral("menu");
+    return {};
+}
+
 bool CardGrid::swatchLabelIsWhite(const QColor& color, bool dark)
 {
     return ColorSwatch::contrastColor(color, ColorSwatch::paper(dark)) ==

@@ -78,6 +78,10 @@ public:
     // The card shortcut of a position (0-based); nothing past the ninth or the last card.
     Q_INVOKABLE void copyShortcut(int row);
 
+    // What a key does to the card the keyboard is on: "tap" (Return or Enter, as a click
+    // with the same modifiers), "menu" (the menu key, or Shift+F10) or "" (not a card key).
+    Q_INVOKABLE static QString keyAction(int key, int modifiers);
+
     // Whether a colour swatch's label reads best in white on `color` (else black).
     Q_INVOKABLE static bool swatchLabelIsWhite(const QColor& color, bool dark);
 

@@ -134,6 +134,25 @@ Item {
         cacheBuffer: 340
         reuseItems: true
         ScrollBar.vertical: scrollBar
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        Accessible.role: Accessible.List
+
+        // A grid made before its cards has no current card: the keyboard starts at the first.
+        function keepCurrent() {
+            if (activeFocus && currentIndex < 0 && count > 0)
+                currentIndex = 0
+        }
+        onActiveFocusChanged: keepCurrent()
+        onCountChanged: keepCurrent()
+        Keys.onPressed: event => {
+            const action = currentItem ? grid.keyAction(event.key, event.modifiers) : ""
+            if (action === "tap")
+                grid.tap(currentItem.cardID, event.modifiers)
+            else if (action === "menu" && !root.selecting)
+                menu.openFor(currentItem, currentItem.cardID, Qt.point(-1, -1))
+            event.accepted = action !== ""
+        }
 
         header: Item {
             z: 2
@@ -192,6 +211,7 @@ Item {
             grid: grid
             decoration: root.cellDecoration
             width: root.columnWidth
+            showsFocus: GridView.isCurrentItem && cells.activeFocus
             onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
 
             // Only a grid with a scroll memory keeps its cells' frames.

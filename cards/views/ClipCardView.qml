@@ -7,7 +7,8 @@ import Pinora.Cards
 // One card of the grid: a paper card of fixed height with the type badge, the heading and
 // the content (picture, colour swatch or a few lines of text). A click copies the card, or
 // picks it in selection mode or with Ctrl held; a secondary click or the options button
-// opens the card menu. The copy feedback covers the card while it lasts. Everything shown
+// opens the card menu. The copy feedback covers the card while it lasts; the focus ring
+// marks the card the keyboard is on. Everything shown
 // comes from the row of the grid's cell model; user text is always plain text.
 Item {
     id: root
@@ -40,6 +41,8 @@ Item {
 
     // Made over the card with `cardID` and `index` (see CardsListView.cellDecoration).
     property Component decoration: null
+    // The keyboard is on this card: its list has the focus and this is its current card.
+    property bool showsFocus: false
 
     readonly property CardsEnvironment environment: grid.environment
     readonly property bool selecting: environment !== null && environment.selection.isActive
@@ -71,6 +74,8 @@ Item {
     Accessible.description: accessibleHint
     Accessible.selectable: selecting
     Accessible.selected: pickOrdinal > 0
+    Accessible.focusable: true
+    Accessible.focused: showsFocus
     Accessible.onPressAction: root.grid.tap(root.cardID, 0)
 
     Item {
@@ -311,6 +316,12 @@ Item {
         Timer {
             id: fading
             interval: 220
+        }
+
+        FocusRing {
+            objectName: "card.focusRing"
+            visible: root.showsFocus
+            cornerRadius: 20
         }
     }
 }

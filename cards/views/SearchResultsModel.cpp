@@ -254,6 +254,71 @@ QList<CardCellFields> SearchResultsModel::cellsOfRow(int index) const
     return cells;
 }
 
+int SearchResultsModel::cardsInRow(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].count : 0;
+}
+
+int SearchResultsModel::cardRowFrom(int row, int step) const
+{
+    for (; row >= 0 && row < m_rows.size(); row += step) {
+        if (cardsInRow(row) > 0)
+            return row;
+    }
+    return -1;
+}
+
+QPoint SearchResultsModel::firstCard() const
+{
+    const int row = cardRowFrom(0, 1);
+    return row < 0 ? QPoint(-1, -1) : QPoint(0, row);
+}
+
+QPoint SearchResultsModel::cardPlace(QPoint place) const
+{
+    if (place.x() >= 0 && place.x() < cardsInRow(place.y()))
+        return place;
+    return firstCard();
+}
+
+QPoint SearchResultsModel::neighbour(QPoint place, int key) const
+{
+    const QPoint none(-1, -1);
+    const int row = place.y();
+    const int column = place.x();
+    if (column < 0 || column >= cardsInRow(row))
+        return none;
+    int next = -1;
+    switch (key) {
+    case Qt::Key_Right:
+        if (column + 1 < cardsInRow(row))
+            return {column + 1, row};
+        next = cardRowFrom(row + 1, 1);
+        return next < 0 ? none : QPoint(0, next);
+    case Qt::Key_Left:
+        if (column > 0)
+            return {column - 1, row};
+        next = cardRowFrom(row - 1, -1);
+        return next < 0 ? none : QPoint(cardsInRow(next) - 1, next);
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        next = cardRowFrom(key == Qt::Key_Down ? row + 1 : row - 1, key == Qt::Key_Down ? 1 : -1);
+        return next < 0 ? none : QPoint(std::min(column, cardsInRow(next) - 1), next);
+    default:
+        return none;
+    }
+}
+
+QVariant SearchResultsModel::cardAt(QPoint place) const
+{
+    if (place.x() < 0 || place.x() >= cardsInRow(place.y()))
+        return {};
+    const Row& row = m_rows[place.y()];
+    if (row.group >= m_groups.size())
+        return {};
+    return QVariant::fromValue(m_groups[row.group].cardIDs.value(row.first + place.x()));
+}
+
 QVariantList SearchResultsModel::cardsOf(int index) const
 {
     const Row& row = m_rows[index];

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QPoint>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -71,6 +72,20 @@ public:
     // What the cells of a row of cards show; nothing for a header.
     QList<CardCellFields> cellsOfRow(int row) const;
 
+    // The keyboard's way over the cards. A place is a card's row in this list (y) and its
+    // column in that row (x); (-1, -1) is none.
+    // The first card, or none.
+    Q_INVOKABLE QPoint firstCard() const;
+    // `place` while it is a card, else the first card: a place kept over a change of the
+    // results.
+    Q_INVOKABLE QPoint cardPlace(QPoint place) const;
+    // The card an arrow key leads to from `place`: Left and Right go through the cards in
+    // reading order, from row to row; Up and Down go to the nearest card of the row of
+    // cards above or below, past the folder headers. None at the ends, or for other keys.
+    Q_INVOKABLE QPoint neighbour(QPoint place, int key) const;
+    // The id of the card at `place`; nothing when it is none.
+    Q_INVOKABLE QVariant cardAt(QPoint place) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -101,6 +116,9 @@ private:
     void becomeRows(QList<Row> rows, const QList<SearchGroup>& groups);
     QVariantList cardsOf(int index) const;
     void loadCells(const QList<QUuid>& ids) const;
+    int cardsInRow(int row) const;
+    // The nearest row of cards from `row` on (step 1) or back (step -1); -1 for none.
+    int cardRowFrom(int row, int step) const;
 
     TimerFactory m_timers;
     QString m_searchText;

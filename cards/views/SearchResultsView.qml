@@ -6,7 +6,10 @@ import Pinora.Cards
 
 // The cards of every folder whose title or text holds the search text, under the names
 // of their folders. Shown in place of the card grid while the search field is not empty;
-// the text is searched once it has stayed unchanged for 0.2 seconds.
+// the text is searched once it has stayed unchanged for 0.2 seconds. The keyboard reaches
+// the cards by Tab or through focusFirstCard(): the arrow keys move among them, Enter does
+// what a click does, the menu key or Shift+F10 opens the card's menu, and Up from the
+// first row hands the keyboard back (keyboardLeft).
 Item {
     id: root
 
@@ -18,6 +21,29 @@ Item {
 
     // Open the card in the editor.
     signal edit(var cardID)
+    // Up from the first row of cards, or the results went away under the keyboard.
+    signal keyboardLeft()
+
+    // The card the keyboard is on (see SearchResultsModel.neighbour), and its cell while
+    // it is made.
+    property point keyboardPlace: Qt.point(-1, -1)
+    property Item focusedCell: null
+
+    // Gives the keyboard to the first card; false when there is none yet.
+    function focusFirstCard() {
+        const first = results.firstCard()
+        if (first.y < 0)
+            return false
+        moveKeyboard(first)
+        list.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
+    function moveKeyboard(place) {
+        keyboardPlace = place
+        if (place.y >= 0)
+            list.positionViewAtIndex(place.y, ListView.Contain)
+    }
 
     readonly property alias results: results
     readonly property bool isSelecting: environment.selection.isActive
@@ -73,6 +99,33 @@ Item {
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+        Accessible.role: Accessible.List
+
+        onActiveFocusChanged: if (activeFocus) root.moveKeyboard(results.cardPlace(root.keyboardPlace))
+
+        Keys.onPressed: event => {
+            const place = root.keyboardPlace
+            if (place.y < 0)
+                return
+            if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
+                    || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                const next = results.neighbour(place, event.key)
+                if (next.y >= 0)
+                    root.moveKeyboard(next)
+                else if (event.key === Qt.Key_Up)
+                    root.keyboardLeft()
+                event.accepted = true
+                return
+            }
+            const action = searchGrid.keyAction(event.key, event.modifiers)
+            if (action === "tap")
+                searchGrid.tap(results.cardAt(place), event.modifiers)
+            else if (action === "menu" && !root.isSelecting && root.focusedCell)
+                menu.openFor(root.focusedCell, results.cardAt(place), Qt.point(-1, -1))
+            event.accepted = action !== ""
+        }
 
         delegate: Loader {
             id: row
@@ -84,6 +137,21 @@ Item {
             required property int firstIndex
             width: list.width
             sourceComponent: kind === "header" ? header : cardRow
+        }
+    }
+
+    // A new query starts at its first card; changed results keep the card the keyboard is
+    // on while it is still there.
+    Connections {
+        target: results
+        function onQueryChanged() { root.keyboardPlace = Qt.point(-1, -1) }
+        function onGroupsChanged() {
+            if (!list.activeFocus)
+                return
+            const place = results.cardPlace(root.keyboardPlace)
+            root.moveKeyboard(place)
+            if (place.y < 0)
+                root.keyboardLeft()
         }
     }
 
@@ -180,6 +248,10 @@ Item {
                         grid: searchGrid
                         width: root.cellWidth
                         objectName: "card.item." + rowItem.row.groupIndex + "." + (rowItem.row.firstIndex + index)
+                        showsFocus: list.activeFocus && root.keyboardPlace.y === rowItem.row.index
+                                    && root.keyboardPlace.x === index
+                        onShowsFocusChanged: if (showsFocus) root.focusedCell = this
+                        Component.onCompleted: if (showsFocus) root.focusedCell = this
                         onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
                     }
                 }

@@ -13,9 +13,18 @@ Item {
     required property HomeScreen home
     property bool reduceMotion: Theme.reduceMotion
 
+    // The keyboard left the search results upward: it goes back to the search field.
+    signal searchFieldWanted()
+
+    // Gives the keyboard to the first search result; false while there is none.
+    function focusSearchResults() {
+        return searchLoader.item !== null && searchLoader.item.focusFirstCard()
+    }
+
     clip: true
 
     Loader {
+        id: searchLoader
         anchors.fill: parent
         active: root.home.searchQuery.length > 0
         sourceComponent: SearchResultsView {
@@ -25,6 +34,7 @@ Item {
             searchText: root.home.searchText
             cardSearch: root.home.cardSearch
             onEdit: cardID => root.home.beginEditing(cardID)
+            onKeyboardLeft: root.searchFieldWanted()
             Connections {
                 target: searchResults.results
                 function onGroupsChanged() { root.home.noteSearchResults(searchResults.results) }

@@ -18,6 +18,8 @@ ToolBar {
     // A control gave the keyboard up (Escape in the search field, a menu closed): the
     // window takes it back.
     signal keyboardReturned()
+    // Down or Enter in the search field: the keyboard goes on to the results.
+    signal resultsWanted()
     readonly property alias searchField: searchField
     readonly property bool picking: home.selection !== null && home.selection.isActive
     readonly property int pickCount: home.selection !== null ? home.selection.count : 0
@@ -181,6 +183,9 @@ ToolBar {
                 root.home.searchText = ""
                 root.keyboardReturned()
             }
+            Keys.onDownPressed: root.resultsWanted()
+            Keys.onReturnPressed: root.resultsWanted()
+            Keys.onEnterPressed: root.resultsWanted()
             onActiveFocusChanged: {
                 if (!activeFocus)
                     root.home.searchEditingEnded(text)

@@ -70,14 +70,17 @@ FocusScope {
             canOpenSettings: root.canOpenSettings
             onOpenSettings: root.openSettings("")
             onKeyboardReturned: keySink.forceActiveFocus()
+            onResultsWanted: board.focusSearchResults()
         }
 
         HomeBoard {
+            id: board
             anchors.top: toolbar.bottom
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             home: screen
+            onSearchFieldWanted: toolbar.searchField.forceActiveFocus(Qt.BacktabFocusReason)
         }
     }
 

@@ -8,6 +8,8 @@
 #include "ManageFolders.h"
 #include "ManualSyncFlow.h"
 #include "QmlHarness.h"
+#include "SearchResultsModel.h"
+#include "SortKeys.h"
 #include "SyncStatusButtonModel.h"
 #include "support/ViewWindow.h"
 
@@ -69,6 +71,19 @@ protected:
     void expectNoWarnings() const
     {
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+
+    // Opens the home screen over a store on disk in a window that has the keyboard, and
+    // gives that window.
+    template <typename Library> QQuickWindow* openForKeys(Library& library)
+    {
+        HomeEnvironment::Services onDisk{*library.disk.context, assets, pasteboard};
+        onDisk.appGroupDefaults = &groupDefaults;
+        open(onDisk);
+        QQuickWindow& shown = window->window();
+        shown.requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+        return &shown;
     }
 
     QmlHarness harness;
@@ -326,5 +341,145 @@ TEST_F(HomeWindowViewsTest, PastingADuplicateAsksAndCancelStoresNothing)
     QMetaObject::invokeMethod(cancel, "clicked");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->pasteFlow()->hasPrompt(); }, 5000));
     EXPECT_EQ(cardsIn(inbox), 1);
+    expectNoWarnings();
+}
+
+namespace {
+
+// Cards in the order they are added.
+struct KeyboardHome {
+    DiskStore disk;
+    int added = 0;
+    std::shared_ptr<ClipCard> add(const QString& text, ClipType type = ClipType::text,
+                                  const QString& title = {})
+    {
+        auto card = ClipCard::make(title, text, type, disk.inbox);
+        card->setFolderID(disk.inbox->id());
+        card->setSortKey(SortKeys::pad(SortKeys::base + qint64(++added) * SortKeys::step));
+        disk.context->insert(card);
+        EXPECT_TRUE(disk.context->save().ok());
+        return card;
+    }
+    QString textOf(const QVariant& cardID) const
+    {
+        const QUuid id = cardID.toUuid();
+        for (const auto& card : disk.storedCards()) {
+            if (card->id() == id)
+                return card->content();
+        }
+        return {};
+    }
+};
+
+// QTest types into widgets only; a window gets its characters one by one.
+void typeInto(QWindow& window, const char* text)
+{
+    for (; *text; ++text)
+        QTest::keyClick(&window, *text);
+}
+
+bool ringShown(QQuickItem* cell)
+{
+    QQuickItem* ring = cell ? child(cell, "card.focusRing") : nullptr;
+    return ring && ring->isVisible();
+}
+
+} // namespace
+
+// A keyboard alone gets around the home screen: Tab goes on from the toolbar to the cards,
+// the arrow keys move the ring, Enter copies as a click does and the menu key opens the
+// card's menu; in the search field Down and Enter lead into the results, which work alike,
+// and Up from their first row goes back to the field.
+TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults)
+{
+    KeyboardHome library;
+    for (const char* text : {"alpha one", "bravo", "alpha two", "charlie"})
+        library.add(QString::fromLatin1(text));
+    QQuickWindow* shownWindow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(shownWindow = openForKeys(library));
+    QQuickWindow& shown = *shownWindow;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("card.item.1") != nullptr; }, 5000));
+    QQuickItem* cards = find("cards.grid");
+    ASSERT_TRUE(cards);
+
+    for (int tabs = 0; tabs < 20 && !cards->hasActiveFocus(); ++tabs)
+        QTest::keyClick(&shown, Qt::Key_Tab);
+    ASSERT_TRUE(cards->hasActiveFocus()) << "Tab never reached the cards";
+    EXPECT_TRUE(ringShown(find("card.item.0")));
+    QTest::keyClick(&shown, Qt::Key_Right);
+    QQuickItem* second = find("card.item.1");
+    EXPECT_TRUE(ringShown(second));
+    EXPECT_FALSE(ringShown(find("card.item.0")));
+    window->shoot(QStringLiteral("home-keyboard-card"));
+    QTest::keyClick(&shown, Qt::Key_Return);
+    const QString secondText = library.textOf(second->property("cardID"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pasteboard.plainText() == secondText; }, 5000));
+
+    QObject* menu = view->findChild<QObject*>(QStringLiteral("card.menu"));
+    ASSERT_TRUE(menu);
+    QTest::keyClick(&shown, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000));
+    QTest::keyClick(&shown, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000));
+
+    screen->setSearchPresented(true);
+    QQuickItem* field = find("home.searchField");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 5000));
+    typeInto(shown, "alpha");
+    QQuickItem* resultsView = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (resultsView = find("home.searchResults")); }, 5000));
+    auto* found = resultsView->property("results").value<SearchResultsModel*>();
+    ASSERT_TRUE(found);
+    // The results of every shorter text typed on the way come and go first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return found->query() == QLatin1String("alpha") && !found->isBusy() &&
+                   found->rowCount() == 2 && find("card.item.0.1") != nullptr;
+        },
+        5000));
+    QQuickItem* results = find("search.results");
+    ASSERT_TRUE(results);
+
+    const struct {
+        Qt::Key key;
+        const char* focused;
+    } steps[] = {{Qt::Key_Down, "card.item.0.0"}, {Qt::Key_Right, "card.item.0.1"},
+                 {Qt::Key_Left, "card.item.0.0"}};
+    for (const auto& step : steps) {
+        QTest::keyClick(&shown, step.key);
+        EXPECT_TRUE(results->hasActiveFocus()) << step.focused;
+        EXPECT_TRUE(ringShown(find(step.focused))) << step.focused;
+    }
+    window->shoot(QStringLiteral("home-keyboard-result"));
+    QTest::keyClick(&shown, Qt::Key_Enter, Qt::KeypadModifier);
+    const QString resultText = library.textOf(find("card.item.0.0")->property("cardID"));
+    EXPECT_NE(resultText, secondText) << "the copy must show";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pasteboard.plainText() == resultText; }, 5000));
+    QTest::keyClick(&shown, Qt::Key_Up);
+    EXPECT_TRUE(field->hasActiveFocus()) << "Up from the first row goes back to the field";
+    QTest::keyClick(&shown, Qt::Key_Return);
+    EXPECT_TRUE(results->hasActiveFocus()) << "Enter in the field leads into the results";
+    EXPECT_TRUE(ringShown(find("card.item.0.0")));
+    expectNoWarnings();
+}
+
+// The editor of a stored card takes the keyboard into its first field, the title, whatever
+// the card holds; a rich-text card's content is not a field of its own.
+TEST_F(HomeWindowViewsTest, TheEditorOfAStoredCardFocusesItsFirstField)
+{
+    KeyboardHome library;
+    auto rich = library.add(QStringLiteral("<p>Some <b>bold</b> words</p>"), ClipType::richText,
+                            QStringLiteral("Styled"));
+    QQuickWindow* shownWindow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(shownWindow = openForKeys(library));
+    QQuickWindow& shown = *shownWindow;
+    screen->beginEditing(rich->id().toString(QUuid::WithoutBraces));
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (title = findInWindow("editor.titleField")) && title->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->hasActiveFocus(); }, 5000));
+    typeInto(shown, " now");
+    EXPECT_TRUE(title->property("text").toString().contains(QStringLiteral("now")))
+        << "typing went nowhere";
     expectNoWarnings();
 }

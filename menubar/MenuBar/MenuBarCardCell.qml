@@ -4,8 +4,8 @@ import Pinora.AppUI
 import Pinora.Cards
 
 // One card of the panel: type badge, heading and preview on the sticker look, the slot
-// badge, the hover ring, and the copied mark. A click copies it; in a folder a press that
-// moves drags the card to a new place.
+// badge, the hover ring, the keyboard's focus ring and the copied mark. A click copies it;
+// in a folder a press that moves drags the card to a new place.
 Item {
     id: root
     required property var panel
@@ -18,12 +18,16 @@ Item {
     property int position: -1
     // The panel's reorder controller; reordering is off while it is, in a smart folder.
     property var reorder: null
+    // The keyboard is on this card.
+    property bool showsFocus: false
     readonly property bool copied: panel.copiedID.length > 0 && panel.copiedID === cardID
     readonly property color tint: panel.typeTint(cardType)
     signal copy()
 
     height: 124
     Accessible.role: Accessible.Button
+    Accessible.focusable: true
+    Accessible.focused: showsFocus
     Accessible.name: cardType === "image" && cardTitle.length === 0
                      ? L10n.text("a11y.copyImage")
                      : L10n.format("a11y.copyCard %@", [cardTitle.length > 0 ? cardTitle : cardPreview])
@@ -127,6 +131,12 @@ Item {
             color: Theme.secondaryForeground
             opacity: mouse.containsMouse ? 1 : 0.7
         }
+    }
+
+    FocusRing {
+        objectName: "menubar.card.focusRing"
+        visible: root.showsFocus
+        cornerRadius: 14
     }
 
     CopiedOverlay {

@@ -6,7 +6,8 @@ import Pinora.Cards
 
 // The shown folder's cards in three columns, at most three rows high; the first nine
 // answer to the card-slot modifiers with their digit. In a folder the cards can be dragged
-// to a new place; the grid shows where the card would land until it is dropped.
+// to a new place; the grid shows where the card would land until it is dropped. The cards
+// hold the panel's keyboard: the arrow keys move among them and Enter copies as a click.
 Item {
     id: root
     required property var panel
@@ -53,6 +54,20 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: root.panel.cards
         ScrollBar.vertical: ScrollBar {}
+        focus: true
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        Accessible.role: Accessible.List
+        // The panel's folder may fill after the grid was made: the keyboard starts at the
+        // first card.
+        function keepCurrent() {
+            if (activeFocus && currentIndex < 0 && count > 0)
+                currentIndex = 0
+        }
+        onActiveFocusChanged: keepCurrent()
+        onCountChanged: keepCurrent()
+        Keys.onReturnPressed: if (currentItem) currentItem.copy()
+        Keys.onEnterPressed: if (currentItem) currentItem.copy()
         move: Transition {
             NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.OutCubic }
         }
@@ -73,6 +88,7 @@ Item {
             slot: index < 9 ? index + 1 : 0
             position: index
             reorder: root.panel.reorder
+            showsFocus: GridView.isCurrentItem && grid.activeFocus
             objectName: "menubar.card." + index
             onCopy: root.panel.copyCard(cardID, false)
         }

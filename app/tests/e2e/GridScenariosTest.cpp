@@ -15,6 +15,15 @@ using namespace pinora::e2e;
 
 namespace {
 
+// With PINORA_E2E_SHOTS naming a directory, what the screen shows is kept there.
+void keepShot(Session& user, const char* name)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    if (!dir.isEmpty())
+        user.screenshot().save(dir + QLatin1Char('/') + QLatin1String(name) +
+                               QStringLiteral(".png"));
+}
+
 // The empty starter folder with three text cards pasted into it, newest first: "third",
 // "second", "first".
 class Grid : public ::testing::Test {
@@ -128,6 +137,29 @@ TEST_F(Grid, TypingInTheSearchFieldShowsTheMatchingCardsOfEveryFolder)
     EXPECT_TRUE(app->waitForLog("search shows 3 cards")) << app->log().join('\n').toStdString();
     user.typeKeys(window, {"BackSpace", "BackSpace", "BackSpace", "BackSpace", "i", "r"});
     EXPECT_TRUE(app->waitForLog("search shows 2 cards")) << app->log().join('\n').toStdString();
+}
+
+// Without a pointer: Shift+Tab from the window goes round to the cards, the arrow keys move
+// over them and Return copies; in the search field Down leads to the results and Return
+// copies the result the keyboard is on. The clipboard holds "third" after the set-up.
+TEST_F(Grid, TheKeyboardAloneCopiesCardsAndSearchResults)
+{
+    const auto holds = [](const char* text) {
+        return Session::waitUntil([&] { return clipboardPlainText() == QLatin1String(text); },
+                                  10000);
+    };
+    user.typeKeys(window, {"shift+Tab", "Right", "Return"});
+    EXPECT_TRUE(holds("second")) << app->log().join('\n').toStdString();
+    user.typeKeys(window, {"Right", "KP_Enter"});
+    EXPECT_TRUE(holds("first")) << app->log().join('\n').toStdString();
+    keepShot(user, "keyboard-card");
+
+    user.typeKeys(window, {"ctrl+f", "t", "h", "i", "r"});
+    ASSERT_TRUE(app->waitForLog("search shows 1 cards")) << app->log().join('\n').toStdString();
+    user.typeKeys(window, {"Down"});
+    keepShot(user, "keyboard-result");
+    user.typeKeys(window, {"Return"});
+    EXPECT_TRUE(holds("third")) << app->log().join('\n').toStdString();
 }
 
 // Not a check: the grid with text, link, rich text, image and colour cards in light and

@@ -146,6 +146,31 @@ TEST(CardCellRules, AClickCopiesUnlessItPicks)
     EXPECT_EQ(CardCell::tap(true, true), CardCell::Tap::togglePick);
 }
 
+// Enter with or without the keypad copies as a click; the menu opens by the menu key alone
+// or Shift+F10; everything else is left to the list that moves the keyboard.
+TEST(CardCellRules, WhatAKeyDoesToTheFocusedCard)
+{
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* action;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, "tap"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "tap"},
+        {Qt::Key_Return, Qt::ControlModifier, "tap"},
+        {Qt::Key_Menu, Qt::NoModifier, "menu"},
+        {Qt::Key_F10, Qt::ShiftModifier, "menu"},
+        {Qt::Key_F10, Qt::NoModifier, ""},
+        {Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, ""},
+        {Qt::Key_Menu, Qt::ControlModifier, ""},
+        {Qt::Key_Space, Qt::NoModifier, ""},
+        {Qt::Key_Down, Qt::NoModifier, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CardGrid::keyAction(c.key, int(c.modifiers)), QString::fromLatin1(c.action))
+            << c.key << " " << int(c.modifiers);
+}
+
 TEST(CardCellRules, FeedbackOverlays)
 {
     struct Case {

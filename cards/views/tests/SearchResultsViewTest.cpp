@@ -346,3 +346,55 @@ TEST(SearchResultsView, ShowsGroupsTheEmptyStateAndTheSelectionBubble)
     keepShot(harness.render(root, QSize(600, 520)), QStringLiteral("search-empty-light.png"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
+
+// The keyboard's way over the rows of "cafe" in two columns:
+//   0 Work (1)   1 [Café order]   2 Travel (6)   3 [Lisbon, Café 0]   4 [Café 1, Café 2]
+//   5 [Café 3, Café 4]
+TEST(SearchResultsModel, ArrowKeysMoveOverTheCardsPastTheFolderHeaders)
+{
+    Library library;
+    SearchResultsModel model;
+    model.setEnvironment(library.services.environment.get());
+    model.setColumns(2);
+    model.setSearchText(QStringLiteral("cafe"));
+    model.setCardSearch(&library.search);
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy() && model.rowCount() == 6; }));
+
+    const QPoint none(-1, -1);
+    EXPECT_EQ(model.firstCard(), QPoint(0, 1));
+    const struct {
+        QPoint from;
+        int key;
+        QPoint to;
+    } cases[] = {
+        {{0, 1}, Qt::Key_Right, {0, 3}}, // on past the next folder's header
+        {{0, 1}, Qt::Key_Down, {0, 3}},
+        {{0, 1}, Qt::Key_Left, none},
+        {{0, 1}, Qt::Key_Up, none},
+        {{1, 3}, Qt::Key_Up, {0, 1}}, // the row above is shorter
+        {{0, 3}, Qt::Key_Left, {0, 1}},
+        {{1, 3}, Qt::Key_Right, {0, 4}},
+        {{0, 4}, Qt::Key_Left, {1, 3}},
+        {{1, 4}, Qt::Key_Down, {1, 5}},
+        {{1, 5}, Qt::Key_Down, none},
+        {{1, 5}, Qt::Key_Right, none},
+        {{0, 0}, Qt::Key_Down, none}, // a header is no place
+        {{1, 1}, Qt::Key_Left, none},
+        {{0, 3}, Qt::Key_Tab, none},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(model.neighbour(c.from, c.key), c.to)
+            << c.from.x() << "," << c.from.y() << " key " << c.key;
+    }
+    EXPECT_EQ(model.cardPlace({1, 4}), QPoint(1, 4));
+    EXPECT_EQ(model.cardPlace({1, 1}), QPoint(0, 1)) << "gone: the first card";
+    EXPECT_EQ(model.cardPlace(none), QPoint(0, 1));
+    EXPECT_FALSE(model.cardAt({0, 2}).isValid());
+    EXPECT_EQ(model.cardAt({0, 3}).toUuid(),
+              model.groups()[1].cardIDs[0]) << "Lisbon, the first card of Travel";
+
+    model.setSearchText(QStringLiteral("zebra crossing"));
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy() && model.isEmpty(); }));
+    EXPECT_EQ(model.firstCard(), none);
+    EXPECT_EQ(model.cardPlace({0, 1}), none);
+}

@@ -18,6 +18,7 @@
 
 #include "../../../card-actions/tests/MemoryLibrary.h"
 #include "../../../card-actions/tests/ScriptedAssets.h"
+#include "../../../cards/views/tests/support/VisualTree.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -187,6 +188,75 @@ TEST_F(PanelViews, APictureWithoutItsFileHereComesThroughTheCardContents)
     EXPECT_GE(remote.asked, 1);
     EXPECT_EQ(harness.warnings(), QStringList());
     look(*panel, "panel-picture");
+}
+
+namespace {
+
+bool ringOn(QQuickItem* view, int card)
+{
+    QQuickItem* cell = findItem(view, QStringLiteral("menubar.card.%1").arg(card));
+    QQuickItem* ring = cell ? findItem(cell, QStringLiteral("menubar.card.focusRing")) : nullptr;
+    return ring && ring->isVisible();
+}
+
+} // namespace
+
+// The panel opens with the keyboard on its cards: the arrow keys move the ring over the
+// three columns and Enter copies the card it is on, as a click does.
+TEST_F(PanelViews, TheKeyboardMovesOverTheCardsAndEnterCopies)
+{
+    const QStringList texts{"first", "second", "third", "fourth", "fifth"};
+    for (const QString& text : texts)
+        addCard(text, ClipType::text, inbox, QString());
+    auto panel = makePanel();
+    panel->selectFolder(inbox->id().toString());
+    // The controller opens a session when it shows the panel; copies of a closed one drop.
+    gate.beginSession();
+    QQmlComponent component(&harness.engine());
+    component.setData("import Pinora.MenuBar\nMenuBarPanelView { width: 480; focus: true }",
+                      QUrl(QStringLiteral("qrc:/harness/PanelView.qml")));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties(
+        {{QStringLiteral("panel"), QVariant::fromValue(panel.get())}}));
+    ASSERT_TRUE(view) << qPrintable(component.errorString());
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    QQuickWindow window;
+    window.resize(480, 520);
+    item->setParentItem(window.contentItem());
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ringOn(item, 0); }, 5000))
+        << "the first card holds the keyboard";
+
+    const struct {
+        Qt::Key key;
+        int card;
+    } steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 4}, {Qt::Key_Left, 3}, {Qt::Key_Up, 0}};
+    for (const auto& step : steps) {
+        QTest::keyClick(&window, step.key);
+        EXPECT_TRUE(ringOn(item, step.card)) << step.card;
+    }
+    QTest::keyClick(&window, Qt::Key_Right);
+    const QString chosen = findItem(item, QStringLiteral("menubar.card.1"))
+                               ->property("cardID").toString();
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->copiedIDText() == chosen; }, 5000));
+    EXPECT_TRUE(board.plainText().has_value());
+    const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR");
+    auto* theme = harness.engine().singletonInstance<Theme*>(
+        qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+    theme->setSource(&appearance);
+    QTest::keyClick(&window, Qt::Key_Left);
+    for (const bool dark : {false, true}) {
+        appearance.set({dark, false, 1.0});
+        window.setColor(theme->windowBackground());
+        const QImage image = window.grabWindow();
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(dark ? "panel-keyboard-dark.png" : "panel-keyboard-light.png"));
+    }
+    theme->setSource(nullptr);
+    item->setParentItem(nullptr);
+    EXPECT_EQ(harness.warnings(), QStringList());
 }
 
 class MainMenuView : public ::testing::Test {

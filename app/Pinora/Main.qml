@@ -16,6 +16,8 @@ Window {
     property HomeEnvironment homeEnvironment: null
     // The menu bar's commands while the store is open.
     property var mainMenu: null
+    // The program's updater, for the forced-update screen.
+    property var updater: null
 
     title: "Pinora"
     width: 896
@@ -55,6 +57,7 @@ Window {
         RootView {
             objectName: "rootContent"
             environment: window.homeEnvironment
+            updater: window.updater
         }
     }
 

@@ -1,6 +1,7 @@
 #include "QmlHarness.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -40,6 +41,34 @@ TEST(HomeViews, StoreUnavailableShowsTheResetOnlyOnceOffered)
     EXPECT_FALSE(retry->isEnabled()) << "buttons work while a reset runs";
     EXPECT_TRUE(child(view.get(), "storeUnavailable.progress")->isVisible());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// The reset's confirmation lays itself out in one pass, in a window as the program shows it.
+TEST(HomeViews, StoreUnavailableResetConfirmationOpensWithoutALayoutLoop)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        StoreUnavailableView { width: 640; height: 480; offersReset: true }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* root = qobject_cast<QQuickItem*>(view.get());
+    QQuickWindow window;
+    window.resize(640, 480);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* dialog = view->findChild<QObject*>(QStringLiteral("storeUnavailable.confirmReset"));
+    ASSERT_TRUE(dialog);
+    QQuickItem* reset = child(view.get(), "storeUnavailable.reset");
+    ASSERT_TRUE(reset);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reset->opacity() == 1.0; }, 2000));
+    QMetaObject::invokeMethod(reset, "clicked");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
+    EXPECT_GT(dialog->property("height").toReal(), 0);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    root->setParentItem(nullptr);
 }
 
 TEST(HomeViews, StoreUnavailableScrollsInsteadOfCuttingOff)

@@ -103,7 +103,9 @@ MenuBar {
         }
         MenuSeparator {}
         Action {
-            text: L10n.text("update.check.command")
+            objectName: "menu.checkForUpdates"
+            text: root.commands.updateCheckText
+            enabled: root.commands.canCheckForUpdates
             onTriggered: root.commands.checkForUpdates()
         }
     }

@@ -150,6 +150,8 @@ void AppWindows::fetchAppConfiguration()
 void AppWindows::showMainWindow()
 {
     present();
+    // A window already in front is not activated again: it asks here.
+    fetchAppConfiguration();
     m_scenes.retryStoreOpen();
 }
 

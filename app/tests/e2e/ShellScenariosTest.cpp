@@ -92,7 +92,7 @@ TEST(Shell, AnEmptyStoreFileBesideTheImagesOfALibraryKeepsEveryImage)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("image bytes");
-            file.close();
+            file.flush();
             ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30),
                                          QFileDevice::FileModificationTime));
             images << path;

@@ -50,13 +50,15 @@ TEST(HomeViews, StoreUnavailableResetConfirmationOpensWithoutALayoutLoop)
     auto view = harness.create(QStringLiteral(R"(
         import QtQuick
         import Pinora.HomeFeature
-        StoreUnavailableView { width: 640; height: 480; offersReset: true }
+        StoreUnavailableView { offersReset: true }
     )"));
     ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
     auto* root = qobject_cast<QQuickItem*>(view.get());
     QQuickWindow window;
     window.resize(640, 480);
+    // Sized by its window after it was made, as the main window's loader does.
     root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(640, 480));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* dialog = view->findChild<QObject*>(QStringLiteral("storeUnavailable.confirmReset"));
@@ -67,6 +69,9 @@ TEST(HomeViews, StoreUnavailableResetConfirmationOpensWithoutALayoutLoop)
     QMetaObject::invokeMethod(reset, "clicked");
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
     EXPECT_GT(dialog->property("height").toReal(), 0);
+    const QString shots = qEnvironmentVariable("PINORA_VIEW_SHOTS");
+    if (!shots.isEmpty())
+        window.grabWindow().save(shots + QStringLiteral("/store-reset-confirmation.png"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
     root->setParentItem(nullptr);
 }

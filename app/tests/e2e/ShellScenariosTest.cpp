@@ -111,6 +111,9 @@ TEST(Shell, AnEmptyStoreFileBesideTheImagesOfALibraryKeepsEveryImage)
     user.typeKeys(window, {"Tab", "space"});
     EXPECT_TRUE(app.waitForLog("store open failed (user) [clip_store:1"))
         << app.log().join('\n').toStdString();
+    // The screen and its reset confirmation lay themselves out without a loop.
+    for (const QString& line : app.log())
+        EXPECT_FALSE(line.contains(QStringLiteral("Binding loop"))) << line.toStdString();
     ASSERT_TRUE(app.stop());
     EXPECT_EQ(QFileInfo(user.storePath()).size(), 0);
     for (const QString& image : images)

@@ -1,4 +1,5 @@
 #include "QmlHarness.h"
+#include "support/ViewWindow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -130,5 +131,24 @@ TEST(HomeViews, ForcedUpdateShowsTheButtonOnceTheUpdaterStarted)
     EXPECT_TRUE(button->isEnabled());
     QMetaObject::invokeMethod(button, "clicked");
     EXPECT_EQ(updater->property("checks").toInt(), 1);
+    pinora::testing::ViewWindow window(harness, qobject_cast<QQuickItem*>(view.get()));
+    window.shoot(QStringLiteral("forced-update"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// A program without an updater (a test host, a start before the tray is up) still shows the
+// screen, with no button and without reading a missing updater.
+TEST(HomeViews, ForcedUpdateWithoutAnUpdaterShowsNoButton)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        ForcedUpdateView { width: 640; height: 480; updater: null }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    QQuickItem* button = child(view.get(), "forcedUpdate.check");
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isVisible());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

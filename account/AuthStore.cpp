@@ -83,6 +83,9 @@ void AuthStore::cancelSignIn()
 {
     m_services.apple.cancel();
     m_services.google.cancel();
+    // Past the browser page the provider's answer is already being exchanged for a
+    // session: that exchange is dropped too, or the user would be signed in after all.
+    m_services.identity.abandonSignIns();
 }
 
 QCoro::Task<std::optional<SignInError>> AuthStore::signOut()

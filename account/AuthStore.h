@@ -65,7 +65,8 @@ public:
     // the user's cancellation as SignInError::cancelled().
     QCoro::Task<std::optional<SignInError>> signInWithApple();
     QCoro::Task<std::optional<SignInError>> signInWithGoogle();
-    // Ends a browser sign-in that waits; its caller gets the cancellation.
+    // Ends a sign-in under way, whether its browser page waits or the answer is being
+    // exchanged for a session; its caller gets the cancellation and nobody is signed in.
     Q_INVOKABLE void cancelSignIn();
 
     // Signs out of the identity service, then of the Google flow, then forgets the user.

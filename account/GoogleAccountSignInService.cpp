@@ -1,5 +1,7 @@
 #include "GoogleAccountSignInService.h"
 
+#include "HttpTypes.h"
+
 namespace pinora {
 
 QCoro::Task<Result<IdentityCredential, SignInError>> GoogleAccountSignInService::requestCredential()
@@ -34,6 +36,8 @@ QCoro::Task<std::optional<SignInError>> GoogleAccountSignInService::signIn()
         co_return credential.error();
     auto exchange = m_services.identity.signIn(*credential);
     const Status signedIn = co_await exchange;
+    if (!signedIn && http::errors::isCancellation(signedIn.error()))
+        co_return SignInError::cancelled();
     if (!signedIn)
         co_return SignInError(AuthError::rejected(signedIn.error()));
     co_return std::nullopt;

@@ -1,5 +1,7 @@
 #include "IdentityServiceClient.h"
 
+#include "HttpTypes.h"
+#include "L10n.h"
 #include "Log.h"
 #include "NextSignal.h"
 
@@ -37,9 +39,16 @@ Error refusal(const http::Response& response)
                  code ? *code : QStringLiteral("http_%1").arg(response.status)};
 }
 
-bool isRefusal(const Error& error)
+// The service's own verdict that a refresh token is no longer good. Anything else (a
+// throttled or timed-out request, a proxy's 403, a malformed request) says nothing about
+// the session, which is kept and renewed later.
+bool endsSession(const Error& error)
 {
-    return error.domain == IdentityErrors::domain && error.code >= 400 && error.code <= 499;
+    static const QStringList sessionEndingCodes = {
+        QStringLiteral("TOKEN_EXPIRED"), QStringLiteral("INVALID_REFRESH_TOKEN"),
+        QStringLiteral("USER_DISABLED"), QStringLiteral("USER_NOT_FOUND")};
+    return error.domain == IdentityErrors::domain && error.code >= 400 && error.code <= 499 &&
+           sessionEndingCodes.contains(error.message);
 }
 
 } // namespace
@@ -60,6 +69,34 @@ IdentityCredential IdentityCredential::google(QString idToken, QString accessTok
 Error IdentityErrors::make(qint64 code, const QString& message)
 {
     return Error{domain, code, message};
+}
+
+QString IdentityErrors::description(const Error& error)
+{
+    const auto text = [](const char* key) { return l10n::text(QString::fromLatin1(key)); };
+    if (error.domain == http::errors::domain)
+        return text("login.error.network");
+    if (error.domain == SecretStore::errorDomain)
+        return text("login.error.keychain");
+    if (error.domain != domain)
+        return text("login.error.failed");
+    switch (error.code) {
+    case notConfigured:
+        return text("login.error.notConfigured");
+    case badAnswer:
+        return text("login.error.invalidResponse");
+    case userChanged:
+        return text("login.error.interrupted");
+    case noUser:
+        return text("login.error.failed");
+    }
+    if (error.message == QLatin1String("USER_DISABLED"))
+        return text("login.error.accountDisabled");
+    if (error.code == 429 || error.code >= 500)
+        return text("login.error.serviceUnavailable");
+    if (error.code >= 400)
+        return text("login.error.refused");
+    return text("login.error.failed");
 }
 
 IdentityServiceClient::IdentityServiceClient(std::shared_ptr<SecretStore> secrets,
@@ -206,6 +243,7 @@ QCoro::Task<Status> IdentityServiceClient::signIn(IdentityCredential credential)
                                        QStringLiteral("not configured"));
     QPointer<IdentityServiceClient> self(this);
     const quint64 generation = m_generation;
+    const quint64 abandonments = m_signInAbandonments;
     json::ObjectWriter body;
     body.add(QStringLiteral("providerId"), credential.providerID)
         .add(QStringLiteral("idToken"), credential.idToken);
@@ -223,8 +261,13 @@ QCoro::Task<Status> IdentityServiceClient::signIn(IdentityCredential credential)
         return IdentityErrors::make(IdentityErrors::userChanged,
                                     QStringLiteral("another sign-in or sign-out came first"));
     };
+    const auto abandoned = [] {
+        return http::errors::make(http::errors::cancelled, QStringLiteral("sign-in abandoned"));
+    };
     if (!self || m_generation != generation)
         co_return overtaken();
+    if (m_signInAbandonments != abandonments)
+        co_return abandoned();
     if (!tokens)
         co_return tokens.error();
     const std::shared_ptr<SecretStore> secrets = m_secrets;
@@ -233,6 +276,14 @@ QCoro::Task<Status> IdentityServiceClient::signIn(IdentityCredential credential)
     // A sign-out issued during the write removed the entry after it: it wins.
     if (!self || m_generation != generation)
         co_return overtaken();
+    if (m_signInAbandonments != abandonments) {
+        // Queued behind the write, the removal takes the session out again.
+        if (stored) {
+            auto removing = secrets->remove(sessionKey);
+            co_await std::move(removing);
+        }
+        co_return abandoned();
+    }
     if (!stored)
         co_return stored.error();
     ++m_generation;
@@ -244,11 +295,16 @@ QCoro::Task<Status> IdentityServiceClient::signIn(IdentityCredential credential)
 QCoro::Task<Status> IdentityServiceClient::signOut()
 {
     QPointer<IdentityServiceClient> self(this);
+    // Invalidated before the removal is queued: the keychain runs jobs in the order they
+    // start, so a renewal or sign-in that wrote after this point would outlive the removal.
+    ++m_generation;
+    ++m_signOutsRunning;
     const std::shared_ptr<SecretStore> secrets = m_secrets;
     auto removing = secrets->remove(sessionKey);
     const Status removed = co_await std::move(removing);
     if (!self)
         co_return removed;
+    --m_signOutsRunning;
     if (!removed)
         co_return removed;
     ++m_generation;
@@ -298,11 +354,12 @@ QCoro::Task<Result<QString>> IdentityServiceClient::refresh()
         post(tokenPath,
              json::ObjectWriter().add(QStringLiteral("refreshToken"), m_refreshToken).bytes());
     auto tokens = co_await std::move(posting);
-    if (!self || m_generation != generation)
+    // A renewal begun while a sign-out runs would queue its write behind the removal.
+    if (!self || m_generation != generation || m_signOutsRunning > 0)
         co_return IdentityErrors::make(IdentityErrors::userChanged,
                                        QStringLiteral("signed out during the refresh"));
     if (!tokens) {
-        if (!isRefusal(tokens.error()))
+        if (!endsSession(tokens.error()))
             co_return tokens.error();
         // The service has ended this session (revoked, expired, account disabled).
         qCWarning(log::auth(), "identity session ended by the service: %s",

@@ -43,6 +43,10 @@ inline constexpr qint64 badAnswer = 3;
 // The user changed (signed out, or someone else signed in) while the call ran.
 inline constexpr qint64 userChanged = 4;
 Error make(qint64 code, const QString& message);
+// What a person is told of a failed sign-in with the service, in their language: never the
+// service's code or an HTTP status. Also for the network and keychain failures that reach
+// the caller through the client.
+QString description(const Error& error);
 } // namespace IdentityErrors
 
 // Our client of the hosted identity service, over its small REST interface:
@@ -86,8 +90,14 @@ public:
     // session the keychain refuses is no sign-in: the error is returned and nothing changes.
     QCoro::Task<Status> signIn(IdentityCredential credential);
 
+    // Drops every sign-in under way, as the user cancelled it: none of them writes the
+    // keychain from now on (one caught in its keychain write has the entry removed again)
+    // or signs anybody in, and each ends with the standard cancellation error.
+    void abandonSignIns() { ++m_signInAbandonments; }
+
     // Forgets the session, in the keychain first: when the keychain refuses, the user
-    // stays signed in and the error is returned.
+    // stays signed in and the error is returned. Renewals and sign-ins under way when it
+    // starts drop their result and never write the keychain again.
     QCoro::Task<Status> signOut();
 
     // IdentityClient
@@ -96,8 +106,9 @@ public:
     Status useUserAccessGroup(const QString&) override { return {}; }
     void configureDefaultApp() override;
     std::optional<QString> currentUserID() const override;
-    // The cached token unless it is about to run out or `forceRefresh`; a refused
-    // refresh ends the session (signed out), any other failure leaves it as it is.
+    // The cached token unless it is about to run out or `forceRefresh`; a refresh token the
+    // service refuses as expired, revoked or of a disabled or unknown user ends the session
+    // (signed out), any other failure leaves it as it is.
     QCoro::Task<Result<QString>> idToken(bool forceRefresh) override;
 
 signals:
@@ -133,6 +144,8 @@ private:
     // Bumped when a sign-in or sign-out takes effect, so that work begun before one
     // (a keychain read at start, a renewal, another sign-in) drops its result afterwards.
     quint64 m_generation = 0;
+    int m_signOutsRunning = 0;
+    quint64 m_signInAbandonments = 0;
 };
 
 } // namespace pinora

@@ -337,6 +337,33 @@ void BM_CreateCard(benchmark::State& state)
 }
 BENCHMARK(BM_CreateCard)->Unit(benchmark::kMillisecond);
 
+// Many new cards placed in front of their folder before one save (a large paste, a batch
+// of captures): each placement must not read every card placed before it. Time per card
+// stays flat from 2,000 to 8,000 cards when placement is linear.
+void BM_PlaceDeferredCards(benchmark::State& state)
+{
+    ModelContext context(openLibrary());
+    const auto folder = libraryFolder(state, context, 6);
+    if (!folder)
+        return;
+    const auto noSave = [](ModelContext&) { return Status(); };
+    const QString body(200, QLatin1Char('x'));
+    for (auto _ : state) {
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            auto card = ClipCard::make({}, body, ClipType::text, folder);
+            if (!ClipCreation::save(card, context, noSave)) {
+                state.SkipWithError("placement failed");
+                break;
+            }
+        }
+        state.PauseTiming();
+        context.rollback();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlaceDeferredCards)->Arg(2'000)->Arg(8'000)->Unit(benchmark::kMillisecond);
+
 // What deleting a folder of 2,000 cards looks up before the save (rolled back after).
 void BM_DeleteFolderLookup(benchmark::State& state)
 {

@@ -378,7 +378,7 @@ CardCopyFeedback::prepareShareFile(std::shared_ptr<ClipCard> card, QString root)
         if (isCurrent(token, awaited)) {
             qCWarning(log::share).noquote()
                 << QStringLiteral("Image share aborted: couldn't write the share file [%1]")
-                       .arg(LogFormat::errorCode(written.error()));
+                       .arg(LogFormat::errorText(written.error()));
             finish(Kind::shareFailed, awaited, token);
         }
         co_return std::nullopt;

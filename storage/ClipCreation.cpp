@@ -10,6 +10,9 @@
 #include "SortKeys.h"
 #include "StoreWrite.h"
 
+#include <QHash>
+#include <QVariant>
+
 #include <cerrno>
 
 namespace pinora::ClipCreation {
@@ -52,6 +55,87 @@ bool isOtherLiveCardOf(const ModelObject& object, const QUuid& folderID, const Q
     return card.id() != cardID && card.folderID() == folderID && !card.deletedAt();
 }
 
+// The least key of every folder among the context's unsaved live cards, valid while the
+// context's unsaved objects stand still (`revision`). A burst of cards placed before one
+// save (a batch, a sync page) then reads the unsaved cards once, not once a card.
+struct PendingFronts {
+    quint64 revision = 0;
+    QHash<QUuid, LeastKey> byFolder;
+};
+
+constexpr const char* pendingFrontsProperty = "pinora.clipCreation.pendingFronts";
+
+std::optional<PendingFronts> keptFronts(const ModelContext& context)
+{
+    const QVariant kept = context.property(pendingFrontsProperty);
+    if (!kept.isValid())
+        return std::nullopt;
+    auto fronts = kept.value<PendingFronts>();
+    if (fronts.revision != context.pendingRevision())
+        return std::nullopt;
+    return fronts;
+}
+
+void keepFronts(ModelContext& context, const PendingFronts& fronts)
+{
+    context.setProperty(pendingFrontsProperty, QVariant::fromValue(fronts));
+}
+
+PendingFronts scanPendingFronts(const ModelContext& context)
+{
+    PendingFronts fronts;
+    fronts.revision = context.pendingRevision();
+    for (const auto& models : {context.insertedModels(), context.changedModels()}) {
+        for (const auto& object : models) {
+            if (object->entity() != Entity::card)
+                continue;
+            const auto& card = static_cast<const ClipCard&>(*object);
+            const std::optional<QUuid> folderID = card.folderID();
+            if (folderID && !card.deletedAt())
+                fronts.byFolder[*folderID].consider(card.sortKey());
+        }
+    }
+    return fronts;
+}
+
+// The least key among the folder's other live cards that the context has not saved yet.
+LeastKey pendingLeast(ModelContext& context, const ClipCard& card, const QUuid& folderID)
+{
+    // A card already in the context must not judge its own place: the slow way.
+    if (card.modelContext() == &context) {
+        LeastKey least;
+        for (const auto& models : {context.insertedModels(), context.changedModels()}) {
+            for (const auto& object : models) {
+                if (isOtherLiveCardOf(*object, folderID, card.id()))
+                    least.consider(static_cast<const ClipCard&>(*object).sortKey());
+            }
+        }
+        return least;
+    }
+    std::optional<PendingFronts> fronts = keptFronts(context);
+    if (!fronts) {
+        fronts = scanPendingFronts(context);
+        keepFronts(context, *fronts);
+    }
+    return fronts->byFolder.value(folderID);
+}
+
+// The card just joined the context's unsaved cards at `key`: the kept fronts, when they
+// were valid right before, take it in and stay valid.
+void notePlaced(ModelContext& context, quint64 revisionBefore, const QUuid& folderID,
+                const QString& key)
+{
+    const QVariant kept = context.property(pendingFrontsProperty);
+    if (!kept.isValid())
+        return;
+    auto fronts = kept.value<PendingFronts>();
+    if (fronts.revision != revisionBefore)
+        return;
+    fronts.byFolder[folderID].consider(key);
+    fronts.revision = context.pendingRevision();
+    keepFronts(context, fronts);
+}
+
 // Gives `card` a key in front of every other live card of the folder, renumbering the
 // folder first when there is no room. Returns what the renumbering overwrote.
 Result<QList<CardOrderSnapshot>> placeInFront(ClipCard& card, const Folder& folder,
@@ -83,17 +167,11 @@ Result<QList<CardOrderSnapshot>> placeInFront(ClipCard& card, const Folder& fold
     if (!stored)
         return stored.error();
 
-    LeastKey least;
-    if (!stored->isEmpty())
-        least.consider(stored->first()->sortKey());
     // Unsaved new cards and unsaved moves into the folder count too, or two cards could be
     // handed the same key.
-    for (const auto& models : {context.insertedModels(), context.changedModels()}) {
-        for (const auto& object : models) {
-            if (isOtherLiveCardOf(*object, folder.id(), card.id()))
-                least.consider(static_cast<const ClipCard&>(*object).sortKey());
-        }
-    }
+    LeastKey least = pendingLeast(context, card, folder.id());
+    if (!stored->isEmpty())
+        least.consider(stored->first()->sortKey());
 
     if (!least.unreadable && SortKeys::hasFrontRoom(least.value)) {
         card.setSortKey(SortKeys::front(least.value));
@@ -124,7 +202,10 @@ Status insertAndPersist(const std::shared_ptr<ClipCard>& card, ModelContext& con
     card->setFolderID(folder->id());
     card->setUpdatedAt(card->createdAt());
     card->setNeedsSync(true);
+    const quint64 revisionBefore = context.pendingRevision();
     context.insert(card);
+    if (restore->isEmpty())
+        notePlaced(context, revisionBefore, folder->id(), card->sortKey());
 
     Status persisted = persist(context);
     if (persisted)

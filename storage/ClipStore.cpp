@@ -64,6 +64,24 @@ ModelConfiguration configuration(const QString& appGroupID)
     return c;
 }
 
+Status checkNotLost(const ModelConfiguration& configuration, const ImageStore& images)
+{
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty())
+        return {};
+    const QFileInfo store(configuration.url);
+    if (!store.isFile() || store.size() != 0)
+        return {};
+    const QFileInfo log(configuration.url + QStringLiteral("-wal"));
+    if (log.exists() && log.size() != 0)
+        return {};
+    if (images.storedFiles().isEmpty())
+        return {};
+    return Error{errorDomain, qint64(Failure::emptyStoreBesideImages),
+                 QStringLiteral("the store file %1 is empty while the images of cards remain "
+                                "in %2")
+                     .arg(configuration.url, images.dir())};
+}
+
 Result<std::shared_ptr<ModelContainer>> makeContainer(const ModelConfiguration& configuration)
 {
     if (!configuration.isStoredInMemoryOnly && configuration.allowsSave) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageStore.h"
 #include "ModelConfiguration.h"
 #include "ModelContainer.h"
 #include "ModelContext.h"
@@ -20,6 +21,20 @@ Schema schema();
 
 // The shared store in the group's container: on disk, saving allowed.
 ModelConfiguration configuration(const QString& appGroupID);
+
+// Why the main program would not open the store, as the code of an Error in `errorDomain`.
+inline const QString errorDomain = QStringLiteral("clip_store");
+enum class Failure {
+    // The store file is there but empty while image files of cards remain beside it.
+    emptyStoreBesideImages = 1,
+};
+
+// Whether the store may be opened over what lies beside it. An empty store file (0 bytes,
+// with no write-ahead log holding anything) next to the images of cards is a library whose
+// store was lost (a failed restore, a full disk), not one never made: opening it would
+// start an empty library over the cards' files, so it is refused with
+// Failure::emptyStoreBesideImages and everything stays as it is for a reset to move aside.
+Status checkNotLost(const ModelConfiguration& configuration, const ImageStore& images);
 
 // Opens the store, creating the container (mode 0700), the file and its schema when
 // missing. Open failures (a damaged file, another schema) come back unchanged.

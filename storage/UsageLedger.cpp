@@ -129,7 +129,7 @@ Result<UsageDates> setAside(const UsageLedgerStore& store, const Error& why)
         return posixError(errno);
     qCWarning(log::store()).noquote()
         << QStringLiteral("usage ledger undecodable (%1); moved aside, starting a new one")
-               .arg(LogFormat::errorCode(why));
+               .arg(LogFormat::errorText(why));
     return UsageDates();
 }
 

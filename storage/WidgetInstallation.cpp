@@ -119,7 +119,7 @@ QCoro::Task<std::optional<bool>> isInstalled()
     const Result<QList<Instance>> found = instances();
     if (!found) {
         qCInfo(log::widget(), "widget install check failed [%s]",
-               qUtf8Printable(LogFormat::errorCode(found.error())));
+               qUtf8Printable(LogFormat::errorText(found.error())));
         co_return std::nullopt;
     }
     co_return !found->isEmpty();

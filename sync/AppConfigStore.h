@@ -44,7 +44,7 @@ public:
 
     static constexpr double pollInterval = 60;
 
-    // `buildVersion` is this build's "CFBundleVersion" information value as it stands.
+    // `buildVersion` is this build's "buildNumber" information value as it stands.
     AppConfigStore(Load load, QVariant buildVersion, std::shared_ptr<SyncClock> clock,
                    QObject* parent = nullptr);
     ~AppConfigStore() override;

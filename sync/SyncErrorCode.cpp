@@ -23,8 +23,8 @@ QString logCode(const BackendError& error)
     if (const auto* api = error.api())
         return QStringLiteral("api:") + QString::number(api->httpStatus);
     if (const auto* other = error.other())
-        return LogFormat::errorCode(*other);
-    return LogFormat::errorCode(error.decoding()->toError());
+        return LogFormat::errorText(*other);
+    return LogFormat::errorText(error.decoding()->toError());
 }
 
 QString logFailure(const QString& code, const QString& step, const QString& detail)
@@ -99,7 +99,7 @@ QString logSyncStepFailure(const BackendError& error, const QString& step)
 
 QString logSyncStepFailure(const Error& error, const QString& step)
 {
-    return logFailure(syncErrorCode(error), step, LogFormat::errorCode(error));
+    return logFailure(syncErrorCode(error), step, LogFormat::errorText(error));
 }
 
 bool isRetryableSyncErrorCode(const QString& code)

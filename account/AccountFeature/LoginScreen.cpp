@@ -1,6 +1,7 @@
 #include "LoginScreen.h"
 
 #include "AuthStore.h"
+#include "IdentityServiceClient.h"
 #include "L10n.h"
 #include "ScreenReader.h"
 
@@ -82,8 +83,7 @@ std::optional<QString> LoginScreen::errorText(const SignInError& error)
                             auth->underlying ? domainAndCode(*auth->underlying) : QString());
         }
     }
-    const Error& other = *error.other();
-    return other.message.isEmpty() ? domainAndCode(other) : other.message;
+    return IdentityErrors::description(*error.other());
 }
 
 void LoginScreen::runSignIn(Operation operation)
@@ -133,10 +133,15 @@ LoginScreen::Operation LoginScreen::storeCommand(StoreCommand command) const
 
 void LoginScreen::cancel()
 {
-    if (m_isBusy && m_auth)
-        m_auth->cancelSignIn();
+    cancelSignIn();
     if (variant() != Variant::Embedded)
         emit dismissRequested();
+}
+
+void LoginScreen::cancelSignIn()
+{
+    if (m_isBusy && m_auth)
+        m_auth->cancelSignIn();
 }
 
 void LoginScreen::setBusy(bool busy)

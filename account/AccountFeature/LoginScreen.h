@@ -68,9 +68,12 @@ public:
     void runSignIn(Operation operation);
     Q_INVOKABLE void signInWithApple();
     Q_INVOKABLE void signInWithGoogle();
-    // Cancel, Escape or the sheet closing: a waiting sign-in ends quietly, then the sheet
-    // closes. The embedded page has no Cancel.
+    // Cancel, Escape or the sheet closing: a sign-in under way ends quietly, then the sheet
+    // closes. The embedded page stays.
     Q_INVOKABLE void cancel();
+    // Ends a sign-in under way quietly, whether its browser page waits or the answer is
+    // being exchanged; nothing else. The embedded page's way out of a sign-in.
+    Q_INVOKABLE void cancelSignIn();
 
 signals:
     void authChanged();

@@ -32,10 +32,23 @@ FocusScope {
         onDismissRequested: root.dismissRequested()
     }
 
+    // Escape cancels a sheet; on the embedded page it only ends a sign-in under way.
     Keys.onEscapePressed: event => {
-        event.accepted = screen.variant !== LoginScreen.Embedded
-        if (event.accepted)
+        if (screen.variant !== LoginScreen.Embedded) {
             screen.cancel()
+        } else {
+            event.accepted = screen.isBusy
+            screen.cancelSignIn()
+        }
+    }
+    // The buttons turn off while a sign-in runs and the keyboard would go with them: the
+    // view keeps it, so that Escape still reaches it.
+    Connections {
+        target: screen
+        function onIsBusyChanged() {
+            if (screen.isBusy && root.activeFocus)
+                root.forceActiveFocus()
+        }
     }
 
     component StatusLines: ColumnLayout {
@@ -87,6 +100,15 @@ FocusScope {
             onCanvas: true
         }
         Buttons {}
+        // The page has no Cancel of its own, but a sign-in whose browser page was closed
+        // would otherwise hold the buttons for ten minutes.
+        LoginCancelButton {
+            objectName: "login.cancel.embedded"
+            Layout.alignment: Qt.AlignHCenter
+            visible: screen.isBusy
+            onCanvas: true
+            onClicked: screen.cancelSignIn()
+        }
     }
 
     // The home screen's sheet.

@@ -12,10 +12,13 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
 using pinora::testing::FakeIdentityServer;
+using pinora::testing::identityRefusal;
 
 namespace {
 
@@ -243,6 +246,54 @@ TEST_F(IdentityClientTest, ASignOutDuringASignInWins)
     EXPECT_FALSE(storedSession());
 }
 
+TEST_F(IdentityClientTest, ASignOutOverlappingARenewalOrASignInLeavesNoSessionBehind)
+{
+    const struct {
+        const char* name;
+        bool signedInFirst;
+        std::function<QCoro::Task<bool>(IdentityServiceClient&)> overlapping;
+    } cases[] = {
+        {"a renewal", true,
+         [](IdentityServiceClient& c) -> QCoro::Task<bool> {
+             auto renewing = c.idToken(true);
+             const auto token = co_await std::move(renewing);
+             co_return token.ok();
+         }},
+        {"a sign-in", false,
+         [](IdentityServiceClient& c) -> QCoro::Task<bool> {
+             auto signingIn = c.signIn(
+                 IdentityCredential::apple(QStringLiteral("apple-token"), QStringLiteral("n"), {}));
+             const Status signedIn = co_await std::move(signingIn);
+             co_return signedIn.ok();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto slow = std::make_shared<SlowSecretStore>();
+        slow->held = false;
+        auto target = newClient(slow);
+        if (c.signedInFirst) {
+            ASSERT_TRUE(signIn(*target));
+        }
+        slow->holdRemovals = true;
+        // The request is on its way when the sign-out starts; its answer comes while the
+        // keychain has not yet confirmed the removal.
+        auto overlapping = c.overlapping(*target);
+        auto signingOut = target->signOut();
+        // Overtaken by the sign-out, it gets nothing.
+        EXPECT_FALSE(pinora::testing::await(std::move(overlapping)));
+        slow->releaseRemovals();
+        EXPECT_TRUE(pinora::testing::await(std::move(signingOut)));
+        EXPECT_EQ(target->state(), IdentityServiceClient::SignInState::signedOut);
+        EXPECT_FALSE(
+            pinora::testing::await(slow->read(IdentityServiceClient::sessionKey))->has_value());
+        // The next start finds nobody signed in.
+        auto next = newClient(slow);
+        EXPECT_EQ(pinora::testing::await(next->restore()),
+                  IdentityServiceClient::SignInState::signedOut);
+    }
+}
+
 TEST_F(IdentityClientTest, CachedTokenUntilForcedThenARenewedOneKeptWithItsRefreshToken)
 {
     ASSERT_TRUE(signIn(*client));
@@ -306,6 +357,45 @@ TEST_F(IdentityClientTest, ARenewalThatFailsOtherwiseKeepsTheSession)
         EXPECT_EQ(*storedSession(), before);
     }
     EXPECT_EQ(*pinora::testing::await(client->idToken(true)), QStringLiteral("id-2"));
+}
+
+TEST_F(IdentityClientTest, OnlyTheServicesRefusalOfTheRefreshTokenEndsTheSession)
+{
+    const struct {
+        int status;
+        QByteArray body;
+        bool ends;
+    } cases[] = {
+        {400, identityRefusal(QStringLiteral("TOKEN_EXPIRED")), true},
+        {400, identityRefusal(QStringLiteral("INVALID_REFRESH_TOKEN")), true},
+        {400, identityRefusal(QStringLiteral("USER_DISABLED")), true},
+        {400, identityRefusal(QStringLiteral("USER_NOT_FOUND")), true},
+        {400, identityRefusal(QStringLiteral("INVALID_JSON")), false},
+        {400, "bad request", false},
+        {403, identityRefusal(QStringLiteral("API_KEY_INVALID")), false},
+        {403, "<html>proxy says no</html>", false},
+        {408, "", false},
+        {429, identityRefusal(QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(c.body.toStdString());
+        auto store = std::make_shared<MemorySecretStore>();
+        auto target = newClient(store);
+        ASSERT_TRUE(signIn(*target));
+        server.failNext(QStringLiteral("/v1/token"), c.status, c.body);
+        const auto token = pinora::testing::await(target->idToken(true));
+        ASSERT_FALSE(token);
+        EXPECT_EQ(token.error().code, c.status);
+        EXPECT_EQ(target->state(), c.ends ? IdentityServiceClient::SignInState::signedOut
+                                          : IdentityServiceClient::SignInState::signedIn);
+        EXPECT_EQ(
+            pinora::testing::await(store->read(IdentityServiceClient::sessionKey))->has_value(),
+            !c.ends);
+        if (!c.ends) {
+            EXPECT_TRUE(pinora::testing::await(target->idToken(true)));
+        }
+    }
 }
 
 TEST_F(IdentityClientTest, RefusedOrUnkeptSignInsChangeNothing)

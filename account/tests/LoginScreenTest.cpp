@@ -1,5 +1,6 @@
 #include "LoginScreen.h"
 #include "AccountFixture.h"
+#include "IdentityServiceClient.h"
 #include "L10n.h"
 #include "MemoryAppearanceSource.h"
 #include "QmlHarness.h"
@@ -77,9 +78,27 @@ TEST(LoginErrorText, EachFailureHasItsLineAndCancellationNone)
          QStringLiteral("login.email.error.failed")},
         {"rejected", AuthError::rejected(Error{QStringLiteral("google.signin"), 1, QString()}),
          QStringLiteral("Refused (google.signin 1)")},
-        {"other error", identity, QStringLiteral("INVALID_IDP_RESPONSE")},
-        {"other error without text", Error{QStringLiteral("posix"), 5, QString()},
-         QStringLiteral("posix 5")},
+        // The identity service's own codes and statuses are never shown.
+        {"identity refusal", identity, QStringLiteral("login.error.refused")},
+        {"identity refusal without envelope",
+         Error{QStringLiteral("identity"), 500, QStringLiteral("http_500")},
+         QStringLiteral("login.error.serviceUnavailable")},
+        {"identity throttled",
+         Error{QStringLiteral("identity"), 429, QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER")},
+         QStringLiteral("login.error.serviceUnavailable")},
+        {"disabled account",
+         Error{QStringLiteral("identity"), 400, QStringLiteral("USER_DISABLED")},
+         QStringLiteral("login.error.accountDisabled")},
+        {"unusable answer", IdentityErrors::make(IdentityErrors::badAnswer, QStringLiteral("x")),
+         QStringLiteral("login.error.invalidResponse")},
+        {"overtaken", IdentityErrors::make(IdentityErrors::userChanged, QStringLiteral("x")),
+         QStringLiteral("login.error.interrupted")},
+        {"no network", Error{QStringLiteral("network"), 3, QStringLiteral("Host not found")},
+         QStringLiteral("login.error.network")},
+        {"locked keychain", Error{QStringLiteral("keychain"), 9, QStringLiteral("locked")},
+         QStringLiteral("login.error.keychain")},
+        {"other error", Error{QStringLiteral("posix"), 5, QStringLiteral("Input/output error")},
+         QStringLiteral("login.error.failed")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,6 +297,134 @@ TEST_F(Login, TheThreeVariantsLoadAndDrawInBothAppearances)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
     theme->setSource(nullptr);
     root->setParentItem(nullptr);
+}
+
+// A service that fails shows its sentence on the sheet, never its code or status.
+TEST_F(Login, TheSheetShowsAServiceFailureInWordsInBothAppearances)
+{
+    store.start();
+    QmlHarness harness;
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testAuth"), &store);
+    MemoryAppearanceSource appearance(DesktopAppearance{false});
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.AccountFeature
+        LoginView { width: 400; height: 440; auth: testAuth }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* theme =
+        harness.engine().singletonInstance<Theme*>(qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+    ASSERT_TRUE(theme);
+    theme->setSource(&appearance);
+    auto* login = qobject_cast<QQuickItem*>(view.get());
+    auto* loginScreen = view->property("screen").value<LoginScreen*>();
+    ASSERT_TRUE(login && loginScreen);
+    loginScreen->runSignIn(pending.operation());
+    pending.end(SignInError(Error{QStringLiteral("identity"), 500, QStringLiteral("http_500")}));
+    ASSERT_TRUE(waitUntil([&] { return !loginScreen->isBusy(); }));
+    auto* line = login->findChild<QQuickItem*>(QStringLiteral("login.errorLine"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->property("text").toString(),
+              l10n::text(QStringLiteral("login.error.serviceUnavailable")));
+
+    QQuickWindow window;
+    window.resize(400, 440);
+    login->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString dir = qEnvironmentVariable("PINORA_VIEW_SHOTS");
+    for (const bool dark : {false, true}) {
+        appearance.set({dark, true, 1.0});
+        window.setColor(theme->windowBackground());
+        QCoreApplication::processEvents();
+        const QImage image = window.grabWindow();
+        EXPECT_FALSE(image.isNull());
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(
+                QStringLiteral("login-error-%1.png").arg(dark ? "dark" : "light")));
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    theme->setSource(nullptr);
+    login->setParentItem(nullptr);
+}
+
+// Escape closes a sheet also while its sign-in waits (and ends the sign-in); on the
+// embedded page it only ends a sign-in under way, which its own Cancel does too.
+TEST_F(Login, EscapeAndTheEmbeddedCancelEndASignInUnderWay)
+{
+    store.start();
+    const struct {
+        const char* name;
+        bool embedded;
+        bool busy;
+        bool dismissed;
+    } cases[] = {
+        {"sheet, idle", false, false, true},
+        {"sheet, waiting", false, true, true},
+        {"embedded, waiting", true, true, false},
+        {"embedded, idle", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QmlHarness harness;
+        harness.engine().rootContext()->setContextProperty(QStringLiteral("testAuth"), &store);
+        auto view = harness.create(QStringLiteral(R"(
+            import QtQuick
+            import Pinora.AccountFeature
+            LoginView { width: 400; height: 440; auth: testAuth }
+        )"));
+        ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+        view->setProperty("embeddedInOnboarding", c.embedded);
+        auto* login = qobject_cast<QQuickItem*>(view.get());
+        auto* loginScreen = view->property("screen").value<LoginScreen*>();
+        ASSERT_TRUE(login && loginScreen);
+        QQuickWindow window;
+        window.resize(400, 440);
+        login->setParentItem(window.contentItem());
+        window.show();
+        window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        login->forceActiveFocus();
+        QSignalSpy dismissed(view.get(), SIGNAL(dismissRequested()));
+        if (c.busy) {
+            loginScreen->signInWithApple();
+            ASSERT_TRUE(apple->isWaiting());
+        }
+        auto* embeddedCancel = login->findChild<QQuickItem*>(QStringLiteral("login.cancel.embedded"));
+        ASSERT_TRUE(embeddedCancel);
+        EXPECT_EQ(embeddedCancel->isVisible(), c.embedded && c.busy);
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_EQ(dismissed.count(), c.dismissed ? 1 : 0);
+        EXPECT_FALSE(apple->isWaiting());
+        EXPECT_TRUE(waitUntil([&] { return !loginScreen->isBusy(); }));
+        EXPECT_EQ(loginScreen->errorMessage(), std::nullopt);
+        login->setParentItem(nullptr);
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+}
+
+// Cancel after the provider's answer arrived, while it is exchanged for a session, ends the
+// sign-in: nobody is signed in, now or at the next start.
+TEST_F(Login, CancelWhileTheAnswerIsExchangedSignsNobodyIn)
+{
+    store.start();
+    server.holdAnswers();
+    QSignalSpy dismissed(&screen, &LoginScreen::dismissRequested);
+    screen.signInWithApple();
+    ASSERT_TRUE(apple->handleCallback(callback(QStringLiteral("id_token=apple-token"))));
+    ASSERT_FALSE(apple->isWaiting());
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.requests(QStringLiteral("/v1/accounts/signIn")).size() == 1; }));
+    ASSERT_TRUE(screen.isBusy());
+    screen.cancel();
+    server.releaseAnswers();
+    EXPECT_EQ(dismissed.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !screen.isBusy(); }));
+    EXPECT_EQ(screen.errorMessage(), std::nullopt);
+    EXPECT_FALSE(store.isSignedIn());
+    EXPECT_FALSE(pinora::testing::await(secrets->read(IdentityServiceClient::sessionKey))->has_value());
+    EXPECT_EQ(server.requests(QStringLiteral("/v1/accounts/signIn")).size(), 1);
 }
 
 #include "LoginScreenTest.moc"

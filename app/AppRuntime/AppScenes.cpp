@@ -32,7 +32,7 @@ AppScenes::AppScenes(Options options, QObject* parent)
     // The app configuration store and the deep-link router are made on first use.
     step("testHost");
 
-    AppKitLaunch::registerObserver();
+    AppLaunch::registerObserver();
     step("launchQueue");
 
     SmartFolderVisibility::applyDefaults();
@@ -58,7 +58,7 @@ AppScenes::AppScenes(Options options, QObject* parent)
         // Sync, and with it the backend's configuration, exists only with an account.
         if (m_identityConfigured) {
             m_appConfig = AppConfigStore::live(
-                AppInfo::builtInInfo().value(QStringLiteral("CFBundleVersion")));
+                AppInfo::builtInInfo().value(QStringLiteral("buildNumber")));
             m_account->start();
         }
         m_linkHandlers.signIn = [account = m_account.get()](const QString& url) {
@@ -97,7 +97,7 @@ AppScenes::AppScenes(Options options, QObject* parent)
     if (!m_testHost) {
         // The updater starts here once it exists, after the menu-bar installation that the
         // service graph queued.
-        AppKitLaunch::perform([] {});
+        AppLaunch::perform([] {});
         step("updaterStart");
     }
 

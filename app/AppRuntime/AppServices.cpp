@@ -11,6 +11,7 @@
 #include "SaveNotifications.h"
 #include "SearchIndexer.h"
 #include "SyncEngine.h"
+#include "SyncPreferences.h"
 #include "SyncedCardAssets.h"
 #include "WidgetRefresh.h"
 #include "WidgetReloadScheduler.h"
@@ -136,7 +137,7 @@ void AppServices::run(Step step)
     case Step::menuBarInstall:
         // Installs the tray panel, the global hot key and the main menu's folder list once the
         // application has finished launching (at once when the store opened later).
-        AppKitLaunch::perform([this] { installMenuBar(); });
+        AppLaunch::perform([this] { installMenuBar(); });
         break;
     case Step::syncKeeper:
         startSyncKeeper();
@@ -207,6 +208,8 @@ void AppServices::bindAccount()
     AuthStore* auth = m_dependencies.authStore;
     if (!m_engine || !m_engine->enabled() || !auth)
         return;
+    // This program is the one writer of the local-data owner: it may keep it in memory.
+    SyncPreferences::cacheLocalDataOwnerInThisProcess();
     SyncEngine* engine = m_engine.get();
     const QPointer<AuthStore> weakAuth(auth);
     // Only a known account may finish an interrupted sign-out or judge who owns the data:
@@ -293,7 +296,9 @@ void AppServices::observeLibraryChanges()
 void AppServices::runLaunchMaintenance()
 {
     m_maintenance = std::make_unique<LaunchMaintenance>(
-        m_container->configuration(), ImageStore::shared(), m_dependencies.maintenanceTiming);
+        m_container->configuration(), ImageStore::shared(), m_dependencies.maintenanceTiming,
+        m_container->createdStore() ? LaunchMaintenance::OrphanCleanup::skip
+                                    : LaunchMaintenance::OrphanCleanup::run);
     connect(m_maintenance.get(), &LaunchMaintenance::finished, this,
             &AppServices::launchMaintenanceFinished);
     m_maintenance->start();

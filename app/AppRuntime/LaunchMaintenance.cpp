@@ -24,7 +24,7 @@ qint64 logged(const Result<qint64>& result, const char* done, const char* failed
 {
     if (!result) {
         qCCritical(log::maintenance(), "%s failed [%s]", failed,
-                   qUtf8Printable(LogFormat::errorCode(result.error())));
+                   qUtf8Printable(LogFormat::errorText(result.error())));
         return -1;
     }
     if (*result > 0)
@@ -39,6 +39,7 @@ struct Outcome {
 
 QCoro::Task<Outcome> runPass(ModelConfiguration configuration, ImageStore images,
                              LaunchMaintenance::Timing timing,
+                             LaunchMaintenance::OrphanCleanup orphanCleanup,
                              std::shared_ptr<std::atomic_bool> cancelled)
 {
     Outcome outcome;
@@ -49,7 +50,7 @@ QCoro::Task<Outcome> runPass(ModelConfiguration configuration, ImageStore images
     auto container = ClipStore::makeContainer(configuration);
     if (!container) {
         qCCritical(log::maintenance(), "preview backfill failed [%s]",
-                   qUtf8Printable(LogFormat::errorCode(container.error())));
+                   qUtf8Printable(LogFormat::errorText(container.error())));
         co_return outcome;
     }
     ModelContext context(*container);
@@ -63,6 +64,10 @@ QCoro::Task<Outcome> runPass(ModelConfiguration configuration, ImageStore images
         ClipPreviewBackfill::run(context, ClipPreviewBackfill::batchSize, pause, isCancelled);
     Result<qint64> filled = co_await backfill;
     outcome.previews = logged(filled, "preview backfill updated %lld clips", "preview backfill");
+    if (orphanCleanup == LaunchMaintenance::OrphanCleanup::skip) {
+        outcome.cleaned = 0;
+        co_return outcome;
+    }
 
     auto cleanup = ImageOrphanCleanup::run(images, context, QDateTime::currentDateTimeUtc(),
                                            ImageOrphanCleanup::batchSize, pause, isCancelled);
@@ -75,9 +80,9 @@ QCoro::Task<Outcome> runPass(ModelConfiguration configuration, ImageStore images
 } // namespace
 
 LaunchMaintenance::LaunchMaintenance(ModelConfiguration configuration, ImageStore images,
-                                     Timing timing, QObject* parent)
+                                     Timing timing, OrphanCleanup orphanCleanup, QObject* parent)
     : QObject(parent), m_configuration(std::move(configuration)), m_images(std::move(images)),
-      m_timing(timing)
+      m_timing(timing), m_orphanCleanup(orphanCleanup)
 {
 }
 
@@ -105,11 +110,13 @@ void LaunchMaintenance::start()
     QThread* thread = m_thread;
     QObject::connect(m_thread, &QThread::started, anchor,
                      [anchor, self, thread, configuration = m_configuration, images = m_images,
-                      timing = m_timing, cancelled = m_cancelled] {
+                      timing = m_timing, orphanCleanup = m_orphanCleanup, cancelled = m_cancelled] {
                          [](QObject* anchor, QPointer<LaunchMaintenance> self, QThread* thread,
                             ModelConfiguration configuration, ImageStore images, Timing timing,
+                            OrphanCleanup orphanCleanup,
                             std::shared_ptr<std::atomic_bool> cancelled) -> QCoro::Task<void> {
-                             auto pass = runPass(configuration, images, timing, cancelled);
+                             auto pass =
+                                 runPass(configuration, images, timing, orphanCleanup, cancelled);
                              const Outcome outcome = co_await pass;
                              Q_UNUSED(anchor);
                              QMetaObject::invokeMethod(
@@ -120,7 +127,8 @@ void LaunchMaintenance::start()
                                  },
                                  Qt::QueuedConnection);
                              thread->quit();
-                         }(anchor, self, thread, configuration, images, timing, cancelled);
+                         }(anchor, self, thread, configuration, images, timing, orphanCleanup,
+                           cancelled);
                      });
     m_thread->start(QThread::LowPriority);
 }

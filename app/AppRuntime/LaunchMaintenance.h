@@ -20,6 +20,10 @@ namespace pinora {
 // batch takes the store's leases (the orphan clean-up waits up to 10 s for a sync round)
 // and must never hold up the GUI. Failures are logged under "maintenance" and end that
 // half of the pass; nothing is retried before the next launch.
+//
+// Over a store that began at this launch the clean-up is left out: such a store cannot know
+// the cards of image files kept before it (a library whose store file was lost, emptied by
+// a failed restore or a full disk), and those files are all that is left of them.
 class LaunchMaintenance final : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +32,10 @@ public:
         std::chrono::milliseconds pause{20};
     };
 
+    enum class OrphanCleanup { run, skip };
+
     LaunchMaintenance(ModelConfiguration configuration, ImageStore images, Timing timing,
-                      QObject* parent = nullptr);
+                      OrphanCleanup orphanCleanup = OrphanCleanup::run, QObject* parent = nullptr);
     // Asks a running pass to stop at its next batch and waits for its thread.
     ~LaunchMaintenance() override;
 
@@ -43,6 +49,7 @@ private:
     const ModelConfiguration m_configuration;
     const ImageStore m_images;
     const Timing m_timing;
+    const OrphanCleanup m_orphanCleanup;
     std::shared_ptr<std::atomic_bool> m_cancelled = std::make_shared<std::atomic_bool>(false);
     QThread* m_thread = nullptr;
 };

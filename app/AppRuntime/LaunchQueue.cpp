@@ -22,13 +22,13 @@ void LaunchQueue::runPending()
         work();
 }
 
-LaunchQueue& AppKitLaunch::queue()
+LaunchQueue& AppLaunch::queue()
 {
     static LaunchQueue shared;
     return shared;
 }
 
-void AppKitLaunch::registerObserver()
+void AppLaunch::registerObserver()
 {
     static bool registered = false;
     if (registered)
@@ -38,12 +38,12 @@ void AppKitLaunch::registerObserver()
     QTimer::singleShot(0, QCoreApplication::instance(), [] { queue().runPending(); });
 }
 
-void AppKitLaunch::perform(LaunchQueue::Work work)
+void AppLaunch::perform(LaunchQueue::Work work)
 {
     queue().perform(std::move(work));
 }
 
-void AppKitLaunch::runPending()
+void AppLaunch::runPending()
 {
     queue().runPending();
 }

@@ -27,7 +27,7 @@ private:
 
 // The program's one launch queue. register() must run before the event loop starts; the
 // first turn of the loop drains the queue, as the end of launching.
-namespace AppKitLaunch {
+namespace AppLaunch {
 
 // Arranges the drain on the first turn of the event loop; once per process.
 void registerObserver();
@@ -35,5 +35,5 @@ void perform(LaunchQueue::Work work);
 void runPending();
 LaunchQueue& queue();
 
-} // namespace AppKitLaunch
+} // namespace AppLaunch
 } // namespace pinora

@@ -62,15 +62,22 @@ StoreLaunch::StoreLaunch(ModelConfiguration configuration, ImageStore images,
 
 StoreLaunch::~StoreLaunch() = default;
 
+Result<std::shared_ptr<ModelContainer>> StoreLaunch::openIntact() const
+{
+    if (Status intact = ClipStore::checkNotLost(m_configuration, m_images); !intact)
+        return intact.error();
+    return m_operations.openStore(m_configuration);
+}
+
 void StoreLaunch::open(Reason reason)
 {
     if (m_services || m_isResetting)
         return;
-    auto container = m_operations.openStore(m_configuration);
+    auto container = openIntact();
     if (!container) {
         const Error& error = container.error();
         qCCritical(log::store(), "store open failed (%s) [%s]", word(reason),
-                   qUtf8Printable(LogFormat::errorCode(error)));
+                   qUtf8Printable(LogFormat::errorText(error)));
         switch (reason) {
         case Reason::launch:
             m_recordFailure(error, "clip_store.open");
@@ -150,7 +157,7 @@ QCoro::Task<void> StoreLaunch::reset()
 void StoreLaunch::reportResetFailure(const char* step, const Error& error)
 {
     qCCritical(log::store(), "store reset failed: %s [%s]", step,
-               qUtf8Printable(LogFormat::errorCode(error)));
+               qUtf8Printable(LogFormat::errorText(error)));
     m_recordFailure(error, "clip_store.reset");
     setFailedUserAttempts(m_failedUserAttempts + 1);
 }

@@ -18,7 +18,8 @@
 namespace pinora {
 
 // Opens the local card store and, once it is open, builds the service graph, exactly once
-// per process. While the store cannot be opened there are no services and the windows show
+// per process. An empty store file beside the images of cards counts as a store that cannot
+// be opened: the library it belonged to is kept for the reset to move aside. While the store cannot be opened there are no services and the windows show
 // the store-unavailable screen; `open` is asked again on activation ("automatic") and by
 // the screen's retry ("user"). A failed retry by the user offers the reset from then on and
 // counts; neither is ever taken back.
@@ -91,6 +92,8 @@ signals:
     void isResettingChanged();
 
 private:
+    // The store, unless it is an empty file beside the images of a lost library.
+    Result<std::shared_ptr<ModelContainer>> openIntact() const;
     void reportResetFailure(const char* step, const Error& error);
     void setServices(std::shared_ptr<ModelContainer> container);
     void setOffersReset(bool value);

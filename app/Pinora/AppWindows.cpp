@@ -67,8 +67,14 @@ bool AppWindows::load()
     provideHomeEnvironment();
     connect(m_scenes.launch(), &StoreLaunch::servicesChanged, this,
             &AppWindows::provideHomeEnvironment);
+    connect(m_mainWindow, &QWindow::activeChanged, this, [this] {
+        if (m_mainWindow && m_mainWindow->isActive())
+            fetchAppConfiguration();
+    });
     // The store was just tried at launch: no retry for the first showing.
     present();
+    // Learnt at launch too, whether or not the desktop hands the window the focus.
+    fetchAppConfiguration();
     return true;
 }
 
@@ -111,15 +117,41 @@ void AppWindows::provideHomeEnvironment()
             services->widgetReloads().schedule();
     };
     m_homeEnvironment = std::make_unique<HomeEnvironment>(std::move(home));
+    followUpdateRequirement();
     if (QPointer<AuthStore> auth = m_scenes.authStore())
         connect(auth, &AuthStore::userChanged, m_homeEnvironment.get(),
                 &HomeEnvironment::accountChanged);
     m_mainWindow->setProperty("homeEnvironment", QVariant::fromValue(m_homeEnvironment.get()));
 }
 
+void AppWindows::followUpdateRequirement()
+{
+    const std::shared_ptr<AppConfigStore> config = m_scenes.appConfig();
+    if (!config || !m_rootScreen)
+        return;
+    RootScreenSelector* root = m_rootScreen.get();
+    const auto follow = [root, store = config.get()] {
+        if (store->isUpdateRequired() && !root->updateRequired())
+            qCInfo(log::app(), "update required: this build is no longer supported");
+        root->setUpdateRequired(store->isUpdateRequired());
+    };
+    follow();
+    connect(config.get(), &AppConfigStore::isUpdateRequiredChanged, root, follow);
+}
+
+void AppWindows::fetchAppConfiguration()
+{
+    // Whether this build is still supported and whether maintenance is announced are asked
+    // for whenever the window comes up or to the front; fetches in flight are joined.
+    if (const std::shared_ptr<AppConfigStore> config = m_scenes.appConfig())
+        MaintenanceNotice::over(config).refresh();
+}
+
 void AppWindows::showMainWindow()
 {
     present();
+    // A window already in front is not activated again: it asks here.
+    fetchAppConfiguration();
     m_scenes.retryStoreOpen();
 }
 
@@ -144,6 +176,12 @@ void AppWindows::setSettings(QObject* settings)
 QQmlEngine* AppWindows::engine() const
 {
     return m_engine.get();
+}
+
+void AppWindows::setUpdater(QObject* updater)
+{
+    if (m_mainWindow)
+        m_mainWindow->setProperty("updater", QVariant::fromValue(updater));
 }
 
 bool AppWindows::isMainWindowShown() const

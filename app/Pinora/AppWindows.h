@@ -46,12 +46,17 @@ public:
     void setSettings(QObject* settings);
     // The engine the program's windows are made in; none before load().
     QQmlEngine* engine() const;
+    // The updater the forced-update screen offers; set once the program has one.
+    void setUpdater(QObject* updater);
 
 private:
     void present();
     void installTray();
     // Hands the main window's content what it needs once the store is open.
     void provideHomeEnvironment();
+    // The root screen shows the forced update while the backend no longer supports us.
+    void followUpdateRequirement();
+    void fetchAppConfiguration();
 
     AppScenes& m_scenes;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

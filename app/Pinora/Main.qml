@@ -18,6 +18,8 @@ Window {
     property var mainMenu: null
     // Opens the settings window (`open(pane)`); none in a test host.
     property var settings: null
+    // The program's updater, for the forced-update screen.
+    property var updater: null
 
     title: "Pinora"
     width: 896
@@ -59,6 +61,7 @@ Window {
             environment: window.homeEnvironment
             canOpenSettings: window.settings !== null
             onOpenSettings: pane => window.settings.open(pane)
+            updater: window.updater
         }
     }
 

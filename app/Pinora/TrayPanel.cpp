@@ -14,7 +14,8 @@
 #include "KeyboardLayout.h"
 #include "L10n.h"
 #include "LaunchQueue.h"
-#include "MacUpdater.h"
+#include "Log.h"
+#include "UpdateChecker.h"
 #include "MainMenuCommands.h"
 #include "MainMenuFolders.h"
 #include "MainWindowRoute.h"
@@ -41,14 +42,14 @@ namespace {
 // The user's consent to synthetic key events, beside the auto-paste switch.
 const QString consentKey = QStringLiteral("menuBar.autoPasteConsent");
 
-MacUpdater::Options updaterOptions()
+UpdateChecker::Options updaterOptions()
 {
     const QVariantMap info = AppInfo::builtInInfo();
-    MacUpdater::Options options;
+    UpdateChecker::Options options;
     options.feed = QUrl(QStringLiteral(PINORA_UPDATE_FEED_URL));
     options.currentVersion =
-        AppInfo::infoValue(info, QStringLiteral("CFBundleShortVersionString")).value_or(QString());
-    options.currentBuild = AppInfo::infoValue(info, QStringLiteral("CFBundleVersion"))
+        AppInfo::infoValue(info, QStringLiteral("version")).value_or(QString());
+    options.currentBuild = AppInfo::infoValue(info, QStringLiteral("buildNumber"))
                                .value_or(QString())
                                .toLongLong();
     return options;
@@ -91,9 +92,9 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
         AppSettings::Parts{*m_shortcuts, *m_autoPaste, *m_desktop, *m_pasteboard});
     m_network = std::make_unique<QNetworkAccessManager>();
     // Windows on this desktop show in the taskbar by themselves: nothing to switch first.
-    m_updater = std::make_unique<MacUpdater>([] {}, *m_network, updaterOptions());
-    m_updater->present = [this](const MacUpdater::CheckResult& result) {
-        using Kind = MacUpdater::CheckResult::Kind;
+    m_updater = std::make_unique<UpdateChecker>([] {}, *m_network, updaterOptions());
+    m_updater->present = [this](const UpdateChecker::CheckResult& result) {
+        using Kind = UpdateChecker::CheckResult::Kind;
         if (result.kind == Kind::updateAvailable && result.feed) {
             QMessageBox box(
                 QMessageBox::Information,
@@ -115,10 +116,12 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
                                  l10n::text(failed ? QStringLiteral("update.failed.message")
                                                    : QStringLiteral("update.upToDate.message")));
     };
-    if (!m_scenes.testHost())
-        AppKitLaunch::perform([this] { m_updater->start(); });
+    m_windows.setUpdater(m_updater.get());
     connect(m_scenes.launch(), &StoreLaunch::servicesChanged, this, &TrayPanel::followServices);
     followServices();
+    // Queued behind the menu-bar installation that the open store's services just queued.
+    if (!m_scenes.testHost())
+        AppLaunch::perform([this] { m_updater->start(); });
 }
 
 void TrayPanel::addSettingsItem(QMenu* menu)
@@ -139,6 +142,7 @@ void TrayPanel::addSettingsItem(QMenu* menu)
 
 TrayPanel::~TrayPanel()
 {
+    m_windows.setUpdater(nullptr);
     m_windows.setMainMenu(nullptr);
     m_commands.reset();
     m_controller.reset();
@@ -195,12 +199,22 @@ void TrayPanel::followServices()
             [this] { m_updater->checkForUpdates(); },
             [this](const QString& pane) { m_settings->open(pane); }},
         m_shortcuts.get());
+    connect(m_commands.get(), &MainMenuCommands::isHomeReachableChanged, this, [this] {
+        if (m_commands)
+            qCInfo(log::app(), "main menu commands %s",
+                   m_commands->isHomeReachable() ? "on" : "off");
+    });
     m_commands->followRootScreen(DefaultsSuites::standard());
+    m_commands->setUpdater(m_updater.get());
+    // A required update takes the window from the home screen, and the commands with it.
+    if (config)
+        connect(config.get(), &AppConfigStore::isUpdateRequiredChanged, m_commands.get(),
+                &MainMenuCommands::refresh);
     m_windows.setMainMenu(m_commands.get());
     MainMenuFolders::start(services->mainContext(), *m_scenes.actions(),
                            [this] { return m_windows.isMainWindowShown(); });
     QPointer<MenuBarController> weak(controller);
-    AppKitLaunch::perform([weak] {
+    AppLaunch::perform([weak] {
         if (weak)
             weak->install();
     });

@@ -15,7 +15,7 @@ class AppSettings;
 class AppWindows;
 class AutoPaste;
 class KeyboardLayout;
-class MacUpdater;
+class UpdateChecker;
 class MainMenuCommands;
 class MenuBarController;
 class MenuBarSyncState;
@@ -52,7 +52,7 @@ private:
     std::unique_ptr<X11AutoPaste> m_desktop;
     std::unique_ptr<AutoPaste> m_autoPaste;
     std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<MacUpdater> m_updater;
+    std::unique_ptr<UpdateChecker> m_updater;
     std::unique_ptr<MenuBarSyncState> m_syncState;
     std::unique_ptr<MenuBarController> m_controller;
     std::unique_ptr<MainMenuCommands> m_commands;

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         tray = std::make_unique<TrayPanel>(scenes, windows);
     if (!link.isEmpty() && !scenes.testHost()) {
         // Handled like a link from a second start, once the program is up.
-        AppKitLaunch::perform([&scenes, link] { scenes.handleIncomingURL(link); });
+        AppLaunch::perform([&scenes, link] { scenes.handleIncomingURL(link); });
     }
     return app.exec();
 }

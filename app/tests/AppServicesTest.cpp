@@ -100,6 +100,17 @@ void addCards(ModelContext& context, int count)
     ASSERT_TRUE(context.save());
 }
 
+// An image file of the card, last written `seconds` ago: past the clean-up's recent window.
+bool storeImageWrittenAgo(const ImageStore& images, const QUuid& card, qint64 seconds)
+{
+    if (!images.store("image bytes", card, BlobKind::original))
+        return false;
+    QFile file(images.path(card, BlobKind::original));
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds),
+                            QFileDevice::FileModificationTime);
+}
+
 } // namespace
 
 TEST(AppServicesPlan, ConstructionOrder)
@@ -186,13 +197,7 @@ TEST_F(AppServicesTest, LaunchMaintenanceFillsPreviewsThenRemovesOrphanedImages)
     }
     const ImageStore& images = ImageStore::shared();
     const QUuid orphan = QUuid::createUuid();
-    ASSERT_TRUE(images.store("old bytes", orphan, BlobKind::original));
-    {
-        QFile file(images.path(orphan, BlobKind::original));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
-                                     QFileDevice::FileModificationTime));
-    }
+    ASSERT_TRUE(storeImageWrittenAgo(images, orphan, 3600));
 
     pinora::testing::LogCapture log;
     auto services = build(false);
@@ -204,6 +209,21 @@ TEST_F(AppServicesTest, LaunchMaintenanceFillsPreviewsThenRemovesOrphanedImages)
     EXPECT_EQ(log.lines("maintenance"),
               QStringList({"preview backfill updated 1 clips",
                            "orphan image cleanup removed files for 1 clips"}));
+}
+
+// A store that began at this launch cannot know the cards of the images beside it (its
+// file was lost or emptied): they are all that is left of those cards and stay.
+TEST_F(AppServicesTest, AStoreBegunAtThisLaunchLeavesTheImagesBesideItAlone)
+{
+    const ImageStore& images = ImageStore::shared();
+    const QUuid card = QUuid::createUuid();
+    ASSERT_TRUE(storeImageWrittenAgo(images, card, 30 * 86400));
+    auto services = build(false);
+    ASSERT_TRUE(services->container()->createdStore());
+    QSignalSpy finished(services.get(), &AppServices::launchMaintenanceFinished);
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return finished.count() == 1; }, 20000));
+    EXPECT_EQ(finished.at(0).at(1).toLongLong(), 0);
+    EXPECT_TRUE(images.exists(card, BlobKind::original));
 }
 
 TEST_F(AppServicesTest, MaintenanceWithNothingToDoLogsNothing)

@@ -57,16 +57,16 @@ TEST(LaunchQueue, ASecondDrainRunsNothingAgain)
 
 // The program's queue: drained by the first turn of the event loop after registration,
 // once however often registration is asked for.
-TEST(AppKitLaunch, FirstTurnOfTheEventLoopDrainsTheProgramQueueOnce)
+TEST(AppLaunch, FirstTurnOfTheEventLoopDrainsTheProgramQueueOnce)
 {
-    AppKitLaunch::registerObserver();
-    AppKitLaunch::registerObserver();
+    AppLaunch::registerObserver();
+    AppLaunch::registerObserver();
     QStringList ran;
-    AppKitLaunch::perform([&] { ran << "menuBar"; });
-    AppKitLaunch::perform([&] { ran << "updater"; });
+    AppLaunch::perform([&] { ran << "menuBar"; });
+    AppLaunch::perform([&] { ran << "updater"; });
     EXPECT_TRUE(ran.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AppKitLaunch::queue().isDrained(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AppLaunch::queue().isDrained(); }, 2000));
     EXPECT_EQ(ran, QStringList({"menuBar", "updater"}));
-    AppKitLaunch::perform([&] { ran << "late"; });
+    AppLaunch::perform([&] { ran << "late"; });
     EXPECT_EQ(ran.last(), "late");
 }

@@ -386,3 +386,75 @@ TEST(StoreLaunchOperations, ClearSyncProgressRemovesCursorAndLastSuccess)
     EXPECT_FALSE(standard.value(QStringLiteral("sync.lastSuccessfulAt")).isValid());
     EXPECT_TRUE(standard.value(QStringLiteral("sync.autoEnabled")).isValid());
 }
+
+// An empty store file is a new library only when nothing of an old one lies beside it;
+// beside the images of cards it is a lost store, and opening it would start over them.
+TEST_F(StoreLaunchTest, AnEmptyStoreFileBesideImagesIsALibraryThatCannotBeOpened)
+{
+    const struct {
+        const char* name;
+        bool emptyFile;
+        bool images;
+        bool opens;
+    } cases[] = {
+        {"an empty file beside images", true, true, false},
+        {"an empty file alone", true, false, true},
+        {"no file beside images", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lastContainer.reset();
+        builds = 0;
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(configuration.url + suffix);
+        ASSERT_TRUE(images.deleteAll());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(configuration.url).absolutePath()));
+        if (c.emptyFile) {
+            QFile empty(configuration.url);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        const QUuid card = QUuid::createUuid();
+        if (c.images)
+            ASSERT_TRUE(images.store("image bytes", card, BlobKind::original));
+
+        auto launch = make();
+        pinora::testing::LogCapture log;
+        launch->open(Reason::launch);
+        EXPECT_EQ(launch->isOpen(), c.opens);
+        if (c.opens)
+            continue;
+        const QStringList lines = log.lines("store");
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("store open failed (launch) [clip_store:1: ")))
+            << lines.first().toStdString();
+        EXPECT_EQ(QFileInfo(configuration.url).size(), 0) << "the lost store was written over";
+        EXPECT_TRUE(images.exists(card, BlobKind::original));
+
+        // A retry changes nothing; the reset keeps the images aside and starts afresh.
+        launch->tryAgain();
+        EXPECT_FALSE(launch->isOpen());
+        ASSERT_TRUE(launch->offersReset());
+        finish(launch->reset());
+        EXPECT_TRUE(launch->isOpen());
+        EXPECT_TRUE(
+            ImageStore(images.dir() + QStringLiteral(".reset-20261216-111500"))
+                .exists(card, BlobKind::original));
+    }
+}
+
+// Two failures with one code tell themselves apart in the log: the line carries what the
+// error says, the path included.
+TEST_F(StoreLaunchTest, TheOpenFailureLineSaysWhatWentWrongAndWhere)
+{
+    breakStore();
+    auto launch = make();
+    pinora::testing::LogCapture log;
+    launch->open(Reason::launch);
+    ASSERT_EQ(reportedErrors.size(), 1);
+    const QStringList lines = log.lines("store");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_FALSE(reportedErrors.first().message.isEmpty());
+    EXPECT_TRUE(lines.first().contains(reportedErrors.first().message.simplified()))
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(configuration.url)) << lines.first().toStdString();
+}

@@ -98,6 +98,10 @@ void FakeIdentityServer::onReadable(QTcpSocket* socket)
         m_requests.append(*request);
         emit requestReceived(request->path);
         const Answer answer = route(*request);
+        if (m_holding) {
+            m_held.append({QPointer<QTcpSocket>(socket), answer});
+            continue;
+        }
         if (m_delayMs <= 0) {
             write(socket, answer);
             continue;
@@ -106,6 +110,15 @@ void FakeIdentityServer::onReadable(QTcpSocket* socket)
             if (socket)
                 write(socket, answer);
         });
+    }
+}
+
+void FakeIdentityServer::releaseAnswers()
+{
+    m_holding = false;
+    for (const auto& [socket, answer] : std::exchange(m_held, {})) {
+        if (socket)
+            write(socket, answer);
     }
 }
 

@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
+#include <utility>
 
 class QTcpServer;
 class QTcpSocket;
@@ -49,6 +51,9 @@ public:
     void failNext(const QString& path, int status, const QByteArray& body, int times = 1);
     // Holds every answer back this long.
     void setDelay(int ms) { m_delayMs = ms; }
+    // Holds every answer back until released: a request the test knows to be in flight.
+    void holdAnswers() { m_holding = true; }
+    void releaseAnswers();
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QString& path) const;
@@ -100,6 +105,8 @@ private:
     QStringList m_issuedRefreshTokens;
     qint64 m_lifetime = 3600;
     int m_delayMs = 0;
+    bool m_holding = false;
+    QList<std::pair<QPointer<QTcpSocket>, Answer>> m_held;
 };
 
 // {"error":{"code":…}} as the identity service refuses.

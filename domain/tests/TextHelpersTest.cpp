@@ -126,6 +126,23 @@ TEST(LogFormat, ErrorCodeIsDomainColonCode)
     EXPECT_EQ(LogFormat::errorCode(Error{QStringLiteral("sqlite"), -5, {}}), u"sqlite:-5");
 }
 
+TEST(LogFormat, ErrorTextAddsWhatTheErrorSays)
+{
+    const struct {
+        Error error;
+        const char* text;
+    } cases[] = {
+        {posixError(EBUSY), "posix:16: Device or resource busy"},
+        {Error{QStringLiteral("sqlite"), 14, QStringLiteral("unable to open /a/b: Is a directory")},
+         "sqlite:14: unable to open /a/b: Is a directory"},
+        {Error{QStringLiteral("sqlite"), -5, {}}, "sqlite:-5"},
+        // One line in the log, whatever the message holds.
+        {Error{QStringLiteral("x"), 1, QStringLiteral("first\nsecond ")}, "x:1: first second"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogFormat::errorText(c.error), QString::fromUtf8(c.text));
+}
+
 TEST(UuidText, UpperCaseOutAndEitherCaseIn)
 {
     const QUuid id = QUuid::createUuid();

@@ -10,7 +10,8 @@ Rectangle {
     id: root
     objectName: "forcedUpdate"
 
-    // The updater wrapper: isStarted, canCheckForUpdates and checkForUpdates().
+    // The updater wrapper: isStarted, canCheckForUpdates and checkForUpdates(); null in a
+    // program without one, which then offers no button.
     required property QtObject updater
 
     color: Theme.windowBackground
@@ -55,8 +56,8 @@ Rectangle {
         Button {
             objectName: "forcedUpdate.check"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.updater.isStarted
-            enabled: root.updater.canCheckForUpdates
+            visible: root.updater !== null && root.updater.isStarted
+            enabled: root.updater !== null && root.updater.canCheckForUpdates
             text: Strings.text("update.check.command")
             highlighted: true
             font: AppFont.button

@@ -309,6 +309,10 @@ void HomeScreen::buildSync(const HomeEnvironment& environment)
     });
     // The window's sign-in sheet closed, signed in or not.
     connect(m_environment, &HomeEnvironment::signInClosed, this, &HomeScreen::signInSheetClosed);
+    // Who is signed in is an input of the status, and through it of the flow's button: it
+    // stops asking for a sign-in as soon as somebody is, and a sign-out shows at once.
+    connect(m_environment, &HomeEnvironment::accountChanged, m_syncStatus.get(),
+            &SyncStatus::accountChanged);
 }
 
 bool HomeScreen::signInSheetShown() const

@@ -167,8 +167,14 @@ Rectangle {
         closePolicy: Popup.CloseOnEscape
         onRejected: screen.cancelReset()
         onClosed: screen.cancelReset()
+        // Added up from its parts here: the style's sum goes round through the wrapped
+        // message's width and the button box's layout at every launch.
+        implicitHeight: topPadding + bottomPadding + message.implicitHeight
+                        + (header ? header.implicitHeight + spacing : 0)
+                        + (footer ? footer.implicitHeight + spacing : 0)
 
         Label {
+            id: message
             width: confirmation.availableWidth
             text: Strings.text("store.reset.confirm.message")
             textFormat: Text.PlainText

@@ -4,6 +4,7 @@
 #include "DailyHintModel.h"
 #include "FolderSelectionModel.h"
 #include "HomeFixture.h"
+#include "ManualSyncFlow.h"
 #include "PasteFlow.h"
 #include "ToastCenter.h"
 
@@ -314,4 +315,31 @@ TEST_F(HomeScreenTest, TheTipFollowsTheAccountAsItChanges)
     user.reset();
     emit environment->accountChanged();
     EXPECT_EQ(screen.hints()->plan(), DailyHints::Plan::signedOut);
+}
+
+// The signed-in user reaches the sync button through the environment the window hands the
+// screen: signing in takes "sign in" away, signing out brings it back.
+TEST_F(HomeScreenTest, TheSyncButtonFollowsTheAccountAsItChanges)
+{
+    std::optional<QString> user;
+    HomeEnvironment::Services withAccount = services();
+    withAccount.currentUserID = [&user] { return user; };
+    environment = std::make_unique<HomeEnvironment>(std::move(withAccount));
+    HomeScreen screen;
+    screen.classBegin();
+    screen.componentComplete();
+    screen.setEnvironment(environment.get());
+    ASSERT_TRUE(screen.syncFlow());
+    using State = ManualSyncFlow::ButtonState;
+    EXPECT_EQ(screen.syncFlow()->buttonState(), State::SignIn);
+
+    QSignalSpy changes(screen.syncFlow(), &ManualSyncFlow::buttonStateChanged);
+    user = QStringLiteral("user-1");
+    emit environment->accountChanged();
+    EXPECT_EQ(screen.syncFlow()->buttonState(), State::Idle);
+    EXPECT_EQ(changes.count(), 1);
+
+    user.reset();
+    emit environment->accountChanged();
+    EXPECT_EQ(screen.syncFlow()->buttonState(), State::SignIn);
 }

@@ -1,6 +1,8 @@
 #include "QmlHarness.h"
+#include "support/ViewWindow.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -40,6 +42,39 @@ TEST(HomeViews, StoreUnavailableShowsTheResetOnlyOnceOffered)
     EXPECT_FALSE(retry->isEnabled()) << "buttons work while a reset runs";
     EXPECT_TRUE(child(view.get(), "storeUnavailable.progress")->isVisible());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// The reset's confirmation lays itself out in one pass, in a window as the program shows it.
+TEST(HomeViews, StoreUnavailableResetConfirmationOpensWithoutALayoutLoop)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        StoreUnavailableView { offersReset: true }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* root = qobject_cast<QQuickItem*>(view.get());
+    QQuickWindow window;
+    window.resize(640, 480);
+    // Sized by its window after it was made, as the main window's loader does.
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(640, 480));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* dialog = view->findChild<QObject*>(QStringLiteral("storeUnavailable.confirmReset"));
+    ASSERT_TRUE(dialog);
+    QQuickItem* reset = child(view.get(), "storeUnavailable.reset");
+    ASSERT_TRUE(reset);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reset->opacity() == 1.0; }, 2000));
+    QMetaObject::invokeMethod(reset, "clicked");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
+    EXPECT_GT(dialog->property("height").toReal(), 0);
+    const QString shots = qEnvironmentVariable("PINORA_VIEW_SHOTS");
+    if (!shots.isEmpty())
+        window.grabWindow().save(shots + QStringLiteral("/store-reset-confirmation.png"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    root->setParentItem(nullptr);
 }
 
 TEST(HomeViews, StoreUnavailableScrollsInsteadOfCuttingOff)
@@ -96,5 +131,24 @@ TEST(HomeViews, ForcedUpdateShowsTheButtonOnceTheUpdaterStarted)
     EXPECT_TRUE(button->isEnabled());
     QMetaObject::invokeMethod(button, "clicked");
     EXPECT_EQ(updater->property("checks").toInt(), 1);
+    pinora::testing::ViewWindow window(harness, qobject_cast<QQuickItem*>(view.get()));
+    window.shoot(QStringLiteral("forced-update"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// A program without an updater (a test host, a start before the tray is up) still shows the
+// screen, with no button and without reading a missing updater.
+TEST(HomeViews, ForcedUpdateWithoutAnUpdaterShowsNoButton)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        ForcedUpdateView { width: 640; height: 480; updater: null }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    QQuickItem* button = child(view.get(), "forcedUpdate.check");
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isVisible());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -110,7 +110,9 @@ MenuBar {
             onTriggered: root.commands.openSettings("")
         }
         Action {
-            text: L10n.text("update.check.command")
+            objectName: "menu.checkForUpdates"
+            text: root.commands.updateCheckText
+            enabled: root.commands.canCheckForUpdates
             onTriggered: root.commands.checkForUpdates()
         }
     }

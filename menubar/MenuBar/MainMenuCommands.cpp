@@ -1,6 +1,8 @@
 #include "MainMenuCommands.h"
 
 #include "DefaultsSuite.h"
+#include "L10n.h"
+#include "UpdateChecker.h"
 #include "RootScreen.h"
 #include "ShortcutDisplay.h"
 #include "ShortcutStore.h"
@@ -199,7 +201,7 @@ void MainMenuCommands::openPanel()
 
 void MainMenuCommands::checkForUpdates()
 {
-    if (m_hooks.checkForUpdates)
+    if (m_hooks.checkForUpdates && canCheckForUpdates())
         m_hooks.checkForUpdates();
 }
 
@@ -207,6 +209,32 @@ void MainMenuCommands::openSettings(const QString& pane)
 {
     if (m_hooks.openSettings)
         m_hooks.openSettings(pane);
+}
+
+void MainMenuCommands::setUpdater(UpdateChecker* updater)
+{
+    if (m_updater == updater)
+        return;
+    disconnect(m_updaterConnection);
+    m_updater = updater;
+    if (updater)
+        m_updaterConnection = connect(updater, &UpdateChecker::canCheckForUpdatesChanged, this,
+                                      &MainMenuCommands::updateCheckChanged);
+    emit updateCheckChanged();
+}
+
+bool MainMenuCommands::canCheckForUpdates() const
+{
+    return m_updater && m_updater->canCheckForUpdates();
+}
+
+QString MainMenuCommands::updateCheckText() const
+{
+    if (!m_updater || !m_updater->offersChecks())
+        return l10n::text(QStringLiteral("update.check.unavailable"));
+    if (!m_updater->canCheckForUpdates())
+        return l10n::text(QStringLiteral("update.check.running"));
+    return l10n::text(QStringLiteral("update.check.command"));
 }
 
 bool MainMenuCommands::isHomeReachable() const

@@ -14,6 +14,7 @@
 namespace pinora {
 
 class DefaultsSuite;
+class UpdateChecker;
 class ShortcutStore;
 
 // The program's own commands in the main window's menu bar: new cards, paste, sync and the
@@ -30,6 +31,9 @@ class MainMenuCommands : public QObject {
     Q_PROPERTY(int shortcutsRevision READ shortcutsRevision NOTIFY shortcutsChanged)
     Q_PROPERTY(QString folderSlotPrefix READ folderSlotPrefix NOTIFY shortcutsChanged)
     Q_PROPERTY(QString folderSlotSequence READ folderSlotSequence NOTIFY shortcutsChanged)
+    // The update command is offered only while a check can start; its text says why not.
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY updateCheckChanged)
+    Q_PROPERTY(QString updateCheckText READ updateCheckText NOTIFY updateCheckChanged)
 public:
     enum class Command {
         newTextCard,
@@ -97,6 +101,10 @@ public:
     Q_INVOKABLE void openPanel();
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void openSettings(const QString& pane = QString());
+    // The updater whose state the update command follows; none: it is never offered.
+    void setUpdater(UpdateChecker* updater);
+    bool canCheckForUpdates() const;
+    QString updateCheckText() const;
 
     bool isHomeReachable() const;
     // Menus ask again when what decides it may have changed.
@@ -111,6 +119,7 @@ public:
 signals:
     void isHomeReachableChanged();
     void shortcutsChanged();
+    void updateCheckChanged();
 
 private:
     // The shortcut of a command's item; none for the paste item while it is plain Ctrl+V,
@@ -122,6 +131,8 @@ private:
     QPointer<MenuBarPanelActions> m_panelActions;
     Hooks m_hooks;
     QPointer<ShortcutStore> m_shortcuts;
+    QPointer<UpdateChecker> m_updater;
+    QMetaObject::Connection m_updaterConnection;
     int m_shortcutsRevision = 0;
     bool m_homeReachable = false;
 };

@@ -11,7 +11,7 @@
 #include "KeyboardPlatform.h"
 #include "L10n.h"
 #include "Log.h"
-#include "MacUpdater.h"
+#include "UpdateChecker.h"
 #include "MainWindowRoute.h"
 #include "MenuBarPanel.h"
 #include "MenuBarStatusMenu.h"

@@ -30,7 +30,7 @@ class AutoPastePlatform;
 class DefaultsSuite;
 class CardAssets;
 class KeyboardPlatform;
-class MacUpdater;
+class UpdateChecker;
 class MenuBarPanel;
 class ModelContext;
 class Pasteboard;

@@ -20,7 +20,7 @@
 #include "FolderSelectionModel.h"
 #include "ImageStore.h"
 #include "L10n.h"
-#include "MacUpdater.h"
+#include "UpdateChecker.h"
 #include "MainMenuCommands.h"
 #include "MenuBarDropHold.h"
 #include "MimeDataProviders.h"
@@ -123,7 +123,7 @@ MenuBarPanel::MenuBarPanel(Services services, MenuBarCopyGate& gate, MenuBarDrop
         connect(m_services.shortcuts, &ShortcutStore::overridesChanged, this,
                 &MenuBarPanel::shortcutsChanged);
     if (m_services.updater)
-        connect(m_services.updater, &MacUpdater::hasPendingUpdateChanged, this,
+        connect(m_services.updater, &UpdateChecker::hasPendingUpdateChanged, this,
                 &MenuBarPanel::hasPendingUpdateChanged);
     reloadFolders();
     refreshAutoPaste();

@@ -32,7 +32,7 @@ class ClipCard;
 class DefaultsSuite;
 class Folder;
 class FolderSelectionModel;
-class MacUpdater;
+class UpdateChecker;
 class MenuBarDropHold;
 class ModelContext;
 class PasteFlow;
@@ -77,7 +77,7 @@ public:
         Pasteboard* pasteboard = nullptr;
         ShortcutStore* shortcuts = nullptr;
         AutoPaste* autoPaste = nullptr;
-        MacUpdater* updater = nullptr;
+        UpdateChecker* updater = nullptr;
         DefaultsSuite* groupDefaults = nullptr;
         DefaultsSuite* standardDefaults = nullptr;
         std::function<void(int)> scheduleSync;

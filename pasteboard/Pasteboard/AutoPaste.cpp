@@ -104,7 +104,7 @@ QCoro::Task<> AutoPaste::perform()
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
     co_await std::move(pause);
     m_platform.postKeyUp(*key, Qt::ControlModifier);
-    qCInfo(log::autopaste) << "auto-paste: sent Cmd-V";
+    qCInfo(log::autopaste) << "auto-paste: sent Ctrl+V";
 }
 
 } // namespace pinora

@@ -53,6 +53,21 @@ QString formatArgument(QChar conversion, int precision, const QVariant& arg)
     }
 }
 
+bool isCount(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString defaultTablePath()
@@ -88,14 +103,23 @@ void setTable(QHash<QString, QString> table)
     s.reportedMissing.clear();
 }
 
-QString text(const QString& key)
+static std::optional<QString> lookup(const QString& key)
 {
     State& s = state();
     QMutexLocker lock(&s.mutex);
     const auto& table = loadedTable(s);
     const auto it = table.constFind(key);
-    if (it != table.constEnd())
-        return *it;
+    if (it == table.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString text(const QString& key)
+{
+    if (auto found = lookup(key))
+        return *found;
+    State& s = state();
+    QMutexLocker lock(&s.mutex);
     if (!s.reportedMissing.contains(key)) {
         s.reportedMissing.insert(key);
         qCWarning(log::l10n()).noquote() << "missing string:" << key;
@@ -103,8 +127,21 @@ QString text(const QString& key)
     return key;
 }
 
+QString pluralCategory(qint64 count)
+{
+    // The shipped table is English.
+    return count == 1 ? QStringLiteral("one") : QStringLiteral("other");
+}
+
 QString format(const QString& key, const QVariantList& args)
 {
+    for (const QVariant& arg : args) {
+        if (!isCount(arg))
+            continue;
+        if (auto form = lookup(key + u'#' + pluralCategory(arg.toLongLong())))
+            return fill(*form, args);
+        break;
+    }
     return fill(text(key), args);
 }
 

@@ -14,8 +14,15 @@ namespace pinora::l10n {
 // The text of a key, unformatted.
 QString text(const QString& key);
 
-// The text of a key with its placeholders filled from args.
+// The text of a key with its placeholders filled from args. A text that depends on a
+// count keeps its forms beside the key, as "<key>#<category>" ("#one" for English's
+// singular); the first integer argument picks the form, and the key's own text serves
+// every count without a form of its own.
 QString format(const QString& key, const QVariantList& args);
+
+// The plural category of a count in the table's language, as the "#" forms name it:
+// "one" or "other".
+QString pluralCategory(qint64 count);
 
 template <typename... Args>
 QString tr(const QString& key, Args&&... args)

@@ -76,7 +76,9 @@ Status createTables(SqliteConnection& connection, const Schema& schema)
 }
 
 // Creates the schema in a fresh store, once, also when two processes open it together.
-Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool mayWrite)
+// `created` tells whether this call wrote it.
+Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool mayWrite,
+                     bool& created)
 {
     auto version = singleInt(connection, QStringLiteral("PRAGMA user_version"));
     if (!version)
@@ -103,13 +105,19 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
         if (*again != 0 || *tables != 0)
             return PersistenceError::make(PersistenceError::incompatibleSchema,
                                           QStringLiteral("store holds other data"));
+        created = true;
         return createTables(connection, schema);
     }();
     if (!status) {
+        created = false;
         connection.exec(QStringLiteral("ROLLBACK"));
         return status;
     }
-    return connection.exec(QStringLiteral("COMMIT"));
+    if (auto committed = connection.exec(QStringLiteral("COMMIT")); !committed) {
+        created = false;
+        return committed;
+    }
+    return {};
 }
 
 // What to wait for other processes' writes, and for how long.
@@ -207,14 +215,17 @@ ModelContainer::open(const Schema& schema, const ModelConfiguration& configurati
     const bool mayWrite = inMemory || configuration.allowsSave;
     if (auto status = configure(**connection, configuration); !status)
         return status.error();
-    if (auto status = prepareSchema(**connection, schema, mayWrite); !status)
+    bool created = false;
+    if (auto status = prepareSchema(**connection, schema, mayWrite, created); !status)
         return status.error();
     if (!mayWrite) {
         if (auto status = (*connection)->exec(QStringLiteral("PRAGMA query_only = 1")); !status)
             return status.error();
     }
-    return std::shared_ptr<ModelContainer>(
+    auto container = std::shared_ptr<ModelContainer>(
         new ModelContainer(schema, configuration, std::move(*connection)));
+    container->m_createdStore = created;
+    return container;
 }
 
 ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration,

@@ -36,6 +36,9 @@ public:
     const ModelConfiguration& configuration() const { return m_configuration; }
     const Schema& schema() const { return m_schema; }
     SqliteConnection& connection() const { return *m_connection; }
+    // Whether this open wrote the schema into a missing or empty file: the store began
+    // now, and knows nothing of what was kept beside it before.
+    bool createdStore() const { return m_createdStore; }
 
 private:
     ModelContainer(Schema schema, ModelConfiguration configuration,
@@ -44,6 +47,7 @@ private:
     Schema m_schema;
     ModelConfiguration m_configuration;
     std::unique_ptr<SqliteConnection> m_connection;
+    bool m_createdStore = false;
 };
 
 } // namespace pinora

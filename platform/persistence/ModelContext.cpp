@@ -114,6 +114,7 @@ Status ModelContext::insert(const std::shared_ptr<ModelObject>& object)
 {
     if (!object)
         return {};
+    notePendingChange();
     if (object->m_context == this) {
         if (object->m_deleted && !object->m_inserted) {
             object->m_deleted = false;
@@ -148,6 +149,7 @@ void ModelContext::remove(const std::shared_ptr<ModelObject>& object)
 {
     if (!object || object->m_context != this || object->m_deleted)
         return;
+    notePendingChange();
     object->m_deleted = true;
     if (object->m_inserted) {
         object->m_inserted = false;
@@ -623,6 +625,7 @@ Status ModelContext::save()
         return *m_refusedInsertion;
     if (!hasChanges())
         return {};
+    notePendingChange();
     if (!configuration().allowsSave)
         return PersistenceError::make(PersistenceError::saveNotAllowed,
                                       QStringLiteral("this store is open for reading only"));
@@ -694,6 +697,7 @@ Status ModelContext::save()
 
 void ModelContext::rollback()
 {
+    notePendingChange();
     const auto inserted = std::exchange(m_inserted, {});
     const auto changed = std::exchange(m_changed, {});
     const auto deleted = std::exchange(m_deleted, {});

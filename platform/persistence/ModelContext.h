@@ -61,6 +61,10 @@ public:
     // Saved objects with unsaved changes (not inserted ones, not deleted ones).
     QList<std::shared_ptr<ModelObject>> changedModels() const;
     QList<std::shared_ptr<ModelObject>> deletedModels() const { return m_deleted; }
+    // Moves on whenever what the context holds unsaved may have changed: an insertion, a
+    // removal, a change to one of its objects, a save or a rollback. Something worked out
+    // from the unsaved objects stays true while it stands still.
+    quint64 pendingRevision() const { return m_pendingRevision; }
 
     // The object this context holds for the record, if it holds one.
     std::shared_ptr<ModelObject> registeredModel(const PersistentIdentifier& id) const;
@@ -161,6 +165,7 @@ private:
     // Called by model objects.
     void forget(ModelObject* object);
     void noteChanged(ModelObject& object);
+    void notePendingChange() { ++m_pendingRevision; }
     // Loads the object's missing values among `wanted`, and its missing ones that are not
     // bulky; marks the object gone when its record is.
     Status faultIn(ModelObject& object, quint32 wanted);
@@ -177,6 +182,7 @@ private:
     // Cards among m_deleted that only go with their removed folder.
     QSet<const ModelObject*> m_cascaded;
     std::optional<Error> m_refusedInsertion;
+    quint64 m_pendingRevision = 0;
 };
 
 } // namespace pinora

@@ -95,6 +95,8 @@ void ModelObject::makeStorable(QString& text)
 
 void ModelObject::willChange(int property)
 {
+    if (m_context)
+        m_context->notePendingChange();
     const quint32 b = bit(property);
     if ((m_changed & b) == 0) {
         keepCommitted(property);

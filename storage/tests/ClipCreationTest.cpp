@@ -289,3 +289,48 @@ TEST(ClipCreation, OnDiskReadsWhatOtherProcessesSaved)
     EXPECT_FALSE(refused->isAttached());
     EXPECT_FALSE(context.hasChanges());
 }
+
+// Cards placed one after another before a save: each goes in front of every unsaved card
+// of its folder as it stands at that moment, whatever changed among them in between.
+TEST(ClipCreation, DeferredPlacementsFollowEveryUnsavedChange)
+{
+    ModelConfiguration configuration;
+    configuration.url =
+        pinora::testing::makeTempDir(QStringLiteral("deferred")) + QStringLiteral("/default.store");
+    ModelContext context(*ClipStore::makeContainer(configuration));
+    auto folder = folderIn(context);
+    auto otherFolder = folderIn(context, QStringLiteral("other"));
+    ASSERT_TRUE(context.save());
+    const auto noSave = [](ModelContext&) -> Status { return {}; };
+    const auto place = [&] {
+        auto card = newCard(folder);
+        EXPECT_TRUE(ClipCreation::save(card, context, noSave));
+        return card;
+    };
+
+    auto first = place();
+    const QString firstPlaced = first->sortKey();
+    auto second = place();
+    EXPECT_LT(second->sortKey(), firstPlaced);
+
+    // An unsaved card of another folder does not count; moved into this one, it does.
+    auto visitor = existing(context, otherFolder, QStringLiteral("000000300000000000"));
+    auto third = place();
+    EXPECT_LT(third->sortKey(), second->sortKey());
+    EXPECT_GT(third->sortKey(), visitor->sortKey());
+    visitor->setFolderID(folder->id());
+    visitor->setFolder(folder);
+    EXPECT_EQ(place()->sortKey(), QStringLiteral("000000299000000000"));
+
+    // A key lowered in place counts; cards removed from the context no longer do.
+    first->setSortKey(QStringLiteral("000000100000000000"));
+    auto lowered = place();
+    EXPECT_EQ(lowered->sortKey(), QStringLiteral("000000099000000000"));
+    context.remove(first);
+    context.remove(lowered);
+    EXPECT_EQ(place()->sortKey(), QStringLiteral("000000298000000000"));
+
+    // After a rollback nothing unsaved is left to go in front of.
+    context.rollback();
+    EXPECT_EQ(place()->sortKey(), firstPlaced);
+}

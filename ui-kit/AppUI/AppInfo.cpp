@@ -5,10 +5,10 @@
 namespace pinora {
 namespace {
 
-const QString displayNameKey = QStringLiteral("CFBundleDisplayName");
-const QString bundleNameKey = QStringLiteral("CFBundleName");
-const QString shortVersionKey = QStringLiteral("CFBundleShortVersionString");
-const QString buildVersionKey = QStringLiteral("CFBundleVersion");
+const QString displayNameKey = QStringLiteral("displayName");
+const QString nameKey = QStringLiteral("name");
+const QString versionKey = QStringLiteral("version");
+const QString buildNumberKey = QStringLiteral("buildNumber");
 const QString environmentKey = QStringLiteral("APP_ENVIRONMENT");
 
 const QString missingPart = QStringLiteral("\u2014");
@@ -19,9 +19,9 @@ QVariantMap AppInfo::builtInInfo()
 {
     return {
         {displayNameKey, QStringLiteral(PINORA_DISPLAY_NAME)},
-        {bundleNameKey, QStringLiteral(PINORA_BUNDLE_NAME)},
-        {shortVersionKey, QStringLiteral(PINORA_SHORT_VERSION)},
-        {buildVersionKey, QStringLiteral(PINORA_BUILD_NUMBER)},
+        {nameKey, QStringLiteral(PINORA_BUNDLE_NAME)},
+        {versionKey, QStringLiteral(PINORA_SHORT_VERSION)},
+        {buildNumberKey, QStringLiteral(PINORA_BUILD_NUMBER)},
         {environmentKey, QStringLiteral(PINORA_APP_ENVIRONMENT)},
     };
 }
@@ -42,15 +42,15 @@ QString AppInfo::displayName(const QVariantMap& info)
 {
     if (auto name = infoValue(info, displayNameKey))
         return *name;
-    if (auto name = infoValue(info, bundleNameKey))
+    if (auto name = infoValue(info, nameKey))
         return *name;
     return QStringLiteral("Pinora");
 }
 
 QString AppInfo::version(const QVariantMap& info)
 {
-    return QStringLiteral("%1 (%2)").arg(infoValue(info, shortVersionKey).value_or(missingPart),
-                                         infoValue(info, buildVersionKey).value_or(missingPart));
+    return QStringLiteral("%1 (%2)").arg(infoValue(info, versionKey).value_or(missingPart),
+                                         infoValue(info, buildNumberKey).value_or(missingPart));
 }
 
 QString AppInfo::versionLabel(const QVariantMap& info)

@@ -13,7 +13,7 @@ namespace pinora {
 // for and the support address. The values are fixed when the program is built (CMake:
 // the project version, PINORA_BUILD_NUMBER, PINORA_APP_ENVIRONMENT, PINORA_SUPPORT_EMAIL)
 // and read through one rule, as keys of an information dictionary:
-// "CFBundleDisplayName", "CFBundleName", "CFBundleShortVersionString", "CFBundleVersion"
+// "displayName", "name", "version", "buildNumber"
 // and "APP_ENVIRONMENT". A value counts when it is a string that is not blank.
 class AppInfo : public QObject {
     Q_OBJECT

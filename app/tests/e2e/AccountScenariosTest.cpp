@@ -7,6 +7,31 @@
 using namespace pinora;
 using namespace pinora::e2e;
 
+// A backend that no longer supports this build takes the main window to the forced-update
+// screen as soon as the window comes to the front, and the menu's commands with it.
+TEST(Account, ARequiredUpdateTakesTheMainWindowAndItsCommands)
+{
+    SignInUser signIn;
+    Session& user = signIn.user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("main menu commands on")))
+        << app.log().join('\n').toStdString();
+    EXPECT_EQ(app.count(QStringLiteral("update required")), 0);
+
+    signIn.backend.setMinSupportBuild(QStringLiteral("ios"), 2);
+    // A second start brings the window to the front, which asks the backend again.
+    user.runToEnd({});
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("update required: this build is no longer supported")))
+        << app.log().join('\n').toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("main menu commands off")))
+        << app.log().join('\n').toStdString();
+    const QString shots = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    if (!shots.isEmpty())
+        user.screenshot().save(shots + QStringLiteral("/forced-update.png"));
+}
+
 TEST(Account, SignInWithAppleThroughTheBrowserAndTheBus)
 {
     SignInUser signIn;

@@ -192,7 +192,7 @@ protected:
     // down in the X server for the next one, whose hot key would then type a letter.
     void waitForThePasteKeystroke()
     {
-        EXPECT_TRUE(app->waitForLog("auto-paste: sent Cmd-V")) << app->log().join('\n').toStdString();
+        EXPECT_TRUE(app->waitForLog("auto-paste: sent Ctrl+V")) << app->log().join('\n').toStdString();
     }
 
     // Opens the panel over the test window, captures the clipboard into it and chooses the

@@ -1,6 +1,8 @@
 #include "PinoraE2e.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,50 @@ TEST(Shell, AnUnopenableStoreShowsItsScreenAndARetryOpensItOnceTheCauseIsGone)
     user.typeKeys(window, {"space"});
     EXPECT_TRUE(app.waitForLog("store opened on retry (")) << app.log().join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(user.storePath()).isFile());
+}
+
+// A store file emptied by a failed restore or a full disk is a lost library, not a new one:
+// the program shows the store-unavailable screen and every image of its cards stays.
+TEST(Shell, AnEmptyStoreFileBesideTheImagesOfALibraryKeepsEveryImage)
+{
+    Session user;
+    const QDir container = QFileInfo(user.storePath()).absoluteDir();
+    ASSERT_TRUE(QDir().mkpath(container.filePath(QStringLiteral("blobs"))));
+    QStringList images;
+    for (const char* id : {"0F6E1B1C-2D3A-4B5C-8D9E-0A1B2C3D4E5F",
+                           "7A1D2C3B-4E5F-4061-9293-A4B5C6D7E8F9"}) {
+        for (const char* kind : {"orig", "thumb"}) {
+            const QString path = container.filePath(
+                QStringLiteral("blobs/%1-%2.img").arg(QLatin1String(id), QLatin1String(kind)));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("image bytes");
+            file.flush();
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30),
+                                         QFileDevice::FileModificationTime));
+            images << path;
+        }
+    }
+    {
+        QFile empty(user.storePath());
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    auto& app = user.start();
+    const QString window = user.waitForWindow();
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(app.waitForLog("store open failed (launch) [clip_store:1"))
+        << app.log().join('\n').toStdString();
+    // A retry finds the same and the program keeps running over an untouched library.
+    user.typeKeys(window, {"Tab", "space"});
+    EXPECT_TRUE(app.waitForLog("store open failed (user) [clip_store:1"))
+        << app.log().join('\n').toStdString();
+    // The screen and its reset confirmation lay themselves out without a loop.
+    for (const QString& line : app.log())
+        EXPECT_FALSE(line.contains(QStringLiteral("Binding loop"))) << line.toStdString();
+    ASSERT_TRUE(app.stop());
+    EXPECT_EQ(QFileInfo(user.storePath()).size(), 0);
+    for (const QString& image : images)
+        EXPECT_TRUE(QFileInfo::exists(image)) << image.toStdString();
 }
 
 TEST(Shell, WithoutASessionBusItRunsAloneAndSaysSoOnce)

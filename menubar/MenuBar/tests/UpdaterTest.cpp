@@ -1,9 +1,12 @@
-#include "MacUpdater.h"
+#include "L10n.h"
+#include "UpdateChecker.h"
+#include "MainMenuCommands.h"
 #include "UpdateFeed.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -69,11 +72,11 @@ TEST(UpdateFeedParsing, VersionsCompareByNumberThenBuild)
 
 TEST(UpdateFeedParsing, OnlyHttpsFeedsOrLoopbackForTests)
 {
-    EXPECT_TRUE(MacUpdater::isAllowedFeed(QUrl("https://updates.pinora.app/feed.json")));
-    EXPECT_TRUE(MacUpdater::isAllowedFeed(QUrl("http://127.0.0.1:9/feed.json")));
-    EXPECT_FALSE(MacUpdater::isAllowedFeed(QUrl("http://updates.pinora.app/feed.json")));
-    EXPECT_FALSE(MacUpdater::isAllowedFeed(QUrl("ftp://updates.pinora.app/feed.json")));
-    EXPECT_FALSE(MacUpdater::isAllowedFeed(QUrl()));
+    EXPECT_TRUE(UpdateChecker::isAllowedFeed(QUrl("https://updates.pinora.app/feed.json")));
+    EXPECT_TRUE(UpdateChecker::isAllowedFeed(QUrl("http://127.0.0.1:9/feed.json")));
+    EXPECT_FALSE(UpdateChecker::isAllowedFeed(QUrl("http://updates.pinora.app/feed.json")));
+    EXPECT_FALSE(UpdateChecker::isAllowedFeed(QUrl("ftp://updates.pinora.app/feed.json")));
+    EXPECT_FALSE(UpdateChecker::isAllowedFeed(QUrl()));
 }
 
 // Answers every request with one fixed body.
@@ -120,11 +123,11 @@ TEST(Updater, AScheduledCheckOnlyRemindsAndTheUsersCheckReports)
     QNetworkAccessManager network;
     int prepared = 0;
     int pendingChanges = 0;
-    std::optional<MacUpdater::CheckResult> shown;
-    MacUpdater updater([&] { ++prepared; }, network,
+    std::optional<UpdateChecker::CheckResult> shown;
+    UpdateChecker updater([&] { ++prepared; }, network,
                        {server.url(), QStringLiteral("1.0"), 1, 0ms, 1h, 10s});
     updater.onPendingUpdateChange = [&] { ++pendingChanges; };
-    updater.present = [&](const MacUpdater::CheckResult& result) { shown = result; };
+    updater.present = [&](const UpdateChecker::CheckResult& result) { shown = result; };
 
     updater.start();
     updater.start();
@@ -138,7 +141,7 @@ TEST(Updater, AScheduledCheckOnlyRemindsAndTheUsersCheckReports)
     ASSERT_TRUE(waitFor([&] { return updater.canCheckForUpdates(); }));
     updater.checkForUpdates();
     ASSERT_TRUE(waitFor([&] { return shown.has_value(); }));
-    EXPECT_EQ(shown->kind, MacUpdater::CheckResult::Kind::updateAvailable);
+    EXPECT_EQ(shown->kind, UpdateChecker::CheckResult::Kind::updateAvailable);
     EXPECT_EQ(prepared, 1);
     EXPECT_FALSE(updater.hasPendingUpdate());
     EXPECT_EQ(pendingChanges, 2);
@@ -148,23 +151,69 @@ TEST(Updater, NoCheckWithoutAnAllowedFeed)
 {
     QNetworkAccessManager network;
     int prepared = 0;
-    MacUpdater updater([&] { ++prepared; }, network,
+    UpdateChecker updater([&] { ++prepared; }, network,
                        {QUrl("http://updates.example.com/feed.json"), "1.0", 1});
     EXPECT_FALSE(updater.canCheckForUpdates());
     updater.checkForUpdates();
     EXPECT_EQ(prepared, 0);
 }
 
+// The menu's update command is offered only while a check can start, and says why not.
+TEST(Updater, TheMenuCommandFollowsWhetherACheckCanStart)
+{
+    FeedServer server(R"({"version": "1.0", "build": 1, "notes": "https://pinora.app/r/1.0"})");
+    QNetworkAccessManager network;
+    UpdateChecker updater([] {}, network, {server.url(), QStringLiteral("1.0"), 1, 0ms, 1h, 10s});
+    UpdateChecker unavailable([] {}, network, {QUrl("http://updates.example.com/feed.json"), "1.0", 1});
+    std::optional<UpdateChecker::CheckResult> shown;
+    updater.present = [&](const UpdateChecker::CheckResult& result) { shown = result; };
+    AppActions actions;
+    MenuBarPanelActions panel;
+    int asked = 0;
+    MainMenuCommands::Hooks hooks;
+    hooks.checkForUpdates = [&] {
+        ++asked;
+        updater.checkForUpdates();
+    };
+    MainMenuCommands commands(actions, panel, hooks);
+    QSignalSpy changes(&commands, &MainMenuCommands::updateCheckChanged);
+    const auto state = [&] {
+        return std::make_pair(commands.canCheckForUpdates(), commands.updateCheckText());
+    };
+    using State = std::pair<bool, QString>;
+    const QString offered = l10n::text(QStringLiteral("update.check.command"));
+
+    EXPECT_EQ(state(), State(false, l10n::text(QStringLiteral("update.check.unavailable"))));
+    commands.setUpdater(&unavailable);
+    EXPECT_EQ(state(), State(false, l10n::text(QStringLiteral("update.check.unavailable"))));
+    commands.checkForUpdates();
+    EXPECT_EQ(asked, 0);
+
+    commands.setUpdater(&updater);
+    EXPECT_EQ(state(), State(true, offered));
+    changes.clear();
+    commands.checkForUpdates();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(state(), State(false, l10n::text(QStringLiteral("update.check.running"))));
+    EXPECT_EQ(changes.count(), 1);
+    // A second ask while the first runs starts nothing.
+    commands.checkForUpdates();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(waitFor([&] { return shown.has_value(); }));
+    EXPECT_EQ(state(), State(true, offered));
+    EXPECT_EQ(server.requests, 1);
+}
+
 TEST(Updater, AnOlderOrEqualReleaseLeavesNoReminder)
 {
     FeedServer server(R"({"version": "1.0", "build": 1, "notes": "https://pinora.app/r/1.0"})");
     QNetworkAccessManager network;
-    std::optional<MacUpdater::CheckResult> shown;
-    MacUpdater updater([] {}, network, {server.url(), QStringLiteral("1.0"), 1, 0ms, 1h, 10s});
-    updater.present = [&](const MacUpdater::CheckResult& result) { shown = result; };
+    std::optional<UpdateChecker::CheckResult> shown;
+    UpdateChecker updater([] {}, network, {server.url(), QStringLiteral("1.0"), 1, 0ms, 1h, 10s});
+    updater.present = [&](const UpdateChecker::CheckResult& result) { shown = result; };
     updater.checkForUpdates();
     ASSERT_TRUE(waitFor([&] { return shown.has_value(); }));
-    EXPECT_EQ(shown->kind, MacUpdater::CheckResult::Kind::upToDate);
+    EXPECT_EQ(shown->kind, UpdateChecker::CheckResult::Kind::upToDate);
     EXPECT_FALSE(updater.hasPendingUpdate());
 }
 

@@ -52,6 +52,38 @@ TEST(L10nTable, MissingKeyShowsTheKey)
     pinora::l10n::setTable(*pinora::l10n::readTable(pinora::l10n::defaultTablePath()));
 }
 
+TEST(L10nTable, ACountPicksItsFormWhereTheTableHasOne)
+{
+    pinora::l10n::setTable({
+        {QStringLiteral("cards %lld"), QStringLiteral("%lld cards")},
+        {QStringLiteral("cards %lld#one"), QStringLiteral("%lld card")},
+        {QStringLiteral("of %@ %lld"), QStringLiteral("%@: %lld cards")},
+        {QStringLiteral("of %@ %lld#one"), QStringLiteral("%@: %lld card")},
+        {QStringLiteral("only %lld"), QStringLiteral("%lld items")},
+    });
+    const struct {
+        const char* key;
+        QVariantList args;
+        const char* text;
+    } cases[] = {
+        {"cards %lld", {qlonglong(1)}, "1 card"},
+        {"cards %lld", {qlonglong(0)}, "0 cards"},
+        {"cards %lld", {qlonglong(2)}, "2 cards"},
+        {"cards %lld", {1}, "1 card"},
+        // The count is the first integer, wherever it stands.
+        {"of %@ %lld", {QStringLiteral("Work"), qlonglong(1)}, "Work: 1 card"},
+        {"of %@ %lld", {QStringLiteral("Work"), qlonglong(11)}, "Work: 11 cards"},
+        // A key without forms keeps its one text.
+        {"only %lld", {qlonglong(1)}, "1 items"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pinora::l10n::format(QString::fromUtf8(c.key), c.args),
+                  QString::fromUtf8(c.text))
+            << c.key;
+    }
+    pinora::l10n::setTable(*pinora::l10n::readTable(pinora::l10n::defaultTablePath()));
+}
+
 TEST(L10nTable, UnreadableTableIsAbsent)
 {
     EXPECT_FALSE(pinora::l10n::readTable(QStringLiteral("/nonexistent/en.json")).has_value());

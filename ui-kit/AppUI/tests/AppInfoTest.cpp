@@ -10,19 +10,19 @@ const QString emDash = QStringLiteral("\u2014");
 TEST(AppInfo, DisplayNameFallsBackThroughBundleNameToProductName)
 {
     EXPECT_EQ(
-        AppInfo::displayName({{QStringLiteral("CFBundleDisplayName"), QStringLiteral("  ")},
-                              {QStringLiteral("CFBundleName"), QStringLiteral("Pinora Dev")}}),
+        AppInfo::displayName({{QStringLiteral("displayName"), QStringLiteral("  ")},
+                              {QStringLiteral("name"), QStringLiteral("Pinora Dev")}}),
         QStringLiteral("Pinora Dev"));
     EXPECT_EQ(AppInfo::displayName({}), QStringLiteral("Pinora"));
     EXPECT_EQ(AppInfo::displayName(
-                  {{QStringLiteral("CFBundleDisplayName"), QStringLiteral("\n Pinora Beta \t")}}),
+                  {{QStringLiteral("displayName"), QStringLiteral("\n Pinora Beta \t")}}),
               QStringLiteral("Pinora Beta"));
 }
 
 TEST(AppInfo, VersionWritesMissingPartsAsDashes)
 {
-    const QString shortKey = QStringLiteral("CFBundleShortVersionString");
-    const QString buildKey = QStringLiteral("CFBundleVersion");
+    const QString shortKey = QStringLiteral("version");
+    const QString buildKey = QStringLiteral("buildNumber");
     EXPECT_EQ(
         AppInfo::version({{shortKey, QStringLiteral("2.1.0")}, {buildKey, QStringLiteral("57")}}),
         QStringLiteral("2.1.0 (57)"));
@@ -36,8 +36,8 @@ TEST(AppInfo, VersionWritesMissingPartsAsDashes)
 
 TEST(AppInfo, VersionLabelNamesEveryEnvironmentButProduction)
 {
-    const QVariantMap base{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1.0")},
-                           {QStringLiteral("CFBundleVersion"), QStringLiteral("57")}};
+    const QVariantMap base{{QStringLiteral("version"), QStringLiteral("2.1.0")},
+                           {QStringLiteral("buildNumber"), QStringLiteral("57")}};
     struct Case {
         QVariant environment;
         QString label;

@@ -1,4 +1,4 @@
-#include "MacUpdater.h"
+#include "UpdateChecker.h"
 
 #include "Log.h"
 
@@ -9,7 +9,7 @@
 
 namespace pinora {
 
-bool MacUpdater::isAllowedFeed(const QUrl& url)
+bool UpdateChecker::isAllowedFeed(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
@@ -18,7 +18,7 @@ bool MacUpdater::isAllowedFeed(const QUrl& url)
     return url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback();
 }
 
-MacUpdater::MacUpdater(std::function<void()> prepareForPresentation, QNetworkAccessManager& network,
+UpdateChecker::UpdateChecker(std::function<void()> prepareForPresentation, QNetworkAccessManager& network,
                        Options options, QObject* parent)
     : QObject(parent), m_prepareForPresentation(std::move(prepareForPresentation)),
       m_network(&network), m_options(std::move(options))
@@ -31,13 +31,13 @@ MacUpdater::MacUpdater(std::function<void()> prepareForPresentation, QNetworkAcc
     });
 }
 
-MacUpdater::~MacUpdater()
+UpdateChecker::~UpdateChecker()
 {
     if (m_reply)
         m_reply->abort();
 }
 
-void MacUpdater::start()
+void UpdateChecker::start()
 {
     if (m_started)
         return;
@@ -47,7 +47,7 @@ void MacUpdater::start()
         m_schedule.start(m_options.firstCheck);
 }
 
-void MacUpdater::checkForUpdates()
+void UpdateChecker::checkForUpdates()
 {
     if (!m_canCheck)
         return;
@@ -56,12 +56,12 @@ void MacUpdater::checkForUpdates()
     runCheck(true);
 }
 
-void MacUpdater::dismissReminder()
+void UpdateChecker::dismissReminder()
 {
     setPending(false);
 }
 
-void MacUpdater::runCheck(bool userInitiated)
+void UpdateChecker::runCheck(bool userInitiated)
 {
     // One request at a time; a scheduled check during the user's waits for the next turn.
     if (m_reply || !m_network || !isAllowedFeed(m_options.feed))
@@ -84,7 +84,7 @@ void MacUpdater::runCheck(bool userInitiated)
             [this, reply, userInitiated] { finish(reply, userInitiated); });
 }
 
-void MacUpdater::finish(QNetworkReply* reply, bool userInitiated)
+void UpdateChecker::finish(QNetworkReply* reply, bool userInitiated)
 {
     reply->deleteLater();
     m_reply = nullptr;
@@ -116,7 +116,7 @@ void MacUpdater::finish(QNetworkReply* reply, bool userInitiated)
         present(result);
 }
 
-void MacUpdater::setCanCheck(bool can)
+void UpdateChecker::setCanCheck(bool can)
 {
     if (can == m_canCheck)
         return;
@@ -124,7 +124,7 @@ void MacUpdater::setCanCheck(bool can)
     emit canCheckForUpdatesChanged();
 }
 
-void MacUpdater::setPending(bool pending)
+void UpdateChecker::setPending(bool pending)
 {
     if (pending == m_pending)
         return;

@@ -22,7 +22,7 @@ namespace pinora {
 // panel. A check the user asks for reports what it found through `present`, which shows
 // the dialog whose button opens the release page. Nothing is downloaded, installed or run.
 // GUI thread only.
-class MacUpdater : public QObject {
+class UpdateChecker : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The program has one updater.")
@@ -48,11 +48,13 @@ public:
 
     // The feed address must be https (http only to this machine, for tests); with any
     // other address no check is ever possible.
-    MacUpdater(std::function<void()> prepareForPresentation, QNetworkAccessManager& network,
+    UpdateChecker(std::function<void()> prepareForPresentation, QNetworkAccessManager& network,
                Options options, QObject* parent = nullptr);
-    ~MacUpdater() override;
+    ~UpdateChecker() override;
 
     bool canCheckForUpdates() const { return m_canCheck; }
+    // Whether this program checks at all: false without an allowed feed.
+    bool offersChecks() const { return isAllowedFeed(m_options.feed); }
     bool isStarted() const { return m_started; }
     bool hasPendingUpdate() const { return m_pending; }
     // The release the reminder is about.

@@ -414,8 +414,9 @@ TEST_F(StoreLaunchTest, AnEmptyStoreFileBesideImagesIsALibraryThatCannotBeOpened
             ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
         }
         const QUuid card = QUuid::createUuid();
-        if (c.images)
+        if (c.images) {
             ASSERT_TRUE(images.store("image bytes", card, BlobKind::original));
+        }
 
         auto launch = make();
         pinora::testing::LogCapture log;

@@ -79,8 +79,9 @@ TEST_F(SyncedAssets, ContentIsReadHereFirstAndFetchedOnceOnlyWhenTheBackendMayBe
         SCOPED_TRACE(c.name);
         const QByteArray bytes = c.type == ClipType::image ? pngBytes() : body.toUtf8();
         auto made = card(c.type, backend.addBlob(bytes));
-        if (c.where == Where::here && c.type == ClipType::image)
+        if (c.where == Where::here && c.type == ClipType::image) {
             ASSERT_TRUE(images.store(bytes, made->id(), BlobKind::original));
+        }
         if (c.where == Where::here && c.type != ClipType::image) {
             made->setContent(body);
             ASSERT_TRUE(store.save());
@@ -95,8 +96,9 @@ TEST_F(SyncedAssets, ContentIsReadHereFirstAndFetchedOnceOnlyWhenTheBackendMayBe
         EXPECT_EQ(requests() > 0, c.requests);
         if (c.backendFails || !c.served) {
             EXPECT_FALSE(images.exists(made->id(), BlobKind::original));
-            if (c.type != ClipType::image)
+            if (c.type != ClipType::image) {
                 EXPECT_TRUE(made->isAwaitingContent());
+            }
             continue;
         }
         // What was fetched is kept: the second time asks nobody.

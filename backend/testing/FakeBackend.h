@@ -70,7 +70,7 @@ struct Fault {
     QByteArray method;  // empty: any method
     QString pathPrefix; // empty: any path
     int status = 0;     // 0: no answer of its own, only the delay
-    QByteArray body;
+    QByteArray body{};
     QByteArray contentType = "application/json";
     int delayMs = 0;
     // Close the connection without answering.
@@ -78,12 +78,12 @@ struct Fault {
     // With drop: handle the request first.
     bool handleBeforeDrop = false;
     // Send the head and this many bytes of the body, then close.
-    std::optional<qint64> truncateBodyAt;
+    std::optional<qint64> truncateBodyAt{};
     // With truncateBodyAt: the head at once, the bytes of the body this much later.
     int bodyDelayMs = 0;
     int times = 1; // -1: every matching request
     // Further header fields of the answer, such as "Location".
-    RawHeaders headers;
+    RawHeaders headers{};
 };
 
 // A small HTTP/1.1 backend on a loopback port, speaking the REST API of the sync

@@ -781,8 +781,9 @@ TEST_F(SearchAgainstPlainMatcher, ASearchCutShortIsNoBoundForTheNext)
     for (const QStringList& typed :
          {QStringList{QStringLiteral("s"), QStringLiteral("st"), QStringLiteral("stra")},
           QStringList{QStringLiteral("e"), QStringLiteral("e "), QStringLiteral("e m")}}) {
-        if (typed[0] == QStringLiteral("e"))
+        if (typed[0] == QStringLiteral("e")) {
             ASSERT_FALSE(CardSearch::searchNow(*reader, live, QStringLiteral("é"), english).error);
+        }
         int asked = 0;
         const auto cancelled = [&] { return ++asked > 1; };
         const SearchOutcome cut =

@@ -126,7 +126,7 @@ QVariant CardCellModel::data(const QModelIndex& index, int role) const
     case FeedbackIsWarningRole:
         return kind && CardCell::overlay(*kind).isWarning;
     case IsHighlightedRole:
-        return kind == CardCopyFeedback::Kind::copied || ordinal > 0;
+        return (kind && *kind == CardCopyFeedback::Kind::copied) || ordinal > 0;
     case ShortcutNumberRole:
         return index.row() < shortcutSlots ? index.row() + 1 : 0;
     case AccessibleNameRole:

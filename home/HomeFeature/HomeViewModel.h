@@ -67,13 +67,13 @@ public:
         AppActions* actions = nullptr;
         Sync sync = Sync::none();
         // The signed-in user's id; nothing while signed out.
-        std::function<std::optional<QString>()> currentUserID;
+        std::function<std::optional<QString>()> currentUserID{};
         // The card named by a pending copy link, taken from the link router.
-        std::function<std::optional<QUuid>()> takeDeepLink;
+        std::function<std::optional<QUuid>()> takeDeepLink{};
         // Reports an error to the crash reporter under a fixed context label.
-        std::function<void(const Error&, const char* context)> recordFailure;
+        std::function<void(const Error&, const char* context)> recordFailure{};
         // Tells the widgets to reload.
-        std::function<void()> reloadWidgets;
+        std::function<void()> reloadWidgets{};
     };
 
     explicit HomeViewModel(Dependencies dependencies, QObject* parent = nullptr);

@@ -238,9 +238,10 @@ TEST(HomeViewModelCaptureResult, APartialCaptureIsAProblemAndABusyOneSaysNothing
         toast.hide();
         model.showCaptureResult(c.step, CaptureSource::clipboard);
         EXPECT_EQ(toast.isShown(), c.shown) << int(c.step.kind);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(toast.tone(), c.tone)
                 << int(c.step.kind) << " " << toast.messageText().toStdString();
+        }
     }
 }
 

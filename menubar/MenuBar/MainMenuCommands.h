@@ -61,18 +61,18 @@ public:
 
     struct Hooks {
         // Whether the tray panel is shown and has the keyboard.
-        std::function<bool()> panelHasKeyboard;
+        std::function<bool()> panelHasKeyboard{};
         // Whether the main window would show the home screen.
-        std::function<bool()> isHomeReachable;
+        std::function<bool()> isHomeReachable{};
         // Brings the main window up.
-        std::function<void()> presentMainWindow;
+        std::function<void()> presentMainWindow{};
         // Opens the tray panel: the way in on a desktop without a tray.
-        std::function<void()> openPanel;
+        std::function<void()> openPanel{};
         // A check for a newer Pinora that the user asked for.
-        std::function<void()> checkForUpdates;
+        std::function<void()> checkForUpdates{};
         // Opens the settings window on a pane ("guides" …), or on its own choice for an
         // empty text.
-        std::function<void(const QString& pane)> openSettings;
+        std::function<void(const QString& pane)> openSettings{};
     };
 
     MainMenuCommands(AppActions& actions, MenuBarPanelActions& panelActions, Hooks hooks,

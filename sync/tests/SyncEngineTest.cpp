@@ -287,8 +287,9 @@ TEST_F(Engine, TheNetworkComingBackForgetsTheStreakAndAsksForARoundWhenAutoSyncI
         network.comeBack();
         EXPECT_EQ(engine->scheduler().retryAttempt(), 0);
         EXPECT_EQ(clock->startedWaits().size() > waits, autoSync);
-        if (autoSync)
+        if (autoSync) {
             EXPECT_EQ(clock->startedWaits().last(), 0.25);
+        }
     }
 }
 

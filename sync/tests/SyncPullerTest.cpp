@@ -309,8 +309,8 @@ TEST_F(Puller, APageThatFailsToSaveLeavesNothingOfItAndThePullResumesFromThePrev
 {
     const QUuid folder = serverFolder(QStringLiteral("Work"));
     QList<QUuid> cards;
-    for (const QString& title : {"one", "two", "refused", "four"})
-        cards.append(serverCard(folder, title, title.toUtf8()));
+    for (const char* title : {"one", "two", "refused", "four"})
+        cards.append(serverCard(folder, QString::fromUtf8(title), QByteArray(title)));
     backend.setMaxPageSize(2);
     setLastSuccess(60);
     progress.setValue(SyncProgress::cursorKey, 0);

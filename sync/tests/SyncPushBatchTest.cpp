@@ -196,8 +196,9 @@ TEST_F(PushBatch, AnEditMadeWhileItsAnswerWaitsKeepsTheCardDirty)
         EXPECT_EQ(stored(card->id())->needsSync(), c.dirtyAfterPush) << c.name;
         EXPECT_TRUE(stored(card->id())->serverKnown()) << c.name;
         for (const auto& each : cards) {
-            if (each != card)
+            if (each != card) {
                 EXPECT_TRUE(acknowledged(*stored(each->id()))) << c.name;
+            }
         }
         // The next pass brings the edit to the server.
         EXPECT_EQ(push(), SyncStepResult{}) << c.name;
@@ -255,8 +256,9 @@ TEST_F(PushBatch, AFailureHalfwayKeepsTheAnswersAlreadyGot)
             beforeUpsert(3, [&] { acknowledgedBeforeFourth = storedCount(cards, acknowledged); });
         push(source.token());
         transport->beforeRequest = {};
-        if (c.goesOn)
+        if (c.goesOn) {
             EXPECT_EQ(acknowledgedBeforeFourth, 2) << c.name;
+        }
         EXPECT_TRUE(acknowledged(*stored(cards[0]->id()))) << c.name;
         EXPECT_TRUE(acknowledged(*stored(cards[1]->id()))) << c.name;
         EXPECT_TRUE(stored(cards[2]->id())->needsSync()) << c.name;

@@ -92,8 +92,9 @@ TEST_F(Transport, RecordsTravelThroughTheClientAndComeBackInASyncPage)
     EXPECT_TRUE(deleted);
     auto gone = await(sync->deleteClip(QUuid::createUuid(), at, {}));
     // Whatever the server says about an unknown card reaches the caller unchanged.
-    if (!gone)
+    if (!gone) {
         EXPECT_TRUE(gone.error().api());
+    }
 }
 
 TEST_F(Transport, ABlobUploadedThroughTheTransportIsFetchedBackByItsID)

@@ -459,8 +459,9 @@ TEST(CardThumbnails, APictureWithNoFileHereIsAskedForOnlyWhenItHasABlob)
         SCOPED_TRACE(c.name);
         const ImageStore store(makeTempDir("thumbs"));
         const QUuid card = QUuid::createUuid();
-        if (c.fileHere)
+        if (c.fileHere) {
             ASSERT_TRUE(store.store(pngBytes(), card, BlobKind::thumbnail));
+        }
         QList<QUuid> asked;
         CardThumbnailProvider provider(
             store,
@@ -479,7 +480,8 @@ TEST(CardThumbnails, APictureWithNoFileHereIsAskedForOnlyWhenItHasABlob)
         std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
         const QImage shown = texture ? texture->image() : QImage();
         EXPECT_EQ(!shown.isNull(), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(shown.size(), QSize(20, 15));
+        }
     }
 }

@@ -90,6 +90,7 @@ QVariant CardCellModel::data(const QModelIndex& index, int role) const
     const int ordinal = m_selection ? m_selection->ordinal(card.id) : 0;
     const std::optional<CardCopyFeedback::Kind> kind =
         m_feedback ? m_feedback->kindForCard(card.id) : std::nullopt;
+    const int kindValue = kind ? int(*kind) : -1;
     switch (Role(role)) {
     case HeadingRole:
         return CardCell::heading(card).value_or(QString());
@@ -116,7 +117,7 @@ QVariant CardCellModel::data(const QModelIndex& index, int role) const
     case PickOrdinalRole:
         return ordinal;
     case FeedbackKindRole:
-        return kind ? int(*kind) : -1;
+        return kindValue;
     case FeedbackMessageRole:
         return kind ? m_feedback->message() : QString();
     case FeedbackSymbolRole:
@@ -126,7 +127,7 @@ QVariant CardCellModel::data(const QModelIndex& index, int role) const
     case FeedbackIsWarningRole:
         return kind && CardCell::overlay(*kind).isWarning;
     case IsHighlightedRole:
-        return (kind && *kind == CardCopyFeedback::Kind::copied) || ordinal > 0;
+        return kindValue == int(CardCopyFeedback::Kind::copied) || ordinal > 0;
     case ShortcutNumberRole:
         return index.row() < shortcutSlots ? index.row() + 1 : 0;
     case AccessibleNameRole:

@@ -21,6 +21,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 xclip xdotool x11-xkb-utils
   # a keychain (Secret Service) for the sign-in scenarios
   gnome-keyring
+  # a window manager and the programs auto-paste is proven against: a GTK field, xterm and
+  # a VTE terminal
+  openbox x11-utils zenity xterm lxterminal
 )
 
 # `install-deps.sh --only PACKAGE...` installs just those (the fuzz build's extras).

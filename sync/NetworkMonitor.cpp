@@ -8,23 +8,16 @@
 
 namespace pinora {
 
-namespace {
-
-// Only a path to the internet reaches the backend; a state the backend cannot tell counts
-// as usable, like having no backend at all.
-bool isUsable(QNetworkInformation::Reachability reachability)
+// Only "no network at all" holds sync back. NetworkManager rates a network "limited" or
+// "local" when its own connectivity check fails, which it also does with the check
+// switched off, behind a captive portal or where the backend sits on the intranet; the
+// requests themselves tell whether the backend is reached.
+bool NetworkPathSource::isUsable(QNetworkInformation::Reachability reachability)
 {
-    switch (reachability) {
-    case QNetworkInformation::Reachability::Online:
-    case QNetworkInformation::Reachability::Unknown:
-        return true;
-    case QNetworkInformation::Reachability::Disconnected:
-    case QNetworkInformation::Reachability::Local:
-    case QNetworkInformation::Reachability::Site:
-        return false;
-    }
-    return true;
+    return reachability != QNetworkInformation::Reachability::Disconnected;
 }
+
+namespace {
 
 class SystemPathSource final : public NetworkPathSource {
 public:
@@ -40,9 +33,9 @@ public:
         }
         QObject::connect(information, &QNetworkInformation::reachabilityChanged, context,
                          [update](QNetworkInformation::Reachability reachability) {
-                             update(isUsable(reachability));
+                             update(NetworkPathSource::isUsable(reachability));
                          });
-        update(isUsable(information->reachability()));
+        update(NetworkPathSource::isUsable(information->reachability()));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "ReachabilityReporting.h"
 
 #include <QList>
+#include <QNetworkInformation>
 #include <QObject>
 
 #include <functional>
@@ -22,6 +23,9 @@ public:
     // The system's network information. Without a backend for it the network counts as
     // usable, so sync is never held back by what cannot be known.
     static std::unique_ptr<NetworkPathSource> system();
+
+    // Whether the system's rating of the network lets sync try the backend.
+    static bool isUsable(QNetworkInformation::Reachability reachability);
 };
 
 // The network usability the sync engine goes by. It starts as online, so a first report

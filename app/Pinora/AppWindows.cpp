@@ -13,6 +13,7 @@
 #include "Log.h"
 #include "MaintenanceNotice.h"
 #include "RootScreen.h"
+#include "ShortcutStore.h"
 #include "SyncEngine.h"
 #include "SyncEngineState.h"
 #include "WidgetReloadScheduler.h"
@@ -85,6 +86,7 @@ void AppWindows::provideHomeEnvironment()
     home.actions = m_scenes.actions();
     home.rootScreen = m_rootScreen.get();
     home.deepLinks = m_deepLinks.get();
+    home.shortcuts = m_shortcuts.data();
     // Once the program makes a sync engine, the home screen's sync button and manual sync
     // work through it; until then they show the signed-out state.
     home.syncEngine = qobject_cast<SyncEngineState*>(services->sync());
@@ -133,6 +135,13 @@ void AppWindows::setMainMenu(QObject* commands)
 {
     if (m_mainWindow)
         m_mainWindow->setProperty("mainMenu", QVariant::fromValue(commands));
+}
+
+void AppWindows::setShortcuts(ShortcutStore* shortcuts)
+{
+    m_shortcuts = shortcuts;
+    if (m_homeEnvironment)
+        m_homeEnvironment->setShortcuts(shortcuts);
 }
 
 bool AppWindows::isMainWindowShown() const

@@ -196,8 +196,7 @@ void CardGrid::rebuild()
 
 bool CardGrid::swatchLabelIsWhite(const QColor& color, bool dark)
 {
-    return ColorSwatch::contrastColor(color, ColorSwatch::paper(dark)) ==
-           ColorSwatch::LabelColor::white;
+    return ColorSwatch::labelIsWhite(color, dark);
 }
 
 QList<QUuid> CardGrid::shownIDs() const

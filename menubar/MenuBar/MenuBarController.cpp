@@ -204,9 +204,10 @@ void MenuBarController::install()
 
     if (m_window) {
         m_window->installEventFilter(this);
-        // The panel grows with its cards and notices after it is shown; it stays on screen.
+        // The panel grows with its cards and notices, also while it is being shown; it
+        // stays on screen.
         auto keepOnScreen = [self] {
-            if (self && self->isPanelShown())
+            if (self && self->m_panelAnchor.isValid())
                 self->placePanel(self->m_panelAnchor);
         };
         connect(m_window, &QWindow::heightChanged, this, keepOnScreen);
@@ -427,6 +428,7 @@ bool MenuBarController::pinoraIsActive() const
 void MenuBarController::hidePanel(Trigger trigger)
 {
     const bool active = pinoraIsActive();
+    m_panelAnchor = QRect();
     m_window->hide();
     const std::optional<ActiveWindow> target = m_focusReturn.resolveClose(trigger, active);
     m_copyGate.setPanelShown(false);

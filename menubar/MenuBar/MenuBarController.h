@@ -147,7 +147,8 @@ private:
     // When the panel last closed by losing the focus: a tray click that took the focus
     // away closes the panel rather than opening it again.
     qint64 m_lostFocusAt = -1;
-    // What the shown panel was placed by; a panel that grows is placed again by it.
+    // What the shown panel was placed by, invalid while it is hidden; a panel that grows
+    // is placed again by it.
     QRect m_panelAnchor;
     std::optional<std::pair<quint32, int>> m_registeredHotKey;
 };

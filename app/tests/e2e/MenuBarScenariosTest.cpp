@@ -158,9 +158,16 @@ protected:
 
     ~TrayPanel() override
     {
-        for (QProcess* process : {&textWindow, &windowManager}) {
-            process->kill();
-            process->waitForFinished();
+        textWindow.kill();
+        textWindow.waitForFinished();
+        if (windowManager.state() == QProcess::Running) {
+            windowManager.terminate();
+            windowManager.waitForFinished();
+            // The next scenario on this X server has no window manager: programs that still
+            // read the root's window-manager hints would ask a manager that is gone.
+            for (const char* hint : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK",
+                                     "_NET_ACTIVE_WINDOW"})
+                run("xprop", {"-root", "-remove", hint});
         }
     }
 
@@ -326,42 +333,43 @@ TEST_F(TrayPanel, TheChosenCardLandsInAGtkFieldAndInTerminals)
     }
 }
 
-// The panel opened by the hot key sits wholly on the screen wherever the pointer is, also
-// once its cards have made it tall.
+// The panel opened by the hot key low on the screen sits wholly on it, also when it grows
+// while open: cards pasted into it make it taller. (The placement for every corner and
+// screen is a table of the placement function.)
 TEST_F(TrayPanel, ThePanelStaysOnTheScreenWhereverThePointerIs)
 {
     startWith(false, false);
-    run("xdotool", {"windowfocus", "--sync", window});
+    const QRect screen(0, 0, 1280, 800);
+    // Where the shown panel is, once it is wholly on the screen; its last frame otherwise.
+    const auto onScreen = [&](QRect* frame) {
+        const auto id = run("xdotool", {"search", "--onlyvisible", "--name", panelTitle});
+        if (!id || id->isEmpty())
+            return false;
+        return Session::waitUntil(
+            [&] {
+                *frame = user.windowGeometry(id->split('\n').first());
+                return frame->height() > 0 && screen.contains(*frame);
+            },
+            5000);
+    };
+    run("xdotool", {"mousemove", "640", "790"});
     pressHotKey();
     ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
+    QRect frame;
+    EXPECT_TRUE(onScreen(&frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                  << frame.height();
+    const int emptyHeight = frame.height();
     for (int i = 1; i <= 4; ++i) {
         const QString text = QStringLiteral("card %1 to make the panel tall").arg(i);
         setClipboard(text);
         run("xdotool", {"key", "ctrl+shift+v"});
         ASSERT_TRUE(Session::waitUntil([&] { return storedCards(text) == 1; }, 15000));
     }
-    run("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(panelShown(false));
-
-    const QRect screen(0, 0, 1280, 800);
-    for (const QPoint pointer : {QPoint(640, 790), QPoint(1275, 795), QPoint(3, 3), QPoint(1275, 3)}) {
-        run("xdotool", {"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
-        pressHotKey();
-        ASSERT_TRUE(panelShown(true));
-        const auto id = run("xdotool", {"search", "--onlyvisible", "--name", panelTitle});
-        ASSERT_TRUE(id && !id->isEmpty());
-        QRect frame;
-        EXPECT_TRUE(Session::waitUntil(
-            [&] {
-                frame = user.windowGeometry(id->split('\n').first());
-                return frame.height() > 300 && screen.contains(frame);
-            },
-            5000))
-            << pointer.x() << "," << pointer.y() << ": " << frame.x() << "," << frame.y() << " "
-            << frame.width() << "x" << frame.height();
-        run("xdotool", {"key", "Escape"});
-        ASSERT_TRUE(panelShown(false));
-    }
+    EXPECT_TRUE(Session::waitUntil(
+        [&] { return onScreen(&frame) && frame.height() > emptyHeight; }, 15000))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    if (const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR"); !dir.isEmpty())
+        user.screenshot().save(QDir(dir).filePath("panel-low-on-screen.png"));
 }
 
 TEST_F(TrayPanel, TheHotKeyWorksWithNumLockOn)
@@ -413,6 +421,9 @@ TEST_F(TrayPanel, ACardDraggedOntoAnotherTakesItsPlace)
     groupPrefs.close();
     startWith(true, true);
     run("xdotool", {"windowfocus", "--sync", window});
+    // With room below the pointer the panel grows downwards in place; low on the screen it
+    // would move up as it grows, under the drag's feet.
+    run("xdotool", {"mousemove", "200", "100"});
     pressHotKey();
     ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
     // The first capture lays out the starter folders, and the card joins the first.

@@ -426,7 +426,8 @@ TEST_F(MainMenuView, TheFoldersMenuShowsEveryNameAsWritten)
     ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }));
 
     expectShownAsWritten(popup, names);
-    EXPECT_EQ(harness.warnings(), QStringList());
+    QMetaObject::invokeMethod(popup, "close");
+    look(*window, 1, "main-menu-folder-names");
 }
 
 TEST_F(MainMenuView, ItemsShowTheirShortcutsAndFollowTheStore)

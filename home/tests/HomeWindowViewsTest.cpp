@@ -8,6 +8,7 @@
 #include "ManageFolders.h"
 #include "ManualSyncFlow.h"
 #include "QmlHarness.h"
+#include "ScreenReader.h"
 #include "SyncStatusButtonModel.h"
 #include "support/ViewWindow.h"
 
@@ -141,6 +142,24 @@ TEST_F(HomeWindowViewsTest, CtrlCCopiesThePickedCardsInPickOrder)
     QTest::keyClick(&window->window(), Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->selection()->isActive(); }, 5000));
     EXPECT_EQ(pasteboard.plainText(), QStringLiteral("bravo\nalpha"));
+    expectNoWarnings();
+}
+
+// What the card shows after a copy is also said to screen readers.
+TEST_F(HomeWindowViewsTest, ACopiedCardIsSpokenToScreenReaders)
+{
+    auto inbox = addFolder("Inbox", 0);
+    addCard(inbox, "alpha");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cards.grid"); }, 5000));
+    window->window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->window()));
+    QSignalSpy spoken(ScreenReader::instance(), &ScreenReader::announcementRequested);
+
+    QTest::keyClick(&window->window(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard.plainText() == QStringLiteral("alpha"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spoken.isEmpty(); }));
+    EXPECT_FALSE(spoken.first().first().toString().isEmpty());
     expectNoWarnings();
 }
 

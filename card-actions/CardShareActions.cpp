@@ -7,6 +7,7 @@
 #include "ClipCard.h"
 #include "ClipPreview.h"
 #include "DesktopShare.h"
+#include "HTMLPlainText.h"
 #include "PasteboardWriter.h"
 #include "UniformType.h"
 
@@ -55,7 +56,8 @@ struct ShareFile {
 };
 
 // An image or file card's bytes go through the copy feedback, which shows the wait on the
-// card; text leaves as a file of its own kind, HTML for rich text and plain text otherwise.
+// card; text leaves as a plain-text file. Rich text too leaves as its plain text: the HTML
+// was copied from anywhere, and a browser opening it from a file would run its scripts.
 QCoro::Task<ShareFile> makeShareFile(std::shared_ptr<ClipCard> card, Services services)
 {
     if (card->hasBinaryContent()) {
@@ -69,10 +71,15 @@ QCoro::Task<ShareFile> makeShareFile(std::shared_ptr<ClipCard> card, Services se
             feedback->kindForCard(card->id()) == CardCopyFeedback::Kind::shareFailed;
         co_return ShareFile{std::move(path), failedOnCard};
     }
-    const CardFileShare file(*card);
-    auto writing =
-        ClipboardCapture::inBackground([file, bytes = card->content().toUtf8(),
-                                        root = services.root] { return file.write(bytes, root); });
+    const bool rich = card->type() == ClipType::richText;
+    const CardFileShare file =
+        rich ? CardFileShare(card->id(), CardFileShare::fileNameFor(card->title(), QStringLiteral("txt")))
+             : CardFileShare(*card);
+    auto writing = ClipboardCapture::inBackground(
+        [file, rich, content = card->content(), root = services.root] {
+            const QString text = rich ? HTMLPlainText::plainText(content) : content;
+            return file.write(text.toUtf8(), root);
+        });
     Result<QString> written = co_await writing;
     if (!written.ok())
         co_return ShareFile{};

@@ -39,4 +39,9 @@ QColor paper(bool dark)
     return dark ? QColor(0x17, 0x2A, 0x36) : QColor(Qt::white);
 }
 
+bool labelIsWhite(const QColor& color, bool dark)
+{
+    return contrastColor(color, paper(dark)) == LabelColor::white;
+}
+
 } // namespace pinora::ColorSwatch

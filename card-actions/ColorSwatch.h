@@ -18,4 +18,7 @@ LabelColor contrastColor(const QColor& color, const QColor& background);
 // The card paper: white in the light appearance, #172A36 in the dark one.
 QColor paper(bool dark);
 
+// Whether a swatch of `color` on the card paper of the appearance takes a white label.
+bool labelIsWhite(const QColor& color, bool dark);
+
 } // namespace pinora::ColorSwatch

@@ -23,6 +23,9 @@ packages=(
   python3
   # a keychain (Secret Service) for the sign-in scenarios
   gnome-keyring
+  # a window manager and the programs auto-paste is proven against: a GTK field, xterm and
+  # a VTE terminal
+  openbox x11-utils zenity xterm lxterminal
 )
 
 # `install-deps.sh --only PACKAGE...` installs just those (the fuzz build's extras).

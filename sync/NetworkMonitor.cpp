@@ -8,6 +8,15 @@
 
 namespace pinora {
 
+// Only "no network at all" holds sync back. NetworkManager rates a network "limited" or
+// "local" when its own connectivity check fails, which it also does with the check
+// switched off, behind a captive portal or where the backend sits on the intranet; the
+// requests themselves tell whether the backend is reached.
+bool NetworkPathSource::isUsable(QNetworkInformation::Reachability reachability)
+{
+    return reachability != QNetworkInformation::Reachability::Disconnected;
+}
+
 namespace {
 
 class SystemPathSource final : public NetworkPathSource {
@@ -35,20 +44,6 @@ public:
 std::unique_ptr<NetworkPathSource> NetworkPathSource::system()
 {
     return std::make_unique<SystemPathSource>();
-}
-
-bool NetworkPathSource::isUsable(QNetworkInformation::Reachability reachability)
-{
-    switch (reachability) {
-    case QNetworkInformation::Reachability::Online:
-    case QNetworkInformation::Reachability::Unknown:
-        return true;
-    case QNetworkInformation::Reachability::Disconnected:
-    case QNetworkInformation::Reachability::Local:
-    case QNetworkInformation::Reachability::Site:
-        return false;
-    }
-    return true;
 }
 
 NetworkMonitor::NetworkMonitor(std::unique_ptr<NetworkPathSource> source, QObject* parent)

@@ -24,8 +24,7 @@ public:
     // usable, so sync is never held back by what cannot be known.
     static std::unique_ptr<NetworkPathSource> system();
 
-    // Only a path to the internet reaches the backend; a state the system cannot tell
-    // counts as usable, like having no network information at all.
+    // Whether the system's rating of the network lets sync try the backend.
     static bool isUsable(QNetworkInformation::Reachability reachability);
 };
 

@@ -13,6 +13,7 @@
 #include "Log.h"
 #include "MaintenanceNotice.h"
 #include "RootScreen.h"
+#include "ShortcutStore.h"
 #include "SyncEngine.h"
 #include "SyncEngineState.h"
 #include "WidgetReloadScheduler.h"
@@ -91,6 +92,7 @@ void AppWindows::provideHomeEnvironment()
     home.actions = m_scenes.actions();
     home.rootScreen = m_rootScreen.get();
     home.deepLinks = m_deepLinks.get();
+    home.shortcuts = m_shortcuts.data();
     // Once the program makes a sync engine, the home screen's sync button and manual sync
     // work through it; until then they show the signed-out state.
     home.syncEngine = qobject_cast<SyncEngineState*>(services->sync());
@@ -182,6 +184,13 @@ void AppWindows::setUpdater(QObject* updater)
 {
     if (m_mainWindow)
         m_mainWindow->setProperty("updater", QVariant::fromValue(updater));
+}
+
+void AppWindows::setShortcuts(ShortcutStore* shortcuts)
+{
+    m_shortcuts = shortcuts;
+    if (m_homeEnvironment)
+        m_homeEnvironment->setShortcuts(shortcuts);
 }
 
 bool AppWindows::isMainWindowShown() const

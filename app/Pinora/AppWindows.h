@@ -18,6 +18,7 @@ class AppScenes;
 class DeepLinkRouter;
 class HomeEnvironment;
 class Pasteboard;
+class ShortcutStore;
 class RootScreenSelector;
 
 // The program's windows and tray icon over the scene graph: the main window "main" with
@@ -40,6 +41,9 @@ public:
     void setTrayShown(bool shown);
     // The commands of the window's menu bar; none while the store is closed.
     void setMainMenu(QObject* commands);
+    // The tray's shortcut store, for the card shortcuts and tips of the window; null when
+    // the tray goes.
+    void setShortcuts(ShortcutStore* shortcuts);
     // Visible or minimised: its home screen keeps the folder list of the menu current.
     bool isMainWindowShown() const;
     // What opens the settings window (its `open(pane)`); none leaves the window without.
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<Pasteboard> m_pasteboard;
     std::unique_ptr<RootScreenSelector> m_rootScreen;
     std::unique_ptr<HomeEnvironment> m_homeEnvironment;
+    QPointer<ShortcutStore> m_shortcuts;
     // Card links wait here for the home screen, also while the store is still closed.
     std::unique_ptr<DeepLinkRouter> m_deepLinks;
 };

@@ -64,6 +64,7 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
     m_keyboard = std::make_unique<X11Keyboard>();
     m_layout = std::make_unique<KeyboardLayout>(m_keyboard.get());
     m_shortcuts = std::make_unique<ShortcutStore>(&standard, m_layout.get());
+    m_windows.setShortcuts(m_shortcuts.get());
     m_pasteboard = std::make_unique<X11Pasteboard>();
     m_desktop = std::make_unique<X11AutoPaste>(AutoPasteConsentStore{
         [&standard] { return standard.boolValue(consentKey).value_or(false); },
@@ -144,6 +145,7 @@ TrayPanel::~TrayPanel()
 {
     m_windows.setUpdater(nullptr);
     m_windows.setMainMenu(nullptr);
+    m_windows.setShortcuts(nullptr);
     m_commands.reset();
     m_controller.reset();
     m_syncState.reset();

@@ -137,6 +137,27 @@ TEST_F(CardShare, EachWayTakesATextCardsFileWhereAsked)
     EXPECT_FALSE(CardShareActions::wayNamed(u"print").has_value());
 }
 
+// Opening a shared rich-text card must never hand its HTML to a browser, which would run
+// the page's scripts from a local file: it leaves as its plain text, in a text file.
+TEST_F(CardShare, RichTextLeavesAsItsPlainTextInATextFile)
+{
+    auto card = addCard("<html><head><script>alert(1)</script></head><body><p>Hello "
+                        "<b>there</b></p><img src=\"x\" onerror=\"alert(2)\"></body></html>",
+                        ClipType::richText, inbox, "Page");
+    card->setCanonicalUTI("public.html");
+    card->setCanonicalMime("text/html");
+    ASSERT_TRUE(context->save().ok());
+    const CardShareActions::Services services{&feedback, &board, root};
+
+    const auto exported = await(CardShareActions::share(card, Way::exportFile, services));
+    ASSERT_TRUE(exported.exportFile.has_value());
+    EXPECT_EQ(QFileInfo(*exported.exportFile).fileName(), "Page.txt");
+    const QByteArray written = read(*exported.exportFile);
+    EXPECT_TRUE(written.contains("Hello there")) << written.constData();
+    EXPECT_FALSE(written.contains("<")) << written.constData();
+    EXPECT_FALSE(written.contains("alert")) << written.constData();
+}
+
 TEST_F(CardShare, AFailureSaysWhetherTheCardAlreadyShowsIt)
 {
     // The image's bytes never come: the card shows shareFailed, the caller need not.

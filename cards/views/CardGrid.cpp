@@ -207,8 +207,7 @@ QString CardGrid::keyAction(int key, int modifiers)
 
 bool CardGrid::swatchLabelIsWhite(const QColor& color, bool dark)
 {
-    return ColorSwatch::contrastColor(color, ColorSwatch::paper(dark)) ==
-           ColorSwatch::LabelColor::white;
+    return ColorSwatch::labelIsWhite(color, dark);
 }
 
 QList<QUuid> CardGrid::shownIDs() const

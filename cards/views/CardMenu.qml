@@ -83,7 +83,7 @@ Menu {
 
     Component {
         id: action
-        MenuItem {
+        PlainMenuItem {
             property var entry
             objectName: entry.objectName
             text: root.literal(entry.title)
@@ -115,7 +115,7 @@ Menu {
             }
             Repeater {
                 model: folders.targets
-                delegate: MenuItem {
+                delegate: PlainMenuItem {
                     required property var modelData
                     text: root.literal(modelData.name)
                     icon.source: "qrc:/qt/qml/Pinora/DesignSystem/icons/folder-fill.svg"

@@ -19,6 +19,19 @@ CardsEnvironment::CardsEnvironment(Services services, QObject* parent)
                 &CardsEnvironment::cardSlotsChanged);
 }
 
+void CardsEnvironment::setShortcuts(ShortcutStore* shortcuts)
+{
+    if (m_services.shortcuts == shortcuts)
+        return;
+    if (m_services.shortcuts)
+        disconnect(m_services.shortcuts, nullptr, this, nullptr);
+    m_services.shortcuts = shortcuts;
+    if (shortcuts)
+        connect(shortcuts, &ShortcutStore::overridesChanged, this,
+                &CardsEnvironment::cardSlotsChanged);
+    emit cardSlotsChanged();
+}
+
 const ImageStore& CardsEnvironment::images() const
 {
     return m_services.assets->store();
@@ -59,6 +72,11 @@ void CardsEnvironment::requestSync() const
 QObject* CardsEnvironment::copyFeedbackObject() const
 {
     return m_services.copyFeedback;
+}
+
+QObject* CardsEnvironment::shortcutsObject() const
+{
+    return m_services.shortcuts;
 }
 
 } // namespace pinora

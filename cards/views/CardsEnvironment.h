@@ -36,6 +36,8 @@ class CardsEnvironment : public QObject {
     // them ("Ctrl+").
     Q_PROPERTY(int cardSlotModifiers READ cardSlotModifiers NOTIFY cardSlotsChanged)
     Q_PROPERTY(QString cardSlotPrefix READ cardSlotPrefix NOTIFY cardSlotsChanged)
+    // The shortcut store, for the tips that name a shortcut; null when there is none.
+    Q_PROPERTY(QObject* shortcuts READ shortcutsObject NOTIFY cardSlotsChanged)
 
 public:
     struct Services {
@@ -69,6 +71,9 @@ public:
     int cardSlotModifiers() const;
     QString cardSlotPrefix() const;
 
+    // The program's shortcut store comes with the tray, possibly after the window's content.
+    void setShortcuts(ShortcutStore* shortcuts);
+
     // The key sequence of card shortcut `number` (1 to 9), in Qt's portable text.
     Q_INVOKABLE QString cardSlotSequence(int number) const;
 
@@ -80,6 +85,7 @@ signals:
 
 private:
     QObject* copyFeedbackObject() const;
+    QObject* shortcutsObject() const;
 
     Services m_services;
 };

@@ -23,7 +23,8 @@ Item {
     // at when it is built again for the same scope.
     property var scrollMemory: null
     // How the bubble above the cards is drawn: given `content` ("selection" or "hint"),
-    // `count` (picks) and `hint`, and emitting `tapped()`.
+    // `count` (picks), `hint` and `shortcuts` (the store the tips name keys from), and
+    // emitting `tapped()`.
     property Component bubble: Component { GridHintBubble {} }
     // Made inside every cell over its card, with `cardID` and `index` set (the drag and
     // drop of a cell goes here), and behind the cells (the drop between cards goes here).
@@ -171,6 +172,7 @@ Item {
                     item.content = Qt.binding(() => root.header)
                     item.count = Qt.binding(() => root.environment.selection.count)
                     item.hint = Qt.binding(() => root.hint)
+                    item.shortcuts = Qt.binding(() => root.environment.shortcuts)
                     item.tapped.connect(() => { if (root.header === "hint") root.hintTap() })
                 }
             }
@@ -245,6 +247,8 @@ Item {
         delegate: Item {
             required property int index
             Shortcut {
+                // A grid hidden under the search results copies nothing the user cannot see.
+                enabled: root.visible
                 // Read through the prefix too, so a change of the modifiers rebinds the keys.
                 sequence: root.environment.cardSlotPrefix, root.environment.cardSlotSequence(index + 1)
                 onActivated: grid.copyShortcut(index)

@@ -2,6 +2,7 @@
 
 #include "CardGrid.h"
 #include "CardsEnvironment.h"
+#include "FeatureAdoption.h"
 #include "L10n.h"
 #include "ToastCenter.h"
 
@@ -45,8 +46,10 @@ void GridReorder::rebuild()
         m_controller = std::make_unique<CardReorderController>(environment->context(), rows);
         m_controller->setImages(&environment->images());
         m_controller->setExportRoot(environment->shareRoot());
-        connect(m_controller.get(), &CardReorderController::reordered, environment,
-                &CardsEnvironment::requestSync);
+        connect(m_controller.get(), &CardReorderController::reordered, environment, [environment] {
+            FeatureAdoption::record(FeatureAdoption::Milestone::reorder);
+            environment->requestSync();
+        });
         connect(m_controller.get(), &CardReorderController::reorderFailed, environment,
                 [environment] {
                     environment->toast()->show(l10n::text(QStringLiteral("common.saveFailed")),

@@ -43,7 +43,7 @@ Menu {
     }
     Component {
         id: manage
-        MenuItem {
+        PlainMenuItem {
             required property var entry
             objectName: entry.objectName
             text: entry.name

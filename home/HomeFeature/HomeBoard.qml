@@ -57,6 +57,7 @@ Item {
             sourceComponent: CardsListView {
                 environment: root.home.cardsEnvironment
                 scope: root.home.gridScope
+                scrollMemory: root.home.scrollMemory
                 onEdit: cardID => root.home.beginEditing(cardID)
                 hint: root.home.hints ? root.home.hints.hint : ""
                 onHintTap: root.home.openHintDestination()

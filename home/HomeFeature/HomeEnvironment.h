@@ -15,6 +15,7 @@ class DefaultsSuite;
 class DeepLinkRouter;
 class ModelContext;
 class Pasteboard;
+class ShortcutStore;
 class SyncEngineState;
 
 // What the program hands down to the main window's content while the store is open: the
@@ -48,6 +49,8 @@ public:
         std::function<void()> reloadWidgets{};
         // The app-group suite, where the window keeps its folder; tests give their own.
         DefaultsSuite* appGroupDefaults = nullptr;
+        // The program's shortcut store (not owned); absent: the default shortcuts.
+        ShortcutStore* shortcuts = nullptr;
     };
 
     explicit HomeEnvironment(Services services, QObject* parent = nullptr)
@@ -56,6 +59,15 @@ public:
     }
 
     const Services& services() const { return m_services; }
+
+    // The shortcut store comes and goes with the tray, which the program makes after this.
+    void setShortcuts(ShortcutStore* shortcuts)
+    {
+        if (m_services.shortcuts == shortcuts)
+            return;
+        m_services.shortcuts = shortcuts;
+        emit shortcutsChanged();
+    }
     RootScreenSelector* rootScreen() const { return m_services.rootScreen; }
 
     // The home screen wants the user signed in; the window presents the login sheet.
@@ -69,6 +81,7 @@ signals:
     void signInClosed();
     // Someone signed in or out: currentUserID answers differently from now on.
     void accountChanged();
+    void shortcutsChanged();
 
 private:
     Services m_services;

@@ -32,6 +32,7 @@
 #include "PasteFlow.h"
 #include "Pasteboard.h"
 #include "SaveNotifications.h"
+#include "ScreenReader.h"
 #include "SearchResultsModel.h"
 #include "SelectionActions.h"
 #include "ShareExports.h"
@@ -122,6 +123,9 @@ void HomeScreen::build()
 
     m_copyFeedback = std::make_unique<CardCopyFeedback>(env.pasteboard, env.images,
                                                         ImageTextRecognition::defaultRecognizer());
+    // What the card's overlay shows ("Copied", "Text copied"), said to screen readers too.
+    connect(m_copyFeedback.get(), &CardCopyFeedback::announced, this,
+            [](const QString& text) { ScreenReader::announce(text); });
     DefaultsSuite& group = env.appGroupDefaults ? *env.appGroupDefaults : AppGroup::defaults();
     m_folderSelection =
         FolderSelectionModel::initMainWindow(&group, SmartFolderVisibility::storedRaw(group));
@@ -184,7 +188,12 @@ void HomeScreen::build()
             home->syncIfEnabled();
     };
     cards.shareRoot = ShareExports::root();
+    cards.shortcuts = env.shortcuts;
     m_cardsEnvironment = std::make_unique<CardsEnvironment>(cards);
+    connect(m_environment, &HomeEnvironment::shortcutsChanged, m_cardsEnvironment.get(),
+            [cardsEnvironment = m_cardsEnvironment.get(), environment = m_environment] {
+                cardsEnvironment->setShortcuts(environment->services().shortcuts);
+            });
 
     buildSync(*m_environment);
     m_selectionActions = std::make_unique<SelectionActions>(SelectionActions::Services{
@@ -444,6 +453,7 @@ void HomeScreen::followScope()
     if (scope == m_shownScope)
         return;
     m_shownScope = scope;
+    m_scrollMemory->forget();
     logScope();
     emit scopeChanged();
 }

@@ -11,6 +11,7 @@
 
 #include "CardSelection.h"
 #include "CardsEnvironment.h"
+#include "CardsScrollMemory.h"
 #include "ContentDrop.h"
 
 #include <QList>
@@ -100,6 +101,9 @@ class HomeScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(
         bool showImagePicker READ showImagePicker WRITE setShowImagePicker NOTIFY sheetsChanged)
     Q_PROPERTY(bool isDropEnabled READ isDropEnabled NOTIFY dropEnabledChanged)
+    // Where the window's grid was left, for a grid built again for the same scope (after a
+    // search, say); forgotten whenever another folder or smart folder is shown.
+    Q_PROPERTY(QObject* scrollMemory READ scrollMemory CONSTANT)
 
 public:
     // What keeps a drop out: each condition must hold for the window to take it.
@@ -143,6 +147,7 @@ public:
     SelectionActions* selectionActions() const { return m_selectionActions.get(); }
     ManualSyncFlow* syncFlow() const { return m_syncFlow.get(); }
     DailyHintModel* hints() const { return m_hints.get(); }
+    CardsScrollMemory* scrollMemory() const { return m_scrollMemory.get(); }
     QObject* cardSearchObject() const;
     HomeViewModel* viewModel() const { return m_home.get(); }
     FolderSelectionModel* folderSelection() const { return m_folderSelection.get(); }
@@ -270,6 +275,7 @@ private:
     QPointer<HomeEnvironment> m_environment;
     bool m_completed = false;
     std::unique_ptr<ToastCenter> m_toast;
+    std::unique_ptr<CardsScrollMemory> m_scrollMemory = std::make_unique<CardsScrollMemory>();
     std::unique_ptr<CardCopyFeedback> m_copyFeedback;
     std::unique_ptr<FolderSelectionModel> m_folderSelection;
     std::unique_ptr<HomeViewModel> m_home;

@@ -106,11 +106,17 @@ FocusScope {
         onActivated: screen.handleSearchKey(Qt.Key_F, Qt.ControlModifier, root.sheetShown)
     }
 
-    // Ctrl+V in the window, unless a focused field pastes into itself.
+    // Ctrl+V in the window, unless a focused field pastes into itself; while cards are
+    // picked, Ctrl+C copies them together, as the selection bar's Copy does.
     WindowPasteResponder {
+        objectName: "home.pasteResponder"
+        readonly property bool picking: screen.selection !== null && screen.selection.isActive
         // While cards are being picked, Ctrl+V does nothing here.
-        canPaste: !root.sheetShown && screen.selection !== null && !screen.selection.isActive
+        canPaste: !root.sheetShown && screen.selection !== null && !picking
+        canCopy: !root.sheetShown && picking && screen.selection.count > 0
+                 && screen.selectionActions !== null
         onPasteRequested: screen.paste()
+        onCopyRequested: screen.selectionActions.copy()
     }
 
     Dialog {

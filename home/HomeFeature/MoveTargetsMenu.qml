@@ -36,7 +36,7 @@ Menu {
     }
     Component {
         id: row
-        MenuItem {
+        PlainMenuItem {
             required property var target
             objectName: target.objectName
             // Shown verbatim: a "&" in a folder name is no mnemonic.

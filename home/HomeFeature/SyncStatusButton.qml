@@ -68,9 +68,12 @@ Item {
             }
         }
 
-        ToolTip.visible: hovered && !details.visible
-        ToolTip.delay: 600
-        ToolTip.text: model.tooltip
+        PlainToolTip {
+            objectName: "syncStatus.tooltip"
+            visible: button.hovered && !details.visible
+            delay: 600
+            text: model.tooltip
+        }
 
         Accessible.name: model.label
         // Qt's accessibility has no separate value for a button: the state, then the hint.

@@ -8,6 +8,7 @@
 #include "ManageFolders.h"
 #include "ManualSyncFlow.h"
 #include "QmlHarness.h"
+#include "ScreenReader.h"
 #include "SearchResultsModel.h"
 #include "SortKeys.h"
 #include "SyncStatusButtonModel.h"
@@ -48,6 +49,22 @@ protected:
         window = std::make_unique<ViewWindow>(harness, item());
         screen = view->property("home").value<HomeScreen*>();
         ASSERT_TRUE(screen);
+    }
+
+    // The search reads the store through a connection of its own: a store in a file, with
+    // a card for each text in its inbox.
+    void openOnDisk(DiskStore& disk, std::initializer_list<const char*> texts)
+    {
+        for (const char* text : texts) {
+            auto card =
+                ClipCard::make(QString(), QString::fromLatin1(text), ClipType::text, disk.inbox);
+            card->setFolderID(disk.inbox->id());
+            disk.context->insert(card);
+        }
+        ASSERT_TRUE(disk.context->save().ok());
+        HomeEnvironment::Services onDisk{*disk.context, assets, pasteboard};
+        onDisk.appGroupDefaults = &groupDefaults;
+        open(onDisk);
     }
 
     QQuickItem* item() const { return qobject_cast<QQuickItem*>(view.get()); }
@@ -121,6 +138,88 @@ TEST_F(HomeWindowViewsTest, TheSelectionBarStandsInForTheAddControlsAndCopiesInP
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->selection()->isActive(); }, 5000));
     EXPECT_EQ(pasteboard.plainText(), QStringLiteral("bravo\nalpha"));
     EXPECT_TRUE(shows("home.paste")) << "the add controls come back";
+    expectNoWarnings();
+}
+
+// Ctrl+C in the window copies the picked cards, as the selection bar's Copy does.
+TEST_F(HomeWindowViewsTest, CtrlCCopiesThePickedCardsInPickOrder)
+{
+    auto inbox = addFolder("Inbox", 0);
+    auto a = addCard(inbox, "alpha");
+    auto b = addCard(inbox, "bravo");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("home.paste"); }, 5000));
+    window->window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->window()));
+
+    screen->selection()->toggle(b->id());
+    screen->selection()->toggle(a->id());
+    QTest::keyClick(&window->window(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->selection()->isActive(); }, 5000));
+    EXPECT_EQ(pasteboard.plainText(), QStringLiteral("bravo\nalpha"));
+    expectNoWarnings();
+}
+
+// What the card shows after a copy is also said to screen readers.
+TEST_F(HomeWindowViewsTest, ACopiedCardIsSpokenToScreenReaders)
+{
+    auto inbox = addFolder("Inbox", 0);
+    addCard(inbox, "alpha");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cards.grid"); }, 5000));
+    window->window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->window()));
+    QSignalSpy spoken(ScreenReader::instance(), &ScreenReader::announcementRequested);
+
+    QTest::keyClick(&window->window(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard.plainText() == QStringLiteral("alpha"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spoken.isEmpty(); }));
+    EXPECT_FALSE(spoken.first().first().toString().isEmpty());
+    expectNoWarnings();
+}
+
+// The grid hidden under the search results keeps no keys: Ctrl+1 must not put a card the
+// user cannot see on the clipboard. Once the search ends, the key copies again.
+TEST_F(HomeWindowViewsTest, CardShortcutsRestWhileSearchResultsCoverTheGrid)
+{
+    DiskStore disk;
+    ASSERT_NO_FATAL_FAILURE(openOnDisk(disk, {"alpha one", "bravo"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cards.grid"); }, 5000));
+    window->window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->window()));
+
+    screen->setSearchPresented(true);
+    screen->setSearchText(QStringLiteral("alpha"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("search.results"); }, 5000));
+    const qint64 before = pasteboard.changeCount();
+    QTest::keyClick(&window->window(), Qt::Key_1, Qt::ControlModifier);
+
+    screen->setSearchText(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cards.grid"); }, 5000));
+    QTest::keyClick(&window->window(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard.plainText().has_value(); }, 5000));
+    // Copies land in the order the keys came: only the second key copied.
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+    expectNoWarnings();
+}
+
+// The home screen hands its scroll memory to the grid, and forgets the place when another
+// folder is shown.
+TEST_F(HomeWindowViewsTest, TheGridGetsTheScrollMemoryWhichAnotherFolderForgets)
+{
+    auto inbox = addFolder("Inbox", 0);
+    auto work = addFolder("Work", 1);
+    auto a = addCard(inbox, "alpha");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cards.grid"); }, 5000));
+    QObject* grid = find("home.grid")->property("item").value<QObject*>();
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(screen->scrollMemory());
+    EXPECT_EQ(grid->property("scrollMemory").value<QObject*>(), screen->scrollMemory());
+
+    screen->scrollMemory()->setAnchor(ScrollAnchor{CardScope::folder(inbox->id()), a->id(), 0, 0.5});
+    screen->selectScope(work->id().toString());
+    EXPECT_FALSE(screen->scrollMemory()->anchor().has_value());
     expectNoWarnings();
 }
 
@@ -222,18 +321,8 @@ TEST_F(HomeWindowViewsTest, WithoutAnAccountTheSyncButtonAsksForASignIn)
 
 TEST_F(HomeWindowViewsTest, SearchShowsTheResultsViewAndClearingItTheGridAgain)
 {
-    // The search reads the store through a connection of its own: a store in a file.
     DiskStore disk;
-    for (const char* text : {"alpha one", "bravo"}) {
-        auto card =
-            ClipCard::make(QString(), QString::fromLatin1(text), ClipType::text, disk.inbox);
-        card->setFolderID(disk.inbox->id());
-        disk.context->insert(card);
-    }
-    ASSERT_TRUE(disk.context->save().ok());
-    HomeEnvironment::Services onDisk{*disk.context, assets, pasteboard};
-    onDisk.appGroupDefaults = &groupDefaults;
-    open(onDisk);
+    ASSERT_NO_FATAL_FAILURE(openOnDisk(disk, {"alpha one", "bravo"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cards.grid"); }, 5000));
     QObject* grid = find("home.grid");
     ASSERT_TRUE(grid);

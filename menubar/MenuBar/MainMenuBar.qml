@@ -40,7 +40,7 @@ MenuBar {
     }
 
     // An item of one command, showing the user's shortcut for it.
-    component CommandItem: MainMenuItem {
+    component CommandItem: PlainMenuItem {
         id: item
         required property string command
         property bool available: true
@@ -89,7 +89,7 @@ MenuBar {
         }
         MenuSeparator {}
         // The way in on a desktop without a tray; the hot key itself belongs to the desktop.
-        MainMenuItem {
+        PlainMenuItem {
             objectName: "menu.menuBarPanel"
             text: L10n.text("shortcuts.action.menuBarPanel")
             shortcutText: root.shortcutTextOf("menuBarPanel")
@@ -132,7 +132,7 @@ MenuBar {
         MenuSeparator {}
         Instantiator {
             model: root.targets
-            delegate: MainMenuItem {
+            delegate: PlainMenuItem {
                 required property var modelData
                 required property int index
                 readonly property string slotText: index < 9 && root.commands.folderSlotPrefix.length > 0

@@ -86,8 +86,8 @@ Item {
                     text: root.cardPreview
                     textFormat: Text.PlainText
                     font: AppFont.caption
-                    color: (0.299 * swatch.code.r + 0.587 * swatch.code.g + 0.114 * swatch.code.b) > 0.6
-                           ? "black" : "white"
+                    objectName: "swatchLabel"
+                    color: root.panel.swatchLabelIsWhite(swatch.code, Theme.dark) ? "white" : "black"
                 }
             }
             Text {

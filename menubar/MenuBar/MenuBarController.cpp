@@ -15,6 +15,7 @@
 #include "MainWindowRoute.h"
 #include "MenuBarPanel.h"
 #include "MenuBarStatusMenu.h"
+#include "PanelPlacement.h"
 #include "Pasteboard.h"
 #include "ShortcutStore.h"
 #include "Theme.h"
@@ -201,8 +202,17 @@ void MenuBarController::install()
         delete made;
     }
 
-    if (m_window)
+    if (m_window) {
         m_window->installEventFilter(this);
+        // The panel grows with its cards and notices, also while it is being shown; it
+        // stays on screen.
+        auto keepOnScreen = [self] {
+            if (self && self->m_panelAnchor.isValid())
+                self->placePanel(self->m_panelAnchor);
+        };
+        connect(m_window, &QWindow::heightChanged, this, keepOnScreen);
+        connect(m_window, &QWindow::widthChanged, this, keepOnScreen);
+    }
 
     if (m_services.panel.shortcuts) {
         m_services.panel.shortcuts->registerGlobalShortcut = [self](const ShortcutCombo& combo) {
@@ -312,7 +322,8 @@ void MenuBarController::showPanel()
     m_dropHold.reset();
     m_lostFocusAt = -1;
     m_panel->appeared();
-    placePanel();
+    m_panelAnchor = panelAnchor();
+    placePanel(m_panelAnchor);
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
@@ -321,32 +332,27 @@ void MenuBarController::showPanel()
         onPanelShown();
 }
 
-void MenuBarController::placePanel()
+QRect MenuBarController::panelAnchor() const
 {
-    const QSize size = m_window->size();
-    QRect anchor = m_tray ? m_tray->geometry() : QRect();
-    QScreen* screen = nullptr;
-    if (anchor.isValid() && !anchor.isEmpty())
-        screen = QGuiApplication::screenAt(anchor.center());
-    if (!screen) {
-        const QPoint pointer = QCursor::pos();
-        anchor = QRect(pointer, QSize(1, 1));
-        screen = QGuiApplication::screenAt(pointer);
-    }
+    const QRect tray = m_tray ? m_tray->geometry() : QRect();
+    if (tray.isValid() && !tray.isEmpty() && QGuiApplication::screenAt(tray.center()))
+        return tray;
+    return QRect(QCursor::pos(), QSize(1, 1));
+}
+
+void MenuBarController::placePanel(const QRect& anchor)
+{
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
-    // Below the anchor when there is room, else above it; always inside the screen.
-    int x = anchor.center().x() - size.width() / 2;
-    int y = anchor.bottom() + 6;
-    if (y + size.height() > area.bottom())
-        y = anchor.top() - 6 - size.height();
-    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width()));
-    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - size.height()));
-    m_window->setScreen(screen);
-    m_window->setPosition(x, y);
+    const QRect frame =
+        PanelPlacement::frame(m_window->size(), anchor, screen->availableGeometry());
+    if (m_window->screen() != screen)
+        m_window->setScreen(screen);
+    if (m_window->geometry() != frame)
+        m_window->setGeometry(frame);
 }
 
 void MenuBarController::closePanel(Close mode)
@@ -422,6 +428,7 @@ bool MenuBarController::pinoraIsActive() const
 void MenuBarController::hidePanel(Trigger trigger)
 {
     const bool active = pinoraIsActive();
+    m_panelAnchor = QRect();
     m_window->hide();
     const std::optional<ActiveWindow> target = m_focusReturn.resolveClose(trigger, active);
     m_copyGate.setPanelShown(false);

@@ -121,7 +121,9 @@ signals:
 private:
     void applyTheme(QMenu& menu) const;
     void refreshStatusIcon();
-    void placePanel();
+    // The tray icon when the tray says where it is, else the pointer.
+    QRect panelAnchor() const;
+    void placePanel(const QRect& anchor);
     void hidePanel(MenuBarFocusReturn::Trigger trigger);
     void didClose(MenuBarFocusReturn::Trigger trigger);
     void activate(const std::optional<ActiveWindow>& window);
@@ -145,6 +147,9 @@ private:
     // When the panel last closed by losing the focus: a tray click that took the focus
     // away closes the panel rather than opening it again.
     qint64 m_lostFocusAt = -1;
+    // What the shown panel was placed by, invalid while it is hidden; a panel that grows
+    // is placed again by it.
+    QRect m_panelAnchor;
     std::optional<std::pair<quint32, int>> m_registeredHotKey;
 };
 

@@ -11,6 +11,7 @@
 #include "ClipQueries.h"
 #include "ClipTypeDisplay.h"
 #include "ClipboardCapture.h"
+#include "ColorSwatch.h"
 #include "DefaultsSuite.h"
 #include "ExtensionPreferences.h"
 #include "FeatureAdoption.h"
@@ -35,6 +36,7 @@
 #include "StarterFolders.h"
 
 #include <QDateTime>
+#include <QKeySequence>
 #include <QMimeData>
 
 #include <qcoro/qcorotimer.h>
@@ -295,6 +297,12 @@ void MenuBarPanel::appeared()
         });
     connect(m_pasteFlow.get(), &PasteFlow::busyChanged, this, &MenuBarPanel::pasteStateChanged);
     connect(m_pasteFlow.get(), &PasteFlow::promptChanged, this, &MenuBarPanel::pasteStateChanged);
+    // The question shows inline in the panel, where a screen reader would not notice it.
+    connect(m_pasteFlow.get(), &PasteFlow::promptChanged, this, [this] {
+        if (m_pasteFlow->hasPrompt())
+            emit announced(l10n::text(QStringLiteral("paste.duplicate.title")) + u' ' +
+                           m_pasteFlow->promptMessage());
+    });
     emit pasteStateChanged();
 }
 
@@ -429,6 +437,17 @@ QString MenuBarPanel::pasteSequence() const
     return sequence(int(ShortcutAction::pasteClipboard));
 }
 
+QStringList MenuBarPanel::standardPasteSequences() const
+{
+    const QKeySequence own(pasteSequence());
+    QStringList others;
+    for (const QKeySequence& standard : QKeySequence::keyBindings(QKeySequence::Paste)) {
+        if (standard != own)
+            others.append(standard.toString());
+    }
+    return others;
+}
+
 QString MenuBarPanel::nextFolderSequence() const
 {
     return sequence(int(ShortcutAction::nextFolder));
@@ -457,6 +476,11 @@ QColor MenuBarPanel::swatchColor(const QString& type, const QString& content)
     if (clipTypeFromRawValue(type) != ClipType::color)
         return Qt::transparent;
     return ClipTypeDisplay::color(content).value_or(QColor(Qt::transparent));
+}
+
+bool MenuBarPanel::swatchLabelIsWhite(const QColor& color, bool dark)
+{
+    return ColorSwatch::labelIsWhite(color, dark);
 }
 
 QString MenuBarPanel::idText(const QVariant& id)

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 #include <QVariantList>
@@ -68,6 +69,10 @@ class MenuBarPanel : public QObject {
     Q_PROPERTY(QString folderSlotSequence READ folderSlotSequence NOTIFY shortcutsChanged)
     Q_PROPERTY(QString folderSlotPrefix READ folderSlotPrefix NOTIFY shortcutsChanged)
     Q_PROPERTY(QString pasteSequence READ pasteSequence NOTIFY shortcutsChanged)
+    // The desktop's own paste keys (Ctrl+V, Shift+Insert) less the paste shortcut: two
+    // shortcuts on one key are ambiguous, and neither would fire.
+    Q_PROPERTY(QStringList standardPasteSequences READ standardPasteSequences NOTIFY
+                   shortcutsChanged)
     Q_PROPERTY(QString nextFolderSequence READ nextFolderSequence NOTIFY shortcutsChanged)
     Q_PROPERTY(QString previousFolderSequence READ previousFolderSequence NOTIFY shortcutsChanged)
 public:
@@ -138,6 +143,7 @@ public:
     // "Ctrl+Alt+" as the folder menu shows it beside the slot digits.
     QString folderSlotPrefix() const;
     QString pasteSequence() const;
+    QStringList standardPasteSequences() const;
     QString nextFolderSequence() const;
     QString previousFolderSequence() const;
 
@@ -147,6 +153,8 @@ public:
     Q_INVOKABLE QString thumbnailUrl(const QString& cardID, const QString& blobID) const;
     // The colour a colour card's code stands for; transparent for any other card or text.
     Q_INVOKABLE static QColor swatchColor(const QString& type, const QString& content);
+    // The grid's rule for the label on a colour swatch, so a colour reads alike in both.
+    Q_INVOKABLE static bool swatchLabelIsWhite(const QColor& color, bool dark);
     // A card id as the panel compares them.
     Q_INVOKABLE static QString idText(const QVariant& id);
     // The tint and badge symbol of a card type's raw value.

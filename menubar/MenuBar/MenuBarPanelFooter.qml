@@ -43,8 +43,8 @@ RowLayout {
         onActivated: root.panel.pasteClipboard()
     }
     Shortcut {
-        enabled: !root.panel.isPasteDisabled
-        sequences: [StandardKey.Paste]
+        enabled: !root.panel.isPasteDisabled && root.panel.standardPasteSequences.length > 0
+        sequences: root.panel.standardPasteSequences
         onActivated: root.panel.pasteClipboard()
     }
 }

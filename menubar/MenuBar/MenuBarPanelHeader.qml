@@ -42,6 +42,7 @@ RowLayout {
 
         MainMenu {
             id: menu
+            objectName: "menubar.folderMenu"
             palette.window: Theme.windowBackground
             palette.windowText: Theme.foreground
             palette.base: Theme.textBackground
@@ -51,7 +52,7 @@ RowLayout {
             Repeater {
                 model: root.panel.folderMenu
                 // The slot keys themselves belong to the panel's folder shortcuts.
-                MainMenuItem {
+                PlainMenuItem {
                     required property var modelData
                     text: modelData.menuText
                     shortcutText: modelData.slot > 0 && root.panel.folderSlotPrefix.length > 0

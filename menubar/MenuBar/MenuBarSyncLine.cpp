@@ -1,5 +1,6 @@
 #include "MenuBarSyncLine.h"
 
+#include "DateSkeleton.h"
 #include "L10n.h"
 
 #include <QLocale>
@@ -49,7 +50,7 @@ std::optional<QString> MenuBarSyncLine::detail(const QDateTime& now) const
     case Kind::upToDate:
         if (!m_lastSyncedAt)
             return std::nullopt;
-        return lastSyncedText(*m_lastSyncedAt, now);
+        return lastSyncedText(*m_lastSyncedAt, now, QLocale());
     case Kind::syncing:
         return std::nullopt;
     case Kind::signedOut:
@@ -74,13 +75,16 @@ QString MenuBarSyncLine::imageName() const
     return {};
 }
 
-QString MenuBarSyncLine::lastSyncedText(const QDateTime& date, const QDateTime& now)
+QString MenuBarSyncLine::lastSyncedText(const QDateTime& date, const QDateTime& now,
+                                        const QLocale& locale)
 {
-    const QLocale locale;
     const QDateTime local = date.toLocalTime();
+    // The abbreviated month, the day, the hour and the minute, in the locale's own order
+    // and hour cycle; without ICU data, the locale's short form.
     const QString when = local.date() == now.toLocalTime().date()
                              ? locale.toString(local.time(), QLocale::ShortFormat)
-                             : locale.toString(local, QStringLiteral("MMM d, h:mm AP"));
+                             : DateSkeleton::format(local, locale, "MMMdjm")
+                                   .value_or(locale.toString(local, QLocale::ShortFormat));
     return l10n::tr(QStringLiteral("menubar.sync.lastSynced %@"), when);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -38,8 +39,10 @@ public:
     // The symbol of the kit's table shown beside the title.
     QString imageName() const;
 
-    // "Last synced …" with the time alone for today, else month, day, hour and minute.
-    static QString lastSyncedText(const QDateTime& date, const QDateTime& now);
+    // "Last synced …" with the time alone for today, else month, day, hour and minute, in
+    // the order and hour cycle of `locale`.
+    static QString lastSyncedText(const QDateTime& date, const QDateTime& now,
+                                  const QLocale& locale = QLocale());
 
     friend bool operator==(const MenuBarSyncLine&, const MenuBarSyncLine&) = default;
 

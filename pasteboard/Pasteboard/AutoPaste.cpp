@@ -70,11 +70,6 @@ bool AutoPaste::isSecureInputActive()
     return m_platform.isSecureInputActive();
 }
 
-std::optional<quint32> AutoPaste::pasteKeyCode()
-{
-    return m_platform.keyCodeFor(QStringLiteral("v"));
-}
-
 QCoro::Task<> AutoPaste::perform()
 {
     if (!isEnabled())
@@ -90,21 +85,22 @@ QCoro::Task<> AutoPaste::perform()
         qCInfo(log::autopaste) << "auto-paste: focused field uses secure input; copied only";
         co_return;
     }
-    // Guessing a key in a layout without "v" would type something else into the field.
-    const std::optional<quint32> key = pasteKeyCode();
+    const std::optional<quint32> key = m_platform.insertKeyCode();
     if (!key) {
-        qCInfo(log::autopaste)
-            << "auto-paste: no key types \"v\" in the current keyboard layout; copied only";
+        qCInfo(log::autopaste) << "auto-paste: the keyboard map has no Insert key; copied only";
         co_return;
     }
-    if (!m_platform.postKeyDown(*key, Qt::ControlModifier)) {
+    // Without it a terminal would paste whatever was selected last instead of the card.
+    if (!m_platform.shareClipboardAsPrimary())
+        qCInfo(log::autopaste) << "auto-paste: the clipboard changed hands; primary selection not set";
+    if (!m_platform.postKeyDown(*key, Qt::ShiftModifier)) {
         qCCritical(log::autopaste) << "auto-paste: could not create the keyboard event";
         co_return;
     }
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
     co_await std::move(pause);
-    m_platform.postKeyUp(*key, Qt::ControlModifier);
-    qCInfo(log::autopaste) << "auto-paste: sent Ctrl+V";
+    m_platform.postKeyUp(*key, Qt::ShiftModifier);
+    qCInfo(log::autopaste) << "auto-paste: sent Shift+Insert";
 }
 
 } // namespace pinora

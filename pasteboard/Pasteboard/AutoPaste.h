@@ -12,8 +12,13 @@ namespace pinora {
 class AutoPastePlatform;
 class DefaultsSuite;
 
-// Types Ctrl+V into the application in front after a card was put on the pasteboard and
-// the focus went back to it, when the user has switched auto-paste on and allowed it.
+// Types Shift+Insert into the application in front after a card was put on the pasteboard
+// and the focus went back to it, when the user has switched auto-paste on and allowed it.
+//
+// Shift+Insert, not Ctrl+V: terminals (xterm, VTE terminals, Konsole) take Ctrl+V as a
+// control character, while GTK and Qt fields, browsers and terminals alike paste on
+// Shift+Insert. Fields paste the clipboard and terminals the primary selection, so the
+// clipboard is offered as the primary selection first; both then hold the card.
 //
 // The desktop asks no permission for synthetic key events, so the user's consent, given
 // in Pinora, stands in for one: nothing is ever typed without it, nor outside an X11
@@ -57,10 +62,7 @@ public:
     // Another program holds the keyboard (a password prompt, a screen lock).
     bool isSecureInputActive();
 
-    // The key that types "v" in the current layout; nothing when no key does.
-    std::optional<quint32> pasteKeyCode();
-
-    // Key down, 20 ms, key up. Every refusal ends quietly for the caller; the copy stays
+    // The primary selection set, then key down, 20 ms, key up. Every refusal ends quietly for the caller; the copy stays
     // on the pasteboard.
     QCoro::Task<> perform();
 

@@ -84,15 +84,26 @@ TEST_F(AutoPasteTest, AsksForConsentOncePerRunThenPointsToTheSettings)
     EXPECT_TRUE(desktop.hasConsent());
 }
 
-TEST_F(AutoPasteTest, TypesCtrlVWithTheLayoutsKeyForV)
+// Terminals take Ctrl+V as a control character; Shift+Insert pastes in terminals and fields
+// alike, whatever the layout, once the primary selection holds the card too.
+TEST_F(AutoPasteTest, OffersThePrimarySelectionThenTypesShiftInsert)
 {
     desktop.consent = true;
-    desktop.layout = {{"v", {44}}};
+    desktop.layout = {{"x", {53}}};
+    desktop.insertKey = 110;
     AutoPaste autoPaste = make();
     autoPaste.setEnabled(true);
     perform(autoPaste);
+    EXPECT_EQ(desktop.primaryShares, 1);
     EXPECT_EQ(desktop.posted,
-              (QList<Key>{{44, Qt::ControlModifier, true}, {44, Qt::ControlModifier, false}}));
+              (QList<Key>{{110, Qt::ShiftModifier, true}, {110, Qt::ShiftModifier, false}}));
+
+    // A clipboard that changed hands meanwhile is not waited for; the keys still go.
+    desktop.ownsClipboard = false;
+    desktop.posted.clear();
+    perform(autoPaste);
+    EXPECT_EQ(desktop.primaryShares, 1);
+    EXPECT_EQ(desktop.posted.size(), 2);
 }
 
 TEST_F(AutoPasteTest, TypesNothingWhenAnythingIsMissing)
@@ -103,14 +114,14 @@ TEST_F(AutoPasteTest, TypesNothingWhenAnythingIsMissing)
         bool consent;
         bool eventsPossible;
         bool secureInput;
-        bool layoutHasV;
+        bool hasInsertKey;
     };
     const Case cases[] = {
         {"switched off", false, true, true, false, true},
         {"no consent", true, false, true, false, true},
         {"no XTest", true, true, false, false, true},
         {"secure input", true, true, true, true, true},
-        {"no key types v", true, true, true, false, false},
+        {"no Insert key", true, true, true, false, false},
     };
     for (const Case& c : cases) {
         MemoryAutoPaste desk;
@@ -118,12 +129,13 @@ TEST_F(AutoPasteTest, TypesNothingWhenAnythingIsMissing)
         desk.consent = c.consent;
         desk.eventsPossible = c.eventsPossible;
         desk.secureInput = c.secureInput;
-        if (!c.layoutHasV)
-            desk.layout = {{"x", {53}}};
+        if (!c.hasInsertKey)
+            desk.insertKey = std::nullopt;
         AutoPaste autoPaste(desk, prefs);
         autoPaste.setEnabled(c.enabled);
         QCoro::waitFor(autoPaste.perform());
         EXPECT_TRUE(desk.posted.isEmpty()) << c.name;
+        EXPECT_EQ(desk.primaryShares, 0) << c.name;
     }
 }
 

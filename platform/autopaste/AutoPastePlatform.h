@@ -26,7 +26,8 @@ struct AutoPasteConsentStore {
 };
 
 // What auto-paste needs of the desktop: a permission, a secure-input test, the key that
-// types a character in the current layout, the window to paste into, and key events.
+// types a character in the current layout, the Insert key, the primary selection, the
+// window to paste into, and key events.
 //
 // X11 asks no permission for synthetic input, so Pinora's own consent stands in for it:
 // events are only posted once the user has granted it here. Never granted by default.
@@ -52,6 +53,16 @@ public:
     // types it; callers must then type nothing rather than guess a key.
     virtual std::optional<quint32> keyCodeFor(const QString& character,
                                               std::optional<quint32> preferred = std::nullopt) = 0;
+
+    // The key code of the Insert key, whatever the layout; nothing in a keymap without one.
+    virtual std::optional<quint32> insertKeyCode() = 0;
+
+    // Offers what the clipboard holds as the primary selection too, so that a program that
+    // pastes the selection on Shift+Insert (xterm, VTE terminals, Konsole) gets the same
+    // text as one that pastes the clipboard (GTK and Qt fields). Only while Pinora holds
+    // the clipboard: another owner's data would have to be waited for. False when nothing
+    // was offered.
+    virtual bool shareClipboardAsPrimary() = 0;
 
     // The window that has the focus now.
     virtual ActiveWindow activeWindow() = 0;

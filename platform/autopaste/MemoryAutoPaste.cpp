@@ -15,6 +15,14 @@ std::optional<quint32> MemoryAutoPaste::keyCodeFor(const QString& character,
     return *std::min_element(keys.cbegin(), keys.cend());
 }
 
+bool MemoryAutoPaste::shareClipboardAsPrimary()
+{
+    if (!ownsClipboard)
+        return false;
+    ++primaryShares;
+    return true;
+}
+
 bool MemoryAutoPaste::activate(const ActiveWindow& window)
 {
     if (!window.isValid())

@@ -23,6 +23,8 @@ public:
     bool isSecureInputActive() override { return secureInput; }
     std::optional<quint32> keyCodeFor(const QString& character,
                                       std::optional<quint32> preferred) override;
+    std::optional<quint32> insertKeyCode() override { return insertKey; }
+    bool shareClipboardAsPrimary() override;
     ActiveWindow activeWindow() override { return active; }
     bool activate(const ActiveWindow& window) override;
     bool postKeyDown(quint32 keyCode, Qt::KeyboardModifiers modifiers) override;
@@ -33,6 +35,10 @@ public:
     bool secureInput = false;
     // Character (lower case) -> the keys that type it.
     QHash<QString, QList<quint32>> layout{{QStringLiteral("v"), {55}}};
+    std::optional<quint32> insertKey = 118;
+    // Whether the clipboard is ours to share, and how often it was shared.
+    bool ownsClipboard = true;
+    int primaryShares = 0;
     ActiveWindow active;
     QList<KeyEvent> posted;
 

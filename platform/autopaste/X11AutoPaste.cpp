@@ -5,7 +5,10 @@
 #include "X11Display.h"
 #include "XkbKeymap.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QList>
+#include <QMimeData>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -207,6 +210,28 @@ std::optional<quint32> X11AutoPaste::keyCodeFor(const QString& character,
         return std::nullopt;
     d->keymap->catchUp();
     return KeyTranslation::keyCodeProducing(d->keymap->translators(false), character, preferred);
+}
+
+std::optional<quint32> X11AutoPaste::insertKeyCode()
+{
+    if (!d->connect())
+        return std::nullopt;
+    return d->keyForKeysym(XKB_KEY_Insert);
+}
+
+bool X11AutoPaste::shareClipboardAsPrimary()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->supportsSelection() || !clipboard->ownsClipboard())
+        return false;
+    const QMimeData* held = clipboard->mimeData(QClipboard::Clipboard);
+    if (!held)
+        return false;
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString& format : held->formats())
+        copy->setData(format, held->data(format));
+    clipboard->setMimeData(copy.release(), QClipboard::Selection);
+    return true;
 }
 
 ActiveWindow X11AutoPaste::activeWindow()

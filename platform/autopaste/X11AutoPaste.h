@@ -20,6 +20,8 @@ public:
     bool isSecureInputActive() override;
     std::optional<quint32> keyCodeFor(const QString& character,
                                       std::optional<quint32> preferred) override;
+    std::optional<quint32> insertKeyCode() override;
+    bool shareClipboardAsPrimary() override;
     ActiveWindow activeWindow() override;
     bool activate(const ActiveWindow& window) override;
     bool postKeyDown(quint32 keyCode, Qt::KeyboardModifiers modifiers) override;

@@ -51,6 +51,19 @@ struct Monitored {
     }
 };
 
+// Sync must keep trying where NetworkManager's own connectivity check fails (switched off,
+// a captive portal, a backend on the intranet): only a machine with no network waits.
+TEST(NetworkPathSource, OnlyADisconnectedMachineHoldsSyncBack)
+{
+    using R = QNetworkInformation::Reachability;
+    const std::pair<R, bool> cases[] = {
+        {R::Online, true}, {R::Site, true}, {R::Local, true},
+        {R::Unknown, true}, {R::Disconnected, false},
+    };
+    for (const auto& [reachability, usable] : cases)
+        EXPECT_EQ(NetworkPathSource::isUsable(reachability), usable) << int(reachability);
+}
+
 } // namespace
 
 TEST(NetworkMonitor, StartsOnceAndOnline)
@@ -129,17 +142,6 @@ TEST(NetworkMonitor, ReportsAfterTheMonitorIsGoneDoNothing)
     report(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(m.handlerCalls, 0);
-}
-
-TEST(NetworkMonitor, OnlyAPathToTheInternetOrAnUnknownOneIsUsable)
-{
-    using R = QNetworkInformation::Reachability;
-    const std::pair<R, bool> cases[] = {
-        {R::Online, true}, {R::Unknown, true}, {R::Disconnected, false},
-        {R::Local, false}, {R::Site, false},
-    };
-    for (const auto& [reachability, usable] : cases)
-        EXPECT_EQ(NetworkPathSource::isUsable(reachability), usable) << int(reachability);
 }
 
 TEST(NetworkMonitor, TheSystemSourceReportsWhatTheSystemKnowsAtOnceAndTheMonitorFollows)

@@ -1,7 +1,11 @@
 #include "QmlHarness.h"
+#include "ScreenReader.h"
 #include "ToastCenter.h"
 
+#include <QAccessible>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,9 @@ const Case components[] = {
     {"PawMark", "import Pinora.DesignSystem\nPawMark { width: 17; tint: 'red' }"},
     {"AnnouncementRegion", "import Pinora.DesignSystem\nAnnouncementRegion {}"},
     {"Keycap", "import Pinora.DesignSystem\nKeycap { label: 'Ctrl' }"},
+    {"PlainMenuItem",
+     "import Pinora.DesignSystem\nPlainMenuItem { text: 'Work'; shortcutText: 'Ctrl+1' }"},
+    {"PlainToolTip", "import Pinora.DesignSystem\nPlainToolTip { text: 'Sync failed' }"},
     {"SoftShadow", "import Pinora.DesignSystem\nSoftShadow { width: 40; height: 40; radius: 8 }"},
     {"BrandImage",
      "import Pinora.DesignSystem\nBrandImage { name: 'CatPairPeek'; width: 267; height: 196 }"},
@@ -162,6 +169,56 @@ TEST(QmlComponents, CopiedOverlayChoosesItsMark)
     ASSERT_TRUE(message);
     EXPECT_EQ(message->property("text").toString(), QStringLiteral("Copied"));
     EXPECT_EQ(overlay->property("enabled").toBool(), false);
+}
+
+// A menu item shows a user's name as written: never as markup (Qt 6.4 crashes laying out
+// "<img src=x>" as rich text), "&" as itself, and a long name cut short, not as a menu as
+// wide as the name.
+TEST(QmlComponents, PlainMenuItemShowsEveryNameAsWritten)
+{
+    testing::QmlHarness harness;
+    for (const QString& name : testing::QmlHarness::hostileNames()) {
+        auto object = harness.create(
+            QStringLiteral("import Pinora.DesignSystem\nPlainMenuItem { checkable: true }"));
+        auto* item = qobject_cast<QQuickItem*>(object.get());
+        ASSERT_TRUE(item);
+        // Callers escape a user's "&" the way the controls expect.
+        item->setProperty("text", QString(name).replace(u'&', QStringLiteral("&&")));
+        harness.render(item, QSize(int(item->implicitWidth()), int(item->implicitHeight())));
+        const auto layouts = testing::QmlHarness::textLayouts(item);
+        EXPECT_TRUE(layouts.markup.isEmpty()) << qPrintable(name);
+        EXPECT_TRUE(layouts.literal.contains(name)) << qPrintable(name);
+        EXPECT_LT(item->implicitWidth(), 520) << qPrintable(name);
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// Qt reports a transparent item to assistive technology as invisible, and an invisible
+// alert is never spoken: the region is shown, at full opacity, with the announced text.
+TEST(QmlComponents, AnAnnouncementReachesScreenReadersAsAShownAlert)
+{
+    testing::QmlHarness harness;
+    auto object = harness.create(QStringLiteral(
+        "import QtQuick\nimport Pinora.DesignSystem\nItem { width: 50; height: 50\n"
+        "AnnouncementRegion { objectName: 'region' } }"));
+    auto* root = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    window.resize(50, 50);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* region = root->findChild<QQuickItem*>(QStringLiteral("region"));
+    ASSERT_TRUE(region);
+
+    ScreenReader::announce(QStringLiteral("Copied"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return region->isVisible(); }));
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(region);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name), QStringLiteral("Copied"));
+    EXPECT_FALSE(alert->state().invisible);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTextDocument>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
@@ -28,7 +29,43 @@ void collect(QtMsgType type, const QMessageLogContext& context, const QString& m
         previousHandler(type, context, message);
 }
 
+void collectLayouts(QQuickItem* item, QmlHarness::TextLayouts& into)
+{
+    // Text, Label, TextEdit and the controls' inner labels all carry a text format.
+    if (item->metaObject()->indexOfProperty("textFormat") >= 0) {
+        const QString text = item->property("text").toString();
+        const int format = item->property("textFormat").toInt();
+        const bool guessed = format == Qt::AutoText && Qt::mightBeRichText(text);
+        if (format == Qt::PlainText)
+            into.literal.append(text);
+        else if (format != Qt::AutoText || guessed)
+            into.markup.append(text);
+    }
+    for (QQuickItem* child : item->childItems())
+        collectLayouts(child, into);
+}
+
 } // namespace
+
+QmlHarness::TextLayouts QmlHarness::textLayouts(QQuickItem* item)
+{
+    TextLayouts layouts;
+    if (item)
+        collectLayouts(item, layouts);
+    return layouts;
+}
+
+QStringList QmlHarness::hostileNames()
+{
+    return {QStringLiteral("<img src=x>"),
+            QStringLiteral("<img src=\"x\">"),
+            QStringLiteral("<b>b</b>"),
+            QStringLiteral("&amp;"),
+            QStringLiteral("&"),
+            QString::fromUtf8("\u05ea\u05d9\u05e7\u05d9\u05d9\u05d4 \u05e9\u05dc\u05d9"),
+            QString(500, QLatin1Char('w')),
+            QString()};
+}
 
 QmlHarness::QmlHarness()
 {

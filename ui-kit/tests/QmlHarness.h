@@ -29,6 +29,19 @@ public:
 
     QStringList warnings() const;
 
+    // How the text items at or below `item` lay out what they show: `markup` holds the
+    // texts laid out as rich or styled text (a text item left to guess counts when its text
+    // looks like markup), `literal` those laid out as plain text.
+    struct TextLayouts {
+        QStringList markup;
+        QStringList literal;
+    };
+    static TextLayouts textLayouts(QQuickItem* item);
+
+    // The names a view must show as written: markup, entities, a mnemonic mark, a
+    // right-to-left name, a long one and an empty one.
+    static QStringList hostileNames();
+
 private:
     QQmlEngine m_engine;
 };

@@ -24,6 +24,26 @@ TEST(Home, AFirstStartSeedsTheStarterFoldersAndShowsThem)
         << app.log().join('\n').toStdString();
 }
 
+// Folder names come from other devices too: one that reads as markup ("<img src=x>", which
+// Qt 6.4 crashed laying out as rich text) is a name like any other, at every start.
+TEST(Home, AStartWithAFolderNamedInMarkupShowsTheWindow)
+{
+    Session user;
+    {
+        auto& first = user.start();
+        ASSERT_FALSE(startHome(user, first).isEmpty()) << first.log().join('\n').toStdString();
+        ASSERT_TRUE(first.stop());
+    }
+    ASSERT_TRUE(Session::run(QStringLiteral("sqlite3"),
+                             {user.storePath(),
+                              QStringLiteral("UPDATE Folder SET name = '<img src=\"x\"> & <b>b</b>' "
+                                             "WHERE deletedAt IS NULL")}));
+    auto& app = user.start();
+    EXPECT_FALSE(user.waitForWindow().isEmpty()) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(app.waitForLog("home shows")) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(app.isRunning());
+}
+
 // The folder slots (Ctrl+Alt with a digit by default; Ctrl with a digit copies a card) show
 // the scope at that place of the folder menu: Recents, then the two starter folders. The
 // Folders menu stays closed throughout.

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QPoint>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using pinora::e2e::Session;
@@ -117,17 +119,43 @@ protected:
             << app->log().join('\n').toStdString();
         ASSERT_TRUE(app->waitForLog("menu bar ready")) << app->log().join('\n').toStdString();
         typedPath = user.home() + "/typed.txt";
-        textWindow.setProgram(PINORA_TEXT_WINDOW);
-        textWindow.setArguments({typedPath});
+        openTarget(PINORA_TEXT_WINDOW, {typedPath}, "^Pinora test window$");
+    }
+
+    // Starts the program the card is pasted into and waits for its window, named by
+    // `title` (a pattern).
+    void openTarget(const QString& program, const QStringList& arguments, const QString& title)
+    {
+        textWindow.setProgram(program);
+        textWindow.setArguments(arguments);
         textWindow.setProcessEnvironment(user.environment());
         textWindow.start();
-        ASSERT_TRUE(textWindow.waitForStarted());
+        ASSERT_TRUE(textWindow.waitForStarted()) << program.toStdString();
         ASSERT_TRUE(Session::waitUntil(
             [&] {
-                window =
-                    run("xdotool", {"search", "--onlyvisible", "--name", "^Pinora test window$"})
-                        .value_or(QString());
+                window = run("xdotool", {"search", "--onlyvisible", "--name", title})
+                             .value_or(QString())
+                             .split('\n')
+                             .first();
                 return !window.isEmpty();
+            },
+            15000))
+            << program.toStdString();
+    }
+
+    // A window manager, as on a desktop: focus moves through it, and windows get frames.
+    void startWindowManager()
+    {
+        windowManager.setProgram("openbox");
+        windowManager.setArguments({"--sm-disable"});
+        windowManager.setProcessEnvironment(user.environment());
+        windowManager.start();
+        ASSERT_TRUE(windowManager.waitForStarted());
+        ASSERT_TRUE(Session::waitUntil(
+            [] {
+                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                    .value_or(QString())
+                    .contains("window id");
             },
             15000));
     }
@@ -136,6 +164,15 @@ protected:
     {
         textWindow.kill();
         textWindow.waitForFinished();
+        if (windowManager.state() == QProcess::Running) {
+            windowManager.terminate();
+            windowManager.waitForFinished();
+            // The next scenario on this X server has no window manager: programs that still
+            // read the root's window-manager hints would ask a manager that is gone.
+            for (const char* hint : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK",
+                                     "_NET_ACTIVE_WINDOW"})
+                run("xprop", {"-root", "-remove", hint});
+        }
     }
 
     // How many live cards hold `content`, read from the store as another process would.
@@ -187,26 +224,28 @@ protected:
             << app->log().join('\n').toStdString();
     }
 
-    // The pasted text shows while Pinora still holds Ctrl and V down; the keys are up
+    // The pasted text shows while Pinora still holds the paste keys down; they are up
     // once it says the keystroke was sent. A scenario that ended before would leave them
     // down in the X server for the next one, whose hot key would then type a letter.
     void waitForThePasteKeystroke()
     {
-        EXPECT_TRUE(app->waitForLog("auto-paste: sent Ctrl+V")) << app->log().join('\n').toStdString();
+        EXPECT_TRUE(app->waitForLog("auto-paste: sent Shift+Insert"))
+            << app->log().join('\n').toStdString();
     }
 
     // Opens the panel over the test window, captures the clipboard into it and chooses the
     // newest card by its slot shortcut.
-    void chooseCardFromTheTestWindow(bool numLock)
+    void chooseCardFromTheTestWindow(bool numLock, const QString& text = cardText)
     {
-        setClipboard(cardText);
-        run("xdotool", {"windowfocus", "--sync", window});
+        setClipboard(text);
+        run("xdotool", {windowManager.state() == QProcess::Running ? "windowactivate" : "windowfocus",
+                        "--sync", window});
         if (numLock)
             run("xdotool", {"key", "Num_Lock"});
         ASSERT_NO_FATAL_FAILURE(pressHotKey());
         ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
         run("xdotool", {"key", "ctrl+shift+v"});
-        ASSERT_TRUE(Session::waitUntil([&] { return storedCards(cardText) == 1; }, 15000));
+        ASSERT_TRUE(Session::waitUntil([&] { return storedCards(text) == 1; }, 15000));
         // What the user chooses is not what is on the clipboard now.
         setClipboard(QStringLiteral("something else"));
         run("xdotool", {"key", "ctrl+1"});
@@ -218,6 +257,7 @@ protected:
     Session user;
     Session::Program* app = nullptr;
     QProcess textWindow;
+    QProcess windowManager;
     QString typedPath;
     QString window;
 };
@@ -232,6 +272,116 @@ TEST_F(TrayPanel, TheHotKeyOpensThePanelAndTheChosenCardIsPastedWhereTheUserWas)
         << app->log().join('\n').toStdString();
     waitForThePasteKeystroke();
     EXPECT_EQ(clipboardText(), cardText);
+}
+
+// Auto-paste lands where Linux users paste: a GTK field, xterm and a VTE terminal (the Qt
+// field is the test window above), under a window manager that moves the focus back. The
+// terminals take Ctrl+V as a control character; Shift+Insert with the primary selection
+// set pastes in all of them.
+TEST_F(TrayPanel, TheChosenCardLandsInAGtkFieldAndInTerminals)
+{
+    startWindowManager();
+    startWith(true, true);
+    textWindow.kill();
+    textWindow.waitForFinished();
+    // Reads exactly the pasted bytes, unbuffered and unechoed, into a file.
+    const QString reader = user.home() + "/read-paste.sh";
+    QFile script(reader);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nstty -icanon -echo\nexec head -c \"$1\" > \"$2\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    struct Target {
+        QString name;
+        QString program;
+        // The arguments given the byte count to read and the file to write.
+        std::function<QStringList(const QString&, const QString&)> arguments;
+        QString title;
+    };
+    const Target targets[] = {
+        {"gtk", "zenity", [](const QString&, const QString&) {
+             return QStringList{"--entry", "--title", "Pinora GTK field"};
+         }, "^Pinora GTK field$"},
+        {"xterm", "xterm", [&](const QString& bytes, const QString& landed) {
+             return QStringList{"-T", "Pinora xterm", "-e", reader, bytes, landed};
+         }, "^Pinora xterm$"},
+        {"vte", "lxterminal", [&](const QString& bytes, const QString& landed) {
+             return QStringList{"--no-remote", "-t", "Pinora VTE", "-e",
+                                reader + " " + bytes + " " + landed};
+         }, "^Pinora VTE$"},
+    };
+    for (const Target& target : targets) {
+        const std::string name = target.name.toStdString();
+        const QString text = QStringLiteral("pasted into %1 by Pinora").arg(target.name);
+        const QString landed = user.home() + "/landed-" + target.name + ".txt";
+        const QString bytes = QString::number(text.toUtf8().size());
+        openTarget(target.program, target.arguments(bytes, landed), target.title);
+        const QString sent = QStringLiteral("auto-paste: sent Shift+Insert");
+        const int sentBefore = app->count(sent);
+        chooseCardFromTheTestWindow(false, text);
+        ASSERT_TRUE(Session::waitUntil([&] { return app->count(sent) > sentBefore; }, 15000))
+            << name << "\n" << app->log().join('\n').toStdString();
+        QString got;
+        if (target.name == "gtk") {
+            // The entry prints what it holds when Return accepts it.
+            EXPECT_TRUE(Session::waitUntil([&] { return focused() == window; }, 5000)) << name;
+            run("xdotool", {"key", "Return"});
+            textWindow.waitForFinished(15000);
+            got = QString::fromUtf8(textWindow.readAllStandardOutput()).trimmed();
+        } else {
+            Session::waitUntil(
+                [&] {
+                    QFile file(landed);
+                    got = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                                         : QString();
+                    return got == text;
+                },
+                15000);
+        }
+        EXPECT_EQ(got, text) << name << "\n" << app->log().join('\n').toStdString();
+        textWindow.kill();
+        textWindow.waitForFinished();
+    }
+}
+
+// The panel opened by the hot key low on the screen sits wholly on it, also when it grows
+// while open: cards pasted into it make it taller. (The placement for every corner and
+// screen is a table of the placement function.)
+TEST_F(TrayPanel, ThePanelStaysOnTheScreenWhereverThePointerIs)
+{
+    startWith(false, false);
+    const QRect screen(0, 0, 1280, 800);
+    // Where the shown panel is, once it is wholly on the screen; its last frame otherwise.
+    const auto onScreen = [&](QRect* frame) {
+        const auto id = run("xdotool", {"search", "--onlyvisible", "--name", panelTitle});
+        if (!id || id->isEmpty())
+            return false;
+        return Session::waitUntil(
+            [&] {
+                *frame = user.windowGeometry(id->split('\n').first());
+                return frame->height() > 0 && screen.contains(*frame);
+            },
+            5000);
+    };
+    run("xdotool", {"mousemove", "640", "790"});
+    ASSERT_NO_FATAL_FAILURE(pressHotKey());
+    ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
+    QRect frame;
+    EXPECT_TRUE(onScreen(&frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                  << frame.height();
+    const int emptyHeight = frame.height();
+    for (int i = 1; i <= 4; ++i) {
+        const QString text = QStringLiteral("card %1 to make the panel tall").arg(i);
+        setClipboard(text);
+        run("xdotool", {"key", "ctrl+shift+v"});
+        ASSERT_TRUE(Session::waitUntil([&] { return storedCards(text) == 1; }, 15000));
+    }
+    EXPECT_TRUE(Session::waitUntil(
+        [&] { return onScreen(&frame) && frame.height() > emptyHeight; }, 15000))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    if (const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR"); !dir.isEmpty())
+        user.screenshot().save(QDir(dir).filePath("panel-low-on-screen.png"));
 }
 
 TEST_F(TrayPanel, TheHotKeyWorksWithNumLockOn)
@@ -284,6 +434,9 @@ TEST_F(TrayPanel, ACardDraggedOntoAnotherTakesItsPlace)
     groupPrefs.close();
     startWith(true, true);
     run("xdotool", {"windowfocus", "--sync", window});
+    // With room below the pointer the panel grows downwards in place; low on the screen it
+    // would move up as it grows, under the drag's feet.
+    run("xdotool", {"mousemove", "200", "100"});
     ASSERT_NO_FATAL_FAILURE(pressHotKey());
     ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
     // The first capture lays out the starter folders, and the card joins the first.

@@ -2,7 +2,9 @@
 #include "CardGrid.h"
 #include "CardsScrollMemory.h"
 #include "GridFixture.h"
+#include "MemoryDefaultsSuite.h"
 #include "QmlHarness.h"
+#include "ShortcutStore.h"
 #include "support/VisualTree.h"
 
 #include <QAbstractItemModel>
@@ -124,6 +126,31 @@ TEST_F(CardsListViewTest, UserTextIsShownAsWrittenNeverAsMarkup)
     EXPECT_EQ(heading->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_EQ(text->property("text").toString(), body);
     EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
+}
+
+// The tip about the card shortcuts names the keys of the window's shortcut store, never a
+// blank ("Press  to copy one of the first nine cards.").
+TEST_F(CardsListViewTest, TheCardShortcutTipNamesItsKeys)
+{
+    MemoryDefaultsSuite standard;
+    ShortcutStore shortcuts(&standard, nullptr);
+    CardsEnvironment::Services withShortcuts = services(*context);
+    withShortcuts.shortcuts = &shortcuts;
+    environment = std::make_unique<CardsEnvironment>(std::move(withShortcuts));
+    addTitled("Card", "body");
+
+    auto view = show(inboxScope(), QStringLiteral("hint: \"cardShortcuts\""));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    place(view.get());
+    QQuickItem* bubble = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        bubble = find(view.get(), "home.hint.cardShortcuts");
+        return bubble != nullptr;
+    }));
+    const QString text = bubble->property("text").toString();
+    EXPECT_TRUE(text.contains("Ctrl+1")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("Press  to")) << qPrintable(text);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
 TEST_F(CardsListViewTest, PickingSwapsTheOptionsForTheBadgeAndHidesTheMenu)

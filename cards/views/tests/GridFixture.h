@@ -23,6 +23,12 @@ namespace pinora::testing {
 // in-memory pasteboard, selection and the environment holding them.
 struct CardServicesFixture {
     explicit CardServicesFixture(ModelContext& context)
+        : environment(std::make_unique<CardsEnvironment>(services(context)))
+    {
+    }
+
+    // What the environment is made of; a test may add to it and make its own.
+    CardsEnvironment::Services services(ModelContext& context)
     {
         CardsEnvironment::Services services;
         services.context = &context;
@@ -35,7 +41,7 @@ struct CardServicesFixture {
             syncRequests.append(after);
         };
         services.shareRoot = makeTempDir(QStringLiteral("share"));
-        environment = std::make_unique<CardsEnvironment>(std::move(services));
+        return services;
     }
 
     QList<std::chrono::milliseconds> syncRequests;

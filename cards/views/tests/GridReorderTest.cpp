@@ -1,5 +1,6 @@
 #include "GridReorder.h"
 #include "CardGrid.h"
+#include "FeatureAdoption.h"
 #include "GridFixture.h"
 #include "L10n.h"
 #include "SqliteConnection.h"
@@ -66,6 +67,8 @@ TEST_F(GridReorderTest, ADropStoresThePreviewedOrderAndAsksForASync)
     EXPECT_EQ(titles(grid.cards()), QStringLiteral("bca"));
     EXPECT_EQ(titles(reorder.cards()), QStringLiteral("bca"));
     EXPECT_EQ(syncRequests.size(), 1);
+    // The daily hints stop suggesting reordering once the user has done it.
+    EXPECT_TRUE(FeatureAdoption::has(FeatureAdoption::Milestone::reorder));
 }
 
 TEST_F(GridReorderTest, SmartFoldersAndPickingTurnReorderingOff)

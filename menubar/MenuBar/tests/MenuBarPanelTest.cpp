@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -248,9 +249,14 @@ TEST_F(Panel, SwitchingFoldersDropsAnOpenDuplicateQuestion)
     PasteboardItem again;
     again.setData(TypeId::utf8PlainText, "said twice");
     board.setExternalItems({again});
+    QSignalSpy announced(panel.get(), &MenuBarPanel::announced);
     panel->pasteClipboard();
     ASSERT_TRUE(waitFor([&] { return panel->hasDuplicatePrompt(); }));
     EXPECT_TRUE(panel->isPasteDisabled());
+    // The question is spoken, not only shown.
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_TRUE(announced.first().first().toString().startsWith(
+        l10n::text(QStringLiteral("paste.duplicate.title"))));
     // Choosing the folder already shown is no switch.
     panel->selectFolder(inbox->id().toString());
     EXPECT_TRUE(panel->hasDuplicatePrompt());

@@ -13,6 +13,7 @@
 #include "ShortcutStore.h"
 #include "SmartFolderVisibility.h"
 #include "TestImages.h"
+#include "UniformType.h"
 #include "Theme.h"
 #include "support/MemoryStore.h"
 
@@ -21,6 +22,8 @@
 #include "../../../cards/views/tests/support/VisualTree.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -58,15 +61,29 @@ protected:
         return made;
     }
 
-    // Loads the view, checks it loads cleanly and has a size, and writes the shots.
-    void look(MenuBarPanel& panel, const QString& name)
+    // The panel's view over `panel`, 480 wide; null (with the errors in warnings) when it
+    // does not load. Given a window, the view is shown in it.
+    std::unique_ptr<QObject> makeView(MenuBarPanel& panel, QQuickWindow* window = nullptr)
     {
         QQmlComponent component(&harness.engine());
-        component.setData("import Pinora.MenuBar\nMenuBarPanelView { width: 480 }",
+        component.setData("import Pinora.MenuBar\nMenuBarPanelView { width: 480; focus: true }",
                           QUrl(QStringLiteral("qrc:/harness/PanelView.qml")));
         std::unique_ptr<QObject> view(component.createWithInitialProperties(
             {{QStringLiteral("panel"), QVariant::fromValue(&panel)}}));
-        ASSERT_TRUE(view) << qPrintable(component.errorString());
+        EXPECT_TRUE(view) << qPrintable(component.errorString());
+        if (view && window) {
+            window->resize(480, 600);
+            qobject_cast<QQuickItem*>(view.get())->setParentItem(window->contentItem());
+            window->show();
+        }
+        return view;
+    }
+
+    // Loads the view, checks it loads cleanly and has a size, and writes the shots.
+    void look(MenuBarPanel& panel, const QString& name)
+    {
+        std::unique_ptr<QObject> view = makeView(panel);
+        ASSERT_TRUE(view);
         auto* item = qobject_cast<QQuickItem*>(view.get());
         ASSERT_TRUE(item);
         // The first pass lays the notices out; the height is read after it.
@@ -138,6 +155,116 @@ TEST_F(PanelViews, WithTheAutoPasteNoticeAndAToast)
     look(*panel, "panel-notice");
 }
 
+// Every item of an open menu, as the menu lays them out.
+QList<QQuickItem*> menuItems(QObject* menu)
+{
+    QList<QQuickItem*> items;
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (item)
+            items.append(item);
+    }
+    return items;
+}
+
+// The open `menu` lays every one of `names` out as written, none as markup, and cuts a long
+// one short rather than growing as wide as it.
+void expectShownAsWritten(QObject* menu, const QStringList& names)
+{
+    QStringList literal;
+    for (QQuickItem* item : menuItems(menu)) {
+        const auto layouts = QmlHarness::textLayouts(item);
+        EXPECT_TRUE(layouts.markup.isEmpty()) << qPrintable(layouts.markup.join('|'));
+        literal += layouts.literal;
+    }
+    for (const QString& name : names)
+        EXPECT_TRUE(literal.contains(name)) << qPrintable(name);
+    EXPECT_LE(menu->property("width").toReal(), 600);
+}
+
+// Folder names come from the user and from other devices: the panel's folder picker lays
+// each out as written, whatever it holds.
+TEST_F(PanelViews, TheFolderPickerShowsEveryNameAsWritten)
+{
+    const QStringList names = QmlHarness::hostileNames();
+    for (const QString& name : names)
+        addFolder(name);
+    auto panel = makePanel();
+    panel->selectFolder(inbox->id().toString());
+
+    QQuickWindow window;
+    std::unique_ptr<QObject> view = makeView(*panel, &window);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* menu = view->findChild<QObject*>(QStringLiteral("menubar.folderMenu"));
+    ASSERT_TRUE(menu);
+    menu->setProperty("visible", true);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }));
+
+    expectShownAsWritten(menu, names);
+    EXPECT_EQ(harness.warnings(), QStringList());
+}
+
+// A paste shortcut the user set to Ctrl+V itself must leave Ctrl+V working in the panel:
+// two shortcuts on one key are ambiguous and neither fires.
+TEST_F(PanelViews, CtrlVPastesAlsoWhenItIsThePasteShortcut)
+{
+    // The store refuses the key today; an override stored before (or by hand) still loads.
+    const QJsonObject stored{{QStringLiteral("pasteClipboard"),
+                              ShortcutCombo{"v", 55, ShortcutModifier::command}.toJson()}};
+    standard.setData(ShortcutStore::storageKey, QJsonDocument(stored).toJson());
+    ShortcutStore overridden{&standard, nullptr};
+    auto panel = std::make_unique<MenuBarPanel>(
+        MenuBarPanel::Services{context.get(), &assets, &board, &overridden, &autoPaste, nullptr,
+                               &group, &standard, {}},
+        gate, hold, mailbox, MenuBarPanel::Callbacks{});
+    panel->appeared();
+    panel->selectFolder(inbox->id().toString());
+    ASSERT_EQ(panel->pasteSequence(), QStringLiteral("Ctrl+V"));
+    PasteboardItem copied;
+    copied.setData(TypeId::utf8PlainText, "pasted by key");
+    board.setExternalItems({copied});
+
+    QQuickWindow window;
+    std::unique_ptr<QObject> view = makeView(*panel, &window);
+    ASSERT_TRUE(view);
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardsIn(inbox).size() == 1; }));
+    EXPECT_EQ(cardsIn(inbox).first()->content(), QStringLiteral("pasted by key"));
+    EXPECT_EQ(harness.warnings(), QStringList());
+}
+
+// A colour's label follows the same contrast rule as in the main window's grid: a grey of
+// 118 takes a black label on the light paper.
+TEST_F(PanelViews, ASwatchLabelTakesTheGridsContrastRule)
+{
+    addCard("#767676", ClipType::color, inbox, "Grey");
+    auto panel = makePanel();
+    panel->selectFolder(inbox->id().toString());
+    std::unique_ptr<QObject> view = makeView(*panel);
+    ASSERT_TRUE(view);
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    harness.render(item, QSize(480, 400));
+    const std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* in) -> QQuickItem* {
+        for (QQuickItem* child : in->childItems()) {
+            if (child->objectName() == QLatin1String("swatchLabel") && child->isVisible())
+                return child;
+            if (QQuickItem* found = find(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* label = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (label = find(item)) != nullptr; }));
+    EXPECT_EQ(label->property("color").value<QColor>(), QColor(Qt::black));
+    EXPECT_FALSE(MenuBarPanel::swatchLabelIsWhite(QColor(118, 118, 118), false));
+}
+
 // The main window's menu bar over a shortcut store, in a window coloured like the main one.
 // With PINORA_SHOT_DIR set, each open menu is written there in light and dark.
 // A card pulled from another device may have no picture here yet: the panel shows the one
@@ -163,12 +290,8 @@ TEST_F(PanelViews, APictureWithoutItsFileHereComesThroughTheCardContents)
     auto panel = makePanel(&remote);
     panel->selectFolder(inbox->id().toString());
 
-    QQmlComponent component(&harness.engine());
-    component.setData("import Pinora.MenuBar\nMenuBarPanelView { width: 480 }",
-                      QUrl(QStringLiteral("qrc:/harness/PanelView.qml")));
-    std::unique_ptr<QObject> view(component.createWithInitialProperties(
-        {{QStringLiteral("panel"), QVariant::fromValue(panel.get())}}));
-    ASSERT_TRUE(view) << qPrintable(component.errorString());
+    std::unique_ptr<QObject> view = makeView(*panel);
+    ASSERT_TRUE(view);
     auto* item = qobject_cast<QQuickItem*>(view.get());
     harness.render(item, QSize(480, 400));
     // Delegates are the grid's items, not its QObject children.
@@ -350,6 +473,32 @@ Window {
     MainMenuCommands commands{actions, mailbox, MainMenuCommands::Hooks{{}, [] { return true; }},
                               &shortcuts};
 };
+
+// The Folders menu is made at every start: a name that Qt would lay out as rich text
+// ("<img src=x>") crashed the program before its window showed.
+TEST_F(MainMenuView, TheFoldersMenuShowsEveryNameAsWritten)
+{
+    const QStringList names = QmlHarness::hostileNames();
+    QList<SwitchTarget> targets;
+    for (const QString& name : names)
+        targets.append({QUuid::createUuid(), name, QStringLiteral("folder.fill")});
+    actions.updateSwitchTargets(targets, std::nullopt);
+    commands.refresh();
+    auto window = load();
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QVariant menu;
+    QMetaObject::invokeMethod(window.get(), "openMenu", Q_RETURN_ARG(QVariant, menu),
+                              Q_ARG(QVariant, 1));
+    auto* popup = menu.value<QObject*>();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }));
+
+    expectShownAsWritten(popup, names);
+    QMetaObject::invokeMethod(popup, "close");
+    look(*window, 1, "main-menu-folder-names");
+}
 
 TEST_F(MainMenuView, ItemsShowTheirShortcutsAndFollowTheStore)
 {

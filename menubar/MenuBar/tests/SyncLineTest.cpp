@@ -65,6 +65,29 @@ TEST(SyncLine, TodayShowsTheTimeAloneOtherDaysTheDateToo)
     EXPECT_TRUE(yesterday.contains("Mar 8")) << qPrintable(yesterday);
 }
 
+// Another day reads in the locale's own order and hour cycle, not in an English pattern.
+TEST(SyncLine, OtherDaysFollowTheLocalesDateAndTimeFormats)
+{
+    const QDateTime now(QDate(2026, 3, 9), QTime(18, 0));
+    const QDateTime synced(QDate(2026, 3, 8), QTime(14, 5));
+    struct Case {
+        const char* locale;
+        QStringList contains;
+        QStringList lacks;
+    };
+    const Case cases[] = {
+        {"en_US", {"Mar 8", "2:05", "PM"}, {"14:05"}},
+        {"de_DE", {"8. M\u00e4rz", "14:05"}, {"PM", "M\u00e4rz 8"}},
+    };
+    for (const Case& c : cases) {
+        const QString text = MenuBarSyncLine::lastSyncedText(synced, now, QLocale(c.locale));
+        for (const QString& part : c.contains)
+            EXPECT_TRUE(text.contains(part)) << c.locale << ": " << qPrintable(text);
+        for (const QString& part : c.lacks)
+            EXPECT_FALSE(text.contains(part)) << c.locale << ": " << qPrintable(text);
+    }
+}
+
 // The controller's line over the engine and the signed-in user the program runs with.
 TEST(SyncLine, TheControllerReadsTheEngineAndTheAccount)
 {

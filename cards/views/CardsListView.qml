@@ -193,6 +193,7 @@ Item {
             decoration: root.cellDecoration
             width: root.columnWidth
             onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
+            onDeleteRequested: cardID => menu.askToDelete(cardID)
 
             // Only a grid with a scroll memory keeps its cells' frames.
             CardFrameTracking {

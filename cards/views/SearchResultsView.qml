@@ -181,6 +181,7 @@ Item {
                         width: root.cellWidth
                         objectName: "card.item." + rowItem.row.groupIndex + "." + (rowItem.row.firstIndex + index)
                         onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
+                        onDeleteRequested: cardID => menu.askToDelete(cardID)
                     }
                 }
             }

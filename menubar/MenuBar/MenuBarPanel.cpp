@@ -429,14 +429,19 @@ QString MenuBarPanel::pasteSequence() const
     return sequence(int(ShortcutAction::pasteClipboard));
 }
 
-QString MenuBarPanel::nextFolderSequence() const
+QStringList MenuBarPanel::nextFolderSequences() const
 {
-    return sequence(int(ShortcutAction::nextFolder));
+    if (!m_services.shortcuts)
+        return {};
+    return ShortcutDisplay::keySequences(m_services.shortcuts->combo(ShortcutAction::nextFolder));
 }
 
-QString MenuBarPanel::previousFolderSequence() const
+QStringList MenuBarPanel::previousFolderSequences() const
 {
-    return sequence(int(ShortcutAction::previousFolder));
+    if (!m_services.shortcuts)
+        return {};
+    return ShortcutDisplay::keySequences(
+        m_services.shortcuts->combo(ShortcutAction::previousFolder));
 }
 
 QAbstractItemModel* MenuBarPanel::cardModel() const

@@ -68,8 +68,9 @@ class MenuBarPanel : public QObject {
     Q_PROPERTY(QString folderSlotSequence READ folderSlotSequence NOTIFY shortcutsChanged)
     Q_PROPERTY(QString folderSlotPrefix READ folderSlotPrefix NOTIFY shortcutsChanged)
     Q_PROPERTY(QString pasteSequence READ pasteSequence NOTIFY shortcutsChanged)
-    Q_PROPERTY(QString nextFolderSequence READ nextFolderSequence NOTIFY shortcutsChanged)
-    Q_PROPERTY(QString previousFolderSequence READ previousFolderSequence NOTIFY shortcutsChanged)
+    Q_PROPERTY(QStringList nextFolderSequences READ nextFolderSequences NOTIFY shortcutsChanged)
+    Q_PROPERTY(
+        QStringList previousFolderSequences READ previousFolderSequences NOTIFY shortcutsChanged)
 public:
     struct Services {
         ModelContext* context = nullptr;
@@ -138,8 +139,8 @@ public:
     // "Ctrl+Alt+" as the folder menu shows it beside the slot digits.
     QString folderSlotPrefix() const;
     QString pasteSequence() const;
-    QString nextFolderSequence() const;
-    QString previousFolderSequence() const;
+    QStringList nextFolderSequences() const;
+    QStringList previousFolderSequences() const;
 
     // Where the thumbnail of an image card is read from; Image loads it off the GUI thread.
     // The card thumbnail provider's picture of the card: its file here, or, for a card

@@ -193,6 +193,41 @@ TEST(ModelContext, FetchKeepsUnsavedValuesOfRegisteredObjects)
     EXPECT_EQ(fetchCards(context).value(0)->title(), QStringLiteral("edited"));
 }
 
+// Two windows of one program work on two contexts of one store: a folder renamed in the
+// folder manager's context must not keep its old name in the main context, which already
+// holds the folder and would otherwise let its own copy win over the store's.
+TEST(ModelContext, SavesOfAnotherContextReachObjectsHeldHere)
+{
+    const auto container = open(memoryStore());
+    ModelContext main(container);
+    auto folder = newFolder(QStringLiteral("Work"));
+    auto card = newCard(QStringLiteral("note"), folder);
+    main.insert(folder);
+    main.insert(card);
+    saveOrFail(main);
+    card->setTitle(QStringLiteral("unsaved here"));
+
+    ModelContext other(container);
+    auto folders = other.fetch(FetchDescriptor<StoredFolder>{});
+    ASSERT_TRUE(folders.ok() && folders->size() == 1);
+    folders->first()->setName(QStringLiteral("Projects"));
+    const auto theirCard = cardWithId(other, card->id());
+    ASSERT_TRUE(theirCard);
+    theirCard->setTitle(QStringLiteral("written there"));
+    theirCard->setPreviewText(QStringLiteral("their preview"));
+    saveOrFail(other);
+
+    EXPECT_EQ(folder->name(), QStringLiteral("Projects"));
+    auto again = main.fetch(FetchDescriptor<StoredFolder>{});
+    ASSERT_TRUE(again.ok() && again->size() == 1);
+    EXPECT_EQ(again->first().get(), folder.get());
+    EXPECT_EQ(folder->name(), QStringLiteral("Projects"));
+    // What this context changed and has not saved stays its own; the rest follows the store.
+    EXPECT_EQ(card->title(), QStringLiteral("unsaved here"));
+    EXPECT_EQ(card->previewText(), QStringLiteral("their preview"));
+    EXPECT_TRUE(card->hasChanges());
+}
+
 TEST(ModelContext, TracksChangesPerProperty)
 {
     ModelContext context(open(memoryStore()));

@@ -1,0 +1,124 @@
+#include "HomeSteps.h"
+#include "PinoraE2e.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace pinora::e2e;
+
+// The program's commands run once each in the real program, under a window manager, as a
+// user meets them; each checks what it did (the store, the clipboard, a file, the window).
+
+namespace {
+
+QString fail(Session::Program& app)
+{
+    return app.log().join('\n');
+}
+
+// The number of live cards in the store, as another program reads it.
+int liveCards(const Session& user)
+{
+    const auto out =
+        Session::run(QStringLiteral("sqlite3"),
+                     {user.storePath(),
+                      QStringLiteral("SELECT count(*) FROM ClipCard WHERE deletedAt IS NULL;")});
+    return out ? out->trimmed().toInt() : -1;
+}
+
+QString newestType(const Session& user)
+{
+    const auto out = Session::run(
+        QStringLiteral("sqlite3"),
+        {user.storePath(), QStringLiteral("SELECT typeRawValue FROM ClipCard WHERE deletedAt IS "
+                                          "NULL ORDER BY createdAt DESC, pk DESC LIMIT 1;")});
+    return out ? QString::fromUtf8(out->trimmed()) : QString();
+}
+
+} // namespace
+
+// File → New Image Card (Ctrl+Shift+N) opens Qt's file dialog, which imports the picture
+// typed into it; then Close Window hides the window, a second start brings it back, and
+// Quit ends Pinora.
+TEST(CommandWalk, NewImageCardCloseWindowAndQuit)
+{
+    Session user;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = user.home() + QStringLiteral("/picture.png");
+    ASSERT_TRUE(picture.save(path));
+    auto& app = user.start();
+    const QString window = startInEmptyFolder(user, app);
+    ASSERT_FALSE(window.isEmpty()) << fail(app).toStdString();
+
+    user.typeKeys(window, {"ctrl+shift+n"});
+    ASSERT_TRUE(app.waitForLog("a file dialog opens: Qt's own")) << fail(app).toStdString();
+    ASSERT_TRUE(app.isRunning());
+    // The dialog's file name field takes the keyboard; the file is typed by its full name.
+    QStringList keys;
+    for (const QChar c : path)
+        keys.append(c == u'/'   ? QStringLiteral("slash")
+                    : c == u'.' ? QStringLiteral("period")
+                                : QString(c));
+    keys.append(QStringLiteral("Return"));
+    user.typeKeys(window, keys);
+    EXPECT_TRUE(Session::waitUntil([&] { return liveCards(user) == 1; }, 15000))
+        << fail(app).toStdString();
+    EXPECT_EQ(newestType(user), QStringLiteral("image"));
+
+    user.typeKeys(window, {"ctrl+w"});
+    EXPECT_TRUE(user.waitForWindowHidden()) << fail(app).toStdString();
+    EXPECT_TRUE(app.isRunning()) << "closing the window keeps Pinora running";
+    const Session::Finished second = user.runToEnd({});
+    EXPECT_EQ(second.exitCode, 0);
+    const QString again = user.waitForWindow();
+    ASSERT_FALSE(again.isEmpty());
+
+    user.typeKeys(again, {"ctrl+q"});
+    EXPECT_EQ(app.waitForExit(), 0) << fail(app).toStdString();
+}
+
+// Previous and Next Folder work from the keyboard as from the menu.
+TEST(CommandWalk, FolderKeysSwitchFolders)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << fail(app).toStdString();
+    const QString recents = QStringLiteral("home shows the recents smart folder");
+    const QString images = QStringLiteral("home shows the images smart folder");
+    ASSERT_TRUE(app.waitForLog(recents)) << fail(app).toStdString();
+
+    user.typeKeys(window, {"ctrl+shift+braceright"});
+    EXPECT_TRUE(app.waitForLog(images)) << fail(app).toStdString();
+    const int before = app.count(recents);
+    user.typeKeys(window, {"ctrl+shift+braceleft"});
+    EXPECT_TRUE(Session::waitUntil([&] { return app.count(recents) > before; }, 15000))
+        << fail(app).toStdString();
+}
+
+// The card menu's Delete asks in the window and deletes the card once confirmed.
+TEST(CommandWalk, CardMenuDeleteAsksAndDeletes)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startInEmptyFolder(user, app);
+    ASSERT_FALSE(window.isEmpty()) << fail(app).toStdString();
+    offer("a card to delete", QStringLiteral("text/plain"));
+    ASSERT_TRUE(pasteAndWait(user, app, window, 1)) << fail(app).toStdString();
+    ASSERT_EQ(liveCards(user), 1);
+
+    // Delete is the menu's last entry; the question opens over the middle of the window
+    // with the keyboard on Cancel, and Tab leads to Delete.
+    ASSERT_TRUE(openFirstCardMenu(user, window));
+    const QSize size = user.windowSize(window);
+    const QPoint middle(size.width() / 2, size.height() / 2);
+    ASSERT_TRUE(changesAt(user, window, middle, [&] {
+        user.typeKeys(window, {"Up", "Return"});
+    })) << fail(app).toStdString();
+    user.typeKeys(window, {"Tab", "space"});
+    EXPECT_TRUE(Session::waitUntil([&] { return liveCards(user) == 0; }, 15000))
+        << fail(app).toStdString();
+}

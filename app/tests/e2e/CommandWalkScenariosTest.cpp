@@ -53,18 +53,14 @@ TEST(CommandWalk, NewImageCardCloseWindowAndQuit)
     const QString window = startInEmptyFolder(user, app);
     ASSERT_FALSE(window.isEmpty()) << fail(app).toStdString();
 
+    const int before = liveCards(user);
     user.typeKeys(window, {"ctrl+shift+n"});
     ASSERT_TRUE(app.waitForLog("a file dialog opens: Qt's own")) << fail(app).toStdString();
     ASSERT_TRUE(app.isRunning());
-    // The dialog's file name field takes the keyboard; the file is typed by its full name.
-    QStringList keys;
-    for (const QChar c : path)
-        keys.append(c == u'/'   ? QStringLiteral("slash")
-                    : c == u'.' ? QStringLiteral("period")
-                                : QString(c));
-    keys.append(QStringLiteral("Return"));
-    user.typeKeys(window, keys);
-    EXPECT_TRUE(Session::waitUntil([&] { return liveCards(user) == 1; }, 15000))
+    // The dialog lists the home folder, where the picture is the only entry, already
+    // current: Return opens it.
+    user.typeKeys(window, {"Return"});
+    EXPECT_TRUE(Session::waitUntil([&] { return liveCards(user) == before + 1; }, 15000))
         << fail(app).toStdString();
     EXPECT_EQ(newestType(user), QStringLiteral("image"));
 
@@ -87,12 +83,14 @@ TEST(CommandWalk, FolderKeysSwitchFolders)
     auto& app = user.start();
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << fail(app).toStdString();
+    // A first start shows Recents; next comes the first starter folder (the images smart
+    // folder is hidden at first).
     const QString recents = QStringLiteral("home shows the recents smart folder");
-    const QString images = QStringLiteral("home shows the images smart folder");
+    const QString folder = QStringLiteral("home shows folder 1 of 2");
     ASSERT_TRUE(app.waitForLog(recents)) << fail(app).toStdString();
 
     user.typeKeys(window, {"ctrl+shift+braceright"});
-    EXPECT_TRUE(app.waitForLog(images)) << fail(app).toStdString();
+    EXPECT_TRUE(app.waitForLog(folder)) << fail(app).toStdString();
     const int before = app.count(recents);
     user.typeKeys(window, {"ctrl+shift+braceleft"});
     EXPECT_TRUE(Session::waitUntil([&] { return app.count(recents) > before; }, 15000))
@@ -106,19 +104,24 @@ TEST(CommandWalk, CardMenuDeleteAsksAndDeletes)
     auto& app = user.start();
     const QString window = startInEmptyFolder(user, app);
     ASSERT_FALSE(window.isEmpty()) << fail(app).toStdString();
+    const int before = liveCards(user);
     offer("a card to delete", QStringLiteral("text/plain"));
     ASSERT_TRUE(pasteAndWait(user, app, window, 1)) << fail(app).toStdString();
-    ASSERT_EQ(liveCards(user), 1);
+    ASSERT_EQ(liveCards(user), before + 1);
 
-    // Delete is the menu's last entry; the question opens over the middle of the window
-    // with the keyboard on Cancel, and Tab leads to Delete.
+    // A text card's menu: Select, Edit, Share, Move To, Copy To, then Delete (the dividers
+    // take no step). The question, 360 points wide, opens over the middle of the window with
+    // Delete left of Cancel at its lower edge.
     ASSERT_TRUE(openFirstCardMenu(user, window));
     const QSize size = user.windowSize(window);
     const QPoint middle(size.width() / 2, size.height() / 2);
     ASSERT_TRUE(changesAt(user, window, middle, [&] {
-        user.typeKeys(window, {"Up", "Return"});
+        user.typeKeys(window, {"Down", "Down", "Down", "Down", "Down", "Down", "Return"});
     })) << fail(app).toStdString();
-    user.typeKeys(window, {"Tab", "space"});
-    EXPECT_TRUE(Session::waitUntil([&] { return liveCards(user) == 0; }, 15000))
+    const QString shots = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    if (!shots.isEmpty())
+        user.screenshot().save(shots + QStringLiteral("/card-delete-question.png"));
+    clickAt(user, window, middle + QPoint(48, 25));
+    EXPECT_TRUE(Session::waitUntil([&] { return liveCards(user) == before; }, 15000))
         << fail(app).toStdString();
 }

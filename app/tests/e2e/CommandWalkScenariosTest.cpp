@@ -45,6 +45,8 @@ QString newestType(const Session& user)
 TEST(CommandWalk, NewImageCardCloseWindowAndQuit)
 {
     Session user;
+    // In the dark, to look at the chooser as a user of a dark desktop sees it.
+    user.serveAppearance(true);
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     const QString path = user.home() + QStringLiteral("/picture.png");
@@ -57,6 +59,9 @@ TEST(CommandWalk, NewImageCardCloseWindowAndQuit)
     user.typeKeys(window, {"ctrl+shift+n"});
     ASSERT_TRUE(app.waitForLog("a file dialog opens: Qt's own")) << fail(app).toStdString();
     ASSERT_TRUE(app.isRunning());
+    const QString shots = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    if (!shots.isEmpty() && Session::waitUntil([&] { return !user.screenshot().isNull(); }, 5000))
+        user.screenshot().save(shots + QStringLiteral("/image-chooser-dark.png"));
     // The dialog lists the home folder, where the picture is the only entry, already
     // current: Return opens it.
     user.typeKeys(window, {"Return"});

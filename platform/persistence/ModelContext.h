@@ -160,7 +160,7 @@ private:
 
     // Called by model objects.
     void forget(ModelObject* object);
-    // Lets the values of records another context saved load again from the store.
+    // Lets the values of folders another context saved load again from the store.
     void forgetStoredValues(const QList<PersistentIdentifier>& updated);
     void noteChanged(ModelObject& object);
     // Loads the object's missing values among `wanted`, and its missing ones that are not

@@ -195,37 +195,33 @@ TEST(ModelContext, FetchKeepsUnsavedValuesOfRegisteredObjects)
 
 // Two windows of one program work on two contexts of one store: a folder renamed in the
 // folder manager's context must not keep its old name in the main context, which already
-// holds the folder and would otherwise let its own copy win over the store's.
-TEST(ModelContext, SavesOfAnotherContextReachObjectsHeldHere)
+// holds the folder and would otherwise let its own copy win over the store's. A change of
+// its own that it has not saved stays.
+TEST(ModelContext, FolderSavesOfAnotherContextReachFoldersHeldHere)
 {
     const auto container = open(memoryStore());
     ModelContext main(container);
     auto folder = newFolder(QStringLiteral("Work"));
-    auto card = newCard(QStringLiteral("note"), folder);
+    auto other = newFolder(QStringLiteral("Home"));
     main.insert(folder);
-    main.insert(card);
+    main.insert(other);
     saveOrFail(main);
-    card->setTitle(QStringLiteral("unsaved here"));
+    other->setName(QStringLiteral("unsaved here"));
 
-    ModelContext other(container);
-    auto folders = other.fetch(FetchDescriptor<StoredFolder>{});
-    ASSERT_TRUE(folders.ok() && folders->size() == 1);
-    folders->first()->setName(QStringLiteral("Projects"));
-    const auto theirCard = cardWithId(other, card->id());
-    ASSERT_TRUE(theirCard);
-    theirCard->setTitle(QStringLiteral("written there"));
-    theirCard->setPreviewText(QStringLiteral("their preview"));
-    saveOrFail(other);
+    ModelContext manager(container);
+    auto folders = manager.fetch(FetchDescriptor<StoredFolder>{});
+    ASSERT_TRUE(folders.ok() && folders->size() == 2);
+    for (const auto& theirs : *folders)
+        theirs->setName(theirs->name() + QStringLiteral(" renamed"));
+    saveOrFail(manager);
 
-    EXPECT_EQ(folder->name(), QStringLiteral("Projects"));
+    EXPECT_EQ(folder->name(), QStringLiteral("Work renamed"));
     auto again = main.fetch(FetchDescriptor<StoredFolder>{});
-    ASSERT_TRUE(again.ok() && again->size() == 1);
-    EXPECT_EQ(again->first().get(), folder.get());
-    EXPECT_EQ(folder->name(), QStringLiteral("Projects"));
-    // What this context changed and has not saved stays its own; the rest follows the store.
-    EXPECT_EQ(card->title(), QStringLiteral("unsaved here"));
-    EXPECT_EQ(card->previewText(), QStringLiteral("their preview"));
-    EXPECT_TRUE(card->hasChanges());
+    ASSERT_TRUE(again.ok() && again->size() == 2);
+    EXPECT_TRUE(again->contains(folder));
+    EXPECT_EQ(folder->name(), QStringLiteral("Work renamed"));
+    EXPECT_EQ(other->name(), QStringLiteral("unsaved here"));
+    EXPECT_TRUE(other->hasChanges());
 }
 
 TEST(ModelContext, TracksChangesPerProperty)

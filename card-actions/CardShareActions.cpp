@@ -86,6 +86,15 @@ QCoro::Task<ShareFile> makeShareFile(std::shared_ptr<ClipCard> card, Services se
     co_return ShareFile{written.value(), false};
 }
 
+// A file that could run is refused on purpose; anything else is the desktop having no
+// application that took the file.
+QString openProblem(const Error& error)
+{
+    if (error.domain == DesktopShare::domain && error.code == DesktopShare::runnable)
+        return QStringLiteral("share.open.refused");
+    return QStringLiteral("share.open.noApplication");
+}
+
 } // namespace
 
 QCoro::Task<Outcome> share(std::shared_ptr<ClipCard> card, Way way, Services services)
@@ -107,15 +116,18 @@ QCoro::Task<Outcome> share(std::shared_ptr<ClipCard> card, Way way, Services ser
     switch (way) {
     case Way::exportFile:
         co_return Outcome{path, {}, false};
-    case Way::open:
-        if (!openWithDefaultApplication(path).ok())
-            co_return Outcome{std::nullopt, QStringLiteral("share.open.refused"), false};
+    case Way::open: {
+        const Status opened = openWithDefaultApplication(path);
+        if (!opened.ok())
+            co_return Outcome{std::nullopt, openProblem(opened.error()), false};
         co_return Outcome{};
+    }
     case Way::showInFolder: {
         auto showing = showInFolder(path);
         const Status shown = co_await showing;
         if (!shown.ok())
-            co_return Outcome{std::nullopt, QStringLiteral("card.share.failed"), false};
+            co_return Outcome{std::nullopt, QStringLiteral("share.showInFolder.noFileManager"),
+                              false};
         co_return Outcome{};
     }
     case Way::copyFile:

@@ -1,12 +1,13 @@
 # Helpers every module uses to declare its library, tests and benchmarks.
 
 # pinora_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
-#                 [NEEDS_X] [NEEDS_DBUS] [TIMEOUT <seconds>])
+#                 [NEEDS_X] [NEEDS_WM] [NEEDS_DBUS] [TIMEOUT <seconds>])
 #
 # Every test runs through scripts/test-env.sh: private HOME and XDG directories,
-# QT_QPA_PLATFORM=offscreen, and on request its own Xvfb server and session bus.
+# QT_QPA_PLATFORM=offscreen, and on request its own Xvfb server (with a window manager)
+# and session bus.
 function(pinora_add_test name)
-  cmake_parse_arguments(T "NEEDS_X;NEEDS_DBUS" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_X;NEEDS_WM;NEEDS_DBUS" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "pinora_add_test(${name}) needs a LABEL")
   endif()
@@ -18,7 +19,9 @@ function(pinora_add_test name)
   # Tests read the shipped string tables from beside the executables.
   add_dependencies(${name} l10n_tables)
   set(env_flags)
-  if(T_NEEDS_X)
+  if(T_NEEDS_WM)
+    list(APPEND env_flags --wm)
+  elseif(T_NEEDS_X)
     list(APPEND env_flags --x11)
   endif()
   if(T_NEEDS_DBUS)

@@ -11,6 +11,9 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
   qml6-module-qtqml-workerscript qcoro-qt6-dev
+  # what the file dialogs load when they open: the Qt Quick dialog's folder model, and the
+  # platform theme that hands them to the desktop's own file chooser (the XDG portal)
+  qml6-module-qt-labs-folderlistmodel qt6-xdgdesktopportal-platformtheme
   # store, text, OCR
   libsqlite3-dev sqlite3 libicu-dev libtesseract-dev tesseract-ocr-eng
   # X11

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Runs one test program in a private environment:
-#   test-env.sh [--x11] [--dbus] -- program [args...]
+#   test-env.sh [--x11] [--wm] [--dbus] -- program [args...]
 # Private HOME and XDG directories, no inherited display or session bus, Qt offscreen;
-# --x11 starts an Xvfb server of its own, --dbus a session bus of its own.
+# --x11 starts an Xvfb server of its own, --wm a window manager (openbox) on it, --dbus a
+# session bus of its own.
 set -euo pipefail
 
 x11=0
+wm=0
 dbus=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --x11) x11=1 ;;
+    --wm) x11=1; wm=1 ;;
     --dbus) dbus=1 ;;
     --) shift; break ;;
     *) echo "test-env.sh: unknown option $1" >&2; exit 2 ;;
@@ -19,7 +22,9 @@ done
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/pinora-test.XXXXXX")
 xvfb_pid=""
+wm_pid=""
 cleanup() {
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$root"
 }
@@ -53,6 +58,20 @@ if [ "$x11" = 1 ]; then
   fi
   export DISPLAY=":$(tr -d '[:space:]' <"$root/display")"
   export QT_QPA_PLATFORM=xcb
+  if [ "$wm" = 1 ]; then
+    # openbox runs its start-up command once it manages the screen.
+    openbox --startup "touch $root/wm-ready" >"$root/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 1 200); do
+      [ -e "$root/wm-ready" ] && break
+      sleep 0.05
+    done
+    if [ ! -e "$root/wm-ready" ]; then
+      echo "test-env.sh: openbox did not start" >&2
+      cat "$root/openbox.log" >&2
+      exit 1
+    fi
+  fi
 else
   export QT_QPA_PLATFORM=offscreen
 fi

@@ -84,7 +84,9 @@ FocusScope {
         appleWhite: screen.appleButtonIsWhite(screen.usesBrandCanvas, Theme.dark)
         takesFocus: screen.variant !== LoginScreen.Embedded
         enabled: screen.buttonsEnabled
-        opacity: screen.isBusy ? 0.6 : 1
+        // Buttons that cannot sign in (this copy has no sign-in) look it, as disabled
+        // controls do, rather than live.
+        opacity: screen.isBusy ? 0.6 : enabled ? 1 : 0.4
         onAppleClicked: screen.signInWithApple()
         onGoogleClicked: screen.signInWithGoogle()
     }

@@ -254,12 +254,27 @@ TEST_F(Login, TheThreeVariantsLoadAndDrawInBothAppearances)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
+    // A copy without sign-in shows its buttons dimmed and deaf, never as live ones.
+    const auto looksLive = [&](const char* variant, const char* button) {
+        auto* login = root->findChild<QQuickItem*>(QString::fromLatin1(variant));
+        QQuickItem* item =
+            login ? login->findChild<QQuickItem*>(QString::fromLatin1(button)) : nullptr;
+        qreal opacity = 1;
+        for (QQuickItem* up = item; up && up != root; up = up->parentItem())
+            opacity *= up->opacity();
+        return item && item->isEnabled() && opacity > 0.9;
+    };
     const QString dir = qEnvironmentVariable("PINORA_VIEW_SHOTS");
     // A corner of the plain sheet that nothing covers: its background.
     const QPoint sheetCorner(390, 430);
     for (const bool configured : {false, true}) {
         if (configured)
             store.start();
+        QCoreApplication::processEvents();
+        for (const char* variant : {"plain", "branded", "embedded"}) {
+            for (const char* button : {"login.apple", "login.google"})
+                EXPECT_EQ(looksLive(variant, button), configured) << variant << " " << button;
+        }
         int lightness[2] = {};
         for (const bool dark : {false, true}) {
             appearance.set({dark, true, 1.0});

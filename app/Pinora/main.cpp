@@ -3,6 +3,7 @@
 #include "BackendConfiguration.h"
 #include "BlobURL.h"
 #include "DBusAppInstance.h"
+#include "FileChooser.h"
 #include "LaunchQueue.h"
 #include "Log.h"
 #include "TrayPanel.h"
@@ -42,6 +43,8 @@ int handOver(AppInstance& instance, const QString& link)
 
 int main(int argc, char** argv)
 {
+    // The platform theme is chosen as the application is made.
+    FileChooser::prepareDesktopChooser();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pinora"));
     QApplication::setDesktopFileName(QStringLiteral("com.brackwell.Pinora"));
@@ -62,6 +65,7 @@ int main(int argc, char** argv)
     DBusAppInstance instance;
     if (instance.claim() == AppInstance::Role::secondary)
         return handOver(instance, link);
+    FileChooser::instance()->askDesktop();
 
     // Only the tests' fake backend listens on loopback over plain http (nothing else passes
     // as a base URL), and its blob addresses are plain http on loopback too. Every other run

@@ -253,11 +253,13 @@ FocusScope {
         function onExportReady(shareFile, suggestedName) {
             exportPlace.shareFile = shareFile
             exportPlace.selectedFile = "file:" + encodeURIComponent(suggestedName)
-            exportPlace.open()
+            exportPlace.ask()
         }
     }
-    FileDialog {
+    FileChooserDialog {
         id: exportPlace
+        objectName: "editor.exportPlace"
+        host: root
         property string shareFile
         fileMode: FileDialog.SaveFile
         onAccepted: root.sheet.exportShare(shareFile, selectedFile)

@@ -24,6 +24,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(360, parent ? parent.width - 40 : 360)
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     contentItem: Text {
@@ -36,8 +37,10 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        // The keyboard starts on Cancel: nothing is lost by a stray Space.
         Button {
             objectName: "confirmation.cancel"
+            focus: true
             text: L10n.text("common.cancel")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }

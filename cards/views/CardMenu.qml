@@ -65,11 +65,16 @@ Menu {
         }
     }
 
+    // The same question as the menu's Delete, for a card asked for by the keyboard.
+    function askToDelete(id) {
+        confirmDelete.ask(id)
+    }
+
     function run(action) {
         if (action === "edit")
             root.edit(cardID)
         else if (action === "delete")
-            confirmDelete.ask(cardID)
+            askToDelete(cardID)
         else if (action === "convertToPlainText")
             confirmConversion.ask(cardID)
         else
@@ -168,19 +173,24 @@ Menu {
         function onExportReady(shareFile, suggestedName) {
             exportPlace.shareFile = shareFile
             exportPlace.selectedFile = "file:" + encodeURIComponent(suggestedName)
-            exportPlace.open()
+            exportPlace.ask()
         }
     }
 
-    FileDialog {
+    FileChooserDialog {
         id: exportPlace
+        objectName: "card.exportPlace"
+        host: root.parent
         property string shareFile
         fileMode: FileDialog.SaveFile
         onAccepted: root.grid.exportShare(shareFile, selectedFile)
     }
 
+    // The questions outlive the menu, which closes as they open: they sit in the overlay of
+    // the menu's window, not in the menu.
     CardConfirmation {
         id: confirmDelete
+        parent: root.Overlay.overlay
         objectName: "card.delete.confirm"
         title: L10n.text("card.delete.confirm")
         actionText: L10n.text("common.delete")
@@ -189,6 +199,7 @@ Menu {
 
     CardConfirmation {
         id: confirmConversion
+        parent: root.Overlay.overlay
         objectName: "card.convertToPlainText.confirm"
         title: L10n.text("card.convertToPlainText.confirm")
         message: L10n.text("card.convertToPlainText.message")

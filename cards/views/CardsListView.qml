@@ -215,6 +215,7 @@ Item {
             width: root.columnWidth
             showsFocus: GridView.isCurrentItem && cells.activeFocus
             onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
+            onDeleteRequested: cardID => menu.askToDelete(cardID)
 
             // Only a grid with a scroll memory keeps its cells' frames.
             CardFrameTracking {

@@ -64,6 +64,17 @@ Item {
     // Asks for the card menu at a point of the card (secondary click) or under the options
     // button (no point).
     signal menuRequested(var cardID, point at)
+    // Asks to delete the card, after a question: Delete or Backspace while it has the
+    // keyboard. Not while cards are being picked, when the card menu is not offered either.
+    signal deleteRequested(var cardID)
+
+    Keys.onPressed: event => {
+        const erasing = event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace
+        if (!erasing || event.modifiers !== Qt.NoModifier || root.selecting)
+            return
+        event.accepted = true
+        root.deleteRequested(root.cardID)
+    }
 
     implicitHeight: 158
     height: 158

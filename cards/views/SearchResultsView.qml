@@ -253,6 +253,7 @@ Item {
                         onShowsFocusChanged: if (showsFocus) root.focusedCell = this
                         Component.onCompleted: if (showsFocus) root.focusedCell = this
                         onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
+                        onDeleteRequested: cardID => menu.askToDelete(cardID)
                     }
                 }
             }

@@ -50,6 +50,15 @@ namespace {
 
 using Folders = QList<std::shared_ptr<Folder>>;
 
+QStringList folderNames(const Folders& folders)
+{
+    QStringList names;
+    names.reserve(folders.size());
+    for (const auto& folder : folders)
+        names.append(folder->name());
+    return names;
+}
+
 QString scopeIconName(const std::optional<SmartFolder>& smart, bool hasFolder)
 {
     if (smart)
@@ -232,6 +241,7 @@ void HomeScreen::build()
         });
 
     m_folders = Folder::live(env.context);
+    m_folderNames = folderNames(m_folders);
     followScope();
     refreshHints();
     // The sign-in tip comes and goes with the account.
@@ -403,15 +413,13 @@ void HomeScreen::reloadFolders()
             out.append(folder->id());
         return out;
     };
-    auto names = [](const Folders& list) {
-        QStringList out;
-        for (const auto& folder : list)
-            out.append(folder->name());
-        return out;
-    };
+    // The context hands out one object per folder, so a rename has already reached the
+    // folders kept here: only the names seen last can tell that one changed.
+    const QStringList names = folderNames(folders);
     const bool idsChanged = ids(folders) != ids(m_folders);
-    const bool namesChanged = names(folders) != names(m_folders);
+    const bool namesChanged = names != m_folderNames;
     m_folders = folders;
+    m_folderNames = names;
     if (!idsChanged && !namesChanged)
         return;
     if (idsChanged)

@@ -292,6 +292,8 @@ private:
     std::unique_ptr<ManualSyncFlow> m_syncFlow;
     std::unique_ptr<ManageFolders> m_folderManager;
     QList<std::shared_ptr<Folder>> m_folders;
+    // The names of m_folders when they were last read, in the same order.
+    QStringList m_folderNames;
 
     QString m_searchText;
     bool m_isSearchPresented = false;

@@ -153,14 +153,25 @@ FocusScope {
         onClosed: screen.dismissDuplicate()
     }
 
-    FileDialog {
+    FileChooserDialog {
         id: imagePicker
-        visible: screen.showImagePicker
+        objectName: "home.imagePicker"
+        host: root
         title: Strings.text("add.image")
         fileMode: FileDialog.OpenFile
         nameFilters: [Strings.text("add.image.filter") + " (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic)"]
         onAccepted: screen.importImage(selectedFile)
         onRejected: screen.showImagePicker = false
+    }
+    // The screen asks for the image chooser; the chooser opens only where it can.
+    Connections {
+        target: screen
+        function onSheetsChanged() {
+            if (screen.showImagePicker && !imagePicker.visible)
+                imagePicker.ask()
+            else if (!screen.showImagePicker && imagePicker.visible)
+                imagePicker.close()
+        }
     }
 
     // The window's phases: active, and hidden or minimised in place of a background.

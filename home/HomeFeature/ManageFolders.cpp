@@ -244,6 +244,17 @@ void ManageFolders::askDeletion(int row)
     setPendingDeletion(m_rows[row].folder->id());
 }
 
+QString ManageFolders::pendingDeletionName() const
+{
+    if (!m_pendingDeletionID)
+        return {};
+    for (const Row& row : m_rows) {
+        if (row.folder->id() == *m_pendingDeletionID)
+            return row.folder->name();
+    }
+    return {};
+}
+
 void ManageFolders::cancelDeletion()
 {
     setPendingDeletion(std::nullopt);

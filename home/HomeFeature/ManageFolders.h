@@ -50,6 +50,8 @@ class ManageFolders : public QAbstractListModel {
     Q_PROPERTY(bool canDelete READ canDelete NOTIFY countsChanged)
     Q_PROPERTY(bool saveFailed READ saveFailed NOTIFY saveFailedChanged)
     Q_PROPERTY(bool confirmingDeletion READ confirmingDeletion NOTIFY pendingDeletionChanged)
+    // The name of the folder the question is about, so that it says which one.
+    Q_PROPERTY(QString pendingDeletionName READ pendingDeletionName NOTIFY pendingDeletionChanged)
     Q_PROPERTY(bool recentsVisible READ recentsVisible NOTIFY hiddenSmartRawChanged)
     Q_PROPERTY(bool imagesVisible READ imagesVisible NOTIFY hiddenSmartRawChanged)
     Q_PROPERTY(int recentsCount READ recentsCount NOTIFY countsChanged)
@@ -85,6 +87,7 @@ public:
     bool saveFailed() const { return m_saveFailed; }
     bool confirmingDeletion() const { return m_pendingDeletionID.has_value(); }
     const std::optional<QUuid>& pendingDeletionID() const { return m_pendingDeletionID; }
+    QString pendingDeletionName() const;
     bool recentsVisible() const;
     bool imagesVisible() const;
     int recentsCount() const { return m_recentsCount; }

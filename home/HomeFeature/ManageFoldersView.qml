@@ -246,6 +246,19 @@ Rectangle {
                                     root.manager.commitDraft(folderRow.index)
                                     focus = false
                                 }
+                                // Escape ends the rename with the stored name back in the
+                                // field; the sheet closes only on an Escape outside a rename.
+                                Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+                                Keys.onEscapePressed: {
+                                    root.manager.setDraft(folderRow.index, folderRow.name)
+                                    focus = false
+                                    root.forceActiveFocus()
+                                }
+                                // The name offers the folder's menu as the rest of the row does.
+                                TapHandler {
+                                    acceptedButtons: Qt.RightButton
+                                    onTapped: contextMenu.popup()
+                                }
                                 Accessible.name: folderRow.name
                             }
                             CardCountText { count: folderRow.clipCount }
@@ -328,10 +341,22 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(400, root.width - 48)
         modal: true
-        title: Strings.text("folders.delete.confirm.title")
+        title: root.manager.pendingDeletionName.length > 0
+               ? Strings.format("folders.delete.confirm.named %@", [root.manager.pendingDeletionName])
+               : Strings.text("folders.delete.confirm.title")
         visible: root.manager.confirmingDeletion
         closePolicy: Popup.CloseOnEscape
         onClosed: root.manager.cancelDeletion()
+        // The title holds the user's folder name: plain text, never markup.
+        header: Label {
+            objectName: "manageFolders.deleteConfirmation.title"
+            text: deletion.title
+            textFormat: Text.PlainText
+            elide: Label.ElideRight
+            font.bold: true
+            padding: 12
+            bottomPadding: 0
+        }
 
         Label {
             objectName: "manageFolders.deleteConfirmation.message"

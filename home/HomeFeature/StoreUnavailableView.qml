@@ -159,8 +159,11 @@ Rectangle {
     Dialog {
         id: confirmation
         objectName: "storeUnavailable.confirmReset"
+        // Placed and sized in the window's overlay rather than over the screen beneath it,
+        // which put the dialog's height in a binding loop.
+        parent: Overlay.overlay
         anchors.centerIn: parent
-        width: Math.min(420, root.width - 48)
+        width: Math.min(420, parent ? parent.width - 48 : 420)
         modal: true
         title: Strings.text("store.reset.confirm.title")
         visible: screen.confirmingReset

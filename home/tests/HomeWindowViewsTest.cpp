@@ -3,6 +3,7 @@
 #include "CardSelection.h"
 #include "DailyHintModel.h"
 #include "DiskStore.h"
+#include "FileChooser.h"
 #include "HomeFixture.h"
 #include "L10n.h"
 #include "ManageFolders.h"
@@ -571,4 +572,134 @@ TEST_F(HomeWindowViewsTest, TheEditorOfAStoredCardFocusesItsFirstField)
     EXPECT_TRUE(title->property("text").toString().contains(QStringLiteral("now")))
         << "typing went nowhere";
     expectNoWarnings();
+}
+
+// The folder manager works on a context of its own: a rename there must reach the window's
+// header and the folder list the menus show at once, not after a restart.
+TEST_F(HomeWindowViewsTest, ARenameInTheManagerReachesTheHeaderAndTheFolderMenus)
+{
+    addFolder("Inbox", 0);
+    addFolder("Later", 1);
+    open();
+    screen->selectScope(screen->folders().first()->id().toString(QUuid::WithoutBraces));
+    ASSERT_EQ(screen->currentFolderName(), QStringLiteral("Inbox"));
+    screen->setShowManageFolders(true);
+    ManageFolders* manager = screen->folderManager();
+    ASSERT_TRUE(manager);
+
+    manager->setDraft(0, QStringLiteral("Projects"));
+    manager->commitDraft(0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return screen->currentFolderName() == QStringLiteral("Projects"); }, 5000))
+        << screen->currentFolderName().toStdString();
+    const auto menuNames = [&] {
+        QStringList names;
+        for (const QVariant& entry : screen->property("folderMenu").toList())
+            names.append(entry.toMap().value(QStringLiteral("name")).toString());
+        return names;
+    };
+    EXPECT_TRUE(menuNames().contains(QStringLiteral("Projects")))
+        << menuNames().join(',').toStdString();
+    EXPECT_FALSE(menuNames().contains(QStringLiteral("Inbox")));
+    expectNoWarnings();
+}
+
+// Escape in a folder's name field ends the rename and puts the stored name back; only the
+// next Escape closes the sheet. The name takes the folder's menu like the rest of its row,
+// and the deletion question names the folder, as written.
+TEST_F(HomeWindowViewsTest, TheFolderManagerEndsARenameOnEscapeAndNamesTheFolderItDeletes)
+{
+    addFolder("<b>Tom</b> & Jerry", 0);
+    addFolder("Later", 1);
+    open();
+    window->window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->window()));
+    screen->setShowManageFolders(true);
+    QQuickItem* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (sheet = findInWindow("manageFolders")) && sheet->isVisible(); }, 5000));
+    // The sheet gives the add field the keyboard once open; the rename starts after that.
+    QQuickItem* addField = findInWindow("manageFolders.addField");
+    ASSERT_TRUE(addField);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return addField->hasActiveFocus(); }, 5000));
+    QQuickItem* name = findInWindow("manageFolders.folder.0.name");
+    ASSERT_TRUE(name);
+    name->forceActiveFocus();
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z})
+        QTest::keyClick(&window->window(), key);
+    EXPECT_TRUE(name->property("text").toString().endsWith("xyz"));
+    QTest::keyClick(&window->window(), Qt::Key_Escape);
+    EXPECT_TRUE(screen->showManageFolders()) << "the first Escape ends only the rename";
+    EXPECT_FALSE(name->hasActiveFocus());
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("<b>Tom</b> & Jerry"));
+    EXPECT_EQ(screen->folders().first()->name(), QStringLiteral("<b>Tom</b> & Jerry"));
+
+    const QPointF onName = name->mapToScene(QPointF(name->width() / 2, name->height() / 2));
+    QTest::mouseClick(&window->window(), Qt::RightButton, Qt::NoModifier, onName.toPoint());
+    QQuickItem* remove = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            remove = findInWindow("manageFolders.folder.0.delete");
+            return remove && remove->isVisible();
+        },
+        5000))
+        << "a right click on the name opens the folder's menu";
+    QMetaObject::invokeMethod(remove, "triggered");
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            title = findInWindow("manageFolders.deleteConfirmation.title");
+            return title && title->isVisible();
+        },
+        5000));
+    EXPECT_EQ(title->property("text").toString(),
+              l10n::tr(QStringLiteral("folders.delete.confirm.named %@"),
+                       QStringLiteral("<b>Tom</b> & Jerry")));
+    EXPECT_EQ(title->property("textFormat").toInt(), int(Qt::PlainText));
+    QQuickItem* cancel = findInWindow("manageFolders.deleteConfirmation.cancel");
+    ASSERT_TRUE(cancel);
+    QMetaObject::invokeMethod(cancel, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !title->isVisible(); }, 5000));
+
+    sheet->forceActiveFocus();
+    QTest::keyClick(&window->window(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->showManageFolders(); }, 5000))
+        << "Escape outside a rename closes the sheet";
+    expectNoWarnings();
+}
+
+// "New Image Card" opens a file chooser, and never one that cannot load: a chooser whose
+// Qt Quick dialog lacks a module says why in the window instead (Qt 6.4 crashes opening it).
+TEST_F(HomeWindowViewsTest, TheImageChooserOpensOrSaysWhyItCannot)
+{
+    addFolder("Inbox", 0);
+    open();
+    auto* picker = view->findChild<QObject*>("home.imagePicker");
+    ASSERT_TRUE(picker);
+    screen->setShowImagePicker(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }, 5000));
+    QMetaObject::invokeMethod(picker, "reject");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->showImagePicker(); }, 5000));
+    expectNoWarnings();
+
+    FileChooser* chooser = FileChooser::instance();
+    chooser->probe(harness.engine(), {QStringLiteral("Pinora.NoSuchModule")});
+    ASSERT_FALSE(chooser->canOpen());
+    screen->setShowImagePicker(true);
+    QObject* unavailable = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            unavailable = view->findChild<QObject*>("fileChooser.unavailable");
+            return unavailable && unavailable->property("opened").toBool();
+        },
+        5000));
+    EXPECT_FALSE(picker->property("visible").toBool());
+    EXPECT_FALSE(screen->showImagePicker());
+    chooser->probe(harness.engine());
+    EXPECT_TRUE(chooser->canOpen());
+    // The program's own log says what is missing; nothing else complained.
+    const QStringList said = harness.warnings();
+    EXPECT_EQ(said.size(), 2) << said.join('\n').toStdString();
+    for (const QString& line : said)
+        EXPECT_TRUE(line.contains(QStringLiteral("Pinora.NoSuchModule"))) << line.toStdString();
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Pinora.DesignSystem
 
 // The main window's own menus: new cards, paste and sync in File, and the Folders menu
@@ -11,8 +12,8 @@ MenuBar {
     readonly property bool home: commands.isHomeReachable
     readonly property var targets: home ? commands.actions.switchTargets : []
 
-    function sequenceOf(command) {
-        return commands.shortcutsRevision >= 0 ? commands.sequenceFor(command) : ""
+    function sequencesOf(command) {
+        return commands.shortcutsRevision >= 0 ? commands.sequencesFor(command) : []
     }
     function shortcutTextOf(command) {
         return commands.shortcutsRevision >= 0 ? commands.shortcutTextFor(command) : ""
@@ -26,8 +27,8 @@ MenuBar {
         property bool available: true
         objectName: "key." + command
         context: Qt.WindowShortcut
-        sequence: root.sequenceOf(command)
-        enabled: available && sequence.length > 0
+        sequences: root.sequencesOf(command)
+        enabled: available && sequences.length > 0
         onActivated: root.commands.trigger(command, 0)
     }
     component SlotKey: Shortcut {
@@ -68,6 +69,24 @@ MenuBar {
     SlotKey { slot: 7 }
     SlotKey { slot: 8 }
     SlotKey { slot: 9 }
+    // The keys Linux programs close their window and quit with, the same everywhere.
+    Shortcut {
+        objectName: "key.closeWindow"
+        context: Qt.WindowShortcut
+        sequence: "Ctrl+W"
+        onActivated: root.closeWindow()
+    }
+    Shortcut {
+        objectName: "key.quit"
+        context: Qt.WindowShortcut
+        sequence: "Ctrl+Q"
+        onActivated: Qt.quit()
+    }
+
+    function closeWindow() {
+        if (root.Window.window)
+            root.Window.window.close()
+    }
 
     MainMenu {
         title: L10n.text("menu.file")
@@ -114,6 +133,20 @@ MenuBar {
             text: root.commands.updateCheckText
             enabled: root.commands.canCheckForUpdates
             onTriggered: root.commands.checkForUpdates()
+        }
+        MenuSeparator {}
+        // Without a tray these are the ways out; closing the window keeps Pinora running.
+        MainMenuItem {
+            objectName: "menu.closeWindow"
+            text: L10n.text("menu.closeWindow")
+            shortcutText: "Ctrl+W"
+            onTriggered: root.closeWindow()
+        }
+        MainMenuItem {
+            objectName: "menu.quit"
+            text: L10n.text("tray.quit")
+            shortcutText: "Ctrl+Q"
+            onTriggered: Qt.quit()
         }
     }
 

@@ -127,6 +127,12 @@ QString MainMenuCommands::sequenceFor(const QString& name) const
     return which ? sequence(*which) : QString();
 }
 
+QStringList MainMenuCommands::sequencesFor(const QString& name) const
+{
+    const std::optional<Command> which = command(name);
+    return which ? ShortcutDisplay::keySequences(itemCombo(*which)) : QStringList();
+}
+
 void MainMenuCommands::trigger(const QString& name, int slot)
 {
     if (const std::optional<Command> which = command(name))

@@ -94,6 +94,8 @@ public:
     // The menus name commands by their case name ("newTextCard", "selectFolder" …).
     static std::optional<Command> command(const QString& name);
     Q_INVOKABLE QString sequenceFor(const QString& name) const;
+    // Every sequence a press of the command's key arrives as (see ShortcutDisplay).
+    Q_INVOKABLE QStringList sequencesFor(const QString& name) const;
     // What an item shows of its shortcut, "Ctrl+Shift+N"; "menuBarPanel" names the tray
     // panel's hot key, shown while it is registered. Empty without a shortcut.
     Q_INVOKABLE QString shortcutTextFor(const QString& name) const;

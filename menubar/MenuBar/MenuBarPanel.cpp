@@ -448,14 +448,19 @@ QStringList MenuBarPanel::standardPasteSequences() const
     return others;
 }
 
-QString MenuBarPanel::nextFolderSequence() const
+QStringList MenuBarPanel::nextFolderSequences() const
 {
-    return sequence(int(ShortcutAction::nextFolder));
+    if (!m_services.shortcuts)
+        return {};
+    return ShortcutDisplay::keySequences(m_services.shortcuts->combo(ShortcutAction::nextFolder));
 }
 
-QString MenuBarPanel::previousFolderSequence() const
+QStringList MenuBarPanel::previousFolderSequences() const
 {
-    return sequence(int(ShortcutAction::previousFolder));
+    if (!m_services.shortcuts)
+        return {};
+    return ShortcutDisplay::keySequences(
+        m_services.shortcuts->combo(ShortcutAction::previousFolder));
 }
 
 QAbstractItemModel* MenuBarPanel::cardModel() const

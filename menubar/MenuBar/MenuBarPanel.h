@@ -73,8 +73,9 @@ class MenuBarPanel : public QObject {
     // shortcuts on one key are ambiguous, and neither would fire.
     Q_PROPERTY(QStringList standardPasteSequences READ standardPasteSequences NOTIFY
                    shortcutsChanged)
-    Q_PROPERTY(QString nextFolderSequence READ nextFolderSequence NOTIFY shortcutsChanged)
-    Q_PROPERTY(QString previousFolderSequence READ previousFolderSequence NOTIFY shortcutsChanged)
+    Q_PROPERTY(QStringList nextFolderSequences READ nextFolderSequences NOTIFY shortcutsChanged)
+    Q_PROPERTY(
+        QStringList previousFolderSequences READ previousFolderSequences NOTIFY shortcutsChanged)
 public:
     struct Services {
         ModelContext* context = nullptr;
@@ -144,8 +145,8 @@ public:
     QString folderSlotPrefix() const;
     QString pasteSequence() const;
     QStringList standardPasteSequences() const;
-    QString nextFolderSequence() const;
-    QString previousFolderSequence() const;
+    QStringList nextFolderSequences() const;
+    QStringList previousFolderSequences() const;
 
     // Where the thumbnail of an image card is read from; Image loads it off the GUI thread.
     // The card thumbnail provider's picture of the card: its file here, or, for a card

@@ -43,12 +43,6 @@ RowLayout {
         MainMenu {
             id: menu
             objectName: "menubar.folderMenu"
-            palette.window: Theme.windowBackground
-            palette.windowText: Theme.foreground
-            palette.base: Theme.textBackground
-            palette.text: Theme.foreground
-            palette.button: Theme.textBackground
-            palette.buttonText: Theme.foreground
             Repeater {
                 model: root.panel.folderMenu
                 // The slot keys themselves belong to the panel's folder shortcuts.
@@ -61,9 +55,13 @@ RowLayout {
                     checkable: true
                     checked: modelData.isCurrent
                     // A click toggles the mark by itself; the current folder decides it again.
+                    // The rows are made again for the folder chosen, this one with them,
+                    // before the menu would hear of the choice: the menu closes first.
                     onTriggered: {
+                        const chosen = modelData.id
                         folderRow.checked = Qt.binding(() => folderRow.modelData.isCurrent)
-                        root.panel.selectFolder(modelData.id)
+                        menu.close()
+                        root.panel.selectFolder(chosen)
                     }
                 }
             }

@@ -75,13 +75,13 @@ FocusScope {
         }
     }
     Shortcut {
-        enabled: root.panel.nextFolderSequence.length > 0
-        sequence: root.panel.nextFolderSequence
+        enabled: root.panel.nextFolderSequences.length > 0
+        sequences: root.panel.nextFolderSequences
         onActivated: root.panel.cycleFolder(1)
     }
     Shortcut {
-        enabled: root.panel.previousFolderSequence.length > 0
-        sequence: root.panel.previousFolderSequence
+        enabled: root.panel.previousFolderSequences.length > 0
+        sequences: root.panel.previousFolderSequences
         onActivated: root.panel.cycleFolder(-1)
     }
     AnnouncementRegion {}

@@ -92,6 +92,26 @@ Status execute(SqliteConnection& connection, const QString& sql,
 ModelContext::ModelContext(std::shared_ptr<ModelContainer> container, QObject* parent)
     : QObject(parent), m_container(std::move(container))
 {
+    connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
+            [this](ModelContext* saver, const SavedChanges& changes) {
+                if (saver != this)
+                    forgetStoredValues(changes.updated);
+            });
+}
+
+void ModelContext::forgetStoredValues(const QList<PersistentIdentifier>& updated)
+{
+    // Another context wrote these folders: the values held here without changes of our own
+    // would otherwise win over the store's for as long as the objects live (a folder renamed
+    // in the folder manager kept its old name everywhere else). They load again on their
+    // next read; our own unsaved changes stay. Cards are left as they are: their order and
+    // moves are worked out on the values a context holds while another writes.
+    for (const PersistentIdentifier& id : updated) {
+        if (id.isTemporary() || id.entity != Entity::folder)
+            continue;
+        if (const auto object = lookup(id.entity, id.row))
+            object->m_loaded &= object->m_changed;
+    }
 }
 
 ModelContext::~ModelContext()

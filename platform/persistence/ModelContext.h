@@ -164,6 +164,8 @@ private:
 
     // Called by model objects.
     void forget(ModelObject* object);
+    // Lets the values of folders another context saved load again from the store.
+    void forgetStoredValues(const QList<PersistentIdentifier>& updated);
     void noteChanged(ModelObject& object);
     void notePendingChange() { ++m_pendingRevision; }
     // Loads the object's missing values among `wanted`, and its missing ones that are not

@@ -114,6 +114,23 @@ QKeySequence ShortcutDisplay::keySequence(const std::optional<ShortcutCombo>& co
     return QKeySequence(QKeyCombination(eventModifiers(combo->modifiers), *key));
 }
 
+QStringList ShortcutDisplay::keySequences(const std::optional<ShortcutCombo>& combo)
+{
+    const QKeySequence primary = keySequence(combo);
+    if (primary.isEmpty())
+        return {};
+    QStringList sequences{primary.toString()};
+    const bool shifted = combo->modifiers.testFlag(ShortcutModifier::shift);
+    const bool symbol =
+        combo->key.size() == 1 && !combo->key.at(0).isLetterOrNumber() && !namedKey(combo->key);
+    if (shifted && symbol) {
+        ShortcutCombo unshifted = *combo;
+        unshifted.modifiers.setFlag(ShortcutModifier::shift, false);
+        sequences.append(keySequence(unshifted).toString());
+    }
+    return sequences;
+}
+
 QString ShortcutDisplay::displayText(ShortcutAction action, const ShortcutCombo& combo,
                                      const std::optional<QString>& layoutKeyLabel)
 {

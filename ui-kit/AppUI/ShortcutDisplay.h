@@ -4,6 +4,7 @@
 
 #include <QKeySequence>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <optional>
@@ -27,6 +28,11 @@ std::optional<QString> namedKeyLabel(const QString& name);
 std::optional<Qt::Key> keyEquivalent(const ShortcutCombo& combo);
 // The shortcut a window attaches for `combo`; empty when there is no key equivalent.
 QKeySequence keySequence(const std::optional<ShortcutCombo>& combo);
+// Every sequence a press of `combo` arrives as, keySequence's first. X11 reports a symbol
+// typed with Shift as that symbol without Shift (Ctrl+Shift+[ comes as "Ctrl+{"), so a
+// combination of Shift and a symbol that is neither a letter nor a digit is also matched
+// that way. Empty when there is no key equivalent.
+QStringList keySequences(const std::optional<ShortcutCombo>& combo);
 
 // The text shown for an action's shortcut. `layoutKeyLabel` is what the combo's key code
 // types in the current keyboard layout; only the tray panel's hot key uses it, since it

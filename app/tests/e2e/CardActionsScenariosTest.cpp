@@ -17,29 +17,6 @@ using namespace pinora::e2e;
 
 namespace {
 
-bool waitForClipboard(const QString& target, const std::function<bool(const QByteArray&)>& holds)
-{
-    return Session::waitUntil([&] { return holds(clipboardAs(target)); }, 15000);
-}
-
-// Puts `bytes` on the clipboard as `mimeType` through xclip, as another program would, and
-// waits until the clipboard serves them.
-void offer(const QByteArray& bytes, const QString& mimeType)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("offered"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    Session::run(QStringLiteral("sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("xclip -selection clipboard -t \"$0\" -i \"$1\" >/dev/null 2>&1"),
-                  mimeType, path});
-    EXPECT_TRUE(waitForClipboard(mimeType, [&](const QByteArray& held) { return held == bytes; }))
-        << "xclip never took the clipboard";
-}
-
 QByteArray pngOf(const QImage& image)
 {
     QByteArray bytes;
@@ -66,37 +43,6 @@ QStringList newestTypes(const Session& user, int count)
                                .arg(count)});
     return out ? QString::fromUtf8(*out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                : QStringList();
-}
-
-bool pasteAndWait(Session& user, Session::Program& app, const QString& window, int captures)
-{
-    user.typeKeys(window, {"ctrl+v"});
-    return Session::waitUntil(
-        [&] { return app.count(QStringLiteral("clipboard captured: 1 added")) >= captures; },
-        15000);
-}
-
-// The first card of the grid: three columns of 280 points from 16 points in, below the
-// toolbar and the room the peeking mascot takes over the first row.
-constexpr QPoint firstCard(156, 210);
-// Where the grid has no second card: the card menu opens over it.
-constexpr QPoint besideFirstCard(340, 240);
-
-// Clicks at `at` with `button` and waits until the menu that opens covers `watched`, a
-// place of the window that nothing else changes meanwhile.
-bool openMenu(Session& user, const QString& window, QPoint at, int button, QPoint watched)
-{
-    const QRect place(screenPoint(user, window, watched), QSize(16, 16));
-    const QImage before = user.screenshot().copy(place);
-    clickAt(user, window, at, button);
-    return Session::waitUntil([&] { return user.screenshot().copy(place) != before; }, 10000);
-}
-
-// The first card's menu, opened with a secondary click, covers the place beside the card,
-// which is empty while the folder holds one card.
-bool openFirstCardMenu(Session& user, const QString& window)
-{
-    return openMenu(user, window, firstCard, 3, besideFirstCard);
 }
 
 // Another program's copy, so that what the card puts back is seen arriving.

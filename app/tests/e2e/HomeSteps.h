@@ -2,8 +2,16 @@
 
 #include "PinoraE2e.h"
 
+#include <QFile>
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
 
 namespace pinora::e2e {
 
@@ -170,6 +178,69 @@ inline QStringList copiedByClicks(Session& user, const QString& window, int coun
         order.append(copied);
     }
     return order;
+}
+
+// Waits until the clipboard's `target` holds what `holds` accepts.
+inline bool waitForClipboard(const QString& target,
+                             const std::function<bool(const QByteArray&)>& holds)
+{
+    return Session::waitUntil([&] { return holds(clipboardAs(target)); }, 15000);
+}
+
+// Puts `bytes` on the clipboard as `mimeType` through xclip, as another program would, and
+// waits until the clipboard serves them.
+inline void offer(const QByteArray& bytes, const QString& mimeType)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("offered"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    Session::run(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("xclip -selection clipboard -t \"$0\" -i \"$1\" >/dev/null 2>&1"),
+                  mimeType, path});
+    EXPECT_TRUE(waitForClipboard(mimeType, [&](const QByteArray& held) { return held == bytes; }))
+        << "xclip never took the clipboard";
+}
+
+inline bool pasteAndWait(Session& user, Session::Program& app, const QString& window, int captures)
+{
+    user.typeKeys(window, {"ctrl+v"});
+    return Session::waitUntil(
+        [&] { return app.count(QStringLiteral("clipboard captured: 1 added")) >= captures; },
+        15000);
+}
+
+// The first card of the grid: three columns of 280 points from 16 points in, below the
+// toolbar and the room the peeking mascot takes over the first row.
+inline constexpr QPoint firstCard(156, 210);
+// Where the grid has no second card: the card menu opens over it.
+inline constexpr QPoint besideFirstCard(340, 240);
+
+// Does `act` and waits until the window's place `watched`, which nothing else changes
+// meanwhile, shows something else: a menu or a question that opened over it.
+inline bool changesAt(Session& user, const QString& window, QPoint watched,
+                      const std::function<void()>& act)
+{
+    const QRect place(screenPoint(user, window, watched), QSize(16, 16));
+    const QImage before = user.screenshot().copy(place);
+    act();
+    return Session::waitUntil([&] { return user.screenshot().copy(place) != before; }, 10000);
+}
+
+// Clicks at `at` with `button` and waits until the menu that opens covers `watched`.
+inline bool openMenu(Session& user, const QString& window, QPoint at, int button, QPoint watched)
+{
+    return changesAt(user, window, watched, [&] { clickAt(user, window, at, button); });
+}
+
+// The first card's menu, opened with a secondary click, covers the place beside the card,
+// which is empty while the folder holds one card.
+inline bool openFirstCardMenu(Session& user, const QString& window)
+{
+    return openMenu(user, window, firstCard, 3, besideFirstCard);
 }
 
 // Ends the program that shows `window` as the desktop does at log-out, and waits for it.

@@ -13,6 +13,10 @@
 #include <QScreen>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 namespace pinora::e2e {
 
 namespace {
@@ -36,6 +40,28 @@ public slots:
 private:
     bool m_dark;
 };
+
+// What Qt and the QML engine write when a view is broken: a popup with no window, a
+// module or a dialog's implementation that did not load, a script error, a binding loop.
+const QStringList viewFaultMarks = {
+    QStringLiteral("cannot find any window"),
+    QStringLiteral("Failed to load"),
+    QStringLiteral("is not installed"),
+    QStringLiteral("TypeError"),
+    QStringLiteral("ReferenceError"),
+    QStringLiteral("unavailable"),
+    QStringLiteral("inding loop"),
+};
+
+// Pinora's own areas log under its bundle id; their lines are the program's words, not
+// faults of its views.
+bool isViewFault(const QString& line)
+{
+    if (line.startsWith(QLatin1String("com.brackwell.Pinora")))
+        return false;
+    return std::any_of(viewFaultMarks.begin(), viewFaultMarks.end(),
+                       [&](const QString& mark) { return line.contains(mark); });
+}
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -91,6 +117,16 @@ int Session::Program::count(const QString& text)
                              [&](const QString& line) { return line.contains(text); }));
 }
 
+QStringList Session::Program::viewFaults()
+{
+    QStringList faults;
+    for (const QString& line : log()) {
+        if (isViewFault(line))
+            faults.append(line);
+    }
+    return faults;
+}
+
 bool Session::Program::waitForLog(const QString& text, int timeoutMs)
 {
     return waitUntil([&] { return count(text) > 0; }, timeoutMs);
@@ -133,15 +169,39 @@ Session::Session() : m_root(testing::makeTempDir(QStringLiteral("user")))
     m_environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
                          QStringLiteral("%{category}: %{message}"));
     m_environment.remove(QStringLiteral("PINORA_TEST_HOST"));
+    // Qt's own file dialogs, the same on every machine: the desktop's chooser would be
+    // whatever portal the machine's session bus starts.
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("generic"));
 }
 
 Session::~Session()
 {
+    for (const auto& program : m_programs)
+        program->stop();
+    const QStringList faults = unexpectedViewFaults();
+    if (!faults.isEmpty())
+        ADD_FAILURE() << "the program logged view faults:\n"
+                      << faults.join(QLatin1Char('\n')).toStdString();
     m_programs.clear();
     if (m_portal) {
         QDBusConnection::sessionBus().unregisterObject(portalPath);
         QDBusConnection::sessionBus().unregisterService(portalService);
     }
+}
+
+QStringList Session::unexpectedViewFaults()
+{
+    QStringList faults;
+    for (const auto& program : m_programs) {
+        for (const QString& line : program->viewFaults()) {
+            const bool expected =
+                std::any_of(m_expectedWarnings.begin(), m_expectedWarnings.end(),
+                            [&](const QString& text) { return line.contains(text); });
+            if (!expected)
+                faults.append(line);
+        }
+    }
+    return faults;
 }
 
 QString Session::storePath() const

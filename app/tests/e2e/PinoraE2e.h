@@ -24,6 +24,11 @@ namespace pinora::e2e {
 //   const QString window = user.waitForWindow();
 //   EXPECT_EQ(user.windowSize(window), QSize(896, 700));
 //   EXPECT_TRUE(app.waitForLog("store opened"));
+//
+// When the session ends, every QML warning or error a program of it logged (a popup with no
+// window, a module or dialog that failed to load, a TypeError or ReferenceError, a binding
+// loop) fails the scenario, unless the scenario said it expects that line:
+//   user.expectWarning("is not installed");
 class Session {
 public:
     // A running `pinora` and everything it wrote.
@@ -43,6 +48,8 @@ public:
         bool isRunning() const;
         // Ends the program as the desktop does at log-out (SIGTERM), and waits for it.
         bool stop(int timeoutMs = 15000);
+        // The lines logged so far that tell of a fault in the program's views.
+        QStringList viewFaults();
 
     private:
         void drain();
@@ -59,6 +66,11 @@ public:
     QString dataHome() const { return m_root + QStringLiteral("/data"); }
     // Where the card store lives for this user.
     QString storePath() const;
+
+    // A view warning containing `text` is expected in this scenario and fails nothing.
+    void expectWarning(const QString& text) { m_expectedWarnings.append(text); }
+    // The view warnings logged so far that the scenario did not expect.
+    QStringList unexpectedViewFaults();
 
     // The environment every start gets; change it before starting.
     QProcessEnvironment& environment() { return m_environment; }
@@ -108,6 +120,7 @@ private:
                                     const QString& executable = QStringLiteral(PINORA_EXECUTABLE));
 
     QString m_root;
+    QStringList m_expectedWarnings;
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<Program>> m_programs;
     std::unique_ptr<QObject> m_portal;

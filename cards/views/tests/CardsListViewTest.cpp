@@ -3,6 +3,7 @@
 #include "CardsScrollMemory.h"
 #include "GridFixture.h"
 #include "MemoryDefaultsSuite.h"
+#include "L10n.h"
 #include "QmlHarness.h"
 #include "ShortcutStore.h"
 #include "support/VisualTree.h"
@@ -13,6 +14,8 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -282,4 +285,112 @@ TEST_F(CardsListViewTest, AGridBuiltAgainForItsFolderReturnsToTheCardItWasLeftAt
     EXPECT_TRUE(other->property("flickable").value<QObject*>()->property("atYBeginning").toBool())
         << "another scope opens at the top";
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+namespace {
+
+// The entry of an open card menu named `name`, or null.
+QQuickItem* menuEntry(QObject* menu, const QString& name)
+{
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (item && item->objectName() == name)
+            return item;
+    }
+    return nullptr;
+}
+
+void clickItem(QQuickWindow& window, QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+} // namespace
+
+// The card menu closes as its Delete or Convert question opens: the question must open in
+// the window, not in the closing menu, and its answer must act. Delete or Backspace on the
+// card that has the keyboard asks the same question; Cancel leaves the card.
+TEST_F(CardsListViewTest, DeleteAndConvertAskInTheWindowAndTheAnswerActs)
+{
+    auto plain = addTitled("Plain", "some words");
+    auto rich = addTitled("Rich", "<p><b>bold</b> words</p>", ClipType::richText);
+    auto view = show(inboxScope());
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    place(view.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(view.get(), "card.item.1") != nullptr; }));
+    auto* menu = view->findChild<QObject*>("card.menu");
+    ASSERT_TRUE(menu);
+
+    struct Case {
+        const char* entry;
+        const char* question;
+        int cardIndex;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"card.menu.convertToPlainText", "card.convertToPlainText.confirm", 0,
+         [&] { return rich->type() == ClipType::text; }},
+        {"card.menu.delete", "card.delete.confirm", 1,
+         [&] { return plain->deletedAt().has_value(); }},
+    };
+    for (const Case& c : cases) {
+        QQuickItem* cell = find(view.get(), QStringLiteral("card.item.%1").arg(c.cardIndex));
+        ASSERT_TRUE(cell) << c.entry;
+        const QPointF middle = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, middle.toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        QQuickItem* entry = menuEntry(menu, c.entry);
+        ASSERT_TRUE(entry) << c.entry;
+        // Entries added to an open menu are laid out on its next polish.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entry->y() > 0 && entry->width() > 0; }));
+        clickItem(window, entry);
+        auto* question = view->findChild<QObject*>(c.question);
+        ASSERT_TRUE(question) << c.question;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }))
+            << c.question << ": " << harness.warnings().join('\n').toStdString();
+        auto* confirm = question->findChild<QQuickItem*>("confirmation.action");
+        ASSERT_TRUE(confirm);
+        clickItem(window, confirm);
+        EXPECT_TRUE(QTest::qWaitFor(c.done)) << c.entry;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }));
+    }
+
+    // The keyboard: Escape cancels the question, Backspace asks again and the answer acts.
+    auto keyed = addTitled("Keyed", "more words");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* cell = find(view.get(), "card.item.0");
+        return cell && cell->property("cardID").toUuid() == keyed->id();
+    }));
+    QQuickItem* cell = find(view.get(), "card.item.0");
+    auto* question = view->findChild<QObject*>("card.delete.confirm");
+    ASSERT_TRUE(question);
+    cell->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }));
+    EXPECT_FALSE(keyed->deletedAt().has_value());
+    cell->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }));
+    clickItem(window, question->findChild<QQuickItem*>("confirmation.action"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyed->deletedAt().has_value(); }));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// Each share way that fails tells what failed: with no application to open the file (the
+// test platform opens nothing), "Open with Default Application" does not blame the file.
+TEST_F(CardsListViewTest, OpeningAShareWithNoApplicationSaysSo)
+{
+    auto card = addTitled("Note", "words to share");
+    auto view = show(inboxScope());
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* grid = view->property("controller").value<CardGrid*>();
+    ASSERT_TRUE(grid);
+    grid->share(card->id(), QStringLiteral("open"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast.isShown(); }));
+    EXPECT_EQ(toast.messageText(), l10n::text(QStringLiteral("share.open.noApplication")));
 }

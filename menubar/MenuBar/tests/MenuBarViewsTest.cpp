@@ -28,6 +28,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -382,6 +383,50 @@ TEST_F(PanelViews, TheKeyboardMovesOverTheCardsAndEnterCopies)
     EXPECT_EQ(harness.warnings(), QStringList());
 }
 
+// Choosing a folder in the panel's folder switcher shows that folder and closes the list,
+// as any menu does once an entry is chosen.
+TEST_F(PanelViews, TheFolderSwitcherClosesOnceAFolderIsChosen)
+{
+    addFolder("Later");
+    auto panel = makePanel();
+    QQmlComponent component(&harness.engine());
+    component.setData("import Pinora.MenuBar\nMenuBarPanelView { width: 480; height: 400 }",
+                      QUrl(QStringLiteral("qrc:/harness/PanelView.qml")));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties(
+        {{QStringLiteral("panel"), QVariant::fromValue(panel.get())}}));
+    ASSERT_TRUE(view) << qPrintable(component.errorString());
+    QQuickWindow window;
+    window.resize(480, 400);
+    qobject_cast<QQuickItem*>(view.get())->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto* picker = view->findChild<QQuickItem*>("menubar.folderPicker");
+    auto* menu = view->findChild<QObject*>("menubar.folderMenu");
+    ASSERT_TRUE(picker && menu);
+    const QString before = panel->title();
+    QMetaObject::invokeMethod(picker, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+    const int count = menu->property("count").toInt();
+    QQuickItem* other = nullptr;
+    for (int i = 0; i < count && !other; ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        if (entry && !entry->property("checked").toBool() &&
+            entry->property("text").toString() == QStringLiteral("Later"))
+            other = entry;
+    }
+    ASSERT_TRUE(other) << count;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->width() > 0; }));
+    const QPointF centre = other->mapToScene(QPointF(other->width() / 2, other->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->title() == QStringLiteral("Later"); }))
+        << before.toStdString() << " -> " << panel->title().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }))
+        << "the list closes once a folder is chosen";
+    EXPECT_EQ(harness.warnings(), QStringList());
+}
+
 class MainMenuView : public ::testing::Test {
 protected:
     MainMenuView()
@@ -653,6 +698,71 @@ TEST_F(MainMenuView, FolderMarksFollowTheShownFolderAfterClicks)
     EXPECT_EQ(marks(popup), std::pair(false, true));
     actions.updateSwitchTargets(targets, targets[0].id);
     EXPECT_EQ(marks(popup), std::pair(true, false));
+}
+
+// Without a tray the File menu is the way out: Close Window hides the window (Pinora keeps
+// running) and Quit ends the program, from the menu and by the desktop's keys.
+TEST_F(MainMenuView, FileMenuClosesTheWindowAndQuits)
+{
+    auto window = load();
+    ASSERT_TRUE(window);
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(shownShortcut(window.get(), "menu.closeWindow"), "Ctrl+W");
+    EXPECT_EQ(shownShortcut(window.get(), "menu.quit"), "Ctrl+Q");
+    QSignalSpy quit(&harness.engine(), &QQmlEngine::quit);
+
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quit.count(), 1);
+    QObject* quitItem = window->findChild<QObject*>("menu.quit");
+    ASSERT_TRUE(quitItem);
+    QMetaObject::invokeMethod(quitItem, "triggered");
+    EXPECT_EQ(quit.count(), 2);
+
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }));
+    QObject* closeItem = window->findChild<QObject*>("menu.closeWindow");
+    ASSERT_TRUE(closeItem);
+    QMetaObject::invokeMethod(closeItem, "triggered");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_EQ(harness.warnings(), QStringList());
+}
+
+// In the dark the menus are dark too, whatever the desktop's widget palette says.
+TEST_F(MainMenuView, MenusFollowTheDarkAppearance)
+{
+    auto window = load();
+    ASSERT_TRUE(window);
+    auto* theme =
+        harness.engine().singletonInstance<Theme*>(qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+    ASSERT_TRUE(theme);
+    theme->setSource(&appearance);
+    appearance.set({true, false, 1.0});
+    window->show();
+    for (int index : {0, 1}) {
+        QVariant menu;
+        QMetaObject::invokeMethod(window.get(), "openMenu", Q_RETURN_ARG(QVariant, menu),
+                                  Q_ARG(QVariant, index));
+        auto* popup = menu.value<QObject*>();
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }));
+        const QImage shot = window->grabWindow();
+        QQuickItem* first = nullptr;
+        QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+        ASSERT_TRUE(first);
+        // A point of the menu's background beside its first entry's text.
+        const QPointF inside = first->mapToScene(QPointF(first->width() - 4, 2));
+        const QColor background = shot.pixelColor((inside * shot.devicePixelRatio()).toPoint());
+        EXPECT_LT(background.lightness(), 110)
+            << "menu " << index << ": " << background.name().toStdString();
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }));
+    }
+    theme->setSource(nullptr);
+    EXPECT_EQ(harness.warnings(), QStringList());
 }
 
 } // namespace

@@ -193,6 +193,37 @@ TEST(ModelContext, FetchKeepsUnsavedValuesOfRegisteredObjects)
     EXPECT_EQ(fetchCards(context).value(0)->title(), QStringLiteral("edited"));
 }
 
+// Two windows of one program work on two contexts of one store: a folder renamed in the
+// folder manager's context must not keep its old name in the main context, which already
+// holds the folder and would otherwise let its own copy win over the store's. A change of
+// its own that it has not saved stays.
+TEST(ModelContext, FolderSavesOfAnotherContextReachFoldersHeldHere)
+{
+    const auto container = open(memoryStore());
+    ModelContext main(container);
+    auto folder = newFolder(QStringLiteral("Work"));
+    auto other = newFolder(QStringLiteral("Home"));
+    main.insert(folder);
+    main.insert(other);
+    saveOrFail(main);
+    other->setName(QStringLiteral("unsaved here"));
+
+    ModelContext manager(container);
+    auto folders = manager.fetch(FetchDescriptor<StoredFolder>{});
+    ASSERT_TRUE(folders.ok() && folders->size() == 2);
+    for (const auto& theirs : *folders)
+        theirs->setName(theirs->name() + QStringLiteral(" renamed"));
+    saveOrFail(manager);
+
+    EXPECT_EQ(folder->name(), QStringLiteral("Work renamed"));
+    auto again = main.fetch(FetchDescriptor<StoredFolder>{});
+    ASSERT_TRUE(again.ok() && again->size() == 2);
+    EXPECT_TRUE(again->contains(folder));
+    EXPECT_EQ(folder->name(), QStringLiteral("Work renamed"));
+    EXPECT_EQ(other->name(), QStringLiteral("unsaved here"));
+    EXPECT_TRUE(other->hasChanges());
+}
+
 TEST(ModelContext, TracksChangesPerProperty)
 {
     ModelContext context(open(memoryStore()));

@@ -68,6 +68,29 @@ TEST(ShortcutDisplay, DigitSlotsAndLongKeysHaveNoKeyEquivalent)
     EXPECT_TRUE(SD::keySequence(std::nullopt).isEmpty());
 }
 
+// X11 hands a window Ctrl+Shift+[ as "Ctrl+{": a symbol typed with Shift must match that way
+// too, while letters, digits and named keys keep their one sequence.
+TEST(ShortcutDisplay, ShiftedSymbolsAlsoMatchAsX11ReportsThem)
+{
+    struct Case {
+        ShortcutCombo combo;
+        QStringList sequences;
+    };
+    const Case cases[] = {
+        {combo(QStringLiteral("{"), M::command | M::shift), {"Ctrl+Shift+{", "Ctrl+{"}},
+        {combo(QStringLiteral("}"), M::command | M::shift), {"Ctrl+Shift+}", "Ctrl+}"}},
+        {combo(QStringLiteral("?"), M::command | M::option | M::shift),
+         {"Ctrl+Alt+Shift+?", "Ctrl+Alt+?"}},
+        {combo(QStringLiteral("{"), M::command), {"Ctrl+{"}},
+        {combo(QStringLiteral("n"), M::command | M::shift), {"Ctrl+Shift+N"}},
+        {combo(QStringLiteral("1"), M::command | M::shift), {"Ctrl+Shift+1"}},
+        {combo(QStringLiteral("left"), M::command | M::shift), {"Ctrl+Shift+Left"}},
+        {combo(QString(), M::command | M::shift), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SD::keySequences(c.combo), c.sequences) << c.combo.key.toStdString();
+}
+
 TEST(ShortcutDisplay, NamedKeysActAsTheirKeys)
 {
     const ShortcutCombo enter = combo(QStringLiteral("return"), M::command);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace pinora {
+
+// Which file chooser the program's file dialogs are: the desktop's own (the XDG desktop
+// portal's FileChooser, reached through Qt's portal platform theme) where the portal
+// answers, Qt's Qt Quick dialog otherwise. The Qt Quick dialog needs QML modules of its
+// own; when they are missing Qt 6.4 crashes on opening it, so a dialog that could only be
+// that one does not open and says why instead. One per process, as the desktop is.
+class FileChooser : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool usesDesktopChooser READ usesDesktopChooser NOTIFY changed)
+    Q_PROPERTY(bool canOpen READ canOpen NOTIFY changed)
+    Q_PROPERTY(QString problem READ problem NOTIFY changed)
+
+public:
+    static FileChooser* instance();
+    static FileChooser* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+
+    // Before the application exists: picks the portal platform theme unless the user chose
+    // a theme, when Qt has one.
+    static void prepareDesktopChooser();
+    // Once the application exists: asks the portal whether its FileChooser answers. Until
+    // it has, and for good when it does not, dialogs are Qt's own.
+    void askDesktop();
+
+    // Whether the Qt Quick dialog loads in `engine`; the reason when it does not. The
+    // imports it needs are checked, so a test can name a module that is surely missing.
+    static QString quickDialogProblem(QQmlEngine& engine,
+                                      const QStringList& imports = quickDialogImports());
+    static QStringList quickDialogImports();
+
+    bool usesDesktopChooser() const { return m_usesDesktop; }
+    bool canOpen() const { return m_usesDesktop || m_problem.isEmpty(); }
+    QString problem() const { return m_problem; }
+    // Logs which chooser opens, or why none does, for each dialog asked for.
+    Q_INVOKABLE void reportOpening() const;
+    Q_INVOKABLE void reportUnavailable() const;
+
+    // Checks that the Qt Quick dialog's `imports` load in `engine`; a later engine of the
+    // process checks again.
+    void probe(QQmlEngine& engine, const QStringList& imports = quickDialogImports());
+
+signals:
+    void changed();
+
+private:
+    explicit FileChooser(QObject* parent = nullptr) : QObject(parent) {}
+    void useDesktop(bool uses);
+
+    bool m_usesDesktop = false;
+    QString m_problem;
+};
+
+} // namespace pinora

@@ -6,6 +6,7 @@ import Pinora.AccountFeature
 import Pinora.AppUI
 import Pinora.HomeFeature
 import Pinora.MenuBar
+import Pinora.OnboardingFeature
 
 Window {
     id: window
@@ -18,6 +19,8 @@ Window {
     property var mainMenu: null
     // Opens the settings window (`open(pane)`); none in a test host.
     property var settings: null
+    // The first-run onboarding's services; none in a test host.
+    property OnboardingEnvironment onboardingEnvironment: null
 
     title: "Pinora"
     width: 896
@@ -57,6 +60,7 @@ Window {
         RootView {
             objectName: "rootContent"
             environment: window.homeEnvironment
+            onboardingEnvironment: window.onboardingEnvironment
             canOpenSettings: window.settings !== null
             onOpenSettings: pane => window.settings.open(pane)
         }

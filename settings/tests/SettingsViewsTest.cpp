@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Pinora_SettingsFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_OnboardingFeaturePlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AccountFeaturePlugin)
 
 using namespace pinora;

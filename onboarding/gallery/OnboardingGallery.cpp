@@ -40,6 +40,10 @@ int main(int argc, char** argv)
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.rootContext()->setContextProperty("galleryEnvironment", &environment);
     QQuickWindow view;
+    // The kit's types are registered once something imports it.
+    QQmlComponent kit(&engine);
+    kit.setData("import Pinora.DesignSystem\nimport QtQml\nQtObject {}", QUrl());
+    std::unique_ptr<QObject> kitObject(kit.create());
     auto* theme = engine.singletonInstance<Theme*>(
         qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
     MemoryAppearanceSource appearance;
@@ -74,7 +78,7 @@ int main(int argc, char** argv)
             view.show();
             auto* pager = root->property("pager").value<QObject*>();
             for (int page = 0; page < 6; ++page) {
-                QTest::qWait(100);
+                QTest::qWait(300);
                 view.grabWindow().save(out.filePath(
                     QStringLiteral("onboarding-%1x%2-%3-%4.png")
                         .arg(size.width())

@@ -37,7 +37,7 @@ TEST(Onboarding, AFirstStartWalksThePagesAndNotNowLeadsHomeForGood)
         << app.log().join('\n').toStdString();
     ASSERT_TRUE(app.waitForLog("starter folders seeded")) << app.log().join('\n').toStdString();
 
-    ASSERT_TRUE(stopProgram(window, app));
+    ASSERT_TRUE(app.stop()) << app.log().join('\n').toStdString();
     auto& again = user.start();
     ASSERT_FALSE(user.waitForWindow().isEmpty()) << again.log().join('\n').toStdString();
     ASSERT_TRUE(again.waitForLog("home shows")) << again.log().join('\n').toStdString();

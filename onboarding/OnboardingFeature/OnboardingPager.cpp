@@ -112,6 +112,22 @@ void OnboardingPager::dragCancelled()
     setDrag(0, false);
 }
 
+void OnboardingPager::setContentWidth(qreal width)
+{
+    if (width == m_contentWidth)
+        return;
+    m_contentWidth = width;
+    emit parallaxChanged();
+}
+
+QList<qreal> OnboardingPager::parallaxes() const
+{
+    QList<qreal> values;
+    for (int i = 0; i < G::pageCount; ++i)
+        values.append(parallax(i, m_contentWidth));
+    return values;
+}
+
 qreal OnboardingPager::parallax(int index, qreal contentWidth) const
 {
     return G::parallax(index, m_page, m_drag, contentWidth);
@@ -133,6 +149,7 @@ void OnboardingPager::setPage(int page)
     m_page = std::clamp(page, 0, G::lastPage);
     logPage();
     emit pageChanged();
+    emit parallaxChanged();
     finishWhenSignedInOnLoginPage();
 }
 
@@ -143,6 +160,7 @@ void OnboardingPager::setDrag(qreal drag, bool dragging)
     m_drag = drag;
     m_dragging = dragging;
     emit dragChanged();
+    emit parallaxChanged();
 }
 
 void OnboardingPager::finishWhenSignedInOnLoginPage()

@@ -22,6 +22,9 @@ class OnboardingPager : public QObject {
     Q_PROPERTY(bool isLoginPage READ isLoginPage NOTIFY pageChanged)
     Q_PROPERTY(QString nextKey READ nextKey NOTIFY pageChanged)
     Q_PROPERTY(int pageCount READ pageCount CONSTANT)
+    // The width of one page; the parallax of each page follows it, the page and the drag.
+    Q_PROPERTY(qreal contentWidth READ contentWidth WRITE setContentWidth NOTIFY parallaxChanged)
+    Q_PROPERTY(QList<qreal> parallaxes READ parallaxes NOTIFY parallaxChanged)
     Q_PROPERTY(int accessIndex READ accessIndex CONSTANT)
     Q_PROPERTY(int loginIndex READ loginIndex CONSTANT)
 public:
@@ -37,6 +40,9 @@ public:
     bool isLoginPage() const;
     QString nextKey() const;
     int pageCount() const;
+    qreal contentWidth() const { return m_contentWidth; }
+    void setContentWidth(qreal width);
+    QList<qreal> parallaxes() const;
     int accessIndex() const;
     int loginIndex() const;
 
@@ -58,6 +64,7 @@ signals:
     void dragChanged();
     void signedInChanged();
     void finished();
+    void parallaxChanged();
 
 private:
     void setPage(int page);
@@ -67,6 +74,7 @@ private:
 
     int m_page = 0;
     qreal m_drag = 0;
+    qreal m_contentWidth = 600;
     bool m_dragging = false;
     bool m_signedIn = false;
     bool m_finished = false;

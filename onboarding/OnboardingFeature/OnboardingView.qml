@@ -26,6 +26,7 @@ Item {
     OnboardingPager {
         id: pager
         signedIn: root.environment.auth ? root.environment.auth.isSignedIn : false
+        contentWidth: root.contentWidth
         onFinished: root.finished()
     }
     readonly property alias pager: pager
@@ -77,32 +78,32 @@ Item {
             OnboardingCopyPage {
                 width: root.contentWidth; height: content.height
                 isActive: pager.page === 0
-                parallax: pager.parallax(0, root.contentWidth)
+                parallax: pager.parallaxes[0]
                 Accessible.ignored: !isActive
             }
             OnboardingMenuBarPage {
                 width: root.contentWidth; height: content.height
                 isActive: pager.page === 1
-                parallax: pager.parallax(1, root.contentWidth)
+                parallax: pager.parallaxes[1]
                 Accessible.ignored: !isActive
             }
             OnboardingWidgetPage {
                 width: root.contentWidth; height: content.height
                 isActive: pager.page === 2
-                parallax: pager.parallax(2, root.contentWidth)
+                parallax: pager.parallaxes[2]
                 Accessible.ignored: !isActive
             }
             OnboardingSyncPage {
                 width: root.contentWidth; height: content.height
                 isActive: pager.page === 3
-                parallax: pager.parallax(3, root.contentWidth)
+                parallax: pager.parallaxes[3]
                 Accessible.ignored: !isActive
             }
             OnboardingAccessPage {
                 width: root.contentWidth; height: content.height
                 environment: root.environment
                 isActive: pager.page === 4
-                parallax: pager.parallax(4, root.contentWidth)
+                parallax: pager.parallaxes[4]
                 Accessible.ignored: !isActive
             }
             OnboardingLoginPage {

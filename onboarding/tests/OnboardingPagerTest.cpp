@@ -110,3 +110,16 @@ TEST(OnboardingPager, SigningInOnTheSignInPageOrLeavingByTheExitButtonFinishes)
         EXPECT_EQ(pager.page(), 5);
     }
 }
+
+TEST(OnboardingPager, ParallaxesFollowThePageTheDragAndTheWidth)
+{
+    OnboardingPager pager;
+    pager.setContentWidth(400);
+    QSignalSpy changed(&pager, &OnboardingPager::parallaxChanged);
+    EXPECT_EQ(pager.parallaxes(), (QList<qreal>{0, 1, 2, 3, 4, 5}));
+    pager.next();
+    EXPECT_EQ(pager.parallaxes(), (QList<qreal>{-1, 0, 1, 2, 3, 4}));
+    pager.dragMoved(-100, 0);
+    EXPECT_DOUBLE_EQ(pager.parallaxes().at(2), 1.25);
+    EXPECT_GE(changed.count(), 2);
+}

@@ -11,6 +11,8 @@ Item {
     property real mascotHeight: 0
     property real mascotOffsetX: 0
     property bool isLoginPage: false
+    // False while the window is away: the sparkles rest.
+    property bool shown: true
     property bool risen: false
 
     readonly property var pageSpring: OnboardingLayout.spring(0.4, 0.85)
@@ -82,7 +84,7 @@ Item {
         BrandImage { anchors.fill: parent; name: "CatPairPeek" }
         OnboardingSparkles {
             anchors.fill: parent
-            isActive: root.risen && root.isLoginPage
+            isActive: root.risen && root.isLoginPage && root.shown
         }
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.OnboardingFeature
@@ -19,6 +20,9 @@ Item {
     readonly property int minimumHeight: 647
 
     readonly property var geo: OnboardingLayout.pager(width, height, 0, 0)
+    // A window closed to the tray keeps the onboarding; its pages then stop their timers,
+    // polls and loops as if none were current.
+    readonly property bool shown: !(Window.window && !Window.window.visible)
     readonly property real contentWidth: geo.contentWidth
     readonly property var pageSpring: OnboardingLayout.spring(0.4, 0.85)
     readonly property var footerSpring: OnboardingLayout.spring(0.5, 0.85)
@@ -39,6 +43,7 @@ Item {
         mascotHeight: root.geo.mascotHeight
         mascotOffsetX: root.geo.mascotOffsetX
         isLoginPage: pager.isLoginPage
+        shown: root.shown
     }
 
     Item {
@@ -77,32 +82,32 @@ Item {
 
             OnboardingCopyPage {
                 width: root.contentWidth; height: content.height
-                isActive: pager.page === 0
+                isActive: pager.page === 0 && root.shown
                 parallax: pager.parallaxes[0]
                 Accessible.ignored: !isActive
             }
             OnboardingMenuBarPage {
                 width: root.contentWidth; height: content.height
-                isActive: pager.page === 1
+                isActive: pager.page === 1 && root.shown
                 parallax: pager.parallaxes[1]
                 Accessible.ignored: !isActive
             }
             OnboardingWidgetPage {
                 width: root.contentWidth; height: content.height
-                isActive: pager.page === 2
+                isActive: pager.page === 2 && root.shown
                 parallax: pager.parallaxes[2]
                 Accessible.ignored: !isActive
             }
             OnboardingSyncPage {
                 width: root.contentWidth; height: content.height
-                isActive: pager.page === 3
+                isActive: pager.page === 3 && root.shown
                 parallax: pager.parallaxes[3]
                 Accessible.ignored: !isActive
             }
             OnboardingAccessPage {
                 width: root.contentWidth; height: content.height
                 environment: root.environment
-                isActive: pager.page === 4
+                isActive: pager.page === 4 && root.shown
                 parallax: pager.parallaxes[4]
                 Accessible.ignored: !isActive
             }
@@ -110,7 +115,7 @@ Item {
                 width: root.contentWidth; height: content.height
                 environment: root.environment
                 sheetTop: root.geo.sheetTop
-                isVisible: pager.page === 5
+                isVisible: pager.page === 5 && root.shown
                 onFinished: pager.finish()
                 Accessible.ignored: !isVisible
             }

@@ -8,6 +8,7 @@
 #include "AppWindows.h"
 #include "AuthStore.h"
 #include "CardCopyOut.h"
+#include "DefaultsSuites.h"
 #include "MaintenanceNotice.h"
 #include "SettingsEnvironment.h"
 #include "SettingsRouter.h"
@@ -69,6 +70,7 @@ AppSettings::AppSettings(AppScenes& scenes, AppWindows& windows, Parts parts, QO
     services.shortcuts = &parts.shortcuts;
     services.autoPaste = &parts.autoPaste;
     services.autoPastePlatform = &parts.autoPastePlatform;
+    services.standardDefaults = &DefaultsSuites::standard();
     services.authStore = scenes.authStore();
     services.account = [&scenes] { return accountServices(scenes); };
     services.support.mail = MailClient::desktop();

@@ -175,6 +175,12 @@ void AppWindows::setSettings(QObject* settings)
         m_mainWindow->setProperty("settings", QVariant::fromValue(settings));
 }
 
+void AppWindows::setOnboarding(QObject* environment)
+{
+    if (m_mainWindow)
+        m_mainWindow->setProperty("onboardingEnvironment", QVariant::fromValue(environment));
+}
+
 QQmlEngine* AppWindows::engine() const
 {
     return m_engine.get();

@@ -48,6 +48,8 @@ public:
     bool isMainWindowShown() const;
     // What opens the settings window (its `open(pane)`); none leaves the window without.
     void setSettings(QObject* settings);
+    // The onboarding's services, made with the tray's auto-paste; none in a test host.
+    void setOnboarding(QObject* environment);
     // The engine the program's windows are made in; none before load().
     QQmlEngine* engine() const;
     // The updater the forced-update screen offers; set once the program has one.

@@ -6,6 +6,7 @@ import Pinora.AccountFeature
 import Pinora.AppUI
 import Pinora.HomeFeature
 import Pinora.MenuBar
+import Pinora.OnboardingFeature
 
 Window {
     id: window
@@ -20,6 +21,8 @@ Window {
     property var settings: null
     // The program's updater, for the forced-update screen.
     property var updater: null
+    // The first-run onboarding's services; none in a test host.
+    property OnboardingEnvironment onboardingEnvironment: null
 
     title: "Pinora"
     width: 896
@@ -59,6 +62,7 @@ Window {
         RootView {
             objectName: "rootContent"
             environment: window.homeEnvironment
+            onboardingEnvironment: window.onboardingEnvironment
             canOpenSettings: window.settings !== null
             onOpenSettings: pane => window.settings.open(pane)
             updater: window.updater

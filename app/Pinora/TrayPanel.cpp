@@ -8,6 +8,7 @@
 #include "AppWindows.h"
 #include "AuthStore.h"
 #include "AutoPaste.h"
+#include "OnboardingEnvironment.h"
 #include "CardAssets.h"
 #include "DefaultsSuite.h"
 #include "DefaultsSuites.h"
@@ -91,6 +92,9 @@ TrayPanel::TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent)
     m_settings = std::make_unique<AppSettings>(
         m_scenes, m_windows,
         AppSettings::Parts{*m_shortcuts, *m_autoPaste, *m_desktop, *m_pasteboard});
+    m_onboarding = std::make_unique<OnboardingEnvironment>(OnboardingEnvironment::Services{
+        m_scenes.authStore(), *m_autoPaste, *m_desktop, standard});
+    m_windows.setOnboarding(m_onboarding.get());
     m_network = std::make_unique<QNetworkAccessManager>();
     // Windows on this desktop show in the taskbar by themselves: nothing to switch first.
     m_updater = std::make_unique<UpdateChecker>([] {}, *m_network, updaterOptions());
@@ -146,6 +150,7 @@ TrayPanel::~TrayPanel()
     m_windows.setUpdater(nullptr);
     m_windows.setMainMenu(nullptr);
     m_windows.setShortcuts(nullptr);
+    m_windows.setOnboarding(nullptr);
     m_commands.reset();
     m_controller.reset();
     m_syncState.reset();

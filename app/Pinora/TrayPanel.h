@@ -19,6 +19,7 @@ class UpdateChecker;
 class MainMenuCommands;
 class MenuBarController;
 class MenuBarSyncState;
+class OnboardingEnvironment;
 class Pasteboard;
 class ShortcutStore;
 class X11AutoPaste;
@@ -58,6 +59,8 @@ private:
     std::unique_ptr<MainMenuCommands> m_commands;
     // Over the shortcut store and auto-paste above, so it goes before them.
     std::unique_ptr<AppSettings> m_settings;
+    // Over auto-paste as well; the main window lets go of it first.
+    std::unique_ptr<OnboardingEnvironment> m_onboarding;
     QPointer<QObject> m_servicesOf;
 };
 

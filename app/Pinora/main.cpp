@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Pinora_MenuBarPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AccountFeaturePlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_SettingsFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_OnboardingFeaturePlugin)
 
 using namespace pinora;
 

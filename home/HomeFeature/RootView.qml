@@ -2,6 +2,7 @@ import QtQuick
 import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.HomeFeature
+import Pinora.OnboardingFeature
 
 // The main window's content while the store is open: the forced-update screen, the
 // first-run onboarding or the home screen, swapped at once without animation. Leaving the
@@ -11,6 +12,8 @@ Item {
     objectName: "rootView"
 
     required property HomeEnvironment environment
+    // The onboarding's services; while there are none the first start shows an empty page.
+    property OnboardingEnvironment onboardingEnvironment: null
     property var updater: null
     property bool canOpenSettings: false
     signal openSettings(string pane)
@@ -37,8 +40,16 @@ Item {
     }
     Component {
         id: onboarding
-        OnboardingStandIn {
-            onFinished: root.environment.rootScreen.completeOnboarding()
+        Loader {
+            objectName: "onboarding"
+            readonly property int minimumWidth: item ? item.minimumWidth : 480
+            readonly property int minimumHeight: item ? item.minimumHeight : 420
+            active: root.onboardingEnvironment !== null
+            focus: true
+            sourceComponent: OnboardingView {
+                environment: root.onboardingEnvironment
+                onFinished: root.environment.rootScreen.completeOnboarding()
+            }
         }
     }
     Component {

@@ -1,4 +1,7 @@
+#include "AutoPaste.h"
 #include "HomeFixture.h"
+#include "MemoryAutoPaste.h"
+#include "OnboardingEnvironment.h"
 #include "QmlHarness.h"
 #include "RootScreen.h"
 
@@ -12,6 +15,8 @@
 Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_CardActionsPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_OnboardingFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_AccountFeaturePlugin)
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -25,6 +30,7 @@ struct RootViewFixture : HomeFixture {
         services.rootScreen = &selector;
         environment = std::make_unique<HomeEnvironment>(services);
         harness.engine().rootContext()->setContextProperty("testEnvironment", environment.get());
+        harness.engine().rootContext()->setContextProperty("testOnboarding", &onboarding);
     }
 
     std::unique_ptr<QObject> create()
@@ -35,6 +41,7 @@ struct RootViewFixture : HomeFixture {
             RootView {
                 width: 800; height: 600
                 environment: testEnvironment
+                onboardingEnvironment: testOnboarding
                 updater: QtObject {
                     property bool isStarted: true
                     property bool canCheckForUpdates: true
@@ -54,6 +61,9 @@ struct RootViewFixture : HomeFixture {
 
     MemoryDefaultsSuite standardDefaults;
     RootScreenSelector selector{standardDefaults};
+    MemoryAutoPaste desktop;
+    AutoPaste autoPaste{desktop, standardDefaults};
+    OnboardingEnvironment onboarding{{nullptr, autoPaste, desktop, standardDefaults}};
     HomeEnvironment::Services services = HomeFixture::services();
     std::unique_ptr<HomeEnvironment> environment;
     QmlHarness harness;
@@ -95,7 +105,12 @@ TEST(RootView, FinishingTheOnboardingShowsHomeAtOnceAndARequirementReplacesIt)
     ASSERT_TRUE(root) << fixture.harness.warnings().join('\n').toStdString();
     EXPECT_EQ(RootViewFixture::shown(root.get()), "onboarding");
 
-    QMetaObject::invokeMethod(root->findChild<QQuickItem*>("onboarding.start"), "clicked");
+    // Skip to the consent page, on to the sign-in page, and leave it without signing in.
+    for (const char* button : {"onboarding.skip", "onboarding.getStarted", "onboarding.notNow"}) {
+        auto* item = root->findChild<QQuickItem*>(QString::fromLatin1(button));
+        ASSERT_TRUE(item) << button;
+        QMetaObject::invokeMethod(item, "clicked");
+    }
     EXPECT_EQ(RootViewFixture::shown(root.get()), "home");
     EXPECT_EQ(fixture.standardDefaults.boolValue(RootScreens::onboardingCompletedKey), true);
     // The home screen's launch work seeds the starter folders.

@@ -1,9 +1,18 @@
 import QtQuick
 import Pinora.DesignSystem
+import Pinora.SettingsFeature
+import Pinora.OnboardingFeature
 
 // The guides pane: the menu-bar guide's page, with no title of its own in this window.
-// The guide itself comes with the in-app guides; until then the page stands empty.
 Item {
     id: root
     objectName: "settings.guides"
+    required property SettingsEnvironment environment
+
+    GuideView {
+        anchors.fill: parent
+        topic: "menuBar"
+        shortcutText: root.environment.menuBarShortcutText
+        guideEnvironment: root.environment.makeGuideEnvironment(root)
+    }
 }

@@ -1,6 +1,7 @@
 #include "SettingsEnvironment.h"
 
 #include "AutoPasteSection.h"
+#include "OnboardingEnvironment.h"
 #include "ShortcutDisplay.h"
 #include "ShortcutStore.h"
 #include "ShortcutsTab.h"
@@ -47,6 +48,16 @@ QObject* SettingsEnvironment::makeAutoPasteSection(QObject* owner) const
     if (!hasAutoPaste())
         return nullptr;
     return new AutoPasteSection(*m_services.autoPaste, *m_services.autoPastePlatform, owner);
+}
+
+QObject* SettingsEnvironment::makeGuideEnvironment(QObject* owner) const
+{
+    if (!hasAutoPaste() || !m_services.standardDefaults)
+        return nullptr;
+    return new OnboardingEnvironment({qobject_cast<AuthStore*>(m_services.authStore.data()),
+                                      *m_services.autoPaste, *m_services.autoPastePlatform,
+                                      *m_services.standardDefaults},
+                                     owner);
 }
 
 QObject* SettingsEnvironment::makeFeedbackRow(QObject* owner) const

@@ -14,6 +14,7 @@ namespace pinora {
 
 class AutoPaste;
 class AutoPastePlatform;
+class DefaultsSuite;
 
 // What the settings window's views are handed: the program's services, and the
 // controllers each pane makes afresh when it is shown (owned by the pane's item, so a pane
@@ -31,6 +32,8 @@ public:
         QPointer<ShortcutStore> shortcuts;
         AutoPaste* autoPaste = nullptr;
         AutoPastePlatform* autoPastePlatform = nullptr;
+        // Where the auto-paste switch is kept; the guide's status row follows it there.
+        DefaultsSuite* standardDefaults = nullptr;
         QPointer<QObject> authStore;
         // The account services of one window; made when the window is.
         std::function<SettingsViewModel::Services()> account;
@@ -48,6 +51,8 @@ public:
     SettingsViewModel* makeViewModel(QObject* owner) const;
     Q_INVOKABLE QObject* makeShortcutsTab(QObject* owner) const;
     Q_INVOKABLE QObject* makeAutoPasteSection(QObject* owner) const;
+    // What the in-app guide's auto-paste row reads; none without auto-paste.
+    Q_INVOKABLE QObject* makeGuideEnvironment(QObject* owner) const;
     Q_INVOKABLE QObject* makeFeedbackRow(QObject* owner) const;
     Q_INVOKABLE QObject* makeDeletionRequestRow(QObject* owner, const QString& email,
                                                 const QString& uid) const;

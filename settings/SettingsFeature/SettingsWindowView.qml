@@ -65,7 +65,7 @@ Window {
         }
     }
 
-    Component { id: guidesPane; GuidesPane {} }
+    Component { id: guidesPane; GuidesPane { environment: window.environment } }
     Component {
         id: accountPane
         AccountPane { environment: window.environment; model: window.model }

@@ -23,6 +23,7 @@ Q_IMPORT_QML_PLUGIN(Pinora_ClipUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AccountFeaturePlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_SettingsFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_OnboardingFeaturePlugin)
 
 using namespace pinora;
 

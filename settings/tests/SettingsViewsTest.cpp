@@ -1,3 +1,4 @@
+#include "AutoPaste.h"
 #include "QmlHarness.h"
 #include "SettingsFixture.h"
 #include "SettingsRouter.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Pinora_SettingsFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_OnboardingFeaturePlugin)
 Q_IMPORT_QML_PLUGIN(Pinora_AccountFeaturePlugin)
 
 using namespace pinora;
@@ -63,6 +65,23 @@ TEST_F(SettingsViews, EveryPaneLoadsInTheFixedWindow)
         const QByteArray name = QByteArray("settings.") + pane;
         EXPECT_TRUE(QTest::qWaitFor([&] { return showing(name.constData()); })) << pane;
     }
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+TEST_F(SettingsViews, TheGuidesPaneShowsTheTrayGuideWithTheShortcutAsItIsSet)
+{
+    QQuickWindow* window = open();
+    ASSERT_NE(window, nullptr) << harness.warnings().join('\n').toStdString();
+    EXPECT_TRUE(showing("guide.page.menuBar"));
+    auto* step2 = find("guide.step2.title");
+    ASSERT_TRUE(step2);
+    const QString shortcut = environment->menuBarShortcutText();
+    ASSERT_FALSE(shortcut.isEmpty());
+    EXPECT_TRUE(step2->property("text").toString().contains(shortcut));
+    // The auto-paste row is there and reads the switch as stored: off.
+    auto* status = find("guide.autoPasteStatus.label");
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(defaults.boolValue(AutoPaste::defaultsKey).has_value());
     EXPECT_EQ(viewWarnings(), QString());
 }
 

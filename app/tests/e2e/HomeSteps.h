@@ -15,14 +15,15 @@
 
 namespace pinora::e2e {
 
-// A first start shows the welcome; Return leads to the home screen, which seeds the
-// starter folders. The window's id, or empty when the home screen did not come.
+// A first start shows the onboarding; Return on Next five times leads to the sign-in page,
+// where Return on "Not now" leads to the home screen, which seeds the starter folders. The
+// window's id, or empty when the home screen did not come.
 inline QString startHome(Session& user, Session::Program& app)
 {
     const QString window = user.waitForWindow();
     if (window.isEmpty())
         return {};
-    user.typeKeys(window, {"Return"});
+    user.typeKeys(window, {"Return", "Return", "Return", "Return", "Return", "Return"});
     if (!app.waitForLog("starter folders seeded"))
         return {};
     return window;

@@ -24,6 +24,7 @@ struct SettingsFixture {
         services.shortcuts = &shortcuts;
         services.autoPaste = &autoPaste;
         services.autoPastePlatform = &desktop;
+        services.standardDefaults = &defaults;
         services.account = [this] {
             SettingsViewModel::Services account;
             account.currentUser = [this] { return user; };

@@ -1,0 +1,24 @@
+import QtQuick
+import Pinora.DesignSystem
+import Pinora.OnboardingFeature
+
+// The in-app guide of a topic. Only the tray panel has one; the other topics show nothing.
+Item {
+    id: root
+    objectName: "guide"
+    // "menuBar", "widget", "keyboard" or "share".
+    property string topic: "menuBar"
+    // The panel's current shortcut as this desktop labels it.
+    property string shortcutText
+    // What the auto-paste row reads; without it the row is left out.
+    property OnboardingEnvironment guideEnvironment: null
+
+    Loader {
+        anchors.fill: parent
+        active: root.topic === "menuBar"
+        sourceComponent: MenuBarGuide {
+            shortcutText: root.shortcutText
+            guideEnvironment: root.guideEnvironment
+        }
+    }
+}

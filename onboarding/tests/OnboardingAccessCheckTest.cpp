@@ -1,0 +1,134 @@
+#include "AutoPaste.h"
+#include "MemoryAutoPaste.h"
+#include "MemoryDefaultsSuite.h"
+#include "OnboardingAccessCheck.h"
+#include "OnboardingEnvironment.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+
+namespace {
+
+// The consent page over a scripted desktop with XTest present.
+class AccessPage : public ::testing::Test {
+protected:
+    AccessPage()
+        : autoPaste(desktop, defaults, AutoPaste::Prompts{[] {}, [] {}}),
+          environment({nullptr, autoPaste, desktop, defaults})
+    {
+        check.setEnvironment(&environment);
+    }
+
+    std::optional<bool> stored() const { return defaults.boolValue(AutoPaste::defaultsKey); }
+
+    MemoryAutoPaste desktop;
+    MemoryDefaultsSuite defaults;
+    AutoPaste autoPaste;
+    OnboardingEnvironment environment;
+    OnboardingAccessCheck check;
+};
+
+} // namespace
+
+TEST_F(AccessPage, ConsentArrivingSwitchesAutoPasteOnOnlyWhenNeverChosenOrAskedHere)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> storedBefore;
+        bool pressButton;
+        bool storedAfter;
+        bool autoPasteOn;
+    };
+    const Case cases[] = {
+        {"never stored", std::nullopt, false, true, true},
+        {"stored false", false, false, false, false},
+        {"button and false", false, true, true, true},
+        {"stored true", true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryAutoPaste desktop;
+        MemoryDefaultsSuite defaults;
+        AutoPaste autoPaste(desktop, defaults, AutoPaste::Prompts{[] {}, [] {}});
+        OnboardingEnvironment environment({nullptr, autoPaste, desktop, defaults});
+        if (c.storedBefore)
+            defaults.setBool(AutoPaste::defaultsKey, *c.storedBefore);
+        OnboardingAccessCheck check;
+        check.setEnvironment(&environment);
+        check.setActive(true);
+        EXPECT_FALSE(check.hasPermission());
+        EXPECT_TRUE(check.isPolling());
+        if (c.pressButton) {
+            check.grant();
+        } else {
+            // Consent given in the settings window while the page polls.
+            desktop.consent = true;
+            QTRY_VERIFY_WITH_TIMEOUT(check.hasPermission(), 5000);
+        }
+        EXPECT_TRUE(check.hasPermission());
+        EXPECT_FALSE(check.isPolling());
+        EXPECT_EQ(defaults.boolValue(AutoPaste::defaultsKey), c.storedAfter);
+        EXPECT_EQ(check.isAutoPasteOn(), c.autoPasteOn);
+    }
+}
+
+TEST_F(AccessPage, ConsentAlreadyGivenIsConfirmedAtOnceOnArrival)
+{
+    desktop.consent = true;
+    check.setActive(true);
+    // No wait for the first poll.
+    EXPECT_TRUE(check.hasPermission());
+    EXPECT_TRUE(check.isAutoPasteOn());
+    EXPECT_FALSE(check.isPolling());
+}
+
+TEST_F(AccessPage, NeedsReviewKeepsPollingAndLeavingThePageStopsIt)
+{
+    desktop.consent = true;
+    desktop.eventsPossible = false;
+    check.setActive(true);
+    EXPECT_FALSE(check.hasPermission());
+    EXPECT_TRUE(check.isPolling());
+    QSignalSpy polled(&check, &OnboardingAccessCheck::isPollingChanged);
+
+    check.setActive(false);
+    EXPECT_FALSE(check.isPolling());
+    EXPECT_FALSE(stored().has_value());
+
+    // XTest turning up later is seen on the next visit.
+    desktop.eventsPossible = true;
+    check.setActive(true);
+    EXPECT_TRUE(check.hasPermission());
+}
+
+TEST_F(AccessPage, ShowingThePageNeverWritesTheSwitch)
+{
+    // Every page is built at once; the consent page is not current yet.
+    for (bool consent : {false, true}) {
+        desktop.consent = consent;
+        OnboardingAccessCheck shown;
+        shown.setEnvironment(&environment);
+        shown.setActive(false);
+        EXPECT_EQ(shown.hasPermission(), consent);
+        EXPECT_FALSE(shown.isAutoPasteOn());
+        EXPECT_FALSE(stored().has_value());
+    }
+}
+
+TEST_F(AccessPage, ThePollEndsWithThePage)
+{
+    check.setActive(true);
+    ASSERT_TRUE(check.isPolling());
+    auto page = std::make_unique<OnboardingAccessCheck>();
+    page->setEnvironment(&environment);
+    page->setActive(true);
+    ASSERT_TRUE(page->isPolling());
+    page.reset();
+    // The environment going away stops the other page's poll at its next tick.
+    check.setEnvironment(nullptr);
+    EXPECT_FALSE(check.isPolling());
+}

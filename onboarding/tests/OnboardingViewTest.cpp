@@ -1,0 +1,140 @@
+#include "AutoPaste.h"
+#include "MemoryAutoPaste.h"
+#include "MemoryDefaultsSuite.h"
+#include "OnboardingEnvironment.h"
+#include "QmlHarness.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pinora_OnboardingFeaturePlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_AccountFeaturePlugin)
+
+using namespace pinora;
+using namespace pinora::testing;
+
+namespace {
+
+// The onboarding over a scripted desktop without an account store.
+struct OnboardingViews : ::testing::Test {
+    OnboardingViews()
+    {
+        harness.engine().rootContext()->setContextProperty("testOnboarding", &environment);
+    }
+
+    std::unique_ptr<QObject> create(int width, int height)
+    {
+        return harness.create(QStringLiteral(R"(
+            import QtQuick
+            import Pinora.OnboardingFeature
+            OnboardingView {
+                width: %1; height: %2
+                environment: testOnboarding
+            }
+        )").arg(width).arg(height));
+    }
+
+    static void click(QObject* root, const QString& name)
+    {
+        auto* item = root->findChild<QQuickItem*>(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        QMetaObject::invokeMethod(item, "clicked");
+    }
+
+    static QObject* pager(QObject* root) { return root->property("pager").value<QObject*>(); }
+
+    MemoryAutoPaste desktop;
+    MemoryDefaultsSuite defaults;
+    AutoPaste autoPaste{desktop, defaults, AutoPaste::Prompts{[] {}, [] {}}};
+    OnboardingEnvironment environment{{nullptr, autoPaste, desktop, defaults}};
+    QmlHarness harness;
+};
+
+} // namespace
+
+TEST_F(OnboardingViews, NextWalksToTheSignInPageWhereNotNowFinishes)
+{
+    auto root = create(896, 700);
+    ASSERT_TRUE(root) << harness.warnings().join('\n').toStdString();
+    QSignalSpy finished(root.get(), SIGNAL(finished()));
+    const QStringList keys{"onboarding.next", "onboarding.next", "onboarding.next",
+                           "onboarding.next", "onboarding.getStarted"};
+    for (int page = 0; page < 5; ++page) {
+        EXPECT_EQ(pager(root.get())->property("page").toInt(), page);
+        click(root.get(), keys[page]);
+    }
+    EXPECT_EQ(pager(root.get())->property("page").toInt(), 5);
+    auto* footer = root->findChild<QQuickItem*>("onboarding.footer");
+    ASSERT_TRUE(footer);
+    EXPECT_FALSE(footer->isEnabled());
+    EXPECT_EQ(finished.count(), 0);
+    click(root.get(), "onboarding.notNow");
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(OnboardingViews, TheConsentPageAsksAndShowsWhatItGot)
+{
+    auto root = create(375, 647);
+    ASSERT_TRUE(root) << harness.warnings().join('\n').toStdString();
+    click(root.get(), "onboarding.skip");
+    EXPECT_EQ(pager(root.get())->property("page").toInt(), 4);
+    auto* granted = root->findChild<QQuickItem*>("onboarding.accessibilityGranted");
+    ASSERT_TRUE(granted);
+    EXPECT_FALSE(granted->isVisible());
+    click(root.get(), "onboarding.grantAccessibility");
+    EXPECT_TRUE(desktop.consent);
+    EXPECT_TRUE(granted->isVisible());
+    EXPECT_EQ(defaults.boolValue(AutoPaste::defaultsKey), true);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(OnboardingViews, ShowingEveryPageWritesNothing)
+{
+    desktop.consent = true;
+    for (auto [w, h] : {std::pair{896, 700}, std::pair{375, 647}, std::pair{1200, 1640}}) {
+        auto root = create(w, h);
+        ASSERT_TRUE(root) << harness.warnings().join('\n').toStdString();
+        for (int i = 0; i < 3; ++i)
+            click(root.get(), "onboarding.next");
+        EXPECT_FALSE(defaults.boolValue(AutoPaste::defaultsKey).has_value()) << w;
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(OnboardingViews, TheGuideNamesTheShortcutAndFollowsTheAutoPasteSwitch)
+{
+    auto root = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.OnboardingFeature
+        GuideView {
+            width: 600; height: 800
+            topic: "menuBar"
+            shortcutText: "Ctrl+Alt+V"
+            guideEnvironment: testOnboarding
+        }
+    )"));
+    ASSERT_TRUE(root) << harness.warnings().join('\n').toStdString();
+    auto* step2 = root->findChild<QObject*>("guide.step2.title");
+    ASSERT_TRUE(step2);
+    EXPECT_TRUE(step2->property("text").toString().contains("Ctrl+Alt+V"));
+    root->setProperty("shortcutText", "Ctrl+Shift+Space");
+    EXPECT_TRUE(step2->property("text").toString().contains("Ctrl+Shift+Space"));
+
+    auto* label = root->findChild<QObject*>("guide.autoPasteStatus.label");
+    ASSERT_TRUE(label);
+    const QString off = label->property("text").toString();
+    defaults.setBool(AutoPaste::defaultsKey, true);
+    EXPECT_NE(label->property("text").toString(), off);
+
+    // The other topics have no guide yet and show nothing.
+    root->setProperty("topic", "widget");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(root->findChild<QObject*>("guide.page.menuBar"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

@@ -8,6 +8,7 @@
 #include "ClipCreation.h"
 #include "Folder.h"
 #include "L10n.h"
+#include "LeaseWait.h"
 #include "Log.h"
 #include "LogFormat.h"
 #include "ModelContext.h"
@@ -462,9 +463,12 @@ CardCopyFeedback::copyToFolder(std::shared_ptr<ClipCard> card, std::shared_ptr<F
         }
         fillCopy(*copy, *card, folder);
     }
-    if (Status saved = ClipCreation::save(copy, context); !saved) {
+    QPointer<ModelContext> contextAlive = &context;
+    auto saving = userWrite(nullptr, context, [&] { return ClipCreation::save(copy, context); });
+    if (Status saved = co_await saving; !saved) {
         // The creation has taken the copy out already; only its files are left to remove.
-        context.remove(copy);
+        if (contextAlive)
+            context.remove(copy);
         if (copy->hasBinaryContent()) {
             auto discarding = assets.discardStoredImage(copy->id());
             co_await discarding;

@@ -5,11 +5,14 @@
 #include "ClipCard.h"
 #include "ClipCreation.h"
 #include "ClipboardService.h"
+#include "LeaseWait.h"
 #include "Folder.h"
 #include "ModelContext.h"
 #include "StarterFolders.h"
 #include "StoreWrite.h"
 #include "TextHelpers.h"
+
+#include <QPointer>
 
 namespace pinora {
 
@@ -112,16 +115,51 @@ void CardEditor::showFailure(const Error& error)
 
 void CardEditor::save()
 {
+    auto task = saveInLine([this] { return saveNow(); });
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+void CardEditor::saveAsNew()
+{
+    auto task = saveInLine([this] { return saveAsNewNow(); });
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+QCoro::Task<void> CardEditor::saveInLine(std::function<bool()> write)
+{
+    // A second press while the first save waits for the store would save twice.
+    if (m_saving)
+        co_return;
+    setSaving(true);
+    QPointer<CardEditor> self(this);
+    bool closing = false;
+    auto writing = userWrite(this, m_context, [&]() -> Status {
+        closing = write();
+        return {};
+    });
+    const Status waited = co_await writing;
+    if (!self)
+        co_return;
+    setSaving(false);
+    // The store stayed busy: what the user typed stays in the editor, with the alert.
+    if (!waited) {
+        showFailure(waited.error());
+        co_return;
+    }
+    if (closing)
+        emit closeRequested();
+}
+
+bool CardEditor::saveNow()
+{
     if (!m_card) {
         const QString text = withoutSurroundingWhitespace(m_content).toString();
         if (text.isEmpty())
-            return;
+            return false;
         const ClipType type = ClipboardService::detectType(text);
         auto card = ClipCard::make(m_title, text, type, nullptr);
         card->setCanonicalUTI(ClipboardService::defaultUTI(type));
-        if (insertNew(card, nullptr))
-            emit closeRequested();
-        return;
+        return insertNew(card, nullptr);
     }
     prepare();
     const std::optional<QString> content = m_snapshot->contentChange(m_content);
@@ -130,28 +168,34 @@ void CardEditor::save()
     const QUuid id = m_snapshot->id;
     Status saved = StoreWrite::withLock(
         m_context, [&] { return CardEdit::save(m_card, id, title, content, m_context); });
-    if (saved) {
-        emit closeRequested();
-        return;
-    }
+    if (saved)
+        return true;
     if (CardEdit::failure(saved.error()) == CardEdit::Failure::cardDeleted)
         setCardDeletedElsewhere(true);
     else
         showFailure(saved.error());
+    return false;
 }
 
-void CardEditor::saveAsNew()
+bool CardEditor::saveAsNewNow()
 {
     if (!m_snapshot)
-        return;
+        return false;
     auto card = m_snapshot->makeNewCard(m_title, m_content);
     if (!card)
-        return;
+        return false;
     std::shared_ptr<Folder> folder;
     if (m_snapshot->folderID)
         folder = folderWithID(*m_snapshot->folderID);
-    if (insertNew(card, folder))
-        emit closeRequested();
+    return insertNew(card, folder);
+}
+
+void CardEditor::setSaving(bool on)
+{
+    if (m_saving == on)
+        return;
+    m_saving = on;
+    emit savingChanged();
 }
 
 void CardEditor::discard()

@@ -3,9 +3,11 @@
 #include "EditedCard.h"
 #include "Error.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +33,8 @@ class CardEditor : public QObject {
                    NOTIFY alertsChanged)
     Q_PROPERTY(bool canSaveAsNew READ canSaveAsNew NOTIFY fieldsChanged)
     Q_PROPERTY(QString deletedMessageKey READ deletedMessageKey NOTIFY fieldsChanged)
+    // A save waits for the store in line: the sheet stays live meanwhile.
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
 public:
     // `folder` is where a new card goes; `card` is none for a new card. `context` must
@@ -58,9 +62,12 @@ public:
     void setContentTooLarge(bool on);
     bool cardDeletedElsewhere() const { return m_cardDeletedElsewhere; }
     void setCardDeletedElsewhere(bool on);
+    bool saving() const { return m_saving; }
 
     // Takes the snapshot once and fills the fields from it.
     Q_INVOKABLE void prepare();
+    // Both wait for the store's write lease in line; on a free store they are done (and
+    // closeRequested sent) before they return. A store that stays busy shows saveFailed.
     Q_INVOKABLE void save();
     Q_INVOKABLE void saveAsNew();
     Q_INVOKABLE void discard();
@@ -77,8 +84,14 @@ signals:
     void fieldsChanged();
     void alertsChanged();
     void closeRequested();
+    void savingChanged();
 
 private:
+    QCoro::Task<void> saveInLine(std::function<bool()> write);
+    // One save under the held lease; whether the sheet may close.
+    bool saveNow();
+    bool saveAsNewNow();
+    void setSaving(bool on);
     void showFailure(const Error& error);
     std::shared_ptr<Folder> liveFolder(const std::shared_ptr<Folder>& folder) const;
     std::shared_ptr<Folder> folderWithID(const QUuid& id) const;
@@ -92,6 +105,7 @@ private:
     bool m_saveFailed = false;
     bool m_contentTooLarge = false;
     bool m_cardDeletedElsewhere = false;
+    bool m_saving = false;
 };
 
 } // namespace pinora

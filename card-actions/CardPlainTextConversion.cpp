@@ -7,7 +7,7 @@
 #include "ClipCard.h"
 #include "HTMLPlainText.h"
 #include "ModelContext.h"
-#include "StoreWrite.h"
+#include "LeaseWait.h"
 
 #include <QDateTime>
 
@@ -76,8 +76,9 @@ QCoro::Task<Outcome> convert(std::shared_ptr<ClipCard> card, ModelContext& conte
     if (awaited.isGone())
         co_return Outcome::cardGone;
 
-    Result<Outcome> outcome =
-        StoreWrite::withLock(context, [&] { return rewrite(card, context, html, plainText); });
+    auto writing = userWrite<Outcome>(
+        nullptr, context, [&] { return rewrite(card, context, html, plainText); });
+    Result<Outcome> outcome = co_await writing;
     co_return outcome ? *outcome : Outcome::failed;
 }
 

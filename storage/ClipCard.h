@@ -84,9 +84,18 @@ public:
                                    ModelContext& context);
     Status refreshFromStore(ModelContext& context);
 
-    // Records that the card was used (copied out) and saves it under the write lease.
-    // lastUsedAt never moves back; a soft-deleted card keeps its own. Failures are dropped.
+    // Records that the card was used (copied out) and saves it under the write lease,
+    // waited for in line while the thread runs on: when the store is free the record is
+    // saved before this returns, else once the lease is had. lastUsedAt never moves back;
+    // a soft-deleted card keeps its own. Failures are dropped.
     void markUsed(const QDateTime& date);
+    // The same for several cards, one write per store. A card outside a store only gets
+    // its lastUsedAt set.
+    static void markUsed(const QList<std::shared_ptr<ClipCard>>& cards, const QDateTime& date);
+
+private:
+    static Status recordUse(const QList<std::shared_ptr<ClipCard>>& cards, ModelContext& context,
+                            const QDateTime& date);
 };
 
 } // namespace pinora

@@ -1,6 +1,7 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
 #include "SortKeyRenumbering.h"
 #include "SortKeys.h"
@@ -223,22 +224,47 @@ Status ClipCard::refreshFromStore(ModelContext& context)
 
 void ClipCard::markUsed(const QDateTime& date)
 {
-    ModelContext* context = modelContext();
-    if (!context) {
-        setLastUsedAt(date);
-        return;
-    }
-    const auto self = std::static_pointer_cast<ClipCard>(shared_from_this());
-    // Failures are dropped on purpose: a use that cannot be recorded costs the user nothing.
-    (void)StoreWrite::withLock(context->configuration(), [&]() -> Status {
-        if (auto refreshed = self->refreshFromStore(*context); !refreshed)
-            return refreshed;
-        if (!self->deletedAt()) {
-            const std::optional<QDateTime> used = self->lastUsedAt();
-            self->setLastUsedAt(used && *used > date ? *used : date);
+    markUsed({std::static_pointer_cast<ClipCard>(shared_from_this())}, date);
+}
+
+void ClipCard::markUsed(const QList<std::shared_ptr<ClipCard>>& cards, const QDateTime& date)
+{
+    QList<ModelContext*> contexts;
+    QHash<ModelContext*, QList<std::shared_ptr<ClipCard>>> byContext;
+    for (const auto& card : cards) {
+        ModelContext* context = card->modelContext();
+        if (!context) {
+            card->setLastUsedAt(date);
+            continue;
         }
-        return context->save();
-    });
+        if (!byContext.contains(context))
+            contexts.append(context);
+        byContext[context].append(card);
+    }
+    for (ModelContext* context : contexts) {
+        // The copy is done already: recording its use waits for the store in line without
+        // holding anyone up. Failures are dropped on purpose: a use that cannot be recorded
+        // costs the user nothing.
+        auto writing = userWrite(nullptr, *context,
+                                 [used = byContext.value(context), context, date]() -> Status {
+                                     return recordUse(used, *context, date);
+                                 });
+        QCoro::connect(std::move(writing), context, [](const Status&) {});
+    }
+}
+
+Status ClipCard::recordUse(const QList<std::shared_ptr<ClipCard>>& cards, ModelContext& context,
+                           const QDateTime& date)
+{
+    if (auto refreshed = refreshFromStore(cards, context); !refreshed)
+        return refreshed;
+    for (const auto& card : cards) {
+        if (card->deletedAt())
+            continue;
+        const std::optional<QDateTime> used = card->lastUsedAt();
+        card->setLastUsedAt(used && *used > date ? *used : date);
+    }
+    return context.save();
 }
 
 } // namespace pinora

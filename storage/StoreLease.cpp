@@ -1,5 +1,7 @@
 #include "StoreLease.h"
 
+#include "GuiThreadWaits.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -334,6 +336,8 @@ StoreLeaseTicket::take(std::chrono::steady_clock::time_point deadline)
         return *m_failure;
     if (!m_line)
         return posixError(EINVAL, QStringLiteral("lease ticket already spent"));
+    if (deadline > std::chrono::steady_clock::now())
+        GuiThreadWaits::check("a store lease");
     std::optional<std::variant<int, Error>> outcome = m_line->take(m_number, deadline);
     if (!outcome)
         return std::optional<StoreLease>();

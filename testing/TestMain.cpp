@@ -1,3 +1,4 @@
+#include "GuiThreadWaits.h"
 #include "TestSupport.h"
 
 #include <QGuiApplication>
@@ -19,5 +20,15 @@ int main(int argc, char** argv)
     if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--pinora-child"))
         return pinora::testing::runRegisteredChild(arguments.at(2), arguments.mid(3));
     ::testing::InitGoogleTest(&argc, argv);
+    // With PINORA_GUI_WAIT_GUARD set, a wait on the GUI thread for what another thread or
+    // process holds fails the test that caused it.
+    if (!qEnvironmentVariableIsEmpty("PINORA_GUI_WAIT_GUARD")
+        && qEnvironmentVariable("PINORA_GUI_WAIT_GUARD") != QLatin1String("0")) {
+        pinora::GuiThreadWaits::setHandler([](const QString& what, const QString& stack) {
+            ADD_FAILURE() << "the GUI thread waits for " << what.toStdString()
+                          << "; called from:\n"
+                          << stack.toStdString();
+        });
+    }
     return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 #include "StoreLease.h"
 #include "TestSupport.h"
 #include "UniformType.h"
+#include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
@@ -101,9 +102,10 @@ TEST_F(CardEditTest, DeletedCardIsRefusedAndNothingIsWritten)
     EXPECT_EQ(card->title(), "Title");
 }
 
-// Another process holds the store's "write" lease: neither an edit nor a new card is
-// lost or half-saved; both stay in the editor and save once the store is free.
-TEST(CardEditBusyStore, EditorKeepsTheEditWhileTheStoreIsBusy)
+// Another process holds the store's "write" lease: the saves wait for it without holding
+// up the thread, the editors showing that they save; the one still waiting when the lease
+// is let go saves then, the one that gives up keeps what the user typed and says so.
+TEST(CardEditBusyStore, EditorWaitsForTheStoreWithoutBlocking)
 {
     DiskStore store;
     ASSERT_TRUE(store.context);
@@ -129,26 +131,36 @@ TEST(CardEditBusyStore, EditorKeepsTheEditWhileTheStoreIsBusy)
     QSignalSpy freshClosed(&fresh, &CardEditor::closeRequested);
     fresh.setContent("typed while busy");
 
+    {
+        ShortUserWritePatience patience(std::chrono::milliseconds(300));
+        ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+        fresh.save();
+        EXPECT_TRUE(fresh.saving()) << "the save returned while the lease was held";
+        ASSERT_TRUE(waitUntil([&] { return !fresh.saving(); }));
+    }
+    EXPECT_TRUE(fresh.saveFailed());
+    EXPECT_EQ(freshClosed.count(), 0);
+    EXPECT_EQ(fresh.content(), "typed while busy");
+    EXPECT_EQ(stored(), QStringList{"Title: old"});
+
     ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
     editor.save();
-    fresh.save();
-    for (CardEditor* e : {&editor, &fresh})
-        EXPECT_TRUE(e->saveFailed());
-    EXPECT_EQ(closed.count() + freshClosed.count(), 0);
-    EXPECT_EQ(editor.title(), "New title");
-    EXPECT_EQ(editor.content(), "https://example.org");
-    EXPECT_EQ(fresh.content(), "typed while busy");
+    editor.save(); // a second press while the first waits saves nothing twice
+    EXPECT_TRUE(editor.saving());
+    EXPECT_EQ(closed.count(), 0);
     EXPECT_EQ(card->title(), "Title");
     EXPECT_EQ(card->type(), ClipType::text);
     EXPECT_FALSE(context.hasChanges());
     EXPECT_EQ(stored(), QStringList{"Title: old"});
 
     holder.reset();
-    editor.save();
-    fresh.save();
+    ASSERT_TRUE(waitUntil([&] { return closed.count() > 0; }));
+    EXPECT_FALSE(editor.saving());
+    EXPECT_FALSE(editor.saveFailed());
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_EQ(freshClosed.count(), 1);
     EXPECT_EQ(card->type(), ClipType::link);
+    fresh.save();
+    EXPECT_EQ(freshClosed.count(), 1) << "a free store saves at once";
     EXPECT_EQ(stored(), (QStringList{": typed while busy", "New title: https://example.org"}));
 }
 

@@ -3,14 +3,14 @@
 #include "ClipCard.h"
 #include "ImageStore.h"
 #include "ModelContext.h"
-#include "StoreWrite.h"
+#include "LeaseWait.h"
 
 namespace pinora {
 
-Status CardDeletion::softDelete(const std::shared_ptr<ClipCard>& card, ModelContext& context,
-                                const ImageStore& images)
+QCoro::Task<Status> CardDeletion::softDelete(std::shared_ptr<ClipCard> card, ModelContext& context,
+                                             ImageStore images)
 {
-    Status deleted = StoreWrite::withLock(context, [&]() -> Status {
+    auto deleting = userWrite(nullptr, context, [&]() -> Status {
         if (Status refreshed = card->refreshFromStore(context); !refreshed.ok())
             return refreshed;
         const std::optional<QDateTime> deletedAt = card->deletedAt();
@@ -27,9 +27,10 @@ Status CardDeletion::softDelete(const std::shared_ptr<ClipCard>& card, ModelCont
         }
         return saved;
     });
+    Status deleted = co_await deleting;
     if (deleted.ok())
         images.deleteFiles(card->id());
-    return deleted;
+    co_return deleted;
 }
 
 } // namespace pinora

@@ -6,6 +6,7 @@
 #include "CardDeletion.h"
 #include "CardListModel.h"
 #include "CardMove.h"
+#include "LeaseWait.h"
 #include "CardPlainTextConversion.h"
 #include "CardSelection.h"
 #include "CardShareActions.h"
@@ -381,7 +382,6 @@ void CardGrid::moveTo(const QUuid& cardID, const QUuid& folderID)
 {
     if (!m_environment)
         return;
-    ModelContext& context = m_environment->context();
     const auto found = card(cardID);
     const std::shared_ptr<Folder> target = liveFolder(folderID);
     // A card or folder gone meanwhile is no error worth telling.
@@ -390,15 +390,30 @@ void CardGrid::moveTo(const QUuid& cardID, const QUuid& folderID)
     if (found->folderID() == target->id())
         return;
     FeatureAdoption::record(FeatureAdoption::Milestone::cardMove);
-    auto moved = CardMove::move({found}, target, context,
-                                [](ModelContext& context) { return context.save(); });
+    auto task = moveFound(found, target);
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+QCoro::Task<void> CardGrid::moveFound(std::shared_ptr<ClipCard> card,
+                                      std::shared_ptr<Folder> target)
+{
+    QPointer<CardGrid> self(this);
+    QPointer<CardsEnvironment> environment = m_environment;
+    ModelContext& context = environment->context();
+    auto moving = userWrite<int>(nullptr, context, [&] {
+        return CardMove::move({card}, target, context,
+                              [](ModelContext& context) { return context.save(); });
+    });
+    const Result<int> moved = co_await moving;
+    if (!self || !environment)
+        co_return;
     if (!moved) {
         problem(QStringLiteral("common.saveFailed"));
-        return;
+        co_return;
     }
-    m_environment->requestSync();
-    m_environment->toast()->show(l10n::tr(QStringLiteral("toast.movedTo %@"), target->name()),
-                                 ToastCenter::Tone::Done);
+    environment->requestSync();
+    environment->toast()->show(l10n::tr(QStringLiteral("toast.movedTo %@"), target->name()),
+                               ToastCenter::Tone::Done);
 }
 
 void CardGrid::copyTo(const QUuid& cardID, const QUuid& folderID)
@@ -454,13 +469,23 @@ void CardGrid::deleteCard(const QUuid& cardID)
     const auto found = card(cardID);
     if (!found)
         return;
-    Status deleted =
-        CardDeletion::softDelete(found, m_environment->context(), m_environment->images());
+    auto task = deleteFound(found);
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+QCoro::Task<void> CardGrid::deleteFound(std::shared_ptr<ClipCard> card)
+{
+    QPointer<CardGrid> self(this);
+    QPointer<CardsEnvironment> environment = m_environment;
+    auto deleting = CardDeletion::softDelete(card, environment->context(), environment->images());
+    const Status deleted = co_await deleting;
+    if (!self || !environment)
+        co_return;
     if (!deleted.ok()) {
         problem(QStringLiteral("common.saveFailed"));
-        return;
+        co_return;
     }
-    m_environment->requestSync();
+    environment->requestSync();
 }
 
 void CardGrid::convertToPlainText(const QUuid& cardID)

@@ -127,6 +127,8 @@ private:
     std::shared_ptr<Folder> liveFolder(const QUuid& id) const;
     ClipCardMenuItems::Card menuCard(const ClipCard& card) const;
     QCoro::Task<void> convert(std::shared_ptr<ClipCard> card);
+    QCoro::Task<void> moveFound(std::shared_ptr<ClipCard> card, std::shared_ptr<Folder> target);
+    QCoro::Task<void> deleteFound(std::shared_ptr<ClipCard> card);
     QCoro::Task<void> copyIntoFolder(std::shared_ptr<ClipCard> card,
                                      std::shared_ptr<Folder> folder);
 

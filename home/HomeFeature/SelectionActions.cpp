@@ -156,9 +156,7 @@ void SelectionActions::finishCopy(const QList<AwaitedCard>& awaited,
         showProblem(QStringLiteral("toast.copyFailed"));
         return;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const auto& card : copyable)
-        card->markUsed(now);
+    ClipCard::markUsed(copyable, QDateTime::currentDateTimeUtc());
     m_services.cards.end();
     const qint64 copied = copyable.size();
     if (pending > 0)

@@ -622,7 +622,6 @@ QCoro::Task<> MenuBarPanel::writeCopy(std::shared_ptr<ClipCard> card,
         co_return;
     }
     card->markUsed(QDateTime::currentDateTimeUtc());
-    (void)m_services.context->save();
     ticket.clipboardVersion = m_gate.clipboardVersion();
     // What the clipboard must still offer for a paste after somebody else took it over.
     const QList<ClipRepresentation> written = ClipboardService::representations(*card, bytes);

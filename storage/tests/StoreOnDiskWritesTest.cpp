@@ -9,18 +9,22 @@
 #include "ClipStore.h"
 #include "Folder.h"
 #include "FolderDeletion.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
 #include "SortKeys.h"
 #include "StoreLease.h"
 #include "TestSupport.h"
 #include "UuidText.h"
+#include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
 #include <QElapsedTimer>
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -214,6 +218,50 @@ INSTANTIATE_TEST_SUITE_P(
                      return {};
                  }}),
     [](const ::testing::TestParamInfo<BusyCase>& info) { return std::string(info.param.name); });
+
+// The writes a user starts wait for a lease held elsewhere without holding the thread up.
+// A use of copied cards is recorded once the lease is let go; a move that finds the store
+// busy past its patience gives up with a busy error and changes nothing.
+TEST_F(OnDisk, UserWritesWaitInLineWithoutBlockingTheThread)
+{
+    const QStringList before = storedRows(path);
+    pinora::testing::ChildProcess holder =
+        pinora::testing::holdLeaseInChild(path, StoreLease::writePurpose);
+    const QDateTime used = QDateTime::currentDateTimeUtc();
+    ClipCard::markUsed(workCards, used);
+
+    std::optional<Result<int>> moved;
+    {
+        pinora::testing::ShortUserWritePatience patience(std::chrono::milliseconds(200));
+        auto moving = userWrite<int>(nullptr, *context, [&] {
+            return CardMove::move({homeCard}, work, *context, ClipCreation::saveContext);
+        });
+        QCoro::connect(std::move(moving), context.get(),
+                       [&](const Result<int>& done) { moved = done; });
+        EXPECT_FALSE(moved) << "the move returned while the lease was held";
+        ASSERT_TRUE(pinora::testing::waitUntil([&] { return moved.has_value(); }));
+    }
+    ASSERT_FALSE(*moved);
+    EXPECT_EQ(moved->error(), posixError(EBUSY));
+    EXPECT_EQ(homeCard->folderID(), home->id());
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(storedRows(path), before);
+    for (const auto& card : workCards)
+        EXPECT_FALSE(card->lastUsedAt()) << "not recorded before the lease is had";
+
+    holder.reset();
+    ASSERT_TRUE(pinora::testing::waitUntil([&] {
+        return std::all_of(workCards.begin(), workCards.end(),
+                           [](const auto& card) { return card->lastUsedAt().has_value(); });
+    }));
+    auto reader = openContext(path);
+    for (const auto& card : workCards) {
+        const auto stored = byID<ClipCard>(*reader, card->id());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->lastUsedAt(), used);
+    }
+    EXPECT_FALSE(context->hasChanges());
+}
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "AwaitTask.h"
 #include "CardGrid.h"
 #include "CardCellModel.h"
 #include "CardDeletion.h"
@@ -364,7 +365,8 @@ TEST_F(CardGridTest, AFailedDeletionPutsTheCardBack)
     other.remove(theirs.first());
     ASSERT_TRUE(other.save().ok());
 
-    EXPECT_FALSE(CardDeletion::softDelete(card, *context, assets.store()).ok());
+    EXPECT_FALSE(
+        pinora::testing::await(CardDeletion::softDelete(card, *context, assets.store())).ok());
     EXPECT_FALSE(card->deletedAt().has_value());
     EXPECT_EQ(card->updatedAt(), updatedAt);
     EXPECT_FALSE(card->needsSync());

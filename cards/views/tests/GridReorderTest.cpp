@@ -186,3 +186,124 @@ TEST_F(BusyStoreReorderTest, AStoreBusyForLongerThanTheWaitSaysSoAndPutsTheCardB
     EXPECT_EQ(stored(), QStringLiteral("abc"));
     EXPECT_TRUE(services.syncRequests.isEmpty());
 }
+
+namespace {
+
+// One card command of the grid, run while another process holds the store's "write" lease.
+struct BusyCommand {
+    const char* name;
+    void (*start)(CardGrid& grid, const ClipCard& card, const Folder& other);
+    // What the store holds once the command went through: one line a live card.
+    QStringList done;
+};
+
+// A store on disk with a rich-text card "a" in the inbox and an empty folder "Work".
+class BusyStoreCommandTest : public ::testing::TestWithParam<BusyCommand> {
+protected:
+    BusyStoreCommandTest()
+    {
+        store.context->insert(work);
+        card = ClipCard::make(QStringLiteral("a"), QStringLiteral("<b>bold</b>"),
+                              ClipType::richText, store.inbox);
+        card->setFolderID(store.inbox->id());
+        store.context->insert(card);
+        EXPECT_TRUE(store.context->save().ok());
+        grid.setEnvironment(services.environment.get());
+        grid.setScope(CardScope::folder(store.inbox->id()));
+    }
+
+    // Each live card in the store as "folder/title type used".
+    QStringList stored() const
+    {
+        QStringList lines;
+        for (const auto& each : store.storedCards()) {
+            const QString folder = each->folderID() == work->id() ? "Work" : "Inbox";
+            lines.append(QStringLiteral("%1/%2 %3%4")
+                             .arg(folder, each->title())
+                             .arg(int(each->type()))
+                             .arg(each->lastUsedAt() ? " used" : ""));
+        }
+        lines.sort();
+        return lines;
+    }
+
+    DiskStore store;
+    CardServicesFixture services{*store.context};
+    std::shared_ptr<Folder> work = Folder::make("Work", 1);
+    std::shared_ptr<ClipCard> card;
+    CardGrid grid;
+};
+
+const QString untouched = QStringLiteral("Inbox/a %1").arg(int(ClipType::richText));
+
+} // namespace
+
+// The command comes back at once while the lease is held elsewhere, changes nothing yet,
+// and goes through once the lease is let go.
+TEST_P(BusyStoreCommandTest, WaitsForTheStoreWithoutHoldingUpTheWindow)
+{
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+    GetParam().start(grid, *card, *work);
+    EXPECT_EQ(stored(), QStringList{untouched}) << "the command returned while the store was busy";
+    EXPECT_FALSE(services.toast.isShown() &&
+                 services.toast.messageText() == l10n::text("common.saveFailed"));
+
+    holder.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == GetParam().done; }, 10000))
+        << stored().join(", ").toStdString();
+}
+
+// A store that stays busy past the wait: the card is as it was, and a command that
+// changes it says it could not save.
+TEST_P(BusyStoreCommandTest, AStoreThatStaysBusyKeepsTheCardAndSaysSo)
+{
+    ShortUserWritePatience patience(std::chrono::milliseconds(200));
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+    GetParam().start(grid, *card, *work);
+    if (std::string(GetParam().name) == "Copy") {
+        // Nothing of the user's is at stake: the copy is made at once, whether or not its
+        // use can be recorded.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !services.board.items().isEmpty(); }, 10000));
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return services.toast.isShown() &&
+                       services.toast.messageText() == l10n::text("common.saveFailed");
+            },
+            10000));
+    }
+    EXPECT_EQ(stored(), QStringList{untouched});
+    EXPECT_FALSE(store.context->hasChanges());
+    EXPECT_FALSE(card->deletedAt());
+    EXPECT_EQ(card->type(), ClipType::richText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BusyStoreCommandTest,
+    ::testing::Values(
+        BusyCommand{"Copy",
+                    [](CardGrid& grid, const ClipCard& card, const Folder&) {
+                        grid.tap(card.id(), Qt::NoModifier);
+                    },
+                    {QStringLiteral("Inbox/a %1 used").arg(int(ClipType::richText))}},
+        BusyCommand{"CopyToFolder",
+                    [](CardGrid& grid, const ClipCard& card, const Folder& other) {
+                        grid.copyTo(card.id(), other.id());
+                    },
+                    {untouched, QStringLiteral("Work/a %1").arg(int(ClipType::richText))}},
+        BusyCommand{"Move",
+                    [](CardGrid& grid, const ClipCard& card, const Folder& other) {
+                        grid.moveTo(card.id(), other.id());
+                    },
+                    {QStringLiteral("Work/a %1").arg(int(ClipType::richText))}},
+        BusyCommand{"ConvertToPlainText",
+                    [](CardGrid& grid, const ClipCard& card, const Folder&) {
+                        grid.convertToPlainText(card.id());
+                    },
+                    {QStringLiteral("Inbox/a %1").arg(int(ClipType::text))}},
+        BusyCommand{"Delete",
+                    [](CardGrid& grid, const ClipCard& card, const Folder&) {
+                        grid.deleteCard(card.id());
+                    },
+                    {}}),
+    [](const ::testing::TestParamInfo<BusyCommand>& info) { return std::string(info.param.name); });

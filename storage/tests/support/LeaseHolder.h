@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LeaseWait.h"
 #include "support/ChildOutput.h"
 
 #include <QString>
@@ -19,5 +20,22 @@ ChildProcess holdLeaseInChild(const QString& storePath, const QString& purpose, 
 // "held".
 ChildProcess startLeaseHolder(const QString& role, const QStringList& args,
                               QByteArray* output = nullptr);
+
+// While it lives, a write the user started gives up after `patience` instead of the long
+// wait the program allows, so a test can see what the user sees when the store stays busy.
+class ShortUserWritePatience {
+public:
+    explicit ShortUserWritePatience(std::chrono::milliseconds patience)
+        : m_before(userWritePatience())
+    {
+        setUserWritePatience(patience);
+    }
+    ShortUserWritePatience(const ShortUserWritePatience&) = delete;
+    ShortUserWritePatience& operator=(const ShortUserWritePatience&) = delete;
+    ~ShortUserWritePatience() { setUserWritePatience(m_before); }
+
+private:
+    std::chrono::milliseconds m_before;
+};
 
 } // namespace pinora::testing

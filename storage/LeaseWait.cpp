@@ -6,10 +6,16 @@
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
 namespace pinora {
+namespace {
+
+std::atomic<qint64> userPatienceMs{std::chrono::milliseconds(std::chrono::seconds(30)).count()};
+
+} // namespace
 
 QCoro::Task<Result<StoreLease>> waitForStoreLease(ModelConfiguration configuration, QString purpose,
                                                   std::chrono::milliseconds timeout,
@@ -45,20 +51,39 @@ QCoro::Task<Result<StoreLease>> takeWriteLease(ModelConfiguration configuration,
     co_return lease;
 }
 
+std::chrono::milliseconds userWritePatience()
+{
+    return std::chrono::milliseconds(userPatienceMs.load());
+}
+
+void setUserWritePatience(std::chrono::milliseconds patience)
+{
+    userPatienceMs.store(patience.count());
+}
+
 QCoro::Task<Status> writeUnderLease(const QObject* owner, ModelContext& context,
-                                    CancellationToken cancel, std::function<Status()> write)
+                                    CancellationToken cancel, std::function<Status()> write,
+                                    std::chrono::milliseconds timeout)
 {
     const bool owned = owner != nullptr;
     QPointer<const QObject> ownerAlive = owner;
     QPointer<ModelContext> contextAlive = &context;
     const ModelConfiguration configuration = context.configuration();
-    auto taking = takeWriteLease(configuration, cancel);
+    auto taking = takeWriteLease(configuration, cancel, timeout);
     Result<StoreLease> lease = co_await taking;
     if (!lease)
         co_return lease.error();
     if (!contextAlive || (owned && !ownerAlive))
         co_return posixError(ECANCELED);
     co_return StoreWrite::withLease(configuration, std::move(*lease), write);
+}
+
+QCoro::Task<Status> userWrite(const QObject* owner, ModelContext& context,
+                              std::function<Status()> write)
+{
+    auto writing = writeUnderLease(owner, context, {}, std::move(write), userWritePatience());
+    Status written = co_await writing;
+    co_return written;
 }
 
 } // namespace pinora

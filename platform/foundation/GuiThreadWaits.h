@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Nothing that can wait may run on the GUI thread. Code about to block on something another
+// thread or process holds (the store's write lease, its lock) reports it here first; test
+// programs install a handler that fails the running test with the caller's stack. Without a
+// handler nothing is checked.
+namespace pinora::GuiThreadWaits {
+
+// Gets what is waited for and the stack of the caller, one frame a line.
+using Handler = std::function<void(const QString& what, const QString& stack)>;
+
+void setHandler(Handler handler);
+
+// Calls the handler when one is installed and this is the application's main thread.
+void check(const char* what);
+
+} // namespace pinora::GuiThreadWaits

@@ -46,8 +46,10 @@ public:
     {
         auto removing = inner.remove(std::move(key));
         const Status removed = co_await std::move(removing);
-        if (holdRemovals)
-            co_await http::NextSignal(this, &SlowSecretStore::removalsReleased);
+        if (holdRemovals) {
+            auto released = http::NextSignal(this, &SlowSecretStore::removalsReleased);
+            co_await released;
+        }
         co_return removed;
     }
 

@@ -122,7 +122,7 @@ MenuBar {
         }
         MenuSeparator {}
         // Ctrl+, itself is the window's own key.
-        MainMenuItem {
+        PlainMenuItem {
             objectName: "menu.settings"
             text: L10n.text("menu.settings")
             shortcutText: "Ctrl+,"
@@ -136,13 +136,13 @@ MenuBar {
         }
         MenuSeparator {}
         // Without a tray these are the ways out; closing the window keeps Pinora running.
-        MainMenuItem {
+        PlainMenuItem {
             objectName: "menu.closeWindow"
             text: L10n.text("menu.closeWindow")
             shortcutText: "Ctrl+W"
             onTriggered: root.closeWindow()
         }
-        MainMenuItem {
+        PlainMenuItem {
             objectName: "menu.quit"
             text: L10n.text("tray.quit")
             shortcutText: "Ctrl+Q"
@@ -197,7 +197,7 @@ MenuBar {
     // Exactly one item: the guides, in the settings window.
     MainMenu {
         title: L10n.text("menu.help")
-        MainMenuItem {
+        PlainMenuItem {
             objectName: "menu.guides"
             text: L10n.text("guide.section.header")
             onTriggered: root.commands.openSettings("guides")

@@ -138,6 +138,6 @@ TEST(SyncErrorCode, AFailedStepIsLoggedOnceWithCodeAndDomain)
 
     EXPECT_EQ(busy, QStringLiteral("store_busy"));
     EXPECT_EQ(missing, QStringLiteral("not_found"));
-    EXPECT_EQ(messages, QStringList({QStringLiteral("sync lease failed: store_busy [posix:16]"),
+    EXPECT_EQ(messages, QStringList({QStringLiteral("sync lease failed: store_busy [posix:16: Device or resource busy]"),
                                      QStringLiteral("pull failed: not_found [api:404]")}));
 }

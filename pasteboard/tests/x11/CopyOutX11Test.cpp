@@ -76,12 +76,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() != Qt::Key_Control)
+        if (event->key() != Qt::Key_Control && event->key() != Qt::Key_Shift)
             pressed.append({event->key(), event->modifiers()});
     }
 };
 
-TEST(CopyOutX11, AutoPasteLandsCtrlVInTheFocusedWindowOnlyWithConsent)
+TEST(CopyOutX11, AutoPasteLandsThePasteKeyInTheFocusedWindowOnlyWithConsent)
 {
     KeyWindow window;
     window.resize(120, 80);
@@ -103,8 +103,8 @@ TEST(CopyOutX11, AutoPasteLandsCtrlVInTheFocusedWindowOnlyWithConsent)
     ASSERT_EQ(autoPaste.permissionStatus(), AutoPaste::PermissionStatus::granted);
     QCoro::waitFor(autoPaste.perform());
     ASSERT_TRUE(spinUntil([&] { return !window.pressed.isEmpty(); }));
-    EXPECT_EQ(window.pressed.first().first, Qt::Key_V);
-    EXPECT_EQ(window.pressed.first().second, Qt::ControlModifier);
+    EXPECT_EQ(window.pressed.first().first, Qt::Key_Insert);
+    EXPECT_EQ(window.pressed.first().second, Qt::ShiftModifier);
 }
 
 } // namespace

@@ -140,7 +140,10 @@ TEST_F(SettingsWindow, CtrlCommaOpensItOnceAndTheHelpItemShowsTheGuides)
     // Asked again, the one window comes to the front.
     user.typeKeys(window, {"ctrl+comma"});
     EXPECT_TRUE(Session::waitUntil([&] { return run("xdotool", {"getactivewindow"}) == settings; }, 15000));
-    EXPECT_EQ(settingsWindows().size(), 1);
+    // A search by name walks every window and gives up when one goes away on the way, so
+    // one look can find none: the count that matters is the one the windows settle on.
+    EXPECT_TRUE(Session::waitUntil([] { return settingsWindows().size() == 1; }, 15000))
+        << settingsWindows().join(',').toStdString();
 
     // Open on another pane: the Help item brings it back to the guides.
     clickAt(user, settings, accountRow);

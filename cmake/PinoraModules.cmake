@@ -15,6 +15,8 @@ function(pinora_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} PinoraTestSupport GTest::gtest GTest::gmock)
+  # Named frames in the stacks the large-read guard reports.
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   # Tests read the shipped string tables from beside the executables.
   add_dependencies(${name} l10n_tables)
   set(env_flags)

@@ -19,5 +19,6 @@ int main(int argc, char** argv)
     if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--pinora-child"))
         return pinora::testing::runRegisteredChild(arguments.at(2), arguments.mid(3));
     ::testing::InitGoogleTest(&argc, argv);
+    pinora::testing::failTestsOnLargeGuiReads();
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include "BackgroundWork.h"
 #include "CardAssets.h"
+#include "CardBody.h"
 #include "CardCopyOut.h"
 #include "CardFileShare.h"
 #include "ClipCard.h"
@@ -249,16 +250,23 @@ QCoro::Task<bool> CardCopyFeedback::copyPlainText(std::shared_ptr<ClipCard> card
     std::optional<QString> text;
     if (!card->isAwaitingContent()) {
         const qint64 token = reset();
-        text = ClipboardService::plainText(*card);
-        if (!text) {
+        const qint64 countBefore = ClipboardService::changeCount(m_pasteboard);
+        QPointer<CardCopyFeedback> self(this);
+        // A rich text body of many megabytes takes long to read and reduce: both happen on
+        // the thread pool while the window goes on.
+        const ClipType type = card->type();
+        auto reducing = CardBody::transformed(
+            card, [type](const QString& body) { return ClipboardService::plainText(type, body); });
+        text = co_await reducing;
+        if (!self)
+            co_return false;
+        if (!isCurrent(token, awaited))
+            co_return false;
+        if (!text || text->isEmpty()) {
             finish(Kind::noTextFound, awaited, token);
             co_return false;
         }
-        const bool written = ClipboardService::copyPlainText(*text, m_pasteboard);
-        if (written)
-            card->markUsed(QDateTime::currentDateTimeUtc());
-        finish(written ? Kind::copied : Kind::copyFailed, awaited, token);
-        co_return written;
+        co_return writePlainText(*text, *card, countBefore, awaited, token);
     }
 
     const qint64 token = begin(*card, Kind::downloading);

@@ -16,7 +16,7 @@ function(pinora_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} PinoraTestSupport GTest::gtest GTest::gmock)
-  # Exported symbols name the frames of a stack a test prints when it fails.
+  # Exported symbols name the frames of the stacks the GUI-thread guards print.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   # Tests read the shipped string tables from beside the executables.
   add_dependencies(${name} l10n_tables)

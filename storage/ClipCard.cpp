@@ -1,6 +1,7 @@
 #include "ClipCard.h"
 
 #include "ClipPreview.h"
+#include "ClipQueries.h"
 #include "Folder.h"
 #include "SortKeys.h"
 
@@ -53,7 +54,14 @@ bool ClipCard::hasBinaryContent() const
 
 bool ClipCard::isAwaitingContent() const
 {
-    return !hasBinaryContent() && blobID().has_value() && content().isEmpty();
+    if (hasBinaryContent() || !blobID().has_value())
+        return false;
+    // A body that arrived may be large: the store says whether it is empty without it.
+    if (!isLoaded(CardKey::content.index) && modelContext()) {
+        if (const auto empty = ClipQueries::contentIsEmpty(*modelContext(), id()))
+            return *empty;
+    }
+    return content().isEmpty();
 }
 
 bool ClipCard::mayBeOnBackend() const

@@ -156,6 +156,27 @@ Result<std::shared_ptr<ClipCard>> card(ModelContext& context, const QUuid& id)
     return fetched->isEmpty() ? std::shared_ptr<ClipCard>() : fetched->first();
 }
 
+Result<std::shared_ptr<ClipCard>> listedCard(ModelContext& context, const QUuid& id)
+{
+    auto descriptor = listFetch(displayableCards() && CardKey::id == id, 1);
+    descriptor.propertiesToFetch.append(CardKey::folderID.index);
+    auto fetched = context.fetch(descriptor);
+    if (!fetched)
+        return fetched.error();
+    return fetched->isEmpty() ? std::shared_ptr<ClipCard>() : fetched->first();
+}
+
+Result<bool> contentIsEmpty(ModelContext& context, const QUuid& id)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate =
+        CardKey::id == id && (CardKey::content.isNull() || CardKey::content == QStringLiteral(""));
+    auto counted = context.fetchCount(descriptor);
+    if (!counted)
+        return counted.error();
+    return *counted > 0;
+}
+
 Result<bool> hasCards(ModelContext& context)
 {
     FetchDescriptor<ClipCard> descriptor;

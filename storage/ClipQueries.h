@@ -61,6 +61,13 @@ Result<QList<std::shared_ptr<ClipCard>>> cards(ModelContext& context, const QUui
 // The displayable card with that id, with its body loaded.
 Result<std::shared_ptr<ClipCard>> card(ModelContext& context, const QUuid& id);
 
+// The displayable card with that id as lists show it (with its folder), its body left in
+// the store: what menus and tips read.
+Result<std::shared_ptr<ClipCard>> listedCard(ModelContext& context, const QUuid& id);
+
+// Whether the stored card has an empty body, asked of the store without loading the body.
+Result<bool> contentIsEmpty(ModelContext& context, const QUuid& id);
+
 Result<bool> hasCards(ModelContext& context);
 
 // Previews for listed text-like cards stored without one, made from their bodies. The

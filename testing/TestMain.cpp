@@ -30,5 +30,6 @@ int main(int argc, char** argv)
                           << stack.toStdString();
         });
     }
+    pinora::testing::failTestsOnLargeGuiReads();
     return RUN_ALL_TESTS();
 }

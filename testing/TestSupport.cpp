@@ -1,9 +1,13 @@
 #include "TestSupport.h"
 
+#include "GuiThreadGuard.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace pinora::testing {
 namespace {
@@ -63,6 +67,13 @@ ChildResult runChild(const QString& role, const QStringList& args, int timeoutMs
     result.output = process->readAll();
     delete process;
     return result;
+}
+
+void failTestsOnLargeGuiReads()
+{
+    GuiThreadGuard::setHandler([](const QString& what, const QString& stack) {
+        ADD_FAILURE() << qPrintable(what) << "\n" << qPrintable(stack);
+    });
 }
 
 } // namespace pinora::testing

@@ -27,6 +27,10 @@ using ChildMain = int (*)(const QStringList& args);
 // Registers a child role; use PINORA_CHILD_ROLE at namespace scope.
 bool registerChildRole(const char* role, ChildMain fn);
 
+// Makes a large card body read on the GUI thread fail the running test with the reader's
+// stack. Every test program runs with it.
+void failTestsOnLargeGuiReads();
+
 } // namespace pinora::testing
 
 #define PINORA_CHILD_ROLE(role, fn)                                                                \

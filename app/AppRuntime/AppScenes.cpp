@@ -152,7 +152,10 @@ void AppScenes::observeActivation()
 
 void AppScenes::retryStoreOpen()
 {
-    m_launch->open(StoreLaunch::Reason::automatic);
+    // Every activation while the store is unavailable tries again, off the GUI thread: an
+    // open can wait seconds on another process's write.
+    auto task = m_launch->openInBackground(StoreLaunch::Reason::automatic);
+    QCoro::connect(std::move(task), this, [] {});
 }
 
 IncomingLinks::Outcome AppScenes::handleIncomingURL(const QString& url)

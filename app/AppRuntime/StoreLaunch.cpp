@@ -71,9 +71,43 @@ Result<std::shared_ptr<ModelContainer>> StoreLaunch::openIntact() const
 
 void StoreLaunch::open(Reason reason)
 {
-    if (m_services || m_isResetting)
+    if (m_services || m_isResetting || m_isOpening)
         return;
-    auto container = openIntact();
+    opened(reason, openIntact());
+}
+
+void StoreLaunch::tryAgain()
+{
+    // The task finishes on its own; it checks that the object is still there.
+    auto task = openInBackground(Reason::user);
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+QCoro::Task<void> StoreLaunch::openInBackground(Reason reason)
+{
+    if (m_services || m_isResetting || m_isOpening)
+        co_return;
+    QPointer<StoreLaunch> self(this);
+    m_isOpening = true;
+    auto opening = ClipboardCapture::inBackground(
+        [open = m_operations.openStore, configuration = m_configuration, images = m_images]
+        () -> Result<std::shared_ptr<ModelContainer>> {
+            if (Status intact = ClipStore::checkNotLost(configuration, images); !intact)
+                return intact.error();
+            return open(configuration);
+        });
+    Result<std::shared_ptr<ModelContainer>> container = co_await opening;
+    if (!self)
+        co_return;
+    m_isOpening = false;
+    // A reset that started meanwhile opens a store of its own.
+    if (m_services || m_isResetting)
+        co_return;
+    opened(reason, std::move(container));
+}
+
+void StoreLaunch::opened(Reason reason, Result<std::shared_ptr<ModelContainer>> container)
+{
     if (!container) {
         const Error& error = container.error();
         qCCritical(log::store(), "store open failed (%s) [%s]", word(reason),
@@ -109,7 +143,7 @@ void StoreLaunch::startReset()
 
 QCoro::Task<void> StoreLaunch::reset()
 {
-    if (m_services || m_isResetting)
+    if (m_services || m_isResetting || m_isOpening)
         co_return;
     QPointer<StoreLaunch> self(this);
     setResetting(true);

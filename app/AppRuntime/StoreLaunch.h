@@ -29,8 +29,10 @@ namespace pinora {
 // library-change signal so they reopen, and an empty store is opened. A step that fails is
 // logged, reported ("clip_store.reset") and counted, and leaves the store unavailable.
 //
-// GUI thread only. Opening runs on the GUI thread, since the main model context lives on
-// the container's thread; moving files aside, which takes the "write" lease, does not.
+// GUI thread only. The launch opens the store on the GUI thread; a retry opens it on the
+// thread pool, since an open can wait seconds for another process's write, and hands the
+// container to the GUI thread, where the main model context then uses it alone. Moving
+// files aside, which takes the "write" lease, runs off the GUI thread too.
 class StoreLaunch : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY servicesChanged)
@@ -70,12 +72,15 @@ public:
     // Opens the store unless it is open or a reset runs; the outcome shows only in the
     // observed members. Builds the services synchronously on success.
     void open(Reason reason);
+    // The same, with the store opened on the thread pool; the services are built on this
+    // thread once it is open. Does nothing while another retry's open runs.
+    QCoro::Task<void> openInBackground(Reason reason);
     // Moves the store aside and opens an empty one; does nothing while the store is open or
     // a reset already runs.
     QCoro::Task<void> reset();
 
     // The screen's two actions.
-    Q_INVOKABLE void tryAgain() { open(Reason::user); }
+    Q_INVOKABLE void tryAgain();
     Q_INVOKABLE void startReset();
 
     bool isOpen() const { return m_services != nullptr; }
@@ -83,6 +88,8 @@ public:
     bool offersReset() const { return m_offersReset; }
     qint64 failedUserAttempts() const { return m_failedUserAttempts; }
     bool isResetting() const { return m_isResetting; }
+    // A retry's open runs on the thread pool.
+    bool isOpening() const { return m_isOpening; }
     const ModelConfiguration& configuration() const { return m_configuration; }
 
 signals:
@@ -94,6 +101,7 @@ signals:
 private:
     // The store, unless it is an empty file beside the images of a lost library.
     Result<std::shared_ptr<ModelContainer>> openIntact() const;
+    void opened(Reason reason, Result<std::shared_ptr<ModelContainer>> container);
     void reportResetFailure(const char* step, const Error& error);
     void setServices(std::shared_ptr<ModelContainer> container);
     void setOffersReset(bool value);
@@ -104,6 +112,7 @@ private:
     bool m_offersReset = false;
     qint64 m_failedUserAttempts = 0;
     bool m_isResetting = false;
+    bool m_isOpening = false;
     const ModelConfiguration m_configuration;
     const ImageStore m_images;
     const ServicesFactory m_makeServices;

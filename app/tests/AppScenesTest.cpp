@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 
 using namespace pinora;
 
@@ -87,12 +88,14 @@ TEST_F(AppScenesTest, AStoreThatFailsAtLaunchIsReportedOnceAndRetriedSilently)
     EXPECT_EQ(reporter.records.first().userInfo.value("context").toString(), "clip_store.open");
 
     scenes->retryStoreOpen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scenes->launch()->isOpening(); }, 30'000));
     EXPECT_EQ(reporter.records.size(), 1);
     EXPECT_EQ(scenes->launch()->failedUserAttempts(), 0);
     EXPECT_EQ(log.lines("store").size(), 2);
 
     ASSERT_TRUE(QDir(configuration.url).removeRecursively());
     scenes->retryStoreOpen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scenes->launch()->isOpening(); }, 30'000));
     EXPECT_TRUE(scenes->launch()->isOpen());
     EXPECT_EQ(log.lines("store").last(), "store opened on retry (automatic)");
 }

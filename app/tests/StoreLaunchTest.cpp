@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QSemaphore>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
 
 using namespace pinora;
 using Reason = StoreLaunch::Reason;
@@ -159,6 +161,43 @@ TEST_F(StoreLaunchTest, UserRetriesCountAndARetryThatWorksKeepsTheCount)
     EXPECT_EQ(builds, 1);
     EXPECT_TRUE(launch->offersReset());
     EXPECT_EQ(launch->failedUserAttempts(), 2);
+}
+
+// A retry's open can wait seconds for another process: it runs on the thread pool, and the
+// services are built on the GUI thread once the store is open.
+TEST_F(StoreLaunchTest, RetriesOpenTheStoreOffTheGuiThread)
+{
+    QList<QThread*> openedOn;
+    const auto standardOpen = operations.openStore;
+    operations.openStore = [&openedOn, standardOpen](const ModelConfiguration& c) {
+        openedOn.append(QThread::currentThread());
+        return standardOpen(c);
+    };
+    breakStore();
+    auto launch = make();
+    launch->open(Reason::launch);
+    QThread* gui = QThread::currentThread();
+    ASSERT_EQ(openedOn, QList<QThread*>{gui}) << "the launch itself opens where it runs";
+
+    finish(launch->openInBackground(Reason::user));
+    EXPECT_FALSE(launch->isOpening());
+    EXPECT_EQ(launch->failedUserAttempts(), 1);
+    EXPECT_TRUE(launch->offersReset());
+    finish(launch->openInBackground(Reason::automatic));
+    EXPECT_EQ(launch->failedUserAttempts(), 1) << "an activation counts nothing";
+
+    mendStore();
+    QThread* servicesBuiltOn = nullptr;
+    QObject::connect(launch.get(), &StoreLaunch::servicesChanged,
+                     [&] { servicesBuiltOn = QThread::currentThread(); });
+    launch->tryAgain();
+    EXPECT_TRUE(launch->isOpening()) << "the open has not run here";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launch->isOpen(); }, 30'000));
+    EXPECT_EQ(servicesBuiltOn, gui);
+    ASSERT_EQ(openedOn.size(), 4);
+    for (int i = 1; i < openedOn.size(); ++i)
+        EXPECT_NE(openedOn[i], gui) << "retry " << i;
+    EXPECT_EQ(builds, 1);
 }
 
 TEST_F(StoreLaunchTest, ObservedMembersNotifyOnlyRealChanges)

@@ -1,7 +1,10 @@
 #include "CardCopyFeedback.h"
 
 #include "ClipCard.h"
+#include "ClipQueries.h"
+#include "ClipStore.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
 #include "L10n.h"
 #include "MemoryPasteboard.h"
 #include "ModelContext.h"
@@ -293,3 +296,50 @@ TEST_F(CopyFeedback, NewerOperationCancelsARunningRecognition)
 }
 
 } // namespace
+
+// A large rich text card on disk: its body is read and reduced on the thread pool, so the
+// test programs' guard against large reads on the GUI thread stays quiet.
+TEST(CopyFeedbackOnDisk, LargeRichTextIsReducedOffTheGuiThread)
+{
+    ModelConfiguration configuration;
+    configuration.url = makeTempDir(QStringLiteral("store")) + QStringLiteral("/default.store");
+    auto container = ClipStore::makeContainer(configuration);
+    ASSERT_TRUE(container.ok());
+    ModelContext context(*container);
+    auto folder = Folder::make(QStringLiteral("Inbox"), 0);
+    context.insert(folder);
+    QString html = QStringLiteral("<p>");
+    while (html.size() <= 2 * GuiThreadGuard::largeBodyBytes)
+        html += QStringLiteral("word <b>bold</b> ");
+    html += QStringLiteral("</p>");
+    QUuid id;
+    {
+        auto card = ClipCard::make(QString(), html, ClipType::richText, folder);
+        card->setFolderID(folder->id());
+        context.insert(card);
+        ASSERT_TRUE(context.save().ok());
+        id = card->id();
+    }
+    auto listed = ClipQueries::listedCard(context, id);
+    ASSERT_TRUE(listed.ok() && *listed);
+    ASSERT_FALSE((*listed)->isLoaded(CardKey::content.index)) << "the card left memory";
+
+    MemoryPasteboard board;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    CardCopyFeedback feedback{board, assets, nullptr};
+    // Recording the use still brings the whole stored card in on the GUI thread (the
+    // last-used write refreshes every column); any other large read here is the copy's own.
+    QStringList gathered;
+    GuiThreadGuard::setHandler([&gathered](const QString&, const QString& stack) {
+        gathered.append(stack);
+    });
+    const bool copiedOut = await(feedback.copyPlainText(*listed));
+    failTestsOnLargeGuiReads();
+    EXPECT_TRUE(copiedOut);
+    for (const QString& stack : std::as_const(gathered))
+        EXPECT_TRUE(stack.contains(QStringLiteral("markUsed"))) << qPrintable(stack);
+    const std::optional<QString> copied = board.plainText();
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_TRUE(copied->startsWith(QStringLiteral("word bold word bold")));
+    EXPECT_FALSE(copied->contains(QLatin1Char('<')));
+}

@@ -1,11 +1,14 @@
 #include "ContentDropTypes.h"
 
+#include "CapturedPasteboardItem.h"
 #include "CardDragMimeData.h"
 #include "MimeDataProviders.h"
 #include "UniformType.h"
 #include "X11Targets.h"
 
 #include <QMimeData>
+
+#include <algorithm>
 
 namespace pinora::ContentDropTypes {
 namespace {
@@ -83,7 +86,7 @@ bool carriesCard(const QMimeData* mimeData)
     return CardDragMimeData::cardReference(mimeData).has_value();
 }
 
-std::shared_ptr<QMimeData> snapshot(const QMimeData& mimeData)
+std::shared_ptr<QMimeData> snapshot(const QMimeData& mimeData, const ReadLimits& limits)
 {
     X11Targets::BestTargets best;
     for (const QString& format : mimeData.formats()) {
@@ -91,9 +94,19 @@ std::shared_ptr<QMimeData> snapshot(const QMimeData& mimeData)
             best.offer(*type, format);
     }
     auto copy = std::make_shared<QMimeData>();
-    for (const QString& type : best.types) {
+    qint64 left = limits.itemBudget;
+    // Qt reads each target whole and waits for it on this thread, so the limits can only
+    // leave out what comes after: a type over its limit is dropped, and once the budget is
+    // spent or the deadline has passed the rest are not asked for.
+    for (const QString& type : CapturedPasteboardItem::readingOrder(best.types)) {
+        if (left <= 0 || limits.deadline.hasExpired())
+            break;
         const QString format = best.targetByType.value(type);
-        copy->setData(format, mimeData.data(format));
+        const QByteArray bytes = mimeData.data(format);
+        if (bytes.size() > std::min(limits.representationLimit, left))
+            continue;
+        left -= bytes.size();
+        copy->setData(format, bytes);
     }
     return copy;
 }

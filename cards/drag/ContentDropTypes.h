@@ -1,7 +1,11 @@
 #pragma once
 
+#include "CapturedPasteboardItem.h"
 #include "DropItemProvider.h"
+#include "Pasteboard.h"
+#include "X11SelectionReader.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
 
 #include <memory>
@@ -22,10 +26,19 @@ bool accepts(const QStringList& formats);
 // Whether the drop is a drag of one of the program's own cards.
 bool carriesCard(const QMimeData* mimeData);
 
+// What a drop's copy may read: the capture's limits, and how long the source may take.
+struct ReadLimits {
+    qint64 representationLimit = Pasteboard::representationLimit;
+    qint64 itemBudget = CapturedPasteboardItem::itemReadBudget;
+    // From when the limits are made.
+    QDeadlineTimer deadline{SelectionReadTiming{}.readMs};
+};
+
 // A copy of what the drop carries, made while the drop is delivered: an X11 drop's data
-// can only be asked for until the drop returns. Of several targets for one type only the
-// best is read; formats that stand for no type are left out.
-std::shared_ptr<QMimeData> snapshot(const QMimeData& mimeData);
+// can only be asked for until the drop returns. Only the types the capture would keep are
+// read, the most telling first and each from its best target, within the capture's
+// limits; formats that stand for no type are left out.
+std::shared_ptr<QMimeData> snapshot(const QMimeData& mimeData, const ReadLimits& limits = {});
 
 // The providers of a snapshot that offer at least one accepted type, in the drop's order;
 // each keeps the snapshot alive for its later loads.

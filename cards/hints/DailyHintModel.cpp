@@ -31,22 +31,23 @@ std::optional<Milestone> milestoneOfType(ClipType type)
     return std::nullopt;
 }
 
-// The types of the user's own live cards; a failed fetch counts as none.
+// The types among the user's own live cards that earn a milestone. One indexed look-up
+// of at most one card per type, so a large library costs no more than a small one; a
+// failed look-up counts as none.
 QSet<ClipType> userCardTypes(ModelContext& context, const QList<QUuid>& starterIDs)
 {
-    FetchDescriptor<ClipCard> descriptor;
-    descriptor.predicate = CardKey::deletedAt.isNull();
-    descriptor.fetchOnly(CardKey::id, CardKey::typeRawValue);
-    auto cards = context.fetch(descriptor);
     QSet<ClipType> types;
-    if (!cards)
-        return types;
-    const QSet<QUuid> starters(starterIDs.begin(), starterIDs.end());
-    for (const auto& card : *cards) {
-        if (starters.contains(card->id()))
+    for (ClipType type : allClipTypes()) {
+        if (!milestoneOfType(type))
             continue;
-        if (const auto type = clipTypeFromRawValue(card->typeRawValue()))
-            types.insert(*type);
+        FetchDescriptor<ClipCard> descriptor;
+        descriptor.predicate = CardKey::typeRawValue == rawValue(type) &&
+                               CardKey::deletedAt.isNull() && !CardKey::id.in(starterIDs);
+        descriptor.limit = 1;
+        descriptor.fetchOnly(CardKey::id);
+        auto cards = context.fetch(descriptor);
+        if (cards && !cards->isEmpty())
+            types.insert(type);
     }
     return types;
 }

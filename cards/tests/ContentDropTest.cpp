@@ -21,6 +21,19 @@ QStringList typesOf(const DropItemProviders& providers)
     return types;
 }
 
+// A drop that notes which formats were asked for, in order.
+class CountingDrop : public QMimeData {
+public:
+    mutable QStringList asked;
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        asked.append(format);
+        return QMimeData::retrieveData(format, type);
+    }
+};
+
 } // namespace
 
 TEST(ContentDropTypes, AcceptsImagesFilesLinksTextAndColoursInThatOrder)
@@ -83,7 +96,7 @@ TEST(ContentDropTypes, SnapshotReadsTheBestTargetOfEachTypeAndOutlivesTheDrop)
     drop.reset();
 
     EXPECT_EQ(copy->formats(),
-              (QStringList{QStringLiteral("UTF8_STRING"), QStringLiteral("text/html")}));
+              (QStringList{QStringLiteral("text/html"), QStringLiteral("UTF8_STRING")}));
     const DropItemProviders providers = ContentDropTypes::acceptedProviders(copy);
     ASSERT_EQ(providers.size(), 1);
     const auto text = pinora::testing::await(providers.first()->loadData(TypeId::utf8PlainText));
@@ -122,4 +135,46 @@ TEST(ContentDropTypes, DeliversOnlyProvidersOfAcceptedTypes)
     const auto providers = ContentDropTypes::acceptedProviders(ContentDropTypes::snapshot(mixed));
     ASSERT_EQ(providers.size(), 1);
     EXPECT_TRUE(typesOf(providers).first().contains(TypeId::png));
+}
+
+// A drop is read while it is delivered and the window waits: only what the capture would
+// keep, the most telling first, and nothing past the capture's limits.
+TEST(ContentDropTypes, SnapshotReadsOnlyWhatTheCaptureKeepsWithinItsLimits)
+{
+    const auto drop = [] {
+        auto made = std::make_unique<CountingDrop>();
+        made->setData(QStringLiteral("TIMESTAMP"), "1234");
+        made->setData(QStringLiteral("UTF8_STRING"), "plain");
+        made->setData(QStringLiteral("text/html"), QByteArray(40, 'h'));
+        made->setData(QStringLiteral("image/png"), QByteArray(8, 'p'));
+        made->asked.clear();
+        return made;
+    };
+    struct Case {
+        const char* name;
+        ContentDropTypes::ReadLimits limits;
+        QStringList asked;
+        QStringList kept;
+    };
+    ContentDropTypes::ReadLimits roomy;
+    ContentDropTypes::ReadLimits smallTypes;
+    smallTypes.representationLimit = 10;
+    ContentDropTypes::ReadLimits smallBudget;
+    smallBudget.itemBudget = 8;
+    ContentDropTypes::ReadLimits pastDeadline;
+    pastDeadline.deadline = QDeadlineTimer(0);
+    const Case cases[] = {
+        {"everything fits", roomy, {"image/png", "text/html", "UTF8_STRING"},
+         {"image/png", "text/html", "UTF8_STRING"}},
+        {"a type over its limit is left out", smallTypes,
+         {"image/png", "text/html", "UTF8_STRING"}, {"image/png", "UTF8_STRING"}},
+        {"a spent budget asks for nothing more", smallBudget, {"image/png"}, {"image/png"}},
+        {"a source past the deadline is not asked", pastDeadline, {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto offered = drop();
+        const auto copy = ContentDropTypes::snapshot(*offered, c.limits);
+        EXPECT_EQ(offered->asked, c.asked) << c.name;
+        EXPECT_EQ(copy->formats(), c.kept) << c.name;
+    }
 }

@@ -283,3 +283,23 @@ TEST(PastePermissionTip, AStoredCountOfThreeShowsAtTheNextRefresh)
     home.refresh();
     EXPECT_TRUE(home.model->showsPastePermissionTip());
 }
+
+TEST(DailyHintModel, OnlyLiveCardsOfTheUserRecordTheirType)
+{
+    Home home;
+    auto folder = Folder::live(*home.context).first();
+    const auto add = [&](ClipType type, bool deleted) {
+        auto card = ClipCard::make(QStringLiteral("mine"), QStringLiteral("x"), type, folder);
+        card->setFolderID(folder->id());
+        if (deleted)
+            card->setDeletedAt(QDateTime::currentDateTimeUtc());
+        home.context->insert(card);
+        ASSERT_TRUE(home.context->save().ok());
+    };
+    add(ClipType::link, true);
+    add(ClipType::image, false);
+    add(ClipType::text, false);
+    home.refresh();
+    EXPECT_FALSE(FeatureAdoption::has(M::linkCard, home.shared)) << "a deleted card";
+    EXPECT_TRUE(FeatureAdoption::has(M::imageCard, home.shared));
+}

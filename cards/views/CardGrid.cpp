@@ -232,6 +232,14 @@ std::shared_ptr<ClipCard> CardGrid::card(const QUuid& id) const
     return *found;
 }
 
+std::shared_ptr<ClipCard> CardGrid::listedCard(const QUuid& id) const
+{
+    if (!m_environment || id.isNull())
+        return nullptr;
+    auto found = ClipQueries::listedCard(m_environment->context(), id);
+    return found ? *found : nullptr;
+}
+
 void CardGrid::tap(const QUuid& cardID, int modifiers)
 {
     if (!m_environment)
@@ -313,7 +321,12 @@ ClipCardMenuItems::Card CardGrid::menuCard(const ClipCard& card) const
     ClipCardMenuItems::Card facts;
     facts.type = card.type();
     facts.previewText = card.previewText();
-    facts.contentIsEmpty = card.content().isEmpty();
+    // Only a plain text card's share entry depends on its body; the store answers whether
+    // it is empty, so that a large body is not read to open a menu.
+    if (!hasBinaryContent(facts.type) && facts.type != ClipType::richText) {
+        const auto empty = ClipQueries::contentIsEmpty(m_environment->context(), card.id());
+        facts.contentIsEmpty = !empty || *empty;
+    }
     facts.originalIsStored = m_environment->images().exists(card.id(), BlobKind::original);
     facts.feedback = m_environment->copyFeedback()->kindForCard(card.id());
     return facts;
@@ -321,7 +334,7 @@ ClipCardMenuItems::Card CardGrid::menuCard(const ClipCard& card) const
 
 QVariantList CardGrid::menuEntries(const QUuid& cardID) const
 {
-    const auto found = card(cardID);
+    const auto found = listedCard(cardID);
     if (!found)
         return {};
     QVariantList list;
@@ -343,7 +356,7 @@ QVariantList CardGrid::menuEntries(const QUuid& cardID) const
 
 QVariantList CardGrid::folderTargets(const QUuid& cardID) const
 {
-    const auto found = card(cardID);
+    const auto found = listedCard(cardID);
     if (!found)
         return {};
     const std::optional<QUuid> current = found->folderID();
@@ -365,7 +378,8 @@ void CardGrid::perform(const QUuid& cardID, const QString& action)
         m_environment->selection()->toggle(cardID);
         return;
     }
-    const auto found = card(cardID);
+    // Neither copy needs the body here: each reads what it needs where the window goes on.
+    const auto found = listedCard(cardID);
     if (!found)
         return;
     // Both copies show their progress and outcome on the card.

@@ -110,6 +110,8 @@ public:
 
     // The card of the store for an id of the grid; none when it is gone.
     std::shared_ptr<ClipCard> card(const QUuid& id) const;
+    // The same without its body: what a menu shows.
+    std::shared_ptr<ClipCard> listedCard(const QUuid& id) const;
 
 signals:
     void environmentChanged();

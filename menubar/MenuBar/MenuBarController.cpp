@@ -6,6 +6,7 @@
 #include "CardCopyOut.h"
 #include "CardDragMimeData.h"
 #include "CardThumbnailProvider.h"
+#include "ContentDropTypes.h"
 #include "DefaultsSuite.h"
 #include "KeyboardLayout.h"
 #include "KeyboardPlatform.h"
@@ -97,19 +98,6 @@ QIcon trayIcon(bool withDot)
     painter.drawEllipse(dotRect);
     painter.end();
     return QIcon(pixmap);
-}
-
-// The dropping program's data is only there while the drop event lasts: what the panel
-// reads later comes from this copy, each type kept within the capture limit.
-std::shared_ptr<QMimeData> copyOfDrop(const QMimeData& dropped)
-{
-    auto copy = std::make_shared<QMimeData>();
-    for (const QString& format : dropped.formats()) {
-        const QByteArray bytes = dropped.data(format);
-        if (bytes.size() <= Pasteboard::representationLimit)
-            copy->setData(format, bytes);
-    }
-    return copy;
 }
 
 } // namespace
@@ -262,7 +250,8 @@ bool MenuBarController::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         drop->acceptProposedAction();
-        m_panel->acceptDrop(copyOfDrop(*drop->mimeData()));
+        // The dropping program's data is only there while the drop event lasts.
+        m_panel->acceptDrop(ContentDropTypes::snapshot(*drop->mimeData()));
         return true;
     }
     default:

@@ -161,6 +161,11 @@ CapturedPasteboardItem::Partition CapturedPasteboardItem::partitionTypes(const Q
     return partition;
 }
 
+QStringList CapturedPasteboardItem::readingOrder(const QStringList& utis)
+{
+    return inReadingOrder(partitionTypes(utis).toRead);
+}
+
 std::optional<QUrl>
 CapturedPasteboardItem::representedURL(const QList<ClipRepresentation>& representations)
 {

@@ -60,6 +60,8 @@ struct CapturedPasteboardItem {
         QStringList skipped;
     };
     static Partition partitionTypes(const QStringList& utis);
+    // The types capture reads of an item offering `utis`, the most telling first.
+    static QStringList readingOrder(const QStringList& utis);
 
     // The URL written in a file-URL representation, else in a URL representation.
     static std::optional<QUrl> representedURL(const QList<ClipRepresentation>& representations);

@@ -259,23 +259,25 @@ bool copyCards(const CardList& cards, const QHash<QUuid, QByteArray>& imageBytes
 
 std::optional<QString> plainText(const ClipCard& card)
 {
-    if (card.isAwaitingContent())
+    if (card.isAwaitingContent() || !supportsCopyAsPlainText(card.type()))
         return std::nullopt;
-    QString text;
-    switch (card.type()) {
-    case ClipType::link:
-    case ClipType::color:
-        text = card.content();
-        break;
-    case ClipType::richText:
-        text = HTMLPlainText::plainText(card.content());
-        break;
-    default:
-        return std::nullopt;
-    }
+    QString text = plainText(card.type(), card.content());
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+QString plainText(ClipType type, const QString& content)
+{
+    switch (type) {
+    case ClipType::link:
+    case ClipType::color:
+        return content;
+    case ClipType::richText:
+        return HTMLPlainText::plainText(content);
+    default:
+        return {};
+    }
 }
 
 bool copyPlainText(const QString& text, Pasteboard& board)

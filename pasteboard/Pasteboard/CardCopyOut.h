@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipRepresentation.h"
+#include "ClipType.h"
 #include "PasteboardWriter.h"
 
 #include <QByteArray>
@@ -88,6 +89,9 @@ bool copyCards(const CardList& cards, const QHash<QUuid, QByteArray>& imageBytes
 // The text "copy as plain text" writes: links and colours as they are, rich text reduced
 // to its text; nothing for other cards or when nothing readable is left.
 std::optional<QString> plainText(const ClipCard& card);
+// The same for a body of that type (links and colours as they are, rich text reduced);
+// empty for other types. Safe on any thread.
+QString plainText(ClipType type, const QString& content);
 bool copyPlainText(const QString& text, Pasteboard& board);
 
 qint64 changeCount(const Pasteboard& board);

@@ -1,5 +1,6 @@
 #include "ModelContext.h"
 
+#include "GuiThreadGuard.h"
 #include "Log.h"
 #include "PersistenceError.h"
 #include "SaveNotifications.h"
@@ -51,6 +52,15 @@ quint32 bulkyColumns(Entity entity)
         return 0;
     return (quint32(1) << CardKey::content.index) |
            (quint32(1) << CardKey::representationsData.index);
+}
+
+qsizetype sqlValueBytes(const SqlValue& value)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return text->size();
+    if (const auto* bytes = std::get_if<QByteArray>(&value))
+        return bytes->size();
+    return 0;
 }
 
 QString jsonRows(const QList<qint64>& rows)
@@ -279,7 +289,10 @@ void ModelContext::adoptRow(ModelObject& object, const SqliteQuery& q, quint32 c
             continue;
         // Values the context already holds (loaded or changed) win over the store's.
         if ((object.m_loaded & b) == 0) {
-            object.adoptStoredValue(i, q.column(column));
+            SqlValue value = q.column(column);
+            if (b & bulkyColumns(object.entity()))
+                GuiThreadGuard::checkBodyRead(sqlValueBytes(value), columnsOf(object.entity())[i]);
+            object.adoptStoredValue(i, std::move(value));
             object.m_loaded |= b;
         }
         ++column;

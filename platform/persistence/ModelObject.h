@@ -48,6 +48,9 @@ public:
     // Reading a property loads the same way and logs such a failure.
     Status load() const;
 
+    // Held in memory, loaded or written: reading it asks nothing of the store.
+    bool isLoaded(int property) const { return (m_loaded & bit(property)) != 0; }
+
     // Written since the last save or rollback (a write of an equal value counts).
     bool hasChanges() const { return m_changed != 0; }
     bool hasChanged(int property) const { return (m_changed & bit(property)) != 0; }

@@ -2,6 +2,7 @@
 
 #include "ClipCard.h"
 #include "ClipStore.h"
+#include "GuiThreadGuard.h"
 #include "ModelContext.h"
 #include "SaveNotifications.h"
 #include "SqliteConnection.h"
@@ -56,6 +57,10 @@ struct BackfillRun {
                          std::function<void()> onPause = {},
                          ClipPreviewBackfill::IsCancelled cancelled = {})
     {
+        // The backfill still reads each body on the thread that runs it, here the GUI
+        // thread; it is to move to the thread pool, and until then its runs may read large
+        // bodies here.
+        GuiThreadGuard::AllowLargeReads allowed;
         const auto container = context.container();
         const auto connection =
             QObject::connect(&SaveNotifications::instance(), &SaveNotifications::didSave,

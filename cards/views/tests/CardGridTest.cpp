@@ -6,6 +6,7 @@
 #include "ClipCardMenuItems.h"
 #include "ClipPreview.h"
 #include "GridFixture.h"
+#include "GuiThreadGuard.h"
 #include "L10n.h"
 #include "TestImages.h"
 #include "support/EventWaits.h"
@@ -298,6 +299,31 @@ TEST_F(CardGridTest, MenusAreBuiltFromTheStoredCard)
     EXPECT_EQ(menuActions(text->id()), (QStringList{"select", "divider", "edit", "share", "divider",
                                                     "moveTo", "copyTo", "divider", "delete"}));
     EXPECT_TRUE(grid.menuEntries(QUuid::createUuid()).isEmpty()) << "a card gone has no menu";
+}
+
+// Opening a menu reads what it shows; the test programs' guard fails this test when a body
+// over a megabyte is read on the GUI thread for it.
+TEST_F(CardGridTest, MenusOfLargeCardsLeaveTheirBodiesInTheStore)
+{
+    const QString large(2 * GuiThreadGuard::largeBodyBytes, QLatin1Char('x'));
+    struct Case {
+        ClipType type;
+        QString body;
+        bool shares;
+    };
+    const Case cases[] = {
+        {ClipType::text, large, true},
+        {ClipType::link, QStringLiteral("https://example.com/") + large, true},
+        {ClipType::richText, QStringLiteral("<p>") + large + QStringLiteral("</p>"), true},
+    };
+    auto work = addFolder("Work");
+    for (const Case& c : cases) {
+        // Only the id is kept, so the card leaves memory and the menu has to ask the store.
+        const QUuid id = addTitled("Large", c.body, c.type)->id();
+        const QStringList actions = menuActions(id);
+        EXPECT_EQ(actions.contains("share"), c.shares) << rawValue(c.type).toStdString();
+        EXPECT_EQ(grid.folderTargets(id).size(), 1);
+    }
 }
 
 TEST_F(CardGridTest, FolderTargetsLeaveOutTheCardsOwnFolder)

@@ -1,3 +1,4 @@
+#include "GuiThreadGuard.h"
 #include "ModelContext.h"
 #include "ModelContainer.h"
 #include "PersistenceError.h"
@@ -1085,6 +1086,8 @@ TEST(ModelContainer, LargeSaveLeavesNoLargeLog)
     const QString log = configuration.url + QStringLiteral("-wal");
     EXPECT_LE(QFileInfo(log).size(), 4 * 1024 * 1024);
     ModelContext reading(reader);
+    // The test reads the stored body back on purpose.
+    GuiThreadGuard::AllowLargeReads allowed;
     EXPECT_EQ(cardWithId(reading, card->id())->content().size(), 20 * 1024 * 1024);
 
     card->setTitle(QStringLiteral("large, renamed"));

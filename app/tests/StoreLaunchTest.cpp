@@ -471,7 +471,7 @@ TEST_F(StoreLaunchTest, AnEmptyStoreFileBesideImagesIsALibraryThatCannotBeOpened
         EXPECT_TRUE(images.exists(card, BlobKind::original));
 
         // A retry changes nothing; the reset keeps the images aside and starts afresh.
-        launch->tryAgain();
+        finish(launch->openInBackground(Reason::user));
         EXPECT_FALSE(launch->isOpen());
         ASSERT_TRUE(launch->offersReset());
         finish(launch->reset());

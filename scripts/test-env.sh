@@ -23,9 +23,34 @@ done
 root=$(mktemp -d "${TMPDIR:-/tmp}/pinora-test.XXXXXX")
 xvfb_pid=""
 wm_pid=""
+# The processes of this test besides this shell: what the test's bus started (a desktop
+# portal, a keyring) outlives the bus for a moment and may still write into the private
+# directories while they are removed.
+strays() {
+  local self=$BASHPID p pid
+  for p in /proc/[0-9]*; do
+    pid=${p#/proc/}
+    [ "$pid" = "$$" ] || [ "$pid" = "$self" ] && continue
+    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "PINORA_TEST_ROOT=$root" && echo "$pid"
+  done
+  return 0
+}
+end_strays() {
+  local pids
+  pids=$(strays)
+  [ -n "$pids" ] || return 0
+  kill $pids 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    pids=$(strays)
+    [ -n "$pids" ] || return 0
+    sleep 0.05
+  done
+  kill -KILL $pids 2>/dev/null || true
+}
 cleanup() {
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  end_strays
   rm -rf "$root"
 }
 trap cleanup EXIT

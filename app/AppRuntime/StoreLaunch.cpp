@@ -85,10 +85,18 @@ void StoreLaunch::tryAgain()
 
 QCoro::Task<void> StoreLaunch::openInBackground(Reason reason)
 {
-    if (m_services || m_isResetting || m_isOpening)
+    if (m_services || m_isResetting)
         co_return;
+    if (m_isOpening) {
+        // The user's retry joins the open under way (an activation's), and its outcome is
+        // the user's: counted and reported as an attempt of theirs.
+        if (reason == Reason::user)
+            m_userJoinedOpening = true;
+        co_return;
+    }
     QPointer<StoreLaunch> self(this);
     m_isOpening = true;
+    m_userJoinedOpening = false;
     auto opening = ClipboardCapture::inBackground(
         [open = m_operations.openStore, configuration = m_configuration, images = m_images]
         () -> Result<std::shared_ptr<ModelContainer>> {
@@ -100,6 +108,8 @@ QCoro::Task<void> StoreLaunch::openInBackground(Reason reason)
     if (!self)
         co_return;
     m_isOpening = false;
+    if (m_userJoinedOpening)
+        reason = Reason::user;
     // A reset that started meanwhile opens a store of its own.
     if (m_services || m_isResetting)
         co_return;

@@ -113,6 +113,7 @@ private:
     qint64 m_failedUserAttempts = 0;
     bool m_isResetting = false;
     bool m_isOpening = false;
+    bool m_userJoinedOpening = false;
     const ModelConfiguration m_configuration;
     const ImageStore m_images;
     const ServicesFactory m_makeServices;

@@ -27,12 +27,12 @@ wm_pid=""
 # portal, a keyring) outlives the bus for a moment and may still write into the private
 # directories while they are removed.
 strays() {
-  local self=$BASHPID p pid
-  for p in /proc/[0-9]*; do
-    pid=${p#/proc/}
-    [ "$pid" = "$$" ] || [ "$pid" = "$self" ] && continue
-    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "PINORA_TEST_ROOT=$root" && echo "$pid"
-  done
+  # One look through /proc, by programs that do not carry the marker themselves.
+  env -u PINORA_TEST_ROOT ROOT="$root" SELF="$$" SUB="$BASHPID" sh -c '
+    for f in $(grep -lzxF "PINORA_TEST_ROOT=$ROOT" /proc/[0-9]*/environ 2>/dev/null); do
+      pid=${f#/proc/}; pid=${pid%/environ}
+      [ "$pid" = "$SELF" ] || [ "$pid" = "$SUB" ] || echo "$pid"
+    done'
   return 0
 }
 end_strays() {

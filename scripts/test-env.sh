@@ -102,14 +102,17 @@ else
 fi
 
 if [ "$dbus" = 1 ]; then
-  # The desktop's session bus but for one service: the document portal, which D-Bus starts
-  # on the first portal call, mounts a FUSE file system in the runtime directory that
-  # outlives the bus and keeps this directory from being removed. A service file of our own
-  # shadows it (the first directory listed wins); the desktop portal, its file chooser and
-  # its settings stay reachable.
+  # The desktop's session bus but for the portals. The machine's desktop portal would be
+  # started by the first portal call and bring its backend, the accessibility bus and a
+  # keyring along: a dozen processes per test, a test that depends on which portal packages
+  # the machine has, and a document portal whose FUSE mount in the runtime directory outlives
+  # the bus and keeps this directory from being removed. Service files of our own shadow them
+  # (the first directory listed wins); a test that needs a portal serves its own on the bus.
   mkdir -p "$root"/bus/services
-  printf '%s\n' '[D-BUS Service]' 'Name=org.freedesktop.portal.Documents' 'Exec=/bin/false' \
-    >"$root"/bus/services/org.freedesktop.portal.Documents.service
+  for service in org.freedesktop.portal.Desktop org.freedesktop.portal.Documents; do
+    printf '%s\n' '[D-BUS Service]' "Name=$service" 'Exec=/bin/false' \
+      >"$root/bus/services/$service.service"
+  done
   printf '%s\n' '<busconfig>' "  <servicedir>$root/bus/services</servicedir>" \
     '  <include>/usr/share/dbus-1/session.conf</include>' '</busconfig>' >"$root"/bus/session.conf
   dbus-run-session --config-file="$root/bus/session.conf" -- "$@"

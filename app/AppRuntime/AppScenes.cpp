@@ -7,15 +7,36 @@
 #include "AuthStore.h"
 #include "ClipStore.h"
 #include "CrashReporting.h"
+#include "DefaultsSuites.h"
+#include "KeyboardLayout.h"
 #include "LaunchQueue.h"
 #include "ShareExports.h"
+#include "ShortcutStore.h"
 #include "SmartFolderVisibility.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QtConcurrent>
 
 namespace pinora {
+
+namespace {
+
+UpdateChecker::Options builtInUpdaterOptions()
+{
+    const QVariantMap info = AppInfo::builtInInfo();
+    UpdateChecker::Options options;
+    options.feed = QUrl(QStringLiteral(PINORA_UPDATE_FEED_URL));
+    options.currentVersion =
+        AppInfo::infoValue(info, QStringLiteral("version")).value_or(QString());
+    options.currentBuild = AppInfo::infoValue(info, QStringLiteral("buildNumber"))
+                               .value_or(QString())
+                               .toLongLong();
+    return options;
+}
+
+} // namespace
 
 bool AppScenes::isTestHost()
 {
@@ -27,7 +48,7 @@ AppScenes::AppScenes(QObject* parent) : AppScenes(Options{}, parent) {}
 
 AppScenes::AppScenes(Options options, QObject* parent)
     : QObject(parent), m_testHost(options.testHost.value_or(isTestHost())),
-      m_maintenanceTiming(options.maintenanceTiming)
+      m_maintenanceTiming(options.maintenanceTiming), m_desktop(options.desktop)
 {
     // The app configuration store and the deep-link router are made on first use.
     step("testHost");
@@ -75,8 +96,17 @@ AppScenes::AppScenes(Options options, QObject* parent)
 
     m_actions = std::make_unique<AppActions>();
     step("actions");
-    // The shortcut store and the updater wrapper are made here, in that order.
+
+    if (m_desktop.keyboard)
+        m_layout = std::make_unique<KeyboardLayout>(m_desktop.keyboard);
+    m_shortcuts = std::make_unique<ShortcutStore>(&DefaultsSuites::standard(), m_layout.get());
     step("shortcuts");
+
+    // Windows on this desktop show in the taskbar by themselves: nothing to prepare before
+    // the update dialog shows.
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_updater = std::make_unique<UpdateChecker>(
+        [] {}, *m_network, options.updater.value_or(builtInUpdaterOptions()));
     step("updater");
 
     const ModelConfiguration configuration =
@@ -95,9 +125,12 @@ AppScenes::AppScenes(Options options, QObject* parent)
     step("storeOpen");
 
     if (!m_testHost) {
-        // The updater starts here once it exists, after the menu-bar installation that the
-        // service graph queued.
-        AppLaunch::perform([] {});
+        // Behind the menu-bar installation that the service graph queued when the store
+        // opened just now.
+        AppLaunch::perform([updater = QPointer<UpdateChecker>(m_updater.get())] {
+            if (updater)
+                updater->start();
+        });
         step("updaterStart");
     }
 
@@ -128,14 +161,34 @@ StoreLaunch::Services AppScenes::makeServices(std::shared_ptr<ModelContainer> co
     dependencies.isTestHost = m_testHost;
     dependencies.identityConfigured = m_identityConfigured;
     dependencies.authStore = m_authStore;
-    dependencies.appConfig = m_appConfig.get();
+    dependencies.appConfig = m_appConfig;
     if (m_account)
         dependencies.tokenAuth = m_account->tokenAuth();
     dependencies.actions = m_actions.get();
-    dependencies.shortcuts = m_shortcuts;
-    dependencies.updater = m_updater;
+    dependencies.shortcuts = m_shortcuts.get();
+    dependencies.updater = m_updater.get();
+    dependencies.desktop = m_desktop;
+    dependencies.presentMainWindow = [this] { presentMainWindow(); };
+    dependencies.isMainWindowShown = [this] { return isMainWindowShown(); };
     dependencies.maintenanceTiming = m_maintenanceTiming;
     return std::make_unique<AppServices>(std::move(container), dependencies);
+}
+
+void AppScenes::registerMainWindow(std::function<void()> present, std::function<bool()> isShown)
+{
+    m_presentMainWindow = std::move(present);
+    m_isMainWindowShown = std::move(isShown);
+}
+
+void AppScenes::presentMainWindow() const
+{
+    if (m_presentMainWindow)
+        m_presentMainWindow();
+}
+
+bool AppScenes::isMainWindowShown() const
+{
+    return m_isMainWindowShown && m_isMainWindowShown();
 }
 
 void AppScenes::observeActivation()

@@ -6,10 +6,15 @@
 #include "ClipAssetService.h"
 #include "LaunchQueue.h"
 #include "LibraryChanges.h"
+#include "MainMenuFolders.h"
+#include "MaintenanceNotice.h"
+#include "MenuBarController.h"
+#include "MenuBarSyncState.h"
 #include "ModelContext.h"
 #include "NetworkMonitor.h"
 #include "SaveNotifications.h"
 #include "SearchIndexer.h"
+#include "DefaultsSuites.h"
 #include "SyncEngine.h"
 #include "SyncPreferences.h"
 #include "SyncedCardAssets.h"
@@ -23,6 +28,7 @@ namespace pinora {
 namespace {
 constexpr std::chrono::milliseconds widgetReloadDelay{1500};
 constexpr std::chrono::milliseconds libraryChangeSyncDebounce{250};
+constexpr std::chrono::milliseconds panelShownSyncDebounce{1000};
 
 bool skippedUnderTestHost(AppServices::Step step)
 {
@@ -131,19 +137,21 @@ void AppServices::run(Step step)
             m_engine->startNetworkMonitoring();
         break;
     case Step::menuBarController:
-        // The menu-bar controller over the container, assets, sync engine, shortcut store,
-        // account store, action bus, app configuration and updater is made here.
+        makeMenuBar();
         break;
     case Step::menuBarInstall:
-        // Installs the tray panel, the global hot key and the main menu's folder list once the
-        // application has finished launching (at once when the store opened later).
-        AppLaunch::perform([this] { installMenuBar(); });
+        // Once the application has finished launching (at once when the store opened later),
+        // and so before the updater, which the scene graph queues after this.
+        AppLaunch::perform([self = QPointer<AppServices>(this)] {
+            if (self)
+                self->installMenuBar();
+        });
         break;
     case Step::syncKeeper:
         startSyncKeeper();
         break;
     case Step::panelShownHook:
-        // The panel-shown hook of the menu-bar controller: requestSync(1 s).
+        m_menuBar->onPanelShown = [this] { requestSync(panelShownSyncDebounce); };
         break;
     case Step::saveObserver:
         observeSaves();
@@ -157,9 +165,39 @@ void AppServices::run(Step step)
     }
 }
 
+void AppServices::makeMenuBar()
+{
+    const Dependencies& d = m_dependencies;
+    MenuBarController::Services parts;
+    parts.panel = {m_mainContext.get(),
+                   m_images.get(),
+                   d.desktop.pasteboard,
+                   d.shortcuts,
+                   d.desktop.autoPaste,
+                   d.updater,
+                   &DefaultsSuites::appGroup(),
+                   &DefaultsSuites::standard(),
+                   [this](int ms) { requestSync(std::chrono::milliseconds(ms)); }};
+    parts.keyboard = d.desktop.keyboard;
+    parts.desktop = d.desktop.autoPastePlatform;
+    parts.actions = d.actions;
+    // Without sync there is no app configuration, so no update is ever required.
+    parts.isUpdateRequired = [config = d.appConfig] { return config && config->isUpdateRequired(); };
+    parts.presentMainWindow = d.presentMainWindow;
+    const QPointer<AuthStore> auth(d.authStore);
+    m_menuBarSyncState = std::make_unique<MenuBarSyncState>(
+        m_engine.get(), [auth] { return auth ? auth->userID() : std::nullopt; },
+        d.appConfig ? MaintenanceNotice::over(d.appConfig) : MaintenanceNotice{});
+    parts.syncState = [state = m_menuBarSyncState.get()] { return state->inputs(); };
+    m_menuBar = std::make_unique<MenuBarController>(std::move(parts));
+}
+
 void AppServices::installMenuBar()
 {
-    // MenuBarController::install(), then MainMenuFolders::startObserving(container, actions).
+    m_menuBar->install();
+    if (m_dependencies.actions)
+        MainMenuFolders::start(*m_mainContext, *m_dependencies.actions,
+                               m_dependencies.isMainWindowShown);
 }
 
 void AppServices::startSearchIndexer()
@@ -205,11 +243,11 @@ void AppServices::makeImageAssets()
 
 void AppServices::bindAccount()
 {
+    // This program is the one writer of the local-data owner: it may keep it in memory.
+    SyncPreferences::cacheLocalDataOwnerInThisProcess();
     AuthStore* auth = m_dependencies.authStore;
     if (!m_engine || !m_engine->enabled() || !auth)
         return;
-    // This program is the one writer of the local-data owner: it may keep it in memory.
-    SyncPreferences::cacheLocalDataOwnerInThisProcess();
     SyncEngine* engine = m_engine.get();
     const QPointer<AuthStore> weakAuth(auth);
     // Only a known account may finish an interrupted sign-out or judge who owns the data:
@@ -249,7 +287,7 @@ void AppServices::startSyncKeeper()
         [weakAuth] { return weakAuth ? weakAuth->userID() : std::nullopt; },
         [engine] { engine->startRealtime(); }, [engine] { engine->stopRealtime(); }});
     connect(auth, &AuthStore::userChanged, m_keeper.get(), &AppSyncKeeper::inputsChanged);
-    connect(m_dependencies.appConfig, &AppConfigStore::isInMaintenanceChanged, m_keeper.get(),
+    connect(m_dependencies.appConfig.get(), &AppConfigStore::isInMaintenanceChanged, m_keeper.get(),
             &AppSyncKeeper::inputsChanged);
     m_keeper->start();
     m_syncKeeper = m_keeper.get();

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace pinora {
@@ -17,19 +18,28 @@ class AppConfigStore;
 class AppSyncKeeper;
 class AuthProviding;
 class AuthStore;
+class AutoPaste;
+class AutoPastePlatform;
+class KeyboardPlatform;
+class MenuBarController;
+class MenuBarSyncState;
 class ModelContext;
+class Pasteboard;
 class SearchIndexer;
+class ShortcutStore;
 class SyncEngine;
+class UpdateChecker;
 class WidgetReloadScheduler;
 
 // The long-lived services that exist only while the store is open, built once per process
 // when StoreLaunch has opened it, and kept until the process ends.
 //
-// The construction order is fixed (plan()); a service that a later part of the program
-// brings (the sync engine, the menu-bar controller, the sync keeper) has its step in the
-// plan already and does nothing until that part plugs in at the spot marked for it. Under a
-// test host the steps that reach outside the process are skipped: no account binding,
-// menu-bar installation, observers or launch maintenance.
+// The construction order is fixed (plan()). The menu-bar controller is made here, over the
+// desktop's keyboard, clipboard and key events that the program hands in; its tray icon,
+// panel and hot key are installed through the launch queue, so that they come after the
+// application has finished launching and before the updater starts. Under a test host the
+// steps that reach outside the process are skipped: no account binding, menu-bar
+// installation, observers or launch maintenance.
 //
 // The search indexer starts with the store, test host or not: without the search data it
 // keeps, every search reads every card. It works on a thread of its own, so building the
@@ -54,7 +64,16 @@ public:
         launchMaintenance,
     };
 
-    // What the scene graph hands over. Objects of later parts are null until they exist.
+    // What the menu bar works with on this desktop; none under a test host, and the tests'
+    // doubles in theirs. It outlives the services.
+    struct Desktop {
+        KeyboardPlatform* keyboard = nullptr;
+        Pasteboard* pasteboard = nullptr;
+        AutoPastePlatform* autoPastePlatform = nullptr;
+        AutoPaste* autoPaste = nullptr;
+    };
+
+    // What the scene graph hands over.
     struct Dependencies {
         bool isTestHost = false;
         // Whether the identity service was configured; kept for the services that need it.
@@ -63,12 +82,17 @@ public:
         // runs only with all three and a configured identity service.
         AuthStore* authStore = nullptr;
         std::shared_ptr<AuthProviding> tokenAuth;
-        AppConfigStore* appConfig = nullptr;
-        // The action bus, passed on to the menu-bar controller.
+        std::shared_ptr<AppConfigStore> appConfig;
+        // The action bus, the shortcut store and the updater, passed on to the menu-bar
+        // controller.
         AppActions* actions = nullptr;
-        // The shortcut store (ShortcutStore) and the updater wrapper join with the menu bar.
-        QObject* shortcuts = nullptr;
-        QObject* updater = nullptr;
+        ShortcutStore* shortcuts = nullptr;
+        UpdateChecker* updater = nullptr;
+        Desktop desktop;
+        // The main window as the menu bar reaches it: bring it up, and whether it is shown
+        // (its home screen keeps the main menu's folder list then).
+        std::function<void()> presentMainWindow;
+        std::function<bool()> isMainWindowShown;
         LaunchMaintenance::Timing maintenanceTiming{};
     };
 
@@ -88,10 +112,10 @@ public:
     CardAssets& images() const { return *m_images; }
     // Keeps the store's search data up to date in the background.
     SearchIndexer& searchIndexer() const { return *m_indexer; }
-    // Null until the sync engine, the menu-bar controller and the sync keeper exist.
+    // Null without the account side (and under a test host): nothing to sync with.
     QObject* sync() const { return m_sync; }
     SyncEngine* syncEngine() const { return m_engine.get(); }
-    QObject* menuBar() const { return m_menuBar; }
+    MenuBarController& menuBar() const { return *m_menuBar; }
     QObject* syncKeeper() const { return m_syncKeeper; }
     WidgetReloadScheduler& widgetReloads() const { return *m_widgetReloads; }
     bool hasObservers() const { return m_widgetReloads != nullptr; }
@@ -109,6 +133,7 @@ signals:
 private:
     void run(Step step);
     WidgetReloadScheduler& ensureWidgetReloads();
+    void makeMenuBar();
     void installMenuBar();
     void observeSaves();
     void observeLibraryChanges();
@@ -126,8 +151,9 @@ private:
     std::unique_ptr<CardAssets> m_images;
     std::unique_ptr<SyncEngine> m_engine;
     std::unique_ptr<AppSyncKeeper> m_keeper;
+    std::unique_ptr<MenuBarSyncState> m_menuBarSyncState;
+    std::unique_ptr<MenuBarController> m_menuBar;
     QObject* m_sync = nullptr;
-    QObject* m_menuBar = nullptr;
     QObject* m_syncKeeper = nullptr;
     std::unique_ptr<WidgetReloadScheduler> m_widgetReloads;
     std::unique_ptr<LaunchMaintenance> m_maintenance;

@@ -32,6 +32,8 @@ AppWindows::AppWindows(AppScenes& scenes, AppInstance& instance, QObject* parent
     : QObject(parent), m_scenes(scenes)
 {
     connect(&instance, &AppInstance::raiseRequested, this, &AppWindows::showMainWindow);
+    // The menu bar's way to the main window.
+    scenes.registerMainWindow([this] { showMainWindow(); }, [this] { return isMainWindowShown(); });
     // A test host has no URL handler.
     if (!scenes.testHost()) {
         m_deepLinks = std::make_unique<DeepLinkRouter>();
@@ -48,6 +50,7 @@ AppWindows::~AppWindows()
     // router is no longer handed links.
     m_engine.reset();
     m_scenes.setDeepLinkHandler({});
+    m_scenes.registerMainWindow({}, {});
 }
 
 bool AppWindows::load()

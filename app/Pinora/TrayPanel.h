@@ -6,58 +6,38 @@
 #include <memory>
 
 class QMenu;
-class QNetworkAccessManager;
 
 namespace pinora {
 
 class AppScenes;
 class AppSettings;
 class AppWindows;
-class AutoPaste;
-class KeyboardLayout;
-class UpdateChecker;
 class MainMenuCommands;
-class MenuBarController;
-class MenuBarSyncState;
 class OnboardingEnvironment;
-class Pasteboard;
-class ShortcutStore;
-class X11AutoPaste;
-class X11Keyboard;
+class X11Desktop;
 
-// Brings the tray panel, the global hot key and the update reminder into the program: the
-// desktop's keyboard, clipboard and key events, the shortcut store, the updater, and one
-// menu-bar controller for each service graph the store opens. A graph rebuilt after a
-// store reset gets a new controller; the old one lets go of the hot key and the tray icon
-// first.
+// What the program's windows add around the menu bar that the service graph builds: the
+// settings window with the status menu's way to it, the onboarding's services, the update
+// dialogs, and the main menu's commands over the menu-bar controller of the open store.
+// Made after the windows, and gone before them.
 class TrayPanel final : public QObject {
     Q_OBJECT
 public:
-    TrayPanel(AppScenes& scenes, AppWindows& windows, QObject* parent = nullptr);
+    TrayPanel(AppScenes& scenes, AppWindows& windows, X11Desktop& desktop,
+              QObject* parent = nullptr);
     ~TrayPanel() override;
 
-    MenuBarController* controller() const { return m_controller.get(); }
     MainMenuCommands* commands() const { return m_commands.get(); }
 
 private:
     void followServices();
     void addSettingsItem(QMenu* menu);
-    void presentUpdate(bool available, bool failed);
+    void presentUpdates();
 
     AppScenes& m_scenes;
     AppWindows& m_windows;
-    std::unique_ptr<X11Keyboard> m_keyboard;
-    std::unique_ptr<KeyboardLayout> m_layout;
-    std::unique_ptr<ShortcutStore> m_shortcuts;
-    std::unique_ptr<Pasteboard> m_pasteboard;
-    std::unique_ptr<X11AutoPaste> m_desktop;
-    std::unique_ptr<AutoPaste> m_autoPaste;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<UpdateChecker> m_updater;
-    std::unique_ptr<MenuBarSyncState> m_syncState;
-    std::unique_ptr<MenuBarController> m_controller;
+    X11Desktop& m_desktop;
     std::unique_ptr<MainMenuCommands> m_commands;
-    // Over the shortcut store and auto-paste above, so it goes before them.
     std::unique_ptr<AppSettings> m_settings;
     // Over auto-paste as well; the main window lets go of it first.
     std::unique_ptr<OnboardingEnvironment> m_onboarding;

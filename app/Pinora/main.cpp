@@ -7,6 +7,7 @@
 #include "LaunchQueue.h"
 #include "Log.h"
 #include "TrayPanel.h"
+#include "X11Desktop.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -74,14 +75,20 @@ int main(int argc, char** argv)
     if (BackendConfiguration::baseURL().scheme() == QLatin1String("http"))
         BlobURL::setLoopbackHTTPAllowed(true);
 
-    AppScenes scenes;
+    // A test host has no tray, hot key or update checks.
+    AppScenes::Options options;
+    std::unique_ptr<X11Desktop> desktop;
+    if (!AppScenes::isTestHost()) {
+        desktop = std::make_unique<X11Desktop>();
+        options.desktop = desktop->parts();
+    }
+    AppScenes scenes(std::move(options));
     AppWindows windows(scenes, instance);
     if (!windows.load())
         return 1;
-    // A test host has no tray, hot key or update checks.
     std::unique_ptr<TrayPanel> tray;
-    if (!scenes.testHost())
-        tray = std::make_unique<TrayPanel>(scenes, windows);
+    if (desktop)
+        tray = std::make_unique<TrayPanel>(scenes, windows, *desktop);
     if (!link.isEmpty() && !scenes.testHost()) {
         // Handled like a link from a second start, once the program is up.
         AppLaunch::perform([&scenes, link] { scenes.handleIncomingURL(link); });

@@ -9,6 +9,7 @@
 #include "CrossProcessSignals.h"
 #include "LibraryChanges.h"
 #include "LogCapture.h"
+#include "MenuBarController.h"
 #include "CardSearchData.h"
 #include "ModelContext.h"
 #include "SearchIndexer.h"
@@ -140,6 +141,10 @@ TEST_F(AppServicesTest, UnderATestHostNoObserverOrMaintenanceIsInstalled)
     EXPECT_FALSE(services->hasObservers());
     EXPECT_FALSE(services->hasLaunchMaintenance());
     EXPECT_EQ(services->images().store().dir(), ImageStore::shared().dir());
+    // The menu bar is made and hooked, never installed.
+    EXPECT_TRUE(services->menuBar().onPanelShown);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(services->menuBar().isInstalled());
 }
 
 // Every screen reads cards through the services' one asset adapter; with no sync engine to

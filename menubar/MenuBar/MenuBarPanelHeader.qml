@@ -14,6 +14,11 @@ RowLayout {
         id: picker
         objectName: "menubar.folderPicker"
         Accessible.name: L10n.format("a11y.folderMenu %@", [root.panel.title])
+        // Hovered or open, it lights up in the theme's colours, not the desktop palette's
+        // (a light button under the dark theme's light text).
+        palette.button: Theme.textBackground
+        palette.window: Theme.windowBackground
+        palette.highlight: Theme.catInk
         contentItem: Row {
             spacing: 4
             SymbolIcon {

@@ -1,0 +1,59 @@
+#include "X11Desktop.h"
+
+#include "AutoPaste.h"
+#include "DefaultsSuite.h"
+#include "DefaultsSuites.h"
+#include "L10n.h"
+#include "X11AutoPaste.h"
+#include "X11Keyboard.h"
+#include "X11Pasteboard.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pinora {
+
+namespace {
+
+// The user's consent to synthetic key events, beside the auto-paste switch.
+const QString consentKey = QStringLiteral("menuBar.autoPasteConsent");
+
+} // namespace
+
+X11Desktop::X11Desktop()
+{
+    DefaultsSuite& standard = DefaultsSuites::standard();
+    m_keyboard = std::make_unique<X11Keyboard>();
+    m_pasteboard = std::make_unique<X11Pasteboard>();
+    m_platform = std::make_unique<X11AutoPaste>(AutoPasteConsentStore{
+        [&standard] { return standard.boolValue(consentKey).value_or(false); },
+        [&standard](bool granted) { standard.setBool(consentKey, granted); }});
+    AutoPaste::Prompts prompts;
+    X11AutoPaste* platform = m_platform.get();
+    prompts.askForConsent = [platform] {
+        QMessageBox box(QMessageBox::Question,
+                        l10n::text(QStringLiteral("menubar.autoPaste.disabled")),
+                        l10n::text(QStringLiteral("settings.autoPaste.howTo")));
+        QPushButton* allow = box.addButton(l10n::text(QStringLiteral("settings.autoPaste.grant")),
+                                           QMessageBox::AcceptRole);
+        box.addButton(l10n::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == allow)
+            platform->setConsent(true);
+    };
+    // The tray panel's way to the switch and its permission.
+    prompts.openSettings = [this] {
+        if (openSettings)
+            openSettings();
+    };
+    m_autoPaste = std::make_unique<AutoPaste>(*m_platform, standard, prompts);
+}
+
+X11Desktop::~X11Desktop() = default;
+
+AppServices::Desktop X11Desktop::parts() const
+{
+    return {m_keyboard.get(), m_pasteboard.get(), m_platform.get(), m_autoPaste.get()};
+}
+
+} // namespace pinora

@@ -35,7 +35,9 @@ public:
         action();
         bool settled = done();
         while (!settled && !bound.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            // Sleeps until the next event, the meter's own tick at the latest: a loop that
+            // polled would spin the thread and lose it to the scheduler on a busy machine.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             settled = done();
         }
         tick();

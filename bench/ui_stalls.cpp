@@ -36,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -207,33 +208,40 @@ struct StoredFacts {
     ClipType type = ClipType::text;
 };
 
-StoredFacts stored(const QUuid& id)
+StoredFacts stored(ModelContext& store, const QUuid& id)
 {
-    ModelContext probe(library().container);
     FetchDescriptor<ClipCard> descriptor;
     descriptor.predicate = CardKey::id == id;
     descriptor.fetchOnly(CardKey::id, CardKey::lastUsedAt, CardKey::deletedAt, CardKey::folderID,
                          CardKey::typeRawValue);
-    auto found = probe.fetch(descriptor);
+    auto found = store.fetch(descriptor);
     if (!found || found->isEmpty())
         return {};
     const auto& card = found->first();
     return {true, card->lastUsedAt(), card->deletedAt(), card->folderID(), card->type()};
 }
 
-qint64 liveCardsIn(const QUuid& folderID)
+qint64 liveCardsIn(ModelContext& store, const QUuid& folderID)
 {
-    ModelContext probe(library().container);
     FetchDescriptor<ClipCard> descriptor;
     descriptor.predicate = CardKey::folderID == folderID && CardKey::deletedAt.isNull();
-    auto counted = probe.fetchCount(descriptor);
+    auto counted = store.fetchCount(descriptor);
     return counted ? *counted : -1;
 }
 
-bool usedSince(const QUuid& id, const QDateTime& since)
+bool usedSince(ModelContext& store, const QUuid& id, const QDateTime& since)
 {
-    const auto used = stored(id).lastUsedAt;
+    const auto used = stored(store, id).lastUsedAt;
     return used && *used >= since;
+}
+
+// A reader of the library for the checks made outside the measured time.
+ModelContext& reader()
+{
+    auto context = ClipStore::threadReadingContext(configurationIn(library().dir.path()));
+    if (!context)
+        fail("reader", context.error());
+    return **context;
 }
 
 bool problemShown(const ToastCenter& toast)
@@ -246,12 +254,50 @@ std::string toastText(const ToastCenter& toast)
     return toast.isShown() ? toast.messageText().toStdString() : std::string("no toast");
 }
 
-// One action of a row: what the user does, when it has come to an end, and what is wrong
-// with its outcome then (empty when nothing).
+// One action of a row: what the user does; when it has come to an end, by what the store
+// holds or by what the window shows; and what is wrong with its outcome then (empty when
+// nothing).
 struct Action {
     std::function<void()> act;
-    std::function<bool()> settled;
-    std::function<std::string()> wrong;
+    // Asked on a thread of its own with a reader of the store, so that watching for the
+    // end costs the GUI thread nothing.
+    std::function<bool(ModelContext& store)> storeShows = [](ModelContext&) { return false; };
+    std::function<bool()> windowShows = [] { return false; };
+    std::function<std::string(ModelContext& store)> wrong = [](ModelContext&) {
+        return std::string();
+    };
+};
+
+// Asks `storeShows` every few milliseconds on a thread of its own until it holds.
+class StoreWatch {
+public:
+    explicit StoreWatch(std::function<bool(ModelContext&)> storeShows)
+        : m_thread([this, storeShows = std::move(storeShows)] {
+              auto store = ClipStore::makeReadingContext(configurationIn(library().dir.path()));
+              while (store && !m_stop) {
+                  if (storeShows(**store)) {
+                      m_seen = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
+    {
+    }
+    ~StoreWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    StoreWatch(const StoreWatch&) = delete;
+    StoreWatch& operator=(const StoreWatch&) = delete;
+
+    bool seen() const { return m_seen; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_seen{false};
+    std::thread m_thread;
 };
 
 // Runs one action per iteration, made by `make`, with the write lease free (held:0) or
@@ -269,9 +315,15 @@ void runRow(benchmark::State& state, const std::function<Action()>& make)
             break;
         }
         state.ResumeTiming();
-        const bool settled = meter.measure(action.act, action.settled);
+        bool settled = false;
+        {
+            StoreWatch watch(action.storeShows);
+            settled = meter.measure(action.act,
+                                    [&] { return watch.seen() || action.windowShows(); });
+        }
         state.PauseTiming();
-        const std::string wrong = settled ? action.wrong() : std::string("never came to an end");
+        const std::string wrong =
+            settled ? action.wrong(reader()) : std::string("never came to an end");
         state.ResumeTiming();
         if (!wrong.empty()) {
             state.SkipWithError(wrong.c_str());
@@ -297,23 +349,34 @@ Action copyOf(Window& window, const QUuid& id, std::function<void()> act)
 {
     const QDateTime since = QDateTime::currentDateTimeUtc();
     const qint64 before = window.board.changeCount();
-    return Action{std::move(act), [id, since] { return usedSince(id, since); },
-                  [&window, before]() -> std::string {
-                      return window.board.changeCount() == before ? "nothing was copied" : "";
-                  }};
+    Action action{std::move(act)};
+    action.storeShows = [id, since](ModelContext& store) { return usedSince(store, id, since); };
+    action.wrong = [&window, before](ModelContext&) -> std::string {
+        return window.board.changeCount() == before ? "nothing was copied" : "";
+    };
+    return action;
 }
 
-// A change of `id` the grid makes: it ends when the store shows `done`, or a problem is
-// shown, which is wrong.
-Action changeOf(Window& window, const QUuid& id, std::function<void()> act,
-                std::function<bool(const StoredFacts&)> done)
+// A change the grid makes: it ends when the store shows it done, or a problem is shown,
+// which is wrong.
+Action changeOf(Window& window, std::function<void()> act,
+                std::function<bool(ModelContext& store)> done)
 {
     window.toast.hide();
-    return Action{std::move(act),
-                  [&window, id, done] { return done(stored(id)) || problemShown(window.toast); },
-                  [&window, id, done]() -> std::string {
-                      return done(stored(id)) ? "" : toastText(window.toast);
-                  }};
+    Action action{std::move(act)};
+    action.storeShows = done;
+    action.windowShows = [&window] { return problemShown(window.toast); };
+    action.wrong = [&window, done](ModelContext& store) -> std::string {
+        return done(store) ? "" : toastText(window.toast);
+    };
+    return action;
+}
+
+// What a card's stored facts show once the grid changed it.
+std::function<bool(ModelContext&)> cardShows(const QUuid& id,
+                                             std::function<bool(const StoredFacts&)> done)
+{
+    return [id, done](ModelContext& store) { return done(stored(store, id)); };
 }
 
 void BM_ClickCardToCopy(benchmark::State& state)
@@ -366,13 +429,15 @@ void BM_CopyFourPickedCards(benchmark::State& state)
         for (const QUuid& id : picks)
             window.selection.toggle(id);
         const QDateTime since = QDateTime::currentDateTimeUtc();
-        return Action{[&actions] { actions.copy(); },
-                      [picks, since] {
-                          return std::all_of(picks.begin(), picks.end(), [&](const QUuid& id) {
-                              return usedSince(id, since);
-                          });
-                      },
-                      [&written]() -> std::string { return written ? "" : "nothing was copied"; }};
+        Action action{[&actions] { actions.copy(); }};
+        action.storeShows = [picks, since](ModelContext& store) {
+            return std::all_of(picks.begin(), picks.end(),
+                               [&](const QUuid& id) { return usedSince(store, id, since); });
+        };
+        action.wrong = [&written](ModelContext&) -> std::string {
+            return written ? "" : "nothing was copied";
+        };
+        return action;
     });
 }
 BENCHMARK(BM_CopyFourPickedCards)->Apply(stallRow);
@@ -383,15 +448,12 @@ void BM_CopyCardToFolder(benchmark::State& state)
     const QUuid target = library().elsewhere->id();
     runRow(state, [&] {
         const QUuid id = takeNote();
-        const qint64 before = liveCardsIn(target);
-        window.toast.hide();
-        return Action{[&window, id, target] { window.grid.copyTo(id, target); },
-                      [&window, target, before] {
-                          return liveCardsIn(target) > before || problemShown(window.toast);
-                      },
-                      [&window, target, before]() -> std::string {
-                          return liveCardsIn(target) == before + 1 ? "" : toastText(window.toast);
-                      }};
+        const qint64 before = liveCardsIn(reader(), target);
+        return changeOf(
+            window, [&window, id, target] { window.grid.copyTo(id, target); },
+            [target, before](ModelContext& store) {
+                return liveCardsIn(store, target) == before + 1;
+            });
     });
 }
 BENCHMARK(BM_CopyCardToFolder)->Apply(stallRow);
@@ -401,9 +463,10 @@ void BM_ConvertToPlainText(benchmark::State& state)
     Window window;
     runRow(state, [&] {
         const QUuid id = library().spareRichTexts.takeFirst();
-        return changeOf(
-            window, id, [&window, id] { window.grid.convertToPlainText(id); },
-            [](const StoredFacts& card) { return card.type == ClipType::text; });
+        return changeOf(window, [&window, id] { window.grid.convertToPlainText(id); },
+                        cardShows(id, [](const StoredFacts& card) {
+                            return card.type == ClipType::text;
+                        }));
     });
 }
 BENCHMARK(BM_ConvertToPlainText)->Apply(stallRow);
@@ -413,9 +476,10 @@ void BM_DeleteCard(benchmark::State& state)
     Window window;
     runRow(state, [&] {
         const QUuid id = takeNote();
-        return changeOf(
-            window, id, [&window, id] { window.grid.deleteCard(id); },
-            [](const StoredFacts& card) { return card.deletedAt.has_value(); });
+        return changeOf(window, [&window, id] { window.grid.deleteCard(id); },
+                        cardShows(id, [](const StoredFacts& card) {
+                            return card.deletedAt.has_value();
+                        }));
     });
 }
 BENCHMARK(BM_DeleteCard)->Apply(stallRow);
@@ -426,9 +490,10 @@ void BM_MoveCard(benchmark::State& state)
     const QUuid target = library().elsewhere->id();
     runRow(state, [&] {
         const QUuid id = takeNote();
-        return changeOf(
-            window, id, [&window, id, target] { window.grid.moveTo(id, target); },
-            [target](const StoredFacts& card) { return card.folderID == target; });
+        return changeOf(window, [&window, id, target] { window.grid.moveTo(id, target); },
+                        cardShows(id, [target](const StoredFacts& card) {
+                            return card.folderID == target;
+                        }));
     });
 }
 BENCHMARK(BM_MoveCard)->Apply(stallRow);
@@ -440,14 +505,15 @@ void BM_OpenMenuOfLargeCard(benchmark::State& state)
     runRow(state, [&] {
         auto entries = std::make_shared<QVariantList>();
         auto targets = std::make_shared<QVariantList>();
-        return Action{[&window, id, entries, targets] {
-                          *entries = window.grid.menuEntries(id);
-                          *targets = window.grid.folderTargets(id);
-                      },
-                      [] { return true; },
-                      [entries, targets]() -> std::string {
-                          return entries->isEmpty() || targets->isEmpty() ? "no menu" : "";
-                      }};
+        Action action{[&window, id, entries, targets] {
+            *entries = window.grid.menuEntries(id);
+            *targets = window.grid.folderTargets(id);
+        }};
+        action.windowShows = [] { return true; };
+        action.wrong = [entries, targets](ModelContext&) -> std::string {
+            return entries->isEmpty() || targets->isEmpty() ? "no menu" : "";
+        };
+        return action;
     });
 }
 BENCHMARK(BM_OpenMenuOfLargeCard)->Apply(stallRow);
@@ -459,27 +525,29 @@ void BM_TipOfTheDayRefresh(benchmark::State& state)
     DailyHintModel model(PastePermissionTip(),
                          DailyHintModel::Sources{&shared, [] { return false; }, {}});
     runRow(state, [&] {
-        return Action{[&] { model.refreshSignals(Folder::live(*lib.context), *lib.context); },
-                      [] { return true; }, [] { return std::string(); }};
+        Action action{[&] { model.refreshSignals(Folder::live(*lib.context), *lib.context); }};
+        action.windowShows = [] { return true; };
+        return action;
     });
 }
 BENCHMARK(BM_TipOfTheDayRefresh)->Apply(stallRow);
 
 // The editor's Save: it ends when the sheet closes or shows that the save failed.
 Action editorSave(std::shared_ptr<CardEditor> editor, const QString& text,
-                  std::function<std::string()> wrongOnceSaved)
+                  std::function<std::string(ModelContext& store)> wrongOnceSaved)
 {
     editor->prepare();
     auto closed = std::make_shared<bool>(false);
     QObject::connect(editor.get(), &CardEditor::closeRequested, [closed] { *closed = true; });
-    return Action{[editor, text] {
-                      editor->setContent(text);
-                      editor->save();
-                  },
-                  [editor, closed] { return *closed || editor->saveFailed(); },
-                  [closed, wrongOnceSaved]() -> std::string {
-                      return *closed ? wrongOnceSaved() : "the save failed";
-                  }};
+    Action action{[editor, text] {
+        editor->setContent(text);
+        editor->save();
+    }};
+    action.windowShows = [editor, closed] { return *closed || editor->saveFailed(); };
+    action.wrong = [closed, wrongOnceSaved](ModelContext& store) -> std::string {
+        return *closed ? wrongOnceSaved(store) : "the save failed";
+    };
+    return action;
 }
 
 void BM_EditorSave(benchmark::State& state)
@@ -491,7 +559,7 @@ void BM_EditorSave(benchmark::State& state)
         auto editor = std::make_shared<CardEditor>(*lib.context, lib.everything,
                                                    card ? *card : nullptr);
         return editorSave(editor, QStringLiteral("Edited %1").arg(id.toString()),
-                          [] { return std::string(); });
+                          [](ModelContext&) { return std::string(); });
     });
 }
 BENCHMARK(BM_EditorSave)->Apply(stallRow);
@@ -501,10 +569,13 @@ void BM_EditorNewCard(benchmark::State& state)
     Library& lib = library();
     runRow(state, [&] {
         auto editor = std::make_shared<CardEditor>(*lib.context, lib.everything, nullptr);
-        const qint64 before = liveCardsIn(lib.everything->id());
-        return editorSave(editor, QStringLiteral("A new note"), [&lib, before]() -> std::string {
-            return liveCardsIn(lib.everything->id()) == before + 1 ? "" : "no new card";
-        });
+        const QUuid folderID = lib.everything->id();
+        const qint64 before = liveCardsIn(reader(), folderID);
+        return editorSave(editor, QStringLiteral("A new note"),
+                          [folderID, before](ModelContext& store) -> std::string {
+                              return liveCardsIn(store, folderID) == before + 1 ? ""
+                                                                                : "no new card";
+                          });
     });
 }
 BENCHMARK(BM_EditorNewCard)->Apply(stallRow);

@@ -18,6 +18,7 @@
 #include "ClipStore.h"
 #include "DailyHintModel.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
 #include "MemoryDefaultsSuite.h"
 #include "MemoryPasteboard.h"
 #include "SelectionActions.h"
@@ -300,12 +301,16 @@ private:
     std::thread m_thread;
 };
 
+// Card bodies over a megabyte read on the GUI thread, as the test programs' guard sees them.
+std::atomic<int> largeBodyReads{0};
+
 // Runs one action per iteration, made by `make`, with the write lease free (held:0) or
 // held by another process for two seconds (held:1), and fails the row on a wrong outcome.
 void runRow(benchmark::State& state, const std::function<Action()>& make)
 {
     const bool held = state.range(0) != 0;
     StallMeter meter;
+    const int readsBefore = largeBodyReads;
     for (auto _ : state) {
         state.PauseTiming();
         Action action = make();
@@ -331,6 +336,7 @@ void runRow(benchmark::State& state, const std::function<Action()>& make)
         }
     }
     meter.report(state);
+    state.counters["large_body_reads"] = largeBodyReads - readsBefore;
 }
 
 void stallRow(benchmark::internal::Benchmark* row)
@@ -588,6 +594,7 @@ int main(int argc, char** argv)
         return holdWriteLease(argv[2], std::atoi(argv[3]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    GuiThreadGuard::setHandler([](const QString&, const QString&) { ++largeBodyReads; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

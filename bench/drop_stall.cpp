@@ -170,6 +170,9 @@ BENCHMARK(BM_DropFromStallingSource)->Iterations(1)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
+    // Without a display the row is skipped rather than the program stopped.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--slow-drag-source") == 0)
         return runSource();

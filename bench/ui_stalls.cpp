@@ -3,24 +3,32 @@
 // the GUI thread notes every gap between its ticks. Counters: max_stall_ms, the longest
 // gap, and stalls_over_16ms, the gaps that cost a frame.
 #include "BenchLibrary.h"
+#include "StallMeter.h"
 
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
 #include "CardGrid.h"
+#include "CardListModel.h"
+#include "CardScope.h"
 #include "CardSelection.h"
+#include "CardEditor.h"
 #include "CardsEnvironment.h"
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "ClipStore.h"
 #include "DailyHintModel.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
 #include "MemoryDefaultsSuite.h"
 #include "MemoryPasteboard.h"
+#include "SelectionActions.h"
 #include "SortKeys.h"
+#include "StoreLease.h"
 #include "ToastCenter.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -29,6 +37,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 using namespace pinora;
 using namespace pinora::bench;
@@ -43,6 +57,12 @@ struct Library {
     std::unique_ptr<ModelContext> context;
     QUuid largeText;
     QUuid largeRichText;
+    std::shared_ptr<Folder> everything;
+    std::shared_ptr<Folder> elsewhere;
+    // Short cards that the rows which change a card take one by one, so that no row finds
+    // a card another row already deleted, moved or converted.
+    QList<QUuid> spareNotes;
+    QList<QUuid> spareRichTexts;
 
     Library()
     {
@@ -53,6 +73,8 @@ struct Library {
         context = std::make_unique<ModelContext>(container);
         auto folder = Folder::make(QStringLiteral("Everything"), 0);
         context->insert(folder);
+        auto second = Folder::make(QStringLiteral("Elsewhere"), 1);
+        context->insert(second);
         const ClipType types[] = {ClipType::text, ClipType::text, ClipType::richText};
         for (int i = 0; i < cardCount; ++i) {
             auto card = ClipCard::make(QString(), QStringLiteral("A note %1 to keep.").arg(i),
@@ -60,22 +82,31 @@ struct Library {
             card->setFolderID(folder->id());
             card->setSortKey(SortKeys::pad(SortKeys::base + qint64(i + 10) * SortKeys::step));
             context->insert(card);
+            if (i < 600)
+                (types[i % 3] == ClipType::richText ? spareRichTexts : spareNotes).append(card->id());
             saveInBatches(*context, i, cardCount);
         }
-        largeText = add(QString(20 * 1024 * 1024, QLatin1Char('x')), ClipType::text, folder);
+        // The two large cards lead the folder, so the window shows them first.
+        largeText = add(QString(20 * 1024 * 1024, QLatin1Char('x')), ClipType::text, folder,
+                        SortKeys::base);
         QString html = QStringLiteral("<p>");
         while (html.size() < 13'900'000)
             html += QStringLiteral("Some <b>rich</b> text, ");
         html += QStringLiteral("</p>");
-        largeRichText = add(html, ClipType::richText, folder);
+        largeRichText = add(html, ClipType::richText, folder, SortKeys::base + SortKeys::step);
         // The objects leave memory, as cards do that nobody looks at.
+        const QUuid everythingID = folder->id();
         context = std::make_unique<ModelContext>(container);
+        for (const auto& live : Folder::live(*context))
+            (live->id() == everythingID ? everything : elsewhere) = live;
     }
 
-    QUuid add(const QString& body, ClipType type, const std::shared_ptr<Folder>& folder)
+    QUuid add(const QString& body, ClipType type, const std::shared_ptr<Folder>& folder,
+              qint64 sortKey)
     {
         auto card = ClipCard::make(QString(), body, type, folder);
         card->setFolderID(folder->id());
+        card->setSortKey(SortKeys::pad(sortKey));
         context->insert(card);
         if (auto saved = context->save(); !saved)
             fail("save", saved.error());
@@ -88,53 +119,6 @@ Library& library()
     static Library built;
     return built;
 }
-
-// Ticks every 5 ms on the GUI thread and keeps the longest gap between two ticks.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(5);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-
-    // Runs `action`, then the event loop until `done`, with the timer going throughout.
-    template <typename Action, typename Done> void measure(Action&& action, Done&& done)
-    {
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-        action();
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        tick();
-        m_timer.stop();
-    }
-
-    void report(benchmark::State& state) const
-    {
-        state.counters["max_stall_ms"] = m_maxMs;
-        state.counters["stalls_over_16ms"] = m_over16;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const double gapMs = double(now - m_last) / 1e6;
-        m_last = now;
-        m_maxMs = std::max(m_maxMs, gapMs);
-        if (gapMs > 16)
-            ++m_over16;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_maxMs = 0;
-    int m_over16 = 0;
-};
 
 // What the main window hands its card views.
 struct Window {
@@ -161,25 +145,384 @@ struct Window {
         services.pasteboard = &board;
         environment = std::make_unique<CardsEnvironment>(std::move(services));
         grid.setEnvironment(environment.get());
+        grid.setScope(CardScope::folder(library().everything->id()));
+        // The view draws the first rows, the two large cards among them.
+        QAbstractItemModel* cards = grid.cards();
+        for (int row = 0; row < std::min(cards->rowCount(), 20); ++row)
+            cards->data(cards->index(row, 0), CardListModel::IdRole);
     }
 };
 
-void BM_OpenMenuOfLargeCard(benchmark::State& state)
+// ---- the window's actions, with the store free and with its write lease held -----------
+
+// Another process holding the store's write lease for two seconds, through the store's own
+// lease: this program started again with --hold-write-lease. Nothing when `hold` is false.
+class LeaseHolder {
+public:
+    static constexpr int heldMs = 2000;
+
+    explicit LeaseHolder(bool hold)
+    {
+        if (!hold)
+            return;
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--hold-write-lease"), library().dir.path(),
+                         QString::number(heldMs)});
+        QByteArray said;
+        while (!said.contains("held")) {
+            if (!m_process.waitForReadyRead(10'000)) {
+                m_failed = true;
+                return;
+            }
+            said += m_process.readAllStandardOutput();
+        }
+    }
+    ~LeaseHolder() { m_process.waitForFinished(10'000); }
+    LeaseHolder(const LeaseHolder&) = delete;
+    LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+    bool failed() const { return m_failed; }
+
+private:
+    QProcess m_process;
+    bool m_failed = false;
+};
+
+int holdWriteLease(const char* dir, int ms)
 {
-    Library& lib = library();
-    Window window;
+    auto lease = StoreLease::acquire(configurationIn(QString::fromLocal8Bit(dir)),
+                                     StoreLease::writePurpose);
+    if (!lease || !*lease)
+        return 2;
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return 0;
+}
+
+// What the store holds of a card now, read without its body.
+struct StoredFacts {
+    bool found = false;
+    std::optional<QDateTime> lastUsedAt;
+    std::optional<QDateTime> deletedAt;
+    std::optional<QUuid> folderID;
+    ClipType type = ClipType::text;
+};
+
+StoredFacts stored(ModelContext& store, const QUuid& id)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::id == id;
+    descriptor.fetchOnly(CardKey::id, CardKey::lastUsedAt, CardKey::deletedAt, CardKey::folderID,
+                         CardKey::typeRawValue);
+    auto found = store.fetch(descriptor);
+    if (!found || found->isEmpty())
+        return {};
+    const auto& card = found->first();
+    return {true, card->lastUsedAt(), card->deletedAt(), card->folderID(), card->type()};
+}
+
+qint64 liveCardsIn(ModelContext& store, const QUuid& folderID)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::folderID == folderID && CardKey::deletedAt.isNull();
+    auto counted = store.fetchCount(descriptor);
+    return counted ? *counted : -1;
+}
+
+bool usedSince(ModelContext& store, const QUuid& id, const QDateTime& since)
+{
+    const auto used = stored(store, id).lastUsedAt;
+    return used && *used >= since;
+}
+
+// A reader of the library for the checks made outside the measured time.
+ModelContext& reader()
+{
+    auto context = ClipStore::threadReadingContext(configurationIn(library().dir.path()));
+    if (!context)
+        fail("reader", context.error());
+    return **context;
+}
+
+bool problemShown(const ToastCenter& toast)
+{
+    return toast.isShown() && toast.tone() == ToastCenter::Tone::Problem;
+}
+
+std::string toastText(const ToastCenter& toast)
+{
+    return toast.isShown() ? toast.messageText().toStdString() : std::string("no toast");
+}
+
+// One action of a row: what the user does; when it has come to an end, by what the store
+// holds or by what the window shows; and what is wrong with its outcome then (empty when
+// nothing).
+struct Action {
+    std::function<void()> act;
+    // Asked on a thread of its own with a reader of the store, so that watching for the
+    // end costs the GUI thread nothing.
+    std::function<bool(ModelContext& store)> storeShows = [](ModelContext&) { return false; };
+    std::function<bool()> windowShows = [] { return false; };
+    std::function<std::string(ModelContext& store)> wrong = [](ModelContext&) {
+        return std::string();
+    };
+};
+
+// Asks `storeShows` every few milliseconds on a thread of its own until it holds.
+class StoreWatch {
+public:
+    explicit StoreWatch(std::function<bool(ModelContext&)> storeShows)
+        : m_thread([this, storeShows = std::move(storeShows)] {
+              auto store = ClipStore::makeReadingContext(configurationIn(library().dir.path()));
+              while (store && !m_stop) {
+                  if (storeShows(**store)) {
+                      m_seen = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
+    {
+    }
+    ~StoreWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    StoreWatch(const StoreWatch&) = delete;
+    StoreWatch& operator=(const StoreWatch&) = delete;
+
+    bool seen() const { return m_seen; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_seen{false};
+    std::thread m_thread;
+};
+
+// Card bodies over a megabyte read on the GUI thread, as the test programs' guard sees them.
+std::atomic<int> largeBodyReads{0};
+
+// Runs one action per iteration, made by `make`, with the write lease free (held:0) or
+// held by another process for two seconds (held:1), and fails the row on a wrong outcome.
+void runRow(benchmark::State& state, const std::function<Action()>& make)
+{
+    const bool held = state.range(0) != 0;
     StallMeter meter;
+    const int readsBefore = largeBodyReads;
     for (auto _ : state) {
-        meter.measure(
-            [&] {
-                benchmark::DoNotOptimize(window.grid.menuEntries(lib.largeText));
-                benchmark::DoNotOptimize(window.grid.folderTargets(lib.largeText));
-            },
-            [] { return true; });
+        state.PauseTiming();
+        Action action = make();
+        LeaseHolder holder(held);
+        if (holder.failed()) {
+            state.SkipWithError("the other process could not take the write lease");
+            break;
+        }
+        state.ResumeTiming();
+        bool settled = false;
+        {
+            StoreWatch watch(action.storeShows);
+            settled = meter.measure(action.act,
+                                    [&] { return watch.seen() || action.windowShows(); });
+        }
+        state.PauseTiming();
+        const std::string wrong =
+            settled ? action.wrong(reader()) : std::string("never came to an end");
+        state.ResumeTiming();
+        if (!wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
+            break;
+        }
     }
     meter.report(state);
+    state.counters["large_body_reads"] = largeBodyReads - readsBefore;
 }
-BENCHMARK(BM_OpenMenuOfLargeCard)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void stallRow(benchmark::internal::Benchmark* row)
+{
+    row->ArgName("held")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+}
+
+QUuid takeNote()
+{
+    return library().spareNotes.takeFirst();
+}
+
+// A copy of `id` the user asked for: it ends when the store records the use, and is
+// wrong when nothing reached the clipboard.
+Action copyOf(Window& window, const QUuid& id, std::function<void()> act)
+{
+    const QDateTime since = QDateTime::currentDateTimeUtc();
+    const qint64 before = window.board.changeCount();
+    Action action{std::move(act)};
+    action.storeShows = [id, since](ModelContext& store) { return usedSince(store, id, since); };
+    action.wrong = [&window, before](ModelContext&) -> std::string {
+        return window.board.changeCount() == before ? "nothing was copied" : "";
+    };
+    return action;
+}
+
+// A change the grid makes: it ends when the store shows it done, or a problem is shown,
+// which is wrong.
+Action changeOf(Window& window, std::function<void()> act,
+                std::function<bool(ModelContext& store)> done)
+{
+    window.toast.hide();
+    Action action{std::move(act)};
+    action.storeShows = done;
+    action.windowShows = [&window] { return problemShown(window.toast); };
+    action.wrong = [&window, done](ModelContext& store) -> std::string {
+        return done(store) ? "" : toastText(window.toast);
+    };
+    return action;
+}
+
+// What a card's stored facts show once the grid changed it.
+std::function<bool(ModelContext&)> cardShows(const QUuid& id,
+                                             std::function<bool(const StoredFacts&)> done)
+{
+    return [id, done](ModelContext& store) { return done(stored(store, id)); };
+}
+
+void BM_ClickCardToCopy(benchmark::State& state)
+{
+    Window window;
+    runRow(state, [&] {
+        const QUuid id = takeNote();
+        return copyOf(window, id, [&window, id] { window.grid.tap(id, 0); });
+    });
+}
+BENCHMARK(BM_ClickCardToCopy)->Apply(stallRow);
+
+void BM_ClickLargeCardToCopy(benchmark::State& state)
+{
+    Window window;
+    const QUuid id = library().largeText;
+    runRow(state, [&] { return copyOf(window, id, [&window, id] { window.grid.tap(id, 0); }); });
+}
+BENCHMARK(BM_ClickLargeCardToCopy)->Apply(stallRow);
+
+void BM_CopyLargeRichTextAsPlainText(benchmark::State& state)
+{
+    Window window;
+    const QUuid id = library().largeRichText;
+    runRow(state, [&] {
+        return copyOf(window, id, [&window, id] {
+            window.grid.perform(id, QStringLiteral("copyAsPlainText"));
+        });
+    });
+}
+BENCHMARK(BM_CopyLargeRichTextAsPlainText)->Apply(stallRow);
+
+void BM_CopyFourPickedCards(benchmark::State& state)
+{
+    Window window;
+    bool written = false;
+    SelectionActions actions(SelectionActions::Services{
+        *library().context, window.assets, window.toast, window.selection,
+        [&window] { return window.board.changeCount(); },
+        [&written](const SelectionActions::CardList&, const QHash<QUuid, QByteArray>&) {
+            written = true;
+            return true;
+        }});
+    runRow(state, [&] {
+        QList<QUuid> picks;
+        for (int i = 0; i < 4; ++i)
+            picks.append(takeNote());
+        written = false;
+        window.selection.cancel();
+        for (const QUuid& id : picks)
+            window.selection.toggle(id);
+        const QDateTime since = QDateTime::currentDateTimeUtc();
+        Action action{[&actions] { actions.copy(); }};
+        action.storeShows = [picks, since](ModelContext& store) {
+            return std::all_of(picks.begin(), picks.end(),
+                               [&](const QUuid& id) { return usedSince(store, id, since); });
+        };
+        action.wrong = [&written](ModelContext&) -> std::string {
+            return written ? "" : "nothing was copied";
+        };
+        return action;
+    });
+}
+BENCHMARK(BM_CopyFourPickedCards)->Apply(stallRow);
+
+void BM_CopyCardToFolder(benchmark::State& state)
+{
+    Window window;
+    const QUuid target = library().elsewhere->id();
+    runRow(state, [&] {
+        const QUuid id = takeNote();
+        const qint64 before = liveCardsIn(reader(), target);
+        return changeOf(
+            window, [&window, id, target] { window.grid.copyTo(id, target); },
+            [target, before](ModelContext& store) {
+                return liveCardsIn(store, target) == before + 1;
+            });
+    });
+}
+BENCHMARK(BM_CopyCardToFolder)->Apply(stallRow);
+
+void BM_ConvertToPlainText(benchmark::State& state)
+{
+    Window window;
+    runRow(state, [&] {
+        const QUuid id = library().spareRichTexts.takeFirst();
+        return changeOf(window, [&window, id] { window.grid.convertToPlainText(id); },
+                        cardShows(id, [](const StoredFacts& card) {
+                            return card.type == ClipType::text;
+                        }));
+    });
+}
+BENCHMARK(BM_ConvertToPlainText)->Apply(stallRow);
+
+void BM_DeleteCard(benchmark::State& state)
+{
+    Window window;
+    runRow(state, [&] {
+        const QUuid id = takeNote();
+        return changeOf(window, [&window, id] { window.grid.deleteCard(id); },
+                        cardShows(id, [](const StoredFacts& card) {
+                            return card.deletedAt.has_value();
+                        }));
+    });
+}
+BENCHMARK(BM_DeleteCard)->Apply(stallRow);
+
+void BM_MoveCard(benchmark::State& state)
+{
+    Window window;
+    const QUuid target = library().elsewhere->id();
+    runRow(state, [&] {
+        const QUuid id = takeNote();
+        return changeOf(window, [&window, id, target] { window.grid.moveTo(id, target); },
+                        cardShows(id, [target](const StoredFacts& card) {
+                            return card.folderID == target;
+                        }));
+    });
+}
+BENCHMARK(BM_MoveCard)->Apply(stallRow);
+
+void BM_OpenMenuOfLargeCard(benchmark::State& state)
+{
+    Window window;
+    const QUuid id = library().largeText;
+    runRow(state, [&] {
+        auto entries = std::make_shared<QVariantList>();
+        auto targets = std::make_shared<QVariantList>();
+        Action action{[&window, id, entries, targets] {
+            *entries = window.grid.menuEntries(id);
+            *targets = window.grid.folderTargets(id);
+        }};
+        action.windowShows = [] { return true; };
+        action.wrong = [entries, targets](ModelContext&) -> std::string {
+            return entries->isEmpty() || targets->isEmpty() ? "no menu" : "";
+        };
+        return action;
+    });
+}
+BENCHMARK(BM_OpenMenuOfLargeCard)->Apply(stallRow);
 
 void BM_TipOfTheDayRefresh(benchmark::State& state)
 {
@@ -187,35 +530,71 @@ void BM_TipOfTheDayRefresh(benchmark::State& state)
     MemoryDefaultsSuite shared;
     DailyHintModel model(PastePermissionTip(),
                          DailyHintModel::Sources{&shared, [] { return false; }, {}});
-    const auto folders = Folder::live(*lib.context);
-    StallMeter meter;
-    for (auto _ : state)
-        meter.measure([&] { model.refreshSignals(folders, *lib.context); }, [] { return true; });
-    meter.report(state);
+    runRow(state, [&] {
+        Action action{[&] { model.refreshSignals(Folder::live(*lib.context), *lib.context); }};
+        action.windowShows = [] { return true; };
+        return action;
+    });
 }
-BENCHMARK(BM_TipOfTheDayRefresh)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TipOfTheDayRefresh)->Apply(stallRow);
 
-void BM_CopyLargeRichTextAsPlainText(benchmark::State& state)
+// The editor's Save: it ends when the sheet closes or shows that the save failed.
+Action editorSave(std::shared_ptr<CardEditor> editor, const QString& text,
+                  std::function<std::string(ModelContext& store)> wrongOnceSaved)
+{
+    editor->prepare();
+    auto closed = std::make_shared<bool>(false);
+    QObject::connect(editor.get(), &CardEditor::closeRequested, [closed] { *closed = true; });
+    Action action{[editor, text] {
+        editor->setContent(text);
+        editor->save();
+    }};
+    action.windowShows = [editor, closed] { return *closed || editor->saveFailed(); };
+    action.wrong = [closed, wrongOnceSaved](ModelContext& store) -> std::string {
+        return *closed ? wrongOnceSaved(store) : "the save failed";
+    };
+    return action;
+}
+
+void BM_EditorSave(benchmark::State& state)
 {
     Library& lib = library();
-    Window window;
-    StallMeter meter;
-    for (auto _ : state) {
-        const qint64 before = window.board.changeCount();
-        meter.measure(
-            [&] { window.grid.perform(lib.largeRichText, QStringLiteral("copyAsPlainText")); },
-            [&] { return window.board.changeCount() != before; });
-    }
-    meter.report(state);
+    runRow(state, [&] {
+        const QUuid id = takeNote();
+        auto card = ClipQueries::card(*lib.context, id);
+        auto editor = std::make_shared<CardEditor>(*lib.context, lib.everything,
+                                                   card ? *card : nullptr);
+        return editorSave(editor, QStringLiteral("Edited %1").arg(id.toString()),
+                          [](ModelContext&) { return std::string(); });
+    });
 }
-BENCHMARK(BM_CopyLargeRichTextAsPlainText)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorSave)->Apply(stallRow);
+
+void BM_EditorNewCard(benchmark::State& state)
+{
+    Library& lib = library();
+    runRow(state, [&] {
+        auto editor = std::make_shared<CardEditor>(*lib.context, lib.everything, nullptr);
+        const QUuid folderID = lib.everything->id();
+        const qint64 before = liveCardsIn(reader(), folderID);
+        return editorSave(editor, QStringLiteral("A new note"),
+                          [folderID, before](ModelContext& store) -> std::string {
+                              return liveCardsIn(store, folderID) == before + 1 ? ""
+                                                                                : "no new card";
+                          });
+    });
+}
+BENCHMARK(BM_EditorNewCard)->Apply(stallRow);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--hold-write-lease") == 0)
+        return holdWriteLease(argv[2], std::atoi(argv[3]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    GuiThreadGuard::setHandler([](const QString&, const QString&) { ++largeBodyReads; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -25,6 +25,49 @@ const ModelConfiguration* storeOnDisk(const ModelContext& context)
     return &configuration;
 }
 
+// What a refresh reads of a card: every value but its bodies. A body loads again from the
+// store only when something reads it, so recording a use of a card of many megabytes costs
+// no more than one of a short note.
+QList<int> refreshedProperties()
+{
+    QList<int> properties;
+    for (int i = 0; i < int(std::tuple_size_v<decltype(RowFields<CardRow>::fields)>); ++i) {
+        if (i != CardKey::content.index && i != CardKey::representationsData.index)
+            properties.append(i);
+    }
+    return properties;
+}
+
+// A body held below this size is read again on every refresh: a text that was awaited is
+// filled in without a new date, and reading a short one costs nothing.
+constexpr qsizetype bodyRereadBytes = 64 * 1024;
+
+// Whether a refresh takes the store's body over the one the card holds: always over one
+// written here and not yet saved, as for every other value; a body that has not loaded
+// loads from the store when read anyway; a large one held as saved only when the store's
+// copy is newer, since reading it again is what held up the window after every copy of a
+// card of many megabytes.
+bool takesStoredBody(const ClipCard& card, int property, qsizetype heldBytes, bool storeIsNewer)
+{
+    if (card.hasChanged(property))
+        return true;
+    return card.isLoaded(property) && (storeIsNewer || heldBytes < bodyRereadBytes);
+}
+
+void refreshBodies(ClipCard& card, const ClipCard& from, bool storeIsNewer)
+{
+    const int content = CardKey::content.index;
+    const qsizetype contentBytes = card.isLoaded(content) ? card.content().size() : 0;
+    if (takesStoredBody(card, content, contentBytes, storeIsNewer))
+        card.setContent(from.content());
+    const int representations = CardKey::representationsData.index;
+    const qsizetype representationBytes =
+        card.isLoaded(representations) ? card.representationsData().value_or(QByteArray()).size()
+                                       : 0;
+    if (takesStoredBody(card, representations, representationBytes, storeIsNewer))
+        card.setRepresentationsData(from.representationsData());
+}
+
 struct StoredOrder {
     QString sortKey;
     QDateTime updatedAt;
@@ -151,6 +194,7 @@ Status ClipCard::refreshFromStore(const QList<std::shared_ptr<ClipCard>>& cards,
         ids.append(card->id());
     FetchDescriptor<ClipCard> descriptor;
     descriptor.predicate = CardKey::id.in(ids);
+    descriptor.propertiesToFetch = refreshedProperties();
     auto stored = (*reader)->fetch(descriptor);
     if (!stored)
         return stored.error();
@@ -179,12 +223,11 @@ Status ClipCard::refreshFromStore(const QList<std::shared_ptr<ClipCard>>& cards,
             continue;
 
         card->setTitle(from.title());
-        card->setContent(from.content());
+        refreshBodies(*card, from, from.updatedAt() > card->updatedAt());
         card->setPreviewText(from.previewText());
         card->setTypeRawValue(from.typeRawValue());
         card->setCanonicalMime(from.canonicalMime());
         card->setCanonicalUTI(from.canonicalUTI());
-        card->setRepresentationsData(from.representationsData());
         const std::optional<QUuid> folderID = from.folderID();
         card->setFolderID(folderID);
         // The folder object must be this context's own, never the reader's.

@@ -177,7 +177,17 @@ CardListModel::Row CardListModel::rowOf(const ClipCard& card) const
 {
     return {card.id(),           card.title(),        card.previewText(),
             card.typeRawValue(), card.canonicalUTI(), card.blobID(),
-            card.byteSize(),     card.createdAt(),    card.lastUsedAt()};
+            card.byteSize(),     card.createdAt(),    card.lastUsedAt(),
+            card.folderID()};
+}
+
+std::optional<CardListModel::Row> CardListModel::heldRow(const QUuid& id) const
+{
+    for (const Row& row : std::as_const(m_rows)) {
+        if (row.id == id)
+            return row;
+    }
+    return std::nullopt;
 }
 
 // ---- reading ------------------------------------------------------------------------------

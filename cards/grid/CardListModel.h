@@ -54,6 +54,23 @@ public:
     void fetchMore(const QModelIndex& parent = {}) override;
 
     QUuid idAt(int row) const;
+
+    // What a row shows of a card, read with the row's other values and without its body.
+    struct Row {
+        QUuid id;
+        QString title;
+        QString preview;
+        QString type;
+        QString canonicalUTI;
+        std::optional<QString> blobID;
+        qint64 byteSize = 0;
+        QDateTime createdAt;
+        std::optional<QDateTime> lastUsedAt;
+        std::optional<QUuid> folderID;
+    };
+    // The row of the card with `id` when its values are held now, as they are for every
+    // row the view shows: asking costs the store nothing.
+    std::optional<Row> heldRow(const QUuid& id) const;
     // Rows whose cell data is held now.
     int cachedRowCount() const { return int(m_rows.size()); }
 
@@ -67,18 +84,6 @@ private:
         QString sortKey;
         QDateTime date;
     };
-    struct Row {
-        QUuid id;
-        QString title;
-        QString preview;
-        QString type;
-        QString canonicalUTI;
-        std::optional<QString> blobID;
-        qint64 byteSize = 0;
-        QDateTime createdAt;
-        std::optional<QDateTime> lastUsedAt;
-    };
-
     bool before(const Key& a, const Key& b) const;
     bool isMember(const ClipCard& card) const;
     Key keyOf(const ClipCard& card) const;

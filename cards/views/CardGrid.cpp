@@ -316,25 +316,45 @@ QString symbolSource(const QString& symbol)
 
 } // namespace
 
-ClipCardMenuItems::Card CardGrid::menuCard(const ClipCard& card) const
+std::optional<CardGrid::MenuFacts> CardGrid::menuFacts(const QUuid& id) const
+{
+    if (m_list) {
+        if (const auto row = m_list->heldRow(id))
+            return MenuFacts{row->id, clipTypeFromRawValue(row->type).value_or(ClipType::other),
+                             row->preview, row->folderID};
+    }
+    const auto found = listedCard(id);
+    if (!found)
+        return std::nullopt;
+    return MenuFacts{found->id(), found->type(), found->previewText(), found->folderID()};
+}
+
+ClipCardMenuItems::Card CardGrid::menuCard(const MenuFacts& card) const
 {
     ClipCardMenuItems::Card facts;
-    facts.type = card.type();
-    facts.previewText = card.previewText();
-    // Only a plain text card's share entry depends on its body; the store answers whether
-    // it is empty, so that a large body is not read to open a menu.
+    facts.type = card.type;
+    facts.previewText = card.preview;
+    // Only a plain text card's share entry depends on its body. Its preview is the body's
+    // start, so a preview that shows text answers it; only a card without one asks the
+    // store, which has to read the body to tell.
     if (!hasBinaryContent(facts.type) && facts.type != ClipType::richText) {
-        const auto empty = ClipQueries::contentIsEmpty(m_environment->context(), card.id());
-        facts.contentIsEmpty = !empty || *empty;
+        if (card.preview.isEmpty()) {
+            const auto empty = ClipQueries::contentIsEmpty(m_environment->context(), card.id);
+            facts.contentIsEmpty = !empty || *empty;
+        } else {
+            facts.contentIsEmpty = false;
+        }
     }
-    facts.originalIsStored = m_environment->images().exists(card.id(), BlobKind::original);
-    facts.feedback = m_environment->copyFeedback()->kindForCard(card.id());
+    facts.originalIsStored = m_environment->images().exists(card.id, BlobKind::original);
+    facts.feedback = m_environment->copyFeedback()->kindForCard(card.id);
     return facts;
 }
 
 QVariantList CardGrid::menuEntries(const QUuid& cardID) const
 {
-    const auto found = listedCard(cardID);
+    if (!m_environment)
+        return {};
+    const auto found = menuFacts(cardID);
     if (!found)
         return {};
     QVariantList list;
@@ -356,10 +376,12 @@ QVariantList CardGrid::menuEntries(const QUuid& cardID) const
 
 QVariantList CardGrid::folderTargets(const QUuid& cardID) const
 {
-    const auto found = listedCard(cardID);
+    if (!m_environment)
+        return {};
+    const auto found = menuFacts(cardID);
     if (!found)
         return {};
-    const std::optional<QUuid> current = found->folderID();
+    const std::optional<QUuid> current = found->folderID;
     QVariantList list;
     for (const auto& folder : Folder::live(m_environment->context())) {
         if (current && folder->id() == *current)

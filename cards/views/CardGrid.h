@@ -127,7 +127,18 @@ private:
     void copy(const std::shared_ptr<ClipCard>& card);
     void problem(const QString& key) const;
     std::shared_ptr<Folder> liveFolder(const QUuid& id) const;
-    ClipCardMenuItems::Card menuCard(const ClipCard& card) const;
+    // What a card's menu is made from.
+    struct MenuFacts {
+        QUuid id;
+        ClipType type = ClipType::other;
+        QString preview;
+        std::optional<QUuid> folderID;
+    };
+    // Taken from the row the grid holds for the card, as it does for every card shown, so
+    // that opening a menu reads nothing of a card of many megabytes; else read from the
+    // store without the body. None when the card is gone.
+    std::optional<MenuFacts> menuFacts(const QUuid& id) const;
+    ClipCardMenuItems::Card menuCard(const MenuFacts& card) const;
     QCoro::Task<void> convert(std::shared_ptr<ClipCard> card);
     QCoro::Task<void> moveFound(std::shared_ptr<ClipCard> card, std::shared_ptr<Folder> target);
     QCoro::Task<void> deleteFound(std::shared_ptr<ClipCard> card);

@@ -297,6 +297,55 @@ TEST(ClipCardOrder, EveryRefreshSeesWhatAnotherProcessCommittedSinceTheLast)
     }
 }
 
+TEST(ClipCardOrder, RefreshReadsALargeBodyAgainOnlyWhenTheStoreHoldsANewerOne)
+{
+    // Between what is read again on every refresh and what the guard stops on this thread.
+    const QString held(100 * 1024, QLatin1Char('h'));
+    const QString stored(100 * 1024, QLatin1Char('s'));
+    struct Case {
+        const char* name;
+        int storedSecondsLater;
+        QString expected;
+    };
+    const Case cases[] = {{"same date: the body held is the stored one", 0, held},
+                          {"a newer copy in the store", 10, stored}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskStore store;
+        auto card = cardIn(*store.context, Folder::make(QStringLiteral("F"), 0), QStringLiteral("5"));
+        card->setContent(held);
+        ASSERT_TRUE(store.context->save());
+        auto copy = store.otherCopy(card->id());
+        copy->setContent(stored);
+        copy->setTitle(QStringLiteral("retitled"));
+        copy->setUpdatedAt(t0.addSecs(c.storedSecondsLater));
+        ASSERT_TRUE(store.other->save());
+
+        ASSERT_TRUE(card->refreshFromStore(*store.context));
+        EXPECT_EQ(card->title(), QStringLiteral("retitled"));
+        EXPECT_TRUE(card->content() == c.expected);
+    }
+}
+
+TEST(ClipCardOrder, RecordingAUseOfACardOfManyMegabytesReadsNoBody)
+{
+    DiskStore store;
+    auto card = cardIn(*store.context, Folder::make(QStringLiteral("F"), 0), QStringLiteral("5"));
+    card->setContent(QString(3 * 1024 * 1024, QLatin1Char('x')));
+    ASSERT_TRUE(store.context->save());
+
+    // The guard of the test programs fails this test on a body read on this thread.
+    card->markUsed(t0.addSecs(60));
+    EXPECT_FALSE(store.context->hasChanges());
+    FetchDescriptor<ClipCard> stored;
+    stored.predicate = CardKey::id == card->id();
+    stored.fetchOnly(CardKey::id, CardKey::lastUsedAt);
+    auto found = store.other->fetch(stored);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1);
+    EXPECT_EQ(found->first()->lastUsedAt(), t0.addSecs(60));
+}
+
 TEST(ClipCardOrder, InMemoryStoresAreNotRefreshed)
 {
     auto context = memoryContext();

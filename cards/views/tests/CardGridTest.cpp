@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "CardGrid.h"
 #include "CardCellModel.h"
+#include "CardListModel.h"
 #include "CardDeletion.h"
 #include "CardThumbnailProvider.h"
 #include "ClipCardMenuItems.h"
@@ -323,6 +324,32 @@ TEST_F(CardGridTest, MenusOfLargeCardsLeaveTheirBodiesInTheStore)
         const QStringList actions = menuActions(id);
         EXPECT_EQ(actions.contains("share"), c.shares) << rawValue(c.type).toStdString();
         EXPECT_EQ(grid.folderTargets(id).size(), 1);
+    }
+}
+
+// A card the grid shows has its row held: its menu is made from that row, and only a card
+// without a preview asks the store whether its body is empty.
+TEST_F(CardGridTest, MenusOfShownCardsAreMadeFromTheirRows)
+{
+    struct Case {
+        const char* name;
+        QString body;
+        bool shares;
+    };
+    const Case cases[] = {
+        {"a body with text", QStringLiteral("hello"), true},
+        {"a body of spaces", QStringLiteral("   "), true},
+        {"a title and no body", QString(), false},
+    };
+    auto work = addFolder("Work");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid id = addTitled("T", c.body)->id();
+        ASSERT_EQ(cell(0, CardListModel::IdRole).toUuid(), id) << "the newest card leads";
+        EXPECT_EQ(menuActions(id).contains("share"), c.shares);
+        const QVariantList targets = grid.folderTargets(id);
+        ASSERT_EQ(targets.size(), 1);
+        EXPECT_EQ(targets[0].toMap().value("id").toUuid(), work->id());
     }
 }
 

@@ -105,6 +105,7 @@ MenuBar {
         CommandItem {
             command: "pasteClipboard"
             text: L10n.text("add.paste")
+            available: root.home
         }
         MenuSeparator {}
         // The way in on a desktop without a tray; the hot key itself belongs to the desktop.
@@ -157,10 +158,12 @@ MenuBar {
         CommandItem {
             command: "previousFolder"
             text: L10n.text("shortcuts.action.previousFolder")
+            available: root.home
         }
         CommandItem {
             command: "nextFolder"
             text: L10n.text("shortcuts.action.nextFolder")
+            available: root.home
         }
         MenuSeparator {}
         Instantiator {

@@ -58,6 +58,9 @@ MenuItem {
             horizontalAlignment: Text.AlignLeft
             font: control.font
             color: parent.textColor
+            // Menus set one text colour for every state, so a command that cannot run now is
+            // told apart by its weight alone.
+            opacity: control.enabled ? 1 : 0.45
         }
 
         Text {
@@ -70,7 +73,7 @@ MenuItem {
             textFormat: Text.PlainText
             font: control.font
             color: parent.textColor
-            opacity: control.enabled ? 0.7 : 0.45
+            opacity: control.enabled ? 0.7 : 0.35
         }
     }
 }

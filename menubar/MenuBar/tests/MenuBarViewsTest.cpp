@@ -515,7 +515,9 @@ Window {
     ShortcutStore shortcuts{&standard, nullptr};
     AppActions actions;
     MenuBarPanelActions mailbox;
-    MainMenuCommands commands{actions, mailbox, MainMenuCommands::Hooks{{}, [] { return true; }},
+    bool homeReachable = true;
+    MainMenuCommands commands{actions, mailbox,
+                              MainMenuCommands::Hooks{{}, [this] { return homeReachable; }},
                               &shortcuts};
 };
 
@@ -728,6 +730,36 @@ TEST_F(MainMenuView, FileMenuClosesTheWindowAndQuits)
     ASSERT_TRUE(closeItem);
     QMetaObject::invokeMethod(closeItem, "triggered");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_EQ(harness.warnings(), QStringList());
+}
+
+// While the window shows no home screen (a required update) the commands that act on it
+// are off, and look it.
+TEST_F(MainMenuView, CommandsAreOffAndLookItWhileTheHomeScreenIsAway)
+{
+    homeReachable = false;
+    commands.refresh();
+    auto window = load();
+    ASSERT_TRUE(window);
+    const auto labelOpacity = [&](const char* item) {
+        QObject* found = window->findChild<QObject*>(item);
+        QObject* label = found ? found->findChild<QObject*>("menuItemText") : nullptr;
+        return label ? label->property("opacity").toReal() : -1.0;
+    };
+    for (const char* item : {"menu.newTextCard", "menu.newImageCard", "menu.pasteClipboard",
+                             "menu.sync", "menu.previousFolder", "menu.nextFolder",
+                             "menu.manageFolders"}) {
+        QObject* found = window->findChild<QObject*>(item);
+        ASSERT_TRUE(found) << item;
+        EXPECT_FALSE(found->property("enabled").toBool()) << item;
+        EXPECT_LT(labelOpacity(item), 0.6) << item;
+    }
+    EXPECT_EQ(labelOpacity("menu.settings"), 1.0);
+
+    homeReachable = true;
+    commands.refresh();
+    EXPECT_TRUE(window->findChild<QObject*>("menu.newTextCard")->property("enabled").toBool());
+    EXPECT_EQ(labelOpacity("menu.newTextCard"), 1.0);
     EXPECT_EQ(harness.warnings(), QStringList());
 }
 

@@ -5,6 +5,7 @@
 #include "DBusAppInstance.h"
 #include "FileChooser.h"
 #include "LaunchQueue.h"
+#include "SceneBackend.h"
 #include "Log.h"
 #include "TrayPanel.h"
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     if (BackendConfiguration::baseURL().scheme() == QLatin1String("http"))
         BlobURL::setLoopbackHTTPAllowed(true);
 
+    SceneBackend::chooseForThisMachine();
     AppScenes scenes;
     AppWindows windows(scenes, instance);
     if (!windows.load())

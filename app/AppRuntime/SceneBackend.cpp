@@ -2,55 +2,45 @@
 
 #include "Log.h"
 
-#include <QElapsedTimer>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <QDir>
+#include <QFile>
 #include <QQuickWindow>
+
+#include <unistd.h>
 
 namespace pinora::SceneBackend {
 
-bool isSoftwareRasterizer(QByteArrayView renderer)
-{
-    static constexpr QByteArrayView names[] = {"llvmpipe", "softpipe", "swrast",
-                                               "Software Rasterizer", "SwiftShader"};
-    for (QByteArrayView name : names) {
-        if (QByteArrayView(renderer).contains(name))
-            return true;
-    }
-    return false;
-}
-
 namespace {
 
-// The renderer OpenGL reports on this display, or empty when no context can be made.
-QByteArray openGLRenderer()
+bool usable(const QString& path)
 {
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
-        return {};
-    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    QByteArray renderer(name ? name : "");
-    context.doneCurrent();
-    return renderer;
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
 }
 
 } // namespace
+
+bool hasGPU(const QString& devices)
+{
+    // Asking OpenGL itself which renderer it has costs a context, hundreds of milliseconds
+    // of start-up with llvmpipe; the devices tell as much.
+    const QDir dri(devices + QStringLiteral("/dri"));
+    const QStringList renderNodes =
+        dri.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& node : renderNodes) {
+        if (usable(dri.filePath(node)))
+            return true;
+    }
+    return usable(devices + QStringLiteral("/nvidiactl"));
+}
 
 bool chooseForThisMachine()
 {
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
         return false;
-    QElapsedTimer probing;
-    probing.start();
-    const QByteArray renderer = openGLRenderer();
-    if (!renderer.isEmpty() && !isSoftwareRasterizer(renderer))
+    if (hasGPU())
         return false;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    qCInfo(log::app(), "scenes drawn by the software renderer (OpenGL: %s, asked in %lld ms)",
-           renderer.isEmpty() ? "none" : renderer.constData(), probing.elapsed());
+    qCInfo(log::app(), "no GPU: scenes drawn by the software renderer");
     return true;
 }
 

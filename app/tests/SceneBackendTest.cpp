@@ -1,27 +1,47 @@
 #include "SceneBackend.h"
 
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
 
-TEST(SceneBackend, TellsTheRasterizersThatRunOnTheProcessor)
+namespace {
+
+// A /dev of its own holding `entries` (paths under it), each readable and writable.
+QString devicesWith(const QStringList& entries)
+{
+    const QString root = pinora::testing::makeTempDir(QStringLiteral("dev"));
+    for (const QString& entry : entries) {
+        const QString path = root + QLatin1Char('/') + entry;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    }
+    return root;
+}
+
+} // namespace
+
+TEST(SceneBackend, AGPUIsARenderNodeOrTheNVIDIADriver)
 {
     struct Case {
-        const char* renderer;
-        bool software;
+        QStringList entries;
+        bool gpu;
     };
     const Case cases[] = {
-        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-        {"softpipe", true},
-        {"Software Rasterizer", true},
-        {"Mesa DRI swrast", true},
-        {"Google SwiftShader", true},
-        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
-        {"NVIDIA GeForce GTX 1660/PCIe/SSE2", false},
-        {"virgl (Mesa Intel(R) Xe Graphics)", false},
-        {"", false},
+        {{}, false},
+        // The firmware frame buffer only shows pixels: no render node.
+        {{QStringLiteral("dri/card0")}, false},
+        {{QStringLiteral("dri/card0"), QStringLiteral("dri/renderD128")}, true},
+        {{QStringLiteral("dri/renderD129")}, true},
+        {{QStringLiteral("nvidiactl"), QStringLiteral("nvidia0")}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SceneBackend::isSoftwareRasterizer(c.renderer), c.software) << c.renderer;
+        EXPECT_EQ(SceneBackend::hasGPU(devicesWith(c.entries)), c.gpu)
+            << c.entries.join(u' ').toStdString();
 }

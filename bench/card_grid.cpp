@@ -1,6 +1,7 @@
 // The card grid's view over a folder of 100,000 cards: opening it, a jump far down the
 // folder, and scrolling one row, each up to a rendered frame (software renderer, offscreen).
 #include "BenchLibrary.h"
+#include "GridCards.h"
 
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
@@ -54,16 +55,8 @@ struct Library {
         auto folder = Folder::make(QStringLiteral("Everything"), 0);
         folderID = folder->id();
         context->insert(folder);
-        const ClipType types[] = {ClipType::text, ClipType::link, ClipType::richText,
-                                  ClipType::color, ClipType::text};
-        const QString contents[] = {QStringLiteral("A note to keep, with a few words more."),
-                                    QStringLiteral("https://example.org/a/page"),
-                                    QStringLiteral("<p>Some <b>rich</b> text</p>"),
-                                    QStringLiteral("#3366CC"), QStringLiteral("short")};
         for (int i = 0; i < cardCount; ++i) {
-            auto card = ClipCard::make(i % 3 ? QString() : QStringLiteral("Card %1").arg(i),
-                                       contents[i % 5], types[i % 5], folder);
-            card->setSortKey(SortKeys::pad(SortKeys::base + qint64(i + 10) * SortKeys::step));
+            auto card = gridCard(i, folder);
             context->insert(card);
             saveInBatches(*context, i, cardCount);
         }

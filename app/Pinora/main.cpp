@@ -6,6 +6,7 @@
 #include "FileChooser.h"
 #include "LaunchQueue.h"
 #include "Log.h"
+#include "SceneBackend.h"
 #include "TrayPanel.h"
 #include "X11Desktop.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     if (BackendConfiguration::baseURL().scheme() == QLatin1String("http"))
         BlobURL::setLoopbackHTTPAllowed(true);
 
+    SceneBackend::chooseForThisMachine();
     // A test host has no tray, hot key or update checks.
     AppScenes::Options options;
     std::unique_ptr<X11Desktop> desktop;

@@ -1,10 +1,11 @@
 import QtQuick
+import QtQuick.Window
 import Pinora.DesignSystem
 
 // The waving mascot. It fills the frame it is given and blinks now and then: a random
 // wait of 2.4 to 5.2 s, eyes shut for 0.14 s, again. No blinking (and eyes open) while
-// reduced motion is on or while less than half of it shows in the scrolling `viewport`
-// it sits in (when it is given one).
+// reduced motion is on, while less than half of it shows in the scrolling `viewport`
+// it sits in (when it is given one), or while its window is minimized or hidden.
 Item {
     id: root
 
@@ -14,7 +15,12 @@ Item {
                                       || shownFraction(viewport.contentX, viewport.contentY,
                                                        viewport.width, viewport.height) >= 0.5
     property bool eyesClosed: false
-    readonly property bool blinking: !reduceMotion && isScrolledIntoView && visible
+    // A minimized or hidden window draws nothing: its mascot rests too, so that the
+    // program wakes for nothing while nobody can see it.
+    readonly property bool windowShows: Window.window === null
+                                        || (Window.visibility !== Window.Minimized
+                                            && Window.visibility !== Window.Hidden)
+    readonly property bool blinking: !reduceMotion && isScrolledIntoView && visible && windowShows
 
     implicitWidth: 132
     implicitHeight: 120

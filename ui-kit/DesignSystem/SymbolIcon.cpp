@@ -2,7 +2,9 @@
 
 #include "SymbolTable.h"
 
+#include <QCache>
 #include <QIcon>
+#include <QMutex>
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
@@ -37,6 +39,14 @@ QImage renderMask(const SymbolTable::Icon& icon, QSize size)
             themed.paint(&painter, QRect(QPoint(0, 0), size));
     }
     return image;
+}
+
+// Symbols already drawn; painted items may paint on the scene graph's render thread.
+QMutex drawnLock;
+QCache<QString, QImage>& drawnSymbols()
+{
+    static QCache<QString, QImage> drawn(256);
+    return drawn;
 }
 
 } // namespace
@@ -76,6 +86,18 @@ void SymbolIcon::paint(QPainter* painter)
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     if (!icon || pixels.isEmpty())
         return;
+    // A grid repaints the same few symbols in every cell it makes or reuses: each is read
+    // from its file and drawn once per size and colour.
+    const QString key = QStringLiteral("%1|%2x%3|%4")
+                            .arg(m_name)
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(m_color.rgba64(), 0, 16);
+    QMutexLocker locked(&drawnLock);
+    if (const QImage* drawn = drawnSymbols().object(key)) {
+        painter->drawImage(QPointF(0, 0), *drawn);
+        return;
+    }
     QImage mask = renderMask(*icon, pixels);
     // Theme icons keep their own colours; only our line set is tinted.
     if (!icon->svgPath.isEmpty()) {
@@ -85,6 +107,7 @@ void SymbolIcon::paint(QPainter* painter)
     }
     mask.setDevicePixelRatio(ratio);
     painter->drawImage(QPointF(0, 0), mask);
+    drawnSymbols().insert(key, new QImage(mask));
 }
 
 } // namespace pinora

@@ -131,6 +131,28 @@ TEST(QmlComponents, StickerBlinksOnlyWhileHalfOfItShowsInItsViewport)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
 }
 
+TEST(QmlComponents, StickerRestsWhileItsWindowIsMinimizedOrHidden)
+{
+    testing::QmlHarness harness;
+    auto made = harness.create(
+        QStringLiteral("import QtQuick\nimport QtQuick.Window\nimport Pinora.AppUI\n"
+                       "Window { width: 200; height: 200; property alias sticker: cat\n"
+                       "  CatSticker { id: cat; reduceMotion: false } }"));
+    auto* window = qobject_cast<QQuickWindow*>(made.get());
+    ASSERT_TRUE(window);
+    auto* sticker = window->property("sticker").value<QObject*>();
+    window->show();
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+    window->showMinimized();
+    EXPECT_FALSE(sticker->property("blinking").toBool());
+    EXPECT_FALSE(sticker->property("eyesClosed").toBool());
+    window->showNormal();
+    EXPECT_TRUE(sticker->property("blinking").toBool());
+    window->hide();
+    EXPECT_FALSE(sticker->property("blinking").toBool());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
+}
+
 TEST(QmlComponents, ToastBannerMarksAndCutsOnlyFinishedOperations)
 {
     testing::QmlHarness harness;

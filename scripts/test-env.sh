@@ -64,6 +64,9 @@ export PINORA_TEST_ROOT="$root"
 # Tesseract's OpenMP workers spin for the whole machine; with several test programs running
 # at once that turns a second of recognition into a minute. One thread each is faster here.
 export OMP_THREAD_LIMIT=1
+# A wait on the GUI thread for a lease or lock fails the test that caused it (testing/TestMain.cpp);
+# PINORA_GUI_WAIT_GUARD=0 turns it off for a run.
+export PINORA_GUI_WAIT_GUARD="${PINORA_GUI_WAIT_GUARD:-1}"
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 
 if [ "$x11" = 1 ]; then

@@ -10,6 +10,20 @@ namespace pinora::testing {
 int runRegisteredChild(const QString& role, const QStringList& args);
 }
 
+namespace {
+
+bool isPending(const QStringList& pending)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return false;
+    const QString suite = QString::fromUtf8(test->test_suite_name());
+    const QString name = suite + QLatin1Char('.') + QString::fromUtf8(test->name());
+    return pending.contains(name) || pending.contains(suite + QStringLiteral(".*"));
+}
+
+} // namespace
+
 // Every test program starts a Qt application (offscreen or on the test's own Xvfb),
 // and doubles as the second process of cross-process tests when called with
 // "--pinora-child <role> [args...]".
@@ -20,11 +34,17 @@ int main(int argc, char** argv)
     if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--pinora-child"))
         return pinora::testing::runRegisteredChild(arguments.at(2), arguments.mid(3));
     ::testing::InitGoogleTest(&argc, argv);
-    // With PINORA_GUI_WAIT_GUARD set, a wait on the GUI thread for what another thread or
-    // process holds fails the test that caused it.
+    // With PINORA_GUI_WAIT_GUARD set (test-env.sh sets it), a wait on the GUI thread for
+    // what another thread or process holds fails the test that caused it, unless the test
+    // is one of PINORA_GUI_WAIT_GUARD_PENDING: tests of paths not yet moved off the GUI
+    // thread, "Suite.Test" or "Suite.*", separated by ':'.
     if (!qEnvironmentVariableIsEmpty("PINORA_GUI_WAIT_GUARD")
         && qEnvironmentVariable("PINORA_GUI_WAIT_GUARD") != QLatin1String("0")) {
-        pinora::GuiThreadWaits::setHandler([](const QString& what, const QString& stack) {
+        const QStringList pending = qEnvironmentVariable("PINORA_GUI_WAIT_GUARD_PENDING")
+                                        .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        pinora::GuiThreadWaits::setHandler([pending](const QString& what, const QString& stack) {
+            if (isPending(pending))
+                return;
             ADD_FAILURE() << "the GUI thread waits for " << what.toStdString()
                           << "; called from:\n"
                           << stack.toStdString();

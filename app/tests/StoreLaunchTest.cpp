@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "StoreAside.h"
 #include "StoreFiles.h"
+#include "HelperThread.h"
 #include "TestSupport.h"
 #include "support/ContainerFixtures.h"
 
@@ -279,7 +280,12 @@ TEST(StoreAside, CompanionsMoveUnderTheSameName)
     configuration.url = dir + QStringLiteral("/default.store");
     for (const char* suffix : {"", "-wal", "-shm"})
         pinora::testing::writeFile(configuration.url + QLatin1String(suffix), suffix);
-    auto moved = StoreAside::moveStoreFiles(configuration, QStringLiteral("reset-x"));
+    // Moved under the blocking write lease, as the reset does in the background.
+    const auto moveAside = [configuration] {
+        return pinora::testing::onHelperThread(
+            [configuration] { return StoreAside::moveStoreFiles(configuration, QStringLiteral("reset-x")); });
+    };
+    auto moved = moveAside();
     ASSERT_TRUE(moved);
     EXPECT_EQ(*moved, configuration.url + QStringLiteral(".reset-x"));
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -289,7 +295,7 @@ TEST(StoreAside, CompanionsMoveUnderTheSameName)
 
     // Taken names are passed over, never overwritten.
     pinora::testing::writeFile(configuration.url, "store");
-    auto again = StoreAside::moveStoreFiles(configuration, QStringLiteral("reset-x"));
+    auto again = moveAside();
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, configuration.url + QStringLiteral(".reset-x-2"));
     EXPECT_EQ(pinora::testing::fileBytes(*moved), QByteArray(""));

@@ -13,8 +13,10 @@
 #include "support/MemoryStore.h"
 
 #include "AwaitTask.h"
+#include "support/EventWaits.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -363,10 +365,18 @@ TEST(PasteFlowBusyStore, DropIsKeptWhileTheStoreIsBusyAndStoredOnceOnTheNextTry)
         {ClipRepresentation{"image/png", TypeId::png, png, false}}, std::nullopt));
     ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
 
-    const auto refused = await(flow.add(drop));
-    EXPECT_EQ(refused.message(CaptureSource::drop),
+    std::optional<PasteFlow::Step> refused;
+    {
+        ShortUserWritePatience patience(std::chrono::milliseconds(300));
+        QObject receiver;
+        QCoro::connect(flow.add(drop), &receiver,
+                       [&](const PasteFlow::Step& step) { refused = step; });
+        EXPECT_FALSE(refused) << "the drop was decided while the lease was held";
+        ASSERT_TRUE(pinora::testing::waitUntil([&] { return refused.has_value(); }));
+    }
+    EXPECT_EQ(refused->message(CaptureSource::drop),
               (ToastText{"toast.saveFailedKept", std::nullopt, ToastTone::problem}));
-    EXPECT_EQ(refused.result.added, 0);
+    EXPECT_EQ(refused->result.added, 0);
     ASSERT_EQ(flow.unsaved().size(), 2);
     EXPECT_EQ(flow.unsaved()[0].content, "dropped text");
     EXPECT_EQ(flow.unsaved()[1].bytes, png);
@@ -391,6 +401,43 @@ TEST(PasteFlowBusyStore, DropIsKeptWhileTheStoreIsBusyAndStoredOnceOnTheNextTry)
     QList<ClipType> types = {cards[0]->type(), cards[1]->type()};
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (QList<ClipType>{ClipType::text, ClipType::image}));
+}
+
+// A drop made while another process holds the store waits in line with the window live,
+// and is stored once the lease is let go.
+TEST(PasteFlowBusyStore, DropWaitsForTheLeaseWithTheWindowLiveAndIsStored)
+{
+    DiskStore store;
+    ASSERT_TRUE(store.context);
+    const auto inbox = store.inbox;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    PasteFlow flow(
+        *store.context, assets,
+        [](CancellationToken) -> QCoro::Task<Result<Snapshot, ReadError>> {
+            Result<Snapshot, ReadError> none = Snapshot{};
+            co_return none;
+        },
+        [&inbox] { return DuplicateScope::folder(inbox->id()); },
+        [&inbox] { return Result<std::shared_ptr<Folder>>(inbox); }, [] {});
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+
+    std::optional<PasteFlow::Step> added;
+    QObject receiver;
+    QCoro::connect(flow.add(snapshotOf({"dropped while busy"})), &receiver,
+                   [&](const PasteFlow::Step& step) { added = step; });
+    EXPECT_FALSE(added) << "the drop was decided while the lease was held";
+    bool turned = false;
+    QTimer::singleShot(0, &receiver, [&] { turned = true; });
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return turned; }));
+    EXPECT_FALSE(added) << "the drop did not wait for the lease";
+
+    holder.reset();
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return added.has_value(); }));
+    EXPECT_EQ(added->result.added, 1);
+    EXPECT_TRUE(flow.unsaved().isEmpty());
+    const auto cards = store.storedCards();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0]->content(), "dropped while busy");
 }
 
 TEST_F(PasteFlowTest, CapturedMessageTablePerSource)

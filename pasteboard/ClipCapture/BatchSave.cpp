@@ -4,7 +4,10 @@
 #include "Folder.h"
 #include "ImageCardAssets.h"
 #include "ImageUtils.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
+
+#include <QPointer>
 
 namespace pinora::ClipboardCapture {
 namespace {
@@ -28,6 +31,18 @@ void forget(const std::shared_ptr<ClipCard>& card, ModelContext& context)
 {
     if (card->modelContext() == &context)
         context.remove(card);
+}
+
+// The creation under the "write" lease, waited for in line while the window stays live: a
+// store another process holds for a while costs the user nothing but the wait, and past
+// the user's patience the item fails as saveFailed and is kept for another try.
+QCoro::Task<Status> create(std::shared_ptr<ClipCard> card, ModelContext& context,
+                           ClipCreation::Persist persist)
+{
+    auto writing = userWrite(nullptr, context,
+                             [&] { return ClipCreation::save(card, context, persist); });
+    Status saved = co_await writing;
+    co_return saved;
 }
 
 } // namespace
@@ -59,7 +74,11 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
         auto card = ClipCard::make(QString(), item.content, item.type, folder);
         card->setCanonicalMime(item.canonicalMime);
         describeCard(*card, item);
-        const Status saved = ClipCreation::save(card, context, persist);
+        QPointer<ModelContext> contextAlive = &context;
+        auto creating = create(card, context, persist);
+        const Status saved = co_await creating;
+        if (!contextAlive)
+            co_return Kind::saveFailed;
         if (!saved) {
             forget(card, context);
             // No retry stores it: it is not kept for one, and it does not stop the batch.
@@ -77,9 +96,12 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
     if (!card)
         co_return folder->isAttached() ? Kind::imageFailed : Kind::saveFailed;
     describeCard(*card, item);
-    const Status saved = ClipCreation::save(card, context, persist);
+    QPointer<ModelContext> contextAlive = &context;
+    auto saving = create(card, context, persist);
+    const Status saved = co_await saving;
     if (!saved) {
-        forget(card, context);
+        if (contextAlive)
+            forget(card, context);
         auto discarding = assets.discardStoredImage(card->id());
         co_await std::move(discarding);
         co_return Kind::saveFailed;

@@ -15,6 +15,7 @@ namespace pinora::GuiThreadWaits {
 namespace {
 
 std::mutex handlerMutex;
+thread_local int allowances = 0;
 
 Handler& installed()
 {
@@ -62,8 +63,20 @@ void setHandler(Handler handler)
     installed() = std::move(handler);
 }
 
+AllowWaits::AllowWaits()
+{
+    ++allowances;
+}
+
+AllowWaits::~AllowWaits()
+{
+    --allowances;
+}
+
 void check(const char* what)
 {
+    if (allowances > 0)
+        return;
     Handler handler;
     {
         const std::lock_guard lock(handlerMutex);

@@ -15,7 +15,19 @@ using Handler = std::function<void(const QString& what, const QString& stack)>;
 
 void setHandler(Handler handler);
 
-// Calls the handler when one is installed and this is the application's main thread.
+// Calls the handler when one is installed, this is the application's main thread and no
+// AllowWaits lives on it.
 void check(const char* what);
+
+// Lets the calling thread wait while it lives: for tests whose subject is a blocking path
+// that the program runs on worker threads or in other processes (the blocking write lease,
+// the launch maintenance, the extension writer), and that they drive from the test's thread.
+class AllowWaits {
+public:
+    AllowWaits();
+    ~AllowWaits();
+    AllowWaits(const AllowWaits&) = delete;
+    AllowWaits& operator=(const AllowWaits&) = delete;
+};
 
 } // namespace pinora::GuiThreadWaits

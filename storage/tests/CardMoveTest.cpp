@@ -7,6 +7,7 @@
 #include "ModelContext.h"
 #include "SqliteConnection.h"
 #include "TestSupport.h"
+#include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
 #include <gtest/gtest.h>
@@ -190,9 +191,11 @@ TEST(CardMove, OnDiskTakesInMovesOfOtherProcesses)
     ASSERT_TRUE(other.save());
 
     int saves = 0;
-    const auto moved = CardMove::move({card}, target, context, [&](ModelContext& c) {
-        ++saves;
-        return c.save();
+    const auto moved = pinora::testing::writeAsTheWindowDoes<int>(context, [&] {
+        return CardMove::move({card}, target, context, [&](ModelContext& c) {
+            ++saves;
+            return c.save();
+        });
     });
     ASSERT_TRUE(moved);
     EXPECT_EQ(*moved, 1);

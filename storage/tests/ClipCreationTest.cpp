@@ -7,11 +7,13 @@
 #include "ModelContext.h"
 #include "SqliteConnection.h"
 #include "TestSupport.h"
+#include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
 #include <gtest/gtest.h>
 
 using namespace pinora;
+using pinora::testing::writeAsTheWindowDoes;
 
 namespace {
 
@@ -276,7 +278,7 @@ TEST(ClipCreation, OnDiskReadsWhatOtherProcessesSaved)
     ASSERT_TRUE(other.save());
 
     auto card = newCard(folder);
-    ASSERT_TRUE(ClipCreation::save(card, context));
+    ASSERT_TRUE(writeAsTheWindowDoes(context, [&] { return ClipCreation::save(card, context); }));
     EXPECT_EQ(card->sortKey(), QStringLiteral("299999999000000000"));
 
     // A save refused by the store (a trigger another connection made) leaves the context
@@ -285,7 +287,8 @@ TEST(ClipCreation, OnDiskReadsWhatOtherProcessesSaved)
         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ClipCard "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     auto refused = newCard(folder);
-    EXPECT_FALSE(ClipCreation::save(refused, context));
+    EXPECT_FALSE(
+        writeAsTheWindowDoes(context, [&] { return ClipCreation::save(refused, context); }));
     EXPECT_FALSE(refused->isAttached());
     EXPECT_FALSE(context.hasChanges());
 }
@@ -304,7 +307,8 @@ TEST(ClipCreation, DeferredPlacementsFollowEveryUnsavedChange)
     const auto noSave = [](ModelContext&) -> Status { return {}; };
     const auto place = [&] {
         auto card = newCard(folder);
-        EXPECT_TRUE(ClipCreation::save(card, context, noSave));
+        EXPECT_TRUE(writeAsTheWindowDoes(
+            context, [&] { return ClipCreation::save(card, context, noSave); }));
         return card;
     };
 

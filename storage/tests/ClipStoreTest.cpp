@@ -3,6 +3,7 @@
 #include "Folder.h"
 #include "PersistenceError.h"
 #include "StoreLease.h"
+#include "HelperThread.h"
 #include "TestSupport.h"
 #include "support/ChildOutput.h"
 
@@ -74,6 +75,15 @@ int holdWriteLease(const QStringList& args)
     return 0;
 }
 PINORA_CHILD_ROLE("hold-write-lease", holdWriteLease);
+
+
+// The deletion takes the store's "write" lease the blocking way, so it runs where the
+// program runs it: off the GUI thread.
+Status deleteOffTheGuiThread(const ModelConfiguration& configuration)
+{
+    return pinora::testing::onHelperThread(
+        [configuration] { return ClipStore::deleteStoreFiles(configuration); });
+}
 
 } // namespace
 
@@ -168,10 +178,10 @@ TEST(ClipStore, DeleteStoreFilesWithNothingToDoTakesNoLease)
 {
     ModelConfiguration memory;
     memory.isStoredInMemoryOnly = true;
-    EXPECT_TRUE(ClipStore::deleteStoreFiles(memory).ok());
+    EXPECT_TRUE(deleteOffTheGuiThread(memory).ok());
 
     const ModelConfiguration c = freshStore();
-    EXPECT_TRUE(ClipStore::deleteStoreFiles(c).ok());
+    EXPECT_TRUE(deleteOffTheGuiThread(c).ok());
     EXPECT_FALSE(QFileInfo::exists(StoreLease::lockFilePath(c, StoreLease::writePurpose)));
 }
 
@@ -179,7 +189,7 @@ TEST(ClipStore, DeleteStoreFilesRemovesWhateverCompanionsExist)
 {
     const ModelConfiguration c = freshStore();
     touch(c.url + QStringLiteral("-wal"));
-    ASSERT_TRUE(ClipStore::deleteStoreFiles(c).ok());
+    ASSERT_TRUE(deleteOffTheGuiThread(c).ok());
     EXPECT_FALSE(QFileInfo::exists(c.url + QStringLiteral("-wal")));
 }
 
@@ -188,13 +198,13 @@ TEST(ClipStore, DeleteStoreFilesNeedsEveryContainerClosed)
     const ModelConfiguration c = freshStore();
     auto container = ClipStore::makeContainer(c);
     ASSERT_TRUE(container.ok());
-    const Status refused = ClipStore::deleteStoreFiles(c);
+    const Status refused = deleteOffTheGuiThread(c);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, PersistenceError::storeStillOpen);
     EXPECT_TRUE(QFileInfo::exists(c.url));
 
     container = ClipStore::makeContainer(freshStore()); // drops the one on c
-    ASSERT_TRUE(ClipStore::deleteStoreFiles(c).ok());
+    ASSERT_TRUE(deleteOffTheGuiThread(c).ok());
     EXPECT_FALSE(QFileInfo::exists(c.url));
     auto reopened = ClipStore::makeContainer(c);
     ASSERT_TRUE(reopened.ok());
@@ -209,7 +219,7 @@ TEST(ClipStore, DeleteStoreFilesGivesUpWhileAnotherProcessWrites)
     ChildProcess holder(pinora::testing::startChild(QStringLiteral("hold-write-lease"), {dir}));
     ASSERT_TRUE(pinora::testing::readUntil(*holder, "held").contains("held"));
 
-    const Status busy = ClipStore::deleteStoreFiles(c);
+    const Status busy = deleteOffTheGuiThread(c);
     ASSERT_FALSE(busy.ok());
     EXPECT_EQ(busy.error().domain, ErrorDomain::posix);
     EXPECT_EQ(busy.error().code, EBUSY);

@@ -2,6 +2,7 @@
 
 #include "AppGroup.h"
 #include "ClipCard.h"
+#include "GuiThreadWaits.h"
 #include "ClipCreation.h"
 #include "ClipStore.h"
 #include "CrossProcessSignals.h"
@@ -82,8 +83,13 @@ std::shared_ptr<ClipCard> newCard(ClipType type, const QString& content = QStrin
 }
 
 // Each test starts from an empty app group: no store, no blobs, no marker, no seed record.
+//
+// The writer is what extension processes call, from any thread, and it takes the store's
+// "write" lease the blocking way; the tests drive it from their own thread.
 class ExtensionClipWriterTest : public ::testing::Test {
 protected:
+    GuiThreadWaits::AllowWaits workerSide;
+
     ExtensionClipWriterTest()
     {
         EXPECT_TRUE(ClipStore::deleteStoreFiles(sharedStore()).ok());

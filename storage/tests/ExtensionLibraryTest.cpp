@@ -6,6 +6,7 @@
 #include "ExtensionPreferences.h"
 #include "Folder.h"
 #include "SmartFolderVisibility.h"
+#include "HelperThread.h"
 #include "TestSupport.h"
 #include "UsageLedger.h"
 #include "UuidText.h"
@@ -273,7 +274,9 @@ TEST_F(ExtensionLibraryTest, InsertionFollowsTheStoredCard)
 TEST_F(ExtensionLibraryTest, WithoutAStoreEveryCallFails)
 {
     context.reset();
-    ASSERT_TRUE(ClipStore::deleteStoreFiles(ClipStore::configuration(AppGroup::identifier)).ok());
+    ASSERT_TRUE(pinora::testing::onHelperThread([] {
+                    return ClipStore::deleteStoreFiles(ClipStore::configuration(AppGroup::identifier));
+                }).ok());
     EXPECT_FALSE(ExtensionLibrary::folders(true).ok());
     EXPECT_FALSE(ExtensionLibrary::load(std::nullopt, std::nullopt, 10).ok());
     EXPECT_FALSE(ExtensionLibrary::insertion(QUuid::createUuid()).ok());

@@ -4,6 +4,7 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "GuiThreadWaits.h"
 #include "StoreLease.h"
 #include "TestSupport.h"
 #include "UuidText.h"
@@ -42,8 +43,12 @@ bool leaseIsFree(const ModelConfiguration& configuration, const QString& purpose
     return lease && lease->has_value();
 }
 
+// The clean-up runs on the launch maintenance's worker thread, where waiting for the
+// leases is allowed; the tests drive it from their own thread.
 class ImageOrphanCleanupTest : public ::testing::Test {
 protected:
+    GuiThreadWaits::AllowWaits workerSide;
+
     ImageOrphanCleanupTest()
     {
         configuration.url = directory + QStringLiteral("/Pinora.store");

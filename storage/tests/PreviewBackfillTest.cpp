@@ -3,6 +3,7 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "GuiThreadGuard.h"
+#include "GuiThreadWaits.h"
 #include "ModelContext.h"
 #include "SaveNotifications.h"
 #include "SqliteConnection.h"
@@ -142,8 +143,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreviewBackfillPasses,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // One large card fills a chunk by itself; the lease is free while the run pauses.
+// The backfill runs on the launch maintenance's worker thread, where waiting for the
+// lease is allowed; these tests drive it from their own thread.
 TEST(PreviewBackfill, LargeCardIsSavedAloneAndOthersFollowAfterAPause)
 {
+    GuiThreadWaits::AllowWaits workerSide;
     auto container = fileContainer();
     ModelContext context(container);
     addCard(context, 0, QString(3 * 1024 * 1024, QLatin1Char('x')));
@@ -165,6 +169,7 @@ TEST(PreviewBackfill, LargeCardIsSavedAloneAndOthersFollowAfterAPause)
 
 TEST(PreviewBackfill, BusyLeaseEndsTheRunWithoutWriting)
 {
+    GuiThreadWaits::AllowWaits workerSide;
     auto container = fileContainer();
     ModelContext context(container);
     addCards(context, 0, 3);

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "UuidText.h"
 #include "support/ContainerFixtures.h"
+#include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
 #include <QUrl>
@@ -171,7 +172,8 @@ TEST(StarterFolders, FailedSaveTakesTheSeedOutOfTheContextAndRecordsNothing)
     ASSERT_TRUE(reader.ok());
     MemoryDefaultsSuite suite;
 
-    const auto seeded = StarterFolders::createIfNeeded(**reader, suite);
+    const auto seeded = pinora::testing::writeAsTheWindowDoes<std::shared_ptr<Folder>>(
+        **reader, [&] { return StarterFolders::createIfNeeded(**reader, suite); });
     ASSERT_FALSE(seeded.ok());
     EXPECT_FALSE((*reader)->hasChanges());
     EXPECT_TRUE(liveFolders(**reader).isEmpty());

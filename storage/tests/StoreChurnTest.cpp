@@ -5,6 +5,7 @@
 #include "support/StoreChurn.h"
 
 #include "StoreWrite.h"
+#include "HelperThread.h"
 #include "TestSupport.h"
 #include "support/ChildOutput.h"
 
@@ -117,12 +118,15 @@ TEST(StoreChurn, WaitingWriterIsServedBeforeABackToBackWriterAsksAgain)
                                     {store, QStringLiteral("6000"), QStringLiteral("50")}));
     ASSERT_TRUE(pinora::testing::readUntil(*hammer, "writing").contains("writing"));
 
-    int busy = 0;
-    for (int i = 0; i < 20; ++i) {
-        const Status written = StoreWrite::withLock(configuration, [] {});
-        if (!written)
-            ++busy;
-    }
+    // The blocking write, as another process or a worker thread makes it.
+    const int busy = pinora::testing::onHelperThread([configuration] {
+        int refused = 0;
+        for (int i = 0; i < 20; ++i) {
+            if (!StoreWrite::withLock(configuration, [] {}))
+                ++refused;
+        }
+        return refused;
+    });
     EXPECT_EQ(busy, 0);
     ASSERT_TRUE(hammer->waitForFinished(15000));
     EXPECT_EQ(hammer->exitCode(), 0);

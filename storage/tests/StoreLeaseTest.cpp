@@ -1,6 +1,7 @@
 #include "StoreLease.h"
 #include "StoreWrite.h"
 
+#include "GuiThreadWaits.h"
 #include "ModelContainer.h"
 #include "ModelContext.h"
 
@@ -129,8 +130,11 @@ TEST(StoreLease, SamePurposeIsExclusiveEvenInOneProcessOtherPurposeIsNot)
     EXPECT_TRUE(canTake(configuration, StoreLease::writePurpose));
 }
 
+// StoreWrite::withLock waits for the lease on the caller's thread: it is the write of
+// worker threads and other processes, which these tests play from their own thread.
 TEST(StoreWrite, BodyResultComesBackInItsOwnShape)
 {
+    GuiThreadWaits::AllowWaits workerSide;
     const ModelConfiguration configuration = freshStore();
     bool ran = false;
     const Status none = StoreWrite::withLock(configuration, [&] { ran = true; });
@@ -147,6 +151,7 @@ TEST(StoreWrite, BodyResultComesBackInItsOwnShape)
 
 TEST(StoreWrite, NestedWriteRunsAtOnceAndTheLeaseEndsWithTheOuterBody)
 {
+    GuiThreadWaits::AllowWaits workerSide;
     const ModelConfiguration configuration = freshStore();
     const Result<int> outer = StoreWrite::withLock(configuration, [&] {
         EXPECT_TRUE(StoreWrite::isHeld(configuration));
@@ -166,6 +171,7 @@ TEST(StoreWrite, NestedWriteRunsAtOnceAndTheLeaseEndsWithTheOuterBody)
 
 TEST(StoreWrite, OtherThreadIsNotNestedInThisThreadsWrite)
 {
+    GuiThreadWaits::AllowWaits workerSide;
     const ModelConfiguration configuration = freshStore();
     StoreWrite::withLock(configuration, [&] {
         Result<int> fromThread = posixError(0);
@@ -180,6 +186,7 @@ TEST(StoreWrite, OtherThreadIsNotNestedInThisThreadsWrite)
 
 TEST(StoreWrite, WriteHeldByAnotherProcessIsBusyAfterAboutASecond)
 {
+    GuiThreadWaits::AllowWaits workerSide;
     const ModelConfiguration configuration = freshStore();
     ChildProcess holder =
         startHolder(QStringLiteral("hold-lease"), {configuration.url, StoreLease::writePurpose});
@@ -200,6 +207,7 @@ TEST(StoreWrite, WriteHeldByAnotherProcessIsBusyAfterAboutASecond)
 
 TEST(StoreWrite, WriteRunsOnceAnotherProcessLetsGoWithinTheSecond)
 {
+    GuiThreadWaits::AllowWaits workerSide;
     const ModelConfiguration configuration = freshStore();
     ChildProcess holder =
         startHolder(QStringLiteral("hold-lease"),
@@ -253,6 +261,7 @@ TEST(StoreLease, HolderKilledOrItsOwnChildrenLeftBehindBlockNothing)
 
 TEST(StoreLease, LockFileThatCannotBeOpenedFailsAtOnceWithTheOpensErrno)
 {
+    GuiThreadWaits::AllowWaits workerSide;
     const QString base = pinora::testing::makeTempDir();
     QFile plainFile(base + QStringLiteral("/file"));
     ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
@@ -339,6 +348,7 @@ TEST(StoreLeaseWait, OpenErrorEndsTheWaitAtOnce)
 
 TEST(StoreWrite, ContextWritesUnderTheLeaseOfItsContainersStore)
 {
+    GuiThreadWaits::AllowWaits workerSide;
     const ModelConfiguration configuration = freshStore();
     auto container = ModelContainer::open(Schema{}, configuration);
     ASSERT_TRUE(container.ok());

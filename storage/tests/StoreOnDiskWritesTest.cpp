@@ -155,8 +155,9 @@ public:
 
 } // namespace
 
-// While another process holds the "write" lease, every write gives up with a busy error,
-// and neither the store nor the writer's context has changed.
+// While another process holds the "write" lease, every write the user starts waits for
+// it with the thread free, then gives up with a busy error, and neither the store nor the
+// writer's context has changed.
 TEST_P(OnDiskBusy, WriteLeaseHeldElsewhereFailsCleanlyWithNothingChanged)
 {
     const QStringList before = storedRows(path);
@@ -164,7 +165,20 @@ TEST_P(OnDiskBusy, WriteLeaseHeldElsewhereFailsCleanlyWithNothingChanged)
         pinora::testing::holdLeaseInChild(path, StoreLease::writePurpose);
     ClipLocalStore store(*context, ImageStore(pinora::testing::makeTempDir()));
 
-    const Status status = GetParam().write(*this, *context, store);
+    Status status;
+    if (std::string(GetParam().name) == "MarkUsed") {
+        status = GetParam().write(*this, *context, store);
+    } else {
+        pinora::testing::ShortUserWritePatience patience(std::chrono::milliseconds(200));
+        std::optional<Status> written;
+        auto writing = userWrite(nullptr, *context,
+                                 [&] { return GetParam().write(*this, *context, store); });
+        QCoro::connect(std::move(writing), context.get(),
+                       [&](const Status& done) { written = done; });
+        EXPECT_FALSE(written) << "the write was decided while the lease was held";
+        ASSERT_TRUE(pinora::testing::waitUntil([&] { return written.has_value(); }));
+        status = *written;
+    }
 
     if (std::string(GetParam().name) != "MarkUsed") {
         ASSERT_FALSE(status.ok());
@@ -317,7 +331,9 @@ TEST_F(OnDisk, FolderDeletionTakesWhatTheStoreHoldsNowAfterAnotherProcessChanged
     ASSERT_FALSE(added.isNull());
     ClipLocalStore store(*context, ImageStore(pinora::testing::makeTempDir()));
 
-    ASSERT_TRUE(FolderDeletion::remove({work}, store, false).ok());
+    ASSERT_TRUE(pinora::testing::writeAsTheWindowDoes(*context, [&] {
+                    return FolderDeletion::remove({work}, store, false);
+                }).ok());
 
     auto reader = openContext(path);
     const auto deletedFolder = byID<Folder>(*reader, work->id());
@@ -350,8 +366,10 @@ TEST_F(OnDisk, ReorderPlacesTheCardInTheOrderTheStoreHoldsNow)
     ASSERT_EQ(liveIDsInOrder(work), (QList<QUuid>{added, first, second}));
 
     // The user saw first, second, third and dragged the first below the second.
-    const auto moved =
-        CardReorder::commit(first, {second, first, workCards[2]->id()}, work->id(), *context);
+    const auto moved = pinora::testing::writeAsTheWindowDoes<bool>(*context, [&] {
+        return CardReorder::commit(first, {second, first, workCards[2]->id()}, work->id(),
+                                   *context);
+    });
     ASSERT_TRUE(moved.ok());
     EXPECT_TRUE(*moved);
     EXPECT_EQ(liveIDsInOrder(work), (QList<QUuid>{added, second, first}));

@@ -4,6 +4,7 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "GuiThreadWaits.h"
 #include "ModelContext.h"
 #include "SqliteConnection.h"
 #include "StoreLease.h"
@@ -36,8 +37,13 @@ int holdWriteLease(const QStringList&)
 PINORA_CHILD_ROLE("ingest-hold-write-lease", holdWriteLease);
 
 // A fresh container with the store and one folder in it; the ledger is the container's.
+// run() waits for the ledger's lock and the store's lease on the caller's thread: it is
+// for workers and other processes (the window folds through apply() under a lease it
+// waited for without blocking). The tests call it from their own thread.
 class UsageLedgerIngestTest : public ::testing::Test {
 protected:
+    GuiThreadWaits::AllowWaits workerSide;
+
     void SetUp() override
     {
         auto opened = ClipStore::makeContainer(ClipStore::configuration(AppGroup::identifier));

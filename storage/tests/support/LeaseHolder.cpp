@@ -1,5 +1,6 @@
 #include "support/LeaseHolder.h"
 
+#include "AwaitTask.h"
 #include "StoreLease.h"
 #include "TestSupport.h"
 
@@ -42,6 +43,11 @@ ChildProcess holdLeaseInChild(const QString& storePath, const QString& purpose, 
 {
     return startLeaseHolder(QStringLiteral("hold-lease"),
                             {storePath, purpose, QString::number(holdMs)}, output);
+}
+
+Status writeAsTheWindowDoes(ModelContext& context, std::function<Status()> write)
+{
+    return await(userWrite(nullptr, context, std::move(write)));
 }
 
 } // namespace pinora::testing

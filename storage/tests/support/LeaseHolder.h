@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Another process holding one of the store's leases, for tests of what a writer does
 // while it cannot have the lease.
 namespace pinora::testing {
@@ -37,5 +39,22 @@ public:
 private:
     std::chrono::milliseconds m_before;
 };
+
+// Runs `write` on `context`'s store as the window runs a write the user started
+// (userWrite): the "write" lease is waited for while the event loop turns, then the write
+// runs under it. For tests of writes that the window makes this way.
+Status writeAsTheWindowDoes(ModelContext& context, std::function<Status()> write);
+template <typename T>
+Result<T> writeAsTheWindowDoes(ModelContext& context, std::function<Result<T>()> write)
+{
+    std::optional<Result<T>> answer;
+    const Status written = writeAsTheWindowDoes(context, [&]() -> Status {
+        answer = write();
+        return *answer ? Status() : Status(answer->error());
+    });
+    if (!answer)
+        return written.error();
+    return std::move(*answer);
+}
 
 } // namespace pinora::testing

@@ -51,22 +51,7 @@ struct Library {
             fail("open", made.error());
         container = *made;
         context = std::make_unique<ModelContext>(container);
-        auto folder = Folder::make(QStringLiteral("Everything"), 0);
-        folderID = folder->id();
-        context->insert(folder);
-        const ClipType types[] = {ClipType::text, ClipType::link, ClipType::richText,
-                                  ClipType::color, ClipType::text};
-        const QString contents[] = {QStringLiteral("A note to keep, with a few words more."),
-                                    QStringLiteral("https://example.org/a/page"),
-                                    QStringLiteral("<p>Some <b>rich</b> text</p>"),
-                                    QStringLiteral("#3366CC"), QStringLiteral("short")};
-        for (int i = 0; i < cardCount; ++i) {
-            auto card = ClipCard::make(i % 3 ? QString() : QStringLiteral("Card %1").arg(i),
-                                       contents[i % 5], types[i % 5], folder);
-            card->setSortKey(SortKeys::pad(SortKeys::base + qint64(i + 10) * SortKeys::step));
-            context->insert(card);
-            saveInBatches(*context, i, cardCount);
-        }
+        folderID = insertFolderOfCards(*context, cardCount)->id();
     }
 };
 

@@ -8,6 +8,7 @@
 #include "CrashReporting.h"
 #include "DeepLinkRouter.h"
 #include "DefaultsSuites.h"
+#include "FirstPageSignal.h"
 #include "HomeEnvironment.h"
 #include "L10n.h"
 #include "Log.h"
@@ -62,6 +63,7 @@ bool AppWindows::load()
         qCCritical(log::app(), "the main window could not be made");
         return false;
     }
+    m_firstPage = std::make_unique<FirstPageSignal>(*m_mainWindow);
     // A test host has no menu-bar item.
     if (!m_scenes.testHost())
         installTray();

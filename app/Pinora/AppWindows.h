@@ -59,6 +59,7 @@ public:
 private:
     void present();
     void installTray();
+    void holdLaunchWorkForFirstFrame();
     // Hands the main window's content what it needs once the store is open.
     void provideHomeEnvironment();
     // The root screen shows the forced update while the backend no longer supports us.

@@ -2,9 +2,13 @@
 
 // What the benchmark programs share to build and open their libraries.
 
+#include "ClipCard.h"
 #include "Error.h"
+#include "Folder.h"
+#include "GridCards.h"
 #include "ModelConfiguration.h"
 #include "ModelContext.h"
+#include "SortKeys.h"
 
 #include <QString>
 
@@ -35,6 +39,19 @@ inline void saveInBatches(ModelContext& context, int index, int count, int every
         return;
     if (auto saved = context.save(); !saved)
         fail("save", saved.error());
+}
+
+// Fills a new folder named "Everything" with `count` cards of the usual kinds (a third
+// with titles), in folder order, and saves them; the folder.
+inline std::shared_ptr<Folder> insertFolderOfCards(ModelContext& context, int count)
+{
+    auto folder = Folder::make(QStringLiteral("Everything"), 0);
+    context.insert(folder);
+    for (int i = 0; i < count; ++i) {
+        context.insert(gridCard(i, folder));
+        saveInBatches(context, i, count);
+    }
+    return folder;
 }
 
 } // namespace pinora::bench

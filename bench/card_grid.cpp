@@ -1,7 +1,6 @@
 // The card grid's view over a folder of 100,000 cards: opening it, a jump far down the
 // folder, and scrolling one row, each up to a rendered frame (software renderer, offscreen).
 #include "BenchLibrary.h"
-#include "GridCards.h"
 
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
@@ -52,14 +51,7 @@ struct Library {
             fail("open", made.error());
         container = *made;
         context = std::make_unique<ModelContext>(container);
-        auto folder = Folder::make(QStringLiteral("Everything"), 0);
-        folderID = folder->id();
-        context->insert(folder);
-        for (int i = 0; i < cardCount; ++i) {
-            auto card = gridCard(i, folder);
-            context->insert(card);
-            saveInBatches(*context, i, cardCount);
-        }
+        folderID = insertFolderOfCards(*context, cardCount)->id();
     }
 };
 

@@ -22,6 +22,12 @@ void LaunchQueue::runPending()
         work();
 }
 
+void LaunchQueue::runPendingUnlessHeld()
+{
+    if (!m_held)
+        runPending();
+}
+
 LaunchQueue& AppLaunch::queue()
 {
     static LaunchQueue shared;
@@ -35,7 +41,15 @@ void AppLaunch::registerObserver()
         return;
     registered = true;
     // A zero timer fires on the first turn of the event loop: the application is up.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { queue().runPending(); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { queue().runPendingUnlessHeld(); });
+}
+
+void AppLaunch::holdUntilDrained(std::chrono::milliseconds longest)
+{
+    if (queue().isDrained())
+        return;
+    queue().hold();
+    QTimer::singleShot(longest, QCoreApplication::instance(), [] { queue().runPending(); });
 }
 
 void AppLaunch::perform(LaunchQueue::Work work)

@@ -8,8 +8,10 @@
 #include "CrashReporting.h"
 #include "DeepLinkRouter.h"
 #include "DefaultsSuites.h"
+#include "FirstPageSignal.h"
 #include "HomeEnvironment.h"
 #include "L10n.h"
+#include "LaunchQueue.h"
 #include "Log.h"
 #include "MaintenanceNotice.h"
 #include "RootScreen.h"
@@ -65,6 +67,8 @@ bool AppWindows::load()
         qCCritical(log::app(), "the main window could not be made");
         return false;
     }
+    m_firstPage = std::make_unique<FirstPageSignal>(*m_mainWindow);
+    holdLaunchWorkForFirstFrame();
     // A test host has no menu-bar item.
     if (!m_scenes.testHost())
         installTray();
@@ -80,6 +84,18 @@ bool AppWindows::load()
     // Learnt at launch too, whether or not the desktop hands the window the focus.
     fetchAppConfiguration();
     return true;
+}
+
+void AppWindows::holdLaunchWorkForFirstFrame()
+{
+    // What waits for the end of launching (the tray panel with its own engine and window,
+    // the hot key, the updater) also waits for the main window's first frame: that frame is
+    // what the user waits for. A window the desktop never exposes holds it up for so long.
+    constexpr std::chrono::milliseconds longest{2000};
+    AppLaunch::holdUntilDrained(longest);
+    connect(
+        m_mainWindow, &QQuickWindow::frameSwapped, this, [] { AppLaunch::runPending(); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 void AppWindows::provideHomeEnvironment()

@@ -16,6 +16,7 @@ namespace pinora {
 class AppInstance;
 class AppScenes;
 class DeepLinkRouter;
+class FirstPageSignal;
 class HomeEnvironment;
 class Pasteboard;
 class ShortcutStore;
@@ -58,6 +59,7 @@ public:
 private:
     void present();
     void installTray();
+    void holdLaunchWorkForFirstFrame();
     // Hands the main window's content what it needs once the store is open.
     void provideHomeEnvironment();
     // The root screen shows the forced update while the backend no longer supports us.
@@ -67,6 +69,7 @@ private:
     AppScenes& m_scenes;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_mainWindow;
+    std::unique_ptr<FirstPageSignal> m_firstPage;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_trayMenu;
     // The process's general pasteboard, for the main window's content.

@@ -55,6 +55,23 @@ TEST(LaunchQueue, ASecondDrainRunsNothingAgain)
     EXPECT_EQ(runs, 1);
 }
 
+// Held for the main window's first frame, the end of launching leaves the work waiting
+// until the drain is asked for.
+TEST(LaunchQueue, HeldQueueIsNotDrainedByTheEndOfLaunching)
+{
+    LaunchQueue queue;
+    int runs = 0;
+    queue.perform([&] { ++runs; });
+    queue.hold();
+    queue.runPendingUnlessHeld();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(queue.isDrained());
+    queue.runPending();
+    EXPECT_EQ(runs, 1);
+    queue.perform([&] { ++runs; });
+    EXPECT_EQ(runs, 2);
+}
+
 // The program's queue: drained by the first turn of the event loop after registration,
 // once however often registration is asked for.
 TEST(AppLaunch, FirstTurnOfTheEventLoopDrainsTheProgramQueueOnce)

@@ -206,14 +206,20 @@ FocusScope {
             if (editorLoader.item)
                 editorLoader.item.takeFocus()
         })
+        // By address, so that the editor's views are compiled the first time a card is
+        // edited rather than before every start's first frame.
         contentItem: Loader {
             id: editorLoader
-            active: screen.editor !== null
+            readonly property var sheet: screen.editor
             focus: true
-            sourceComponent: CardEditorView {
-                sheet: screen.editor
-                focus: true
+            function show() {
+                source = ""
+                if (sheet)
+                    setSource("qrc:/qt/qml/Pinora/CardActions/CardEditorView.qml",
+                              { sheet: sheet, focus: true })
             }
+            onSheetChanged: show()
+            Component.onCompleted: show()
         }
     }
 
@@ -244,13 +250,19 @@ FocusScope {
             border.width: 1
             border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
         }
+        // By address, as the editor is.
         contentItem: Loader {
             id: manageLoader
-            active: screen.folderManager !== null
-            sourceComponent: ManageFoldersView {
-                manager: screen.folderManager
-                onDismissed: screen.showManageFolders = false
+            readonly property var manager: screen.folderManager
+            function show() {
+                source = ""
+                if (manager)
+                    setSource("qrc:/qt/qml/Pinora/HomeFeature/ManageFoldersView.qml",
+                              { manager: manager })
             }
+            onManagerChanged: show()
+            Component.onCompleted: show()
+            onLoaded: item.dismissed.connect(() => screen.showManageFolders = false)
         }
     }
 

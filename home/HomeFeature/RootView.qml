@@ -46,10 +46,16 @@ Item {
             readonly property int minimumHeight: item ? item.minimumHeight : 420
             active: root.onboardingEnvironment !== null
             focus: true
-            sourceComponent: OnboardingView {
-                environment: root.onboardingEnvironment
-                onFinished: root.environment.rootScreen.completeOnboarding()
+            // By address, so that its pages are compiled only for a first start, never for
+            // the home screen every later start shows.
+            function show() {
+                if (active)
+                    setSource("qrc:/qt/qml/Pinora/OnboardingFeature/OnboardingView.qml",
+                              { environment: root.onboardingEnvironment })
             }
+            Component.onCompleted: show()
+            onActiveChanged: show()
+            onLoaded: item.finished.connect(() => root.environment.rootScreen.completeOnboarding())
         }
     }
     Component {

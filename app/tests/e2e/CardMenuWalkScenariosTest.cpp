@@ -326,7 +326,8 @@ void CardMenuWalk::walk(const Kind& kind)
         << fail(*app).toStdString();
     const int live = liveCards(user);
     const QSize size = user.windowSize(window);
-    ASSERT_TRUE(changesAt(user, window, QPoint(size.width() / 2, size.height() / 2),
+    // The question, 360 wide in the middle of the window, reaches right of the menu.
+    ASSERT_TRUE(changesAt(user, window, QPoint(size.width() / 2 + 110, size.height() / 2),
                           [&] { choose(entries, "delete"); }))
         << fail(*app).toStdString();
     user.typeKeys(window, {"Right"});
@@ -347,6 +348,14 @@ void CardMenuWalk::walk(const Kind& kind)
 
 } // namespace
 
+// In the dark, where the menus, the questions and the file dialog follow the theme. First
+// of the walk: the appearance is served on the test's bus before any program asks the
+// desktop's own portal for it.
+TEST_F(CardMenuWalk, ColourCardInTheDark)
+{
+    walk(kinds().at(4));
+}
+
 // One kind a program run: after a walk has gone to the first folder and back, the next
 // card pasted into the second folder may not open its menu for a while (the grid shows a
 // card of the first folder in its place), a fault of the grid left for its own mend.
@@ -363,12 +372,6 @@ TEST_F(CardMenuWalk, LinkCard)
 TEST_F(CardMenuWalk, RichTextCard)
 {
     walk(kinds().at(2));
-}
-
-// In the dark, where the menus, the questions and the file dialog follow the theme.
-TEST_F(CardMenuWalk, ColourCardInTheDark)
-{
-    walk(kinds().at(4));
 }
 
 // Off for now: right after an image card is pasted, a secondary click on it may open no

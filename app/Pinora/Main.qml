@@ -31,13 +31,10 @@ Window {
     minimumHeight: content.item && content.item.minimumHeight !== undefined ? content.item.minimumHeight : 420
     color: Theme.windowBackground
     // The controls follow the theme even where the desktop's palette says otherwise (a dark
-    // preference from the portal on a desktop whose widget palette stays light).
-    palette.window: Theme.windowBackground
-    palette.windowText: Theme.foreground
-    palette.base: Theme.textBackground
-    palette.text: Theme.foreground
-    palette.button: Theme.textBackground
-    palette.buttonText: Theme.foreground
+    // preference from the portal on a desktop whose widget palette stays light), every role
+    // of it: Qt's own file dialog opens in this window and draws its path bar and frames in
+    // the shades between the window and its text.
+    readonly property ThemedPalette themedPalette: ThemedPalette { target: window; theme: Theme }
 
     Loader {
         id: menuBar

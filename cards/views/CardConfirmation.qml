@@ -26,6 +26,9 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The question takes the keyboard from the menu or card it was asked from, with its
+    // mark on Cancel: nothing is lost by a stray Return.
+    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
 
     contentItem: Text {
         visible: root.message.length > 0
@@ -37,14 +40,14 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        // The keyboard starts on Cancel: nothing is lost by a stray Space.
-        Button {
+        AnswerButton {
+            id: cancel
             objectName: "confirmation.cancel"
             focus: true
             text: L10n.text("common.cancel")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        Button {
+        AnswerButton {
             objectName: "confirmation.action"
             text: root.actionText
             palette.buttonText: "#FF3B30"

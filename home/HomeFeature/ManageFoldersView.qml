@@ -345,7 +345,10 @@ Rectangle {
                ? Strings.format("folders.delete.confirm.named %@", [root.manager.pendingDeletionName])
                : Strings.text("folders.delete.confirm.title")
         visible: root.manager.confirmingDeletion
+        focus: true
         closePolicy: Popup.CloseOnEscape
+        // The keyboard answers from Cancel: nothing is lost by a stray Return.
+        onOpened: deletionCancel.forceActiveFocus(Qt.TabFocusReason)
         onClosed: root.manager.cancelDeletion()
         // The title holds the user's folder name: plain text, never markup.
         header: Label {
@@ -367,12 +370,13 @@ Rectangle {
         }
 
         footer: DialogButtonBox {
-            Button {
+            AnswerButton {
+                id: deletionCancel
                 objectName: "manageFolders.deleteConfirmation.cancel"
                 text: Strings.text("common.cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            AnswerButton {
                 objectName: "manageFolders.deleteConfirmation.confirm"
                 text: Strings.text("common.delete")
                 palette.buttonText: "#D70015"

@@ -656,10 +656,24 @@ TEST_F(HomeWindowViewsTest, TheFolderManagerEndsARenameOnEscapeAndNamesTheFolder
               l10n::tr(QStringLiteral("folders.delete.confirm.named %@"),
                        QStringLiteral("<b>Tom</b> & Jerry")));
     EXPECT_EQ(title->property("textFormat").toInt(), int(Qt::PlainText));
+    // The answers take the keyboard, which starts on Cancel: Return there keeps the folder.
     QQuickItem* cancel = findInWindow("manageFolders.deleteConfirmation.cancel");
-    ASSERT_TRUE(cancel);
-    QMetaObject::invokeMethod(cancel, "clicked");
+    QQuickItem* confirm = findInWindow("manageFolders.deleteConfirmation.confirm");
+    ASSERT_TRUE(cancel && confirm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->hasActiveFocus(); }, 5000));
+    QTest::keyClick(&window->window(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !title->isVisible(); }, 5000));
+    EXPECT_EQ(screen->folders().size(), 2);
+
+    // Right moves to Delete, and Enter deletes the folder.
+    QMetaObject::invokeMethod(remove, "triggered");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && cancel->hasActiveFocus(); },
+                                5000));
+    QTest::keyClick(&window->window(), Qt::Key_Right);
+    EXPECT_TRUE(confirm->hasActiveFocus());
+    QTest::keyClick(&window->window(), Qt::Key_Enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !title->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->folders().size() == 1; }, 5000));
 
     sheet->forceActiveFocus();
     QTest::keyClick(&window->window(), Qt::Key_Escape);

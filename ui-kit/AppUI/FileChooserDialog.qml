@@ -14,6 +14,8 @@ FileDialog {
     // was made), and the message of a chooser that cannot open is shown over it.
     property Item host: null
     parentWindow: host ? host.Window.window : null
+    // Qt's own dialog names its button "Open" whatever it is for.
+    acceptLabel: fileMode === FileDialog.SaveFile ? L10n.text("common.save") : ""
 
     // Opens the chooser, or the message of why it cannot over `host`.
     function ask() {

@@ -17,15 +17,6 @@ using namespace pinora::e2e;
 
 namespace {
 
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QByteArray png()
 {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -49,21 +40,6 @@ QStringList newestTypes(const Session& user, int count)
 void offerSomethingElse()
 {
     offer("something else entirely", QStringLiteral("text/plain"));
-}
-
-QByteArray pngOfText(const QString& text)
-{
-    QImage image(900, 220, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(Qt::black);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(96);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, text);
-    painter.end();
-    return pngOf(image);
 }
 
 QString newestContent(const Session& user)

@@ -18,23 +18,10 @@ QString fail(Session::Program& app)
     return app.log().join('\n');
 }
 
-// The number of live cards in the store, as another program reads it.
-int liveCards(const Session& user)
-{
-    const auto out =
-        Session::run(QStringLiteral("sqlite3"),
-                     {user.storePath(),
-                      QStringLiteral("SELECT count(*) FROM ClipCard WHERE deletedAt IS NULL;")});
-    return out ? out->trimmed().toInt() : -1;
-}
-
 QString newestType(const Session& user)
 {
-    const auto out = Session::run(
-        QStringLiteral("sqlite3"),
-        {user.storePath(), QStringLiteral("SELECT typeRawValue FROM ClipCard WHERE deletedAt IS "
-                                          "NULL ORDER BY createdAt DESC, pk DESC LIMIT 1;")});
-    return out ? QString::fromUtf8(out->trimmed()) : QString();
+    return storeValue(user, QStringLiteral("SELECT typeRawValue FROM ClipCard WHERE deletedAt IS "
+                                           "NULL ORDER BY createdAt DESC, pk DESC LIMIT 1;"));
 }
 
 } // namespace

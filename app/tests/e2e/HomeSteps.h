@@ -2,7 +2,10 @@
 
 #include "PinoraE2e.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFont>
+#include <QPainter>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -63,6 +66,31 @@ inline QString startInEmptyFolder(Session& user, Session::Program& app)
         !app.waitForLog("home shows folder 2 of 2, 0 cards"))
         return {};
     return window;
+}
+
+inline QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A picture of `text` in large black letters on white, as text recognition reads it.
+inline QByteArray pngOfText(const QString& text)
+{
+    QImage image(900, 220, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(96);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    return pngOf(image);
 }
 
 // Puts `text` on the clipboard, as another program would.
@@ -242,6 +270,22 @@ inline bool openMenu(Session& user, const QString& window, QPoint at, int button
 inline bool openFirstCardMenu(Session& user, const QString& window)
 {
     return openMenu(user, window, firstCard, 3, besideFirstCard);
+}
+
+// The first column of the first row `sql` selects from the user's store, read as another
+// program reads it; empty when it selects nothing or the store cannot be read.
+inline QString storeValue(const Session& user, const QString& sql)
+{
+    const auto out = Session::run(QStringLiteral("sqlite3"), {user.storePath(), sql});
+    return out ? QString::fromUtf8(out->trimmed()).section(QLatin1Char('\n'), 0, 0) : QString();
+}
+
+// The number of live cards in the store; -1 when it cannot be read.
+inline int liveCards(const Session& user)
+{
+    const QString count = storeValue(
+        user, QStringLiteral("SELECT count(*) FROM ClipCard WHERE deletedAt IS NULL;"));
+    return count.isEmpty() ? -1 : count.toInt();
 }
 
 // Ends the program that shows `window` as the desktop does at log-out, and waits for it.

@@ -41,6 +41,18 @@ private:
     bool m_dark;
 };
 
+// The desktop's file manager, as much of it as "Show in Folder" reaches: it notes the
+// items it was asked to show.
+class FileManagerStub : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+
+public slots:
+    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
+
 // What Qt and the QML engine write when a view is broken: a popup with no window, a
 // module or a dialog's implementation that did not load, a script error, a binding loop.
 const QStringList viewFaultMarks = {
@@ -63,6 +75,8 @@ bool isViewFault(const QString& line)
                        [&](const QString& mark) { return line.contains(mark); });
 }
 
+const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
@@ -186,6 +200,10 @@ Session::~Session()
     if (m_portal) {
         QDBusConnection::sessionBus().unregisterObject(portalPath);
         QDBusConnection::sessionBus().unregisterService(portalService);
+    }
+    if (m_fileManager) {
+        QDBusConnection::sessionBus().unregisterObject(fileManagerPath);
+        QDBusConnection::sessionBus().unregisterService(fileManagerService);
     }
 }
 
@@ -354,6 +372,39 @@ void Session::serveAppearance(bool dark)
     m_portal = std::make_unique<AppearancePortal>(dark);
     bus.registerObject(portalPath, m_portal.get(), QDBusConnection::ExportScriptableSlots);
     bus.interface()->registerService(portalService);
+}
+
+void Session::serveFileManager()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    m_fileManager = std::make_unique<FileManagerStub>();
+    bus.registerObject(fileManagerPath, m_fileManager.get(), QDBusConnection::ExportScriptableSlots);
+    bus.interface()->registerService(fileManagerService);
+}
+
+QStringList Session::shownInFileManager() const
+{
+    const auto* stub = static_cast<const FileManagerStub*>(m_fileManager.get());
+    return stub ? stub->shown : QStringList();
+}
+
+QString Session::serveOpener()
+{
+    const QString bin = m_root + QStringLiteral("/bin");
+    const QString opened = m_root + QStringLiteral("/opened.txt");
+    QDir().mkpath(bin);
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    if (opener.open(QIODevice::WriteOnly)) {
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n")
+                         .arg(opened)
+                         .toUtf8());
+        opener.close();
+        opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    }
+    m_environment.insert(QStringLiteral("PATH"),
+                         bin + QLatin1Char(':') + m_environment.value(QStringLiteral("PATH")));
+    return opened;
 }
 
 } // namespace pinora::e2e

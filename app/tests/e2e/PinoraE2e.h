@@ -108,6 +108,13 @@ public:
     // Serves the desktop settings portal on the session bus, so the program sees the
     // desktop in dark (or light) appearance. Must be called before start().
     void serveAppearance(bool dark);
+    // Serves the desktop's file manager on the session bus; the items "Show in Folder"
+    // asked it to show, as URIs.
+    void serveFileManager();
+    QStringList shownInFileManager() const;
+    // Puts an `xdg-open` first on the program's PATH that notes what it was asked to open,
+    // one argument a line, in the file it returns. Must be called before start().
+    QString serveOpener();
 
     // Runs the event loop until `done` or the deadline.
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs);
@@ -124,6 +131,7 @@ private:
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<Program>> m_programs;
     std::unique_ptr<QObject> m_portal;
+    std::unique_ptr<QObject> m_fileManager;
 };
 
 } // namespace pinora::e2e

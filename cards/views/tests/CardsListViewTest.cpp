@@ -358,7 +358,8 @@ TEST_F(CardsListViewTest, DeleteAndConvertAskInTheWindowAndTheAnswerActs)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }));
     }
 
-    // The keyboard: Escape cancels the question, Backspace asks again and the answer acts.
+    // The keyboard: Escape cancels the question, Backspace asks again, and the answers take
+    // Return from the keyboard, which starts on Cancel and moves with Tab or the arrows.
     auto keyed = addTitled("Keyed", "more words");
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QQuickItem* cell = find(view.get(), "card.item.0");
@@ -373,10 +374,27 @@ TEST_F(CardsListViewTest, DeleteAndConvertAskInTheWindowAndTheAnswerActs)
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }));
     EXPECT_FALSE(keyed->deletedAt().has_value());
-    cell->forceActiveFocus();
-    QTest::keyClick(&window, Qt::Key_Backspace);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }));
-    clickItem(window, question->findChild<QQuickItem*>("confirmation.action"));
+    auto* cancel = question->findChild<QQuickItem*>("confirmation.cancel");
+    auto* confirm = question->findChild<QQuickItem*>("confirmation.action");
+    ASSERT_TRUE(cancel && confirm);
+    const auto ask = [&] {
+        cell->forceActiveFocus();
+        QTest::keyClick(&window, Qt::Key_Backspace);
+        return QTest::qWaitFor([&] { return question->property("opened").toBool(); });
+    };
+    ASSERT_TRUE(ask());
+    EXPECT_TRUE(cancel->hasActiveFocus());
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_TRUE(confirm->hasActiveFocus());
+    QTest::keyClick(&window, Qt::Key_Left);
+    EXPECT_TRUE(cancel->hasActiveFocus());
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }));
+    EXPECT_FALSE(keyed->deletedAt().has_value());
+    ASSERT_TRUE(ask());
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_TRUE(confirm->hasActiveFocus());
+    QTest::keyClick(&window, Qt::Key_Enter);
     EXPECT_TRUE(QTest::qWaitFor([&] { return keyed->deletedAt().has_value(); }));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

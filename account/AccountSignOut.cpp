@@ -17,12 +17,18 @@ AccountSignOut::Sync AccountSignOut::Sync::of(SyncEngine& engine)
 {
     const QPointer<SyncEngine> weak(&engine);
     Sync sync;
-    sync.beginSignOut = [weak](const QString& userID) {
-        return weak && weak->beginSignOut(userID);
+    sync.beginSignOut = [weak](const QString& userID) -> QCoro::Task<bool> {
+        if (!weak)
+            co_return false;
+        auto beginning = weak->beginSignOut(userID);
+        const bool began = co_await beginning;
+        co_return began;
     };
-    sync.cancelSignOut = [weak](const QString& userID) {
-        if (weak)
-            weak->cancelSignOut(userID);
+    sync.cancelSignOut = [weak](const QString& userID) -> QCoro::Task<void> {
+        if (!weak)
+            co_return;
+        auto cancelling = weak->cancelSignOut(userID);
+        co_await cancelling;
     };
     sync.resetLocalDataAfterSignOut = [weak]() -> QCoro::Task<void> {
         if (!weak)
@@ -62,18 +68,24 @@ QString AccountSignOut::confirmationMessage(const std::optional<qint64>& unpushe
 
 QCoro::Task<std::optional<AccountSignOut::Outcome>> AccountSignOut::run(QString userID) const
 {
-    if (!m_sync.beginSignOut || !m_sync.beginSignOut(userID))
-        co_return std::nullopt;
+    // Copies first: the caller may drop the command while the steps run.
     const Sync sync = m_sync;
     const SignOutFromAuth signOutFromAuth = m_signOutFromAuth;
     const PushRegistration push = m_push;
+    if (!sync.beginSignOut)
+        co_return std::nullopt;
+    auto beginning = sync.beginSignOut(userID);
+    const bool began = co_await beginning;
+    if (!began)
+        co_return std::nullopt;
 
     auto deregistering = push.deregister();
     co_await deregistering;
     auto signingOut = signOutFromAuth();
     const std::optional<SignInError> refused = co_await signingOut;
     if (refused) {
-        sync.cancelSignOut(userID);
+        auto cancelling = sync.cancelSignOut(userID);
+        co_await cancelling;
         auto registering = push.registerAgain();
         co_await registering;
         qCCritical(AuthLog::logger(),

@@ -30,8 +30,8 @@ public:
     struct Sync {
         // Writes the pending-sign-out marker and stops sync; false when that could not be
         // done (a reset pending already, the marker or the lease failed).
-        std::function<bool(const QString& userID)> beginSignOut;
-        std::function<void(const QString& userID)> cancelSignOut;
+        std::function<QCoro::Task<bool>(const QString& userID)> beginSignOut;
+        std::function<QCoro::Task<void>(const QString& userID)> cancelSignOut;
         // Waits for a running round, then deletes the local data.
         std::function<QCoro::Task<void>()> resetLocalDataAfterSignOut;
         // Before asking: one round when the backend can be reached, then the number of

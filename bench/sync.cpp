@@ -7,24 +7,19 @@
 // was late by more than a frame. The fake backend answers on the same thread, so its own
 // work is in these figures too.
 
-#include "APIClient.h"
 #include "AwaitTask.h"
-#include "BackendTestSupport.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
-#include "FakeBackend.h"
 #include "Folder.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
 #include "SyncProgress.h"
 #include "SyncPuller.h"
 #include "SyncPusher.h"
-#include "SyncTransport.h"
+#include "SyncBenchAccount.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -32,15 +27,9 @@
 
 using namespace pinora;
 using namespace pinora::testing;
+using namespace pinora::bench;
 
 namespace {
-
-const QString deviceID = QStringLiteral("linux-bench");
-
-QString wire(const QDateTime& date)
-{
-    return date.toUTC().toString(Qt::ISODateWithMs);
-}
 
 // Watches the thread's event loop while the timed part runs: a timer due every millisecond
 // that fires late shows the thread was busy with something else meanwhile.
@@ -92,45 +81,6 @@ std::unique_ptr<ModelContext> openStore(const QTemporaryDir& directory)
     if (!container)
         qFatal("store did not open");
     return std::make_unique<ModelContext>(*container);
-}
-
-std::shared_ptr<const SyncTransport> transportTo(const FakeBackend& backend)
-{
-    return std::make_shared<APIClientTransport>(
-        APIClient(std::make_shared<FakeAuth>(), backend.baseURL(), deviceID,
-                  std::make_shared<http::Session>(), APIClient::RequestPolicy{60, true}));
-}
-
-// An account of `cards` text cards spread over ten folders.
-void seedAccount(FakeBackend& backend, int cards)
-{
-    const QString at = wire(QDateTime::currentDateTimeUtc());
-    QStringList folders;
-    for (int i = 0; i < 10; ++i) {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        folders.append(id);
-        backend.seedFolder(QJsonObject{{"id", id},
-                                       {"name", QStringLiteral("Folder %1").arg(i)},
-                                       {"sortOrder", i},
-                                       {"createdAt", at},
-                                       {"updatedAt", at}});
-    }
-    for (int i = 0; i < cards; ++i) {
-        const QByteArray text = QStringLiteral("card %1 with some text to merge").arg(i).toUtf8();
-        backend.seedClip(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                     {"folderId", folders.at(i % folders.size())},
-                                     {"createdAt", at},
-                                     {"updatedAt", at},
-                                     {"deviceId", deviceID},
-                                     {"primaryType", "text"},
-                                     {"title", QStringLiteral("Card %1").arg(i)},
-                                     {"sortKey", QStringLiteral("k%1").arg(i, 6, 10, QChar('0'))},
-                                     {"canonicalMime", "text/plain"},
-                                     {"canonicalUti", "public.utf8-plain-text"},
-                                     {"contentInline", QString::fromLatin1(text.toBase64())},
-                                     {"byteSize", text.size()},
-                                     {"representations", QJsonArray()}});
-    }
 }
 
 void BM_PullCards(benchmark::State& state)
@@ -193,7 +143,7 @@ void BM_PushDirtyCards(benchmark::State& state)
         if (!context->save())
             qFatal("seed did not save");
         SyncPuller puller(store, transport, progress);
-        SyncPusher pusher(store, transport, puller, {}, progress, deviceID);
+        SyncPusher pusher(store, transport, puller, {}, progress, syncDeviceID);
         state.ResumeTiming();
         probe.start();
         const SyncStepResult pushed = await(pusher.push(), 600'000);

@@ -1,8 +1,12 @@
 // The GUI thread's longest gap while the window does what a user asks of a large library
 // (100,000 cards, one of them 20 MB of text and one 13.9 MB of rich text): a 5 ms timer on
 // the GUI thread notes every gap between its ticks. Counters: max_stall_ms, the longest
-// gap, and stalls_over_16ms, the gaps that cost a frame.
+// gap, and stalls_over_16ms, the gaps that cost a frame. The sign-out and pull rows work on
+// libraries of their own (20,000 cards of which 5,000 images; an account of 10,000 cards),
+// with a card list following the store as the window's grid does.
 #include "BenchLibrary.h"
+#include "ClipLocalStore.h"
+#include "SignOutCoordinator.h"
 #include "StallMeter.h"
 
 #include "CardAssets.h"
@@ -24,9 +28,15 @@
 #include "SelectionActions.h"
 #include "SortKeys.h"
 #include "StoreLease.h"
+#include "SyncBenchAccount.h"
+#include "SyncPreferences.h"
+#include "SyncPuller.h"
 #include "ToastCenter.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -586,6 +596,117 @@ void BM_EditorNewCard(benchmark::State& state)
 }
 BENCHMARK(BM_EditorNewCard)->Apply(stallRow);
 
+// Runs `task` and keeps what it gives, for a meter that waits until it is there.
+template <typename T> QCoro::Task<void> keepResult(QCoro::Task<T> task, std::optional<T>& out)
+{
+    T value = co_await std::move(task);
+    out.emplace(std::move(value));
+}
+
+// A store of its own in `dir` with a main context, as the program opens it.
+struct OwnStore {
+    ModelConfiguration configuration;
+    std::shared_ptr<ModelContainer> container;
+    std::unique_ptr<ModelContext> context;
+    ImageStore images;
+
+    explicit OwnStore(const QString& dir)
+        : configuration(configurationIn(dir)), images(dir + QStringLiteral("/blobs"))
+    {
+        auto made = ClipStore::makeContainer(configuration);
+        if (!made)
+            fail("open", made.error());
+        container = *made;
+        context = std::make_unique<ModelContext>(container);
+    }
+};
+
+// 20,000 cards in one folder, every fourth an image with its two files; returns the folder.
+QUuid fillForSignOut(OwnStore& store)
+{
+    constexpr int cards = 20'000;
+    const QByteArray original(48 * 1024, 'o');
+    const QByteArray thumbnail(6 * 1024, 't');
+    auto folder = Folder::make(QStringLiteral("Everything"), 0);
+    store.context->insert(folder);
+    for (int i = 0; i < cards; ++i) {
+        const bool image = i % 4 == 0;
+        auto card = ClipCard::make(QString(), image ? QString() : QStringLiteral("Note %1").arg(i),
+                                   image ? ClipType::image : ClipType::text, folder);
+        card->setFolderID(folder->id());
+        card->setSortKey(SortKeys::pad(SortKeys::base + qint64(i + 10) * SortKeys::step));
+        store.context->insert(card);
+        if (image) {
+            store.images.store(original, card->id(), BlobKind::original);
+            store.images.store(thumbnail, card->id(), BlobKind::thumbnail);
+        }
+        saveInBatches(*store.context, i, cards);
+    }
+    const QUuid id = folder->id();
+    store.context = std::make_unique<ModelContext>(store.container);
+    return id;
+}
+
+void BM_SignOutReset(benchmark::State& state)
+{
+    StallMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        OwnStore store(dir.path());
+        const QUuid folder = fillForSignOut(store);
+        CardListModel list(*store.context);
+        list.setScope(CardScope::folder(folder));
+        ClipLocalStore local(*store.context, store.images);
+        MemoryDefaultsSuite progress;
+        SignOutCoordinator coordinator(local, progress, {});
+        (void)SyncPreferences::setPendingSignOut(QStringLiteral("bench"));
+        state.ResumeTiming();
+        std::optional<SignOutCoordinator::ResetResult> result;
+        meter.measure([&] { keepResult(coordinator.resetAfterSignOut(), result); },
+                      [&] { return result.has_value(); });
+        state.PauseTiming();
+        if (result != SignOutCoordinator::ResetResult::cleared ||
+            *store.context->fetchCount(FetchDescriptor<ClipCard>()) != 0 ||
+            !store.images.storedFiles().isEmpty())
+            state.SkipWithError("the reset left data behind");
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_SignOutReset)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PullCards(benchmark::State& state)
+{
+    constexpr int cards = 10'000;
+    testing::FakeBackend backend;
+    if (!backend.start())
+        qFatal("fake backend did not start");
+    seedAccount(backend, cards);
+    const auto transport = transportTo(backend);
+    StallMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        OwnStore store(dir.path());
+        CardListModel list(*store.context);
+        list.setScope(CardScope::smart(SmartFolder::recents));
+        ClipLocalStore local(*store.context, store.images);
+        MemoryDefaultsSuite progress;
+        SyncPuller puller(local, transport, progress);
+        state.ResumeTiming();
+        std::optional<BackendResult<void>> pulled;
+        meter.measure([&] { keepResult(puller.pull(), pulled); },
+                      [&] { return pulled.has_value(); });
+        state.PauseTiming();
+        if (!*pulled || *store.context->fetchCount(FetchDescriptor<ClipCard>()) != cards)
+            state.SkipWithError("the pull failed");
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_PullCards)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -593,6 +714,15 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "--hold-write-lease") == 0)
         return holdWriteLease(argv[2], std::atoi(argv[3]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The sign-out writes its markers and clears share copies where the user's would be.
+    QTemporaryDir home;
+    for (const char* place :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+        const QString path = home.path() + QLatin1Char('/') + QLatin1String(place);
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(place, path.toUtf8());
+    }
     QGuiApplication app(argc, argv);
     GuiThreadGuard::setHandler([](const QString&, const QString&) { ++largeBodyReads; });
     benchmark::Initialize(&argc, argv);

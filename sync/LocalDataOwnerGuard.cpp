@@ -63,28 +63,42 @@ bool LocalDataOwnerGuard::check()
 
 void LocalDataOwnerGuard::startAccountSwitch(const QString& previousOwner)
 {
-    if (m_accountSwitch || !m_signOut.begin(previousOwner)) {
+    if (m_accountSwitch) {
         qCCritical(log::sync, "local data reset skipped: account switch could not start");
         return;
     }
-    qCInfo(log::sync, "local data reset started: signed-in account changed");
     m_accountSwitch = true;
-    runAccountSwitch(this);
+    runAccountSwitch(this, previousOwner);
 }
 
-QCoro::Task<void> LocalDataOwnerGuard::runAccountSwitch(QPointer<LocalDataOwnerGuard> self)
+void LocalDataOwnerGuard::endAccountSwitch()
+{
+    m_accountSwitch = false;
+    m_switchWaiters.resumeAll();
+}
+
+QCoro::Task<void> LocalDataOwnerGuard::runAccountSwitch(QPointer<LocalDataOwnerGuard> self,
+                                                        QString previousOwner)
 {
     if (!self)
         co_return;
+    auto beginning = self->m_signOut.begin(previousOwner);
+    const bool began = co_await beginning;
+    if (!self)
+        co_return;
+    if (!began) {
+        qCCritical(log::sync, "local data reset skipped: account switch could not start");
+        self->endAccountSwitch();
+        co_return;
+    }
+    qCInfo(log::sync, "local data reset started: signed-in account changed");
     if (self->m_resetLocalData) {
         const ResetLocalData reset = self->m_resetLocalData;
         auto running = reset();
         co_await running;
     }
-    if (self) {
-        self->m_accountSwitch = false;
-        self->m_switchWaiters.resumeAll();
-    }
+    if (self)
+        self->endAccountSwitch();
 }
 
 QCoro::Task<void> LocalDataOwnerGuard::waitForAccountSwitch()

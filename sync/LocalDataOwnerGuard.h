@@ -69,7 +69,9 @@ public:
     QCoro::Task<void> waitForAccountSwitch();
 
 private:
-    static QCoro::Task<void> runAccountSwitch(QPointer<LocalDataOwnerGuard> self);
+    static QCoro::Task<void> runAccountSwitch(QPointer<LocalDataOwnerGuard> self,
+                                              QString previousOwner);
+    void endAccountSwitch();
 
     SignOutCoordinator& m_signOut;
     CurrentUserID m_currentUserID;

@@ -1,8 +1,7 @@
 #include "SignOutCoordinator.h"
 
-#include "ClipCard.h"
-#include "Folder.h"
 #include "LeaseWait.h"
+#include "LocalDataErase.h"
 #include "Log.h"
 #include "ModelContext.h"
 #include "ShareExports.h"
@@ -10,6 +9,7 @@
 #include "SyncPreferences.h"
 #include "SyncProgress.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
@@ -45,36 +45,61 @@ void SignOutCoordinator::setResetting(bool resetting)
     emit isResettingChanged();
 }
 
-bool SignOutCoordinator::begin(const QString& userID)
+void SignOutCoordinator::setResetProgress(double progress)
 {
-    const Result<bool> began = StoreWrite::withLock(m_store.context(), [&]() -> Result<bool> {
-        if (m_isResetting)
-            return false;
-        if (Status written = SyncPreferences::setPendingSignOut(userID); !written)
-            return written.error();
-        if (m_quiesce)
-            m_quiesce();
-        setResetting(true);
-        ++generation;
-        return true;
-    });
-    return began.ok() && *began;
+    if (m_resetProgress == progress)
+        return;
+    m_resetProgress = progress;
+    emit resetProgressChanged();
 }
 
-void SignOutCoordinator::cancel(const QString& userID)
+QCoro::Task<bool> SignOutCoordinator::begin(QString userID)
 {
-    const Status cleared = StoreWrite::withLock(m_store.context(), [&]() -> Status {
-        const auto marker = SyncPreferences::readPendingSignOut();
-        if (!marker)
-            return marker.error();
-        if (*marker != userID)
+    if (m_isResetting)
+        co_return false;
+    bool began = false;
+    auto writing = writeUnderLease(
+        this, m_store.context(), {},
+        [&]() -> Status {
+            // Another begin may have come first while the lease was waited for.
+            if (m_isResetting)
+                return {};
+            if (Status written = SyncPreferences::setPendingSignOut(userID); !written)
+                return written;
+            if (m_quiesce)
+                m_quiesce();
+            setResetting(true);
+            ++generation;
+            began = true;
             return {};
-        return SyncPreferences::setPendingSignOut(std::nullopt);
-    });
+        },
+        userWritePatience());
+    const Status written = co_await writing;
+    if (!written)
+        qCCritical(log::sync, "sign-out could not begin [%s]", describe(written.error()).constData());
+    co_return began;
+}
+
+QCoro::Task<void> SignOutCoordinator::cancel(QString userID)
+{
+    QPointer<SignOutCoordinator> self = this;
+    auto clearing = writeUnderLease(
+        this, m_store.context(), {},
+        [&]() -> Status {
+            const auto marker = SyncPreferences::readPendingSignOut();
+            if (!marker)
+                return marker.error();
+            if (*marker != userID)
+                return {};
+            return SyncPreferences::setPendingSignOut(std::nullopt);
+        },
+        userWritePatience());
+    const Status cleared = co_await clearing;
     if (!cleared)
         qCCritical(log::sync, "sign-out cancel could not clear the marker [%s]",
                    describe(cleared.error()).constData());
-    setResetting(false);
+    if (self)
+        setResetting(false);
 }
 
 QCoro::Task<SignOutCoordinator::ResetResult>
@@ -92,95 +117,98 @@ SignOutCoordinator::resetAfterSignOut(CancellationToken cancel)
         if (!self)
             co_return ResetResult::failed;
     }
-    const ModelConfiguration configuration = m_store.context().configuration();
-    auto syncWait =
-        waitForStoreLease(configuration, StoreLease::syncPurpose, syncLeaseTimeout, cancel);
-    Result<StoreLease> syncLease = co_await syncWait;
-    if (!self || !syncLease || cancel.isCancelled())
-        co_return ResetResult::failed;
-    // The deletion runs under "write" too; waited for here so the GUI thread never sits in
-    // line for it, then held so the nested writes take it at once.
-    auto writeWait =
-        waitForStoreLease(configuration, StoreLease::writePurpose, syncLeaseTimeout, cancel);
-    Result<StoreLease> writeLease = co_await writeWait;
-    if (!self || !writeLease || cancel.isCancelled())
-        co_return ResetResult::failed;
-    const ResetResult result = StoreWrite::withLease(configuration, std::move(*writeLease),
-                                                     [&] { return clearLocalData(); });
+    auto clearing = clearUnderSyncLease(cancel);
+    const ResetResult result = co_await clearing;
     co_return result;
 }
 
-SignOutCoordinator::ResetResult
-SignOutCoordinator::finishInterruptedSignOut(const std::optional<QString>& currentUserID)
+QCoro::Task<SignOutCoordinator::ResetResult>
+SignOutCoordinator::clearUnderSyncLease(CancellationToken cancel)
 {
+    QPointer<SignOutCoordinator> self = this;
+    auto syncWait = waitForStoreLease(m_store.context().configuration(), StoreLease::syncPurpose,
+                                      m_syncLeaseTimeout, cancel);
+    // Held until the data is gone: no sync round of any process runs meanwhile.
+    Result<StoreLease> syncLease = co_await syncWait;
+    if (!self || !syncLease || cancel.isCancelled())
+        co_return ResetResult::failed;
+    auto clearing = clearLocalData();
+    const ResetResult result = co_await clearing;
+    co_return result;
+}
+
+QCoro::Task<SignOutCoordinator::ResetResult>
+SignOutCoordinator::finishInterruptedSignOut(std::optional<QString> currentUserID,
+                                             CancellationToken cancel)
+{
+    QPointer<SignOutCoordinator> self = this;
     const auto marker = SyncPreferences::readPendingSignOut();
     if (!marker) {
         setResetting(true);
-        return ResetResult::failed;
+        co_return ResetResult::failed;
     }
     if (!*marker)
-        return ResetResult::notNeeded;
+        co_return ResetResult::notNeeded;
     if (currentUserID && **marker == *currentUserID) {
         // The process ended before the identity sign-out: the data still belongs here.
-        const Status removed = StoreWrite::withLock(
-            m_store.context(), [] { return SyncPreferences::setPendingSignOut(std::nullopt); });
+        auto removing = writeUnderLease(
+            this, m_store.context(), cancel,
+            [] { return SyncPreferences::setPendingSignOut(std::nullopt); }, userWritePatience());
+        const Status removed = co_await removing;
         if (removed)
-            return ResetResult::notNeeded;
-        setResetting(true);
-        return ResetResult::failed;
+            co_return ResetResult::notNeeded;
+        if (self)
+            setResetting(true);
+        co_return ResetResult::failed;
     }
     setResetting(true);
-    const auto lease =
-        StoreLease::acquire(m_store.context().configuration(), StoreLease::syncPurpose);
-    if (!lease || !*lease)
-        return ResetResult::failed;
-    return clearLocalData();
+    auto clearing = clearUnderSyncLease(cancel);
+    const ResetResult result = co_await clearing;
+    co_return result;
 }
 
-SignOutCoordinator::ResetResult SignOutCoordinator::clearLocalData()
+QCoro::Task<SignOutCoordinator::ResetResult> SignOutCoordinator::clearLocalData()
 {
-    if (!deleteLocalContent())
-        return ResetResult::failed;
-    if (!SyncPreferences::setLocalDataOwner(std::nullopt))
-        return ResetResult::failed;
-    if (!SyncPreferences::setPendingSignOut(std::nullopt))
-        return ResetResult::failed;
-    setResetting(false);
-    return ResetResult::cleared;
-}
-
-bool SignOutCoordinator::deleteLocalContent()
-{
-    const Result<bool> deleted = StoreWrite::withLock(
-        m_store.context(), [&]() -> Result<bool> { return deleteStoreContents(); });
-    if (!deleted.ok() || !*deleted)
-        return false;
+    QPointer<SignOutCoordinator> self = this;
+    setResetProgress(0);
+    // Called on the erasing thread; only the GUI thread touches the coordinator.
+    const auto progress = [self](qint64 done, qint64 total) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done, total] {
+                if (self && self->m_isResetting)
+                    self->setResetProgress(total > 0 ? double(done) / double(total) : 1.0);
+            },
+            Qt::QueuedConnection);
+    };
+    auto erasing = LocalDataErase::eraseInBackground(
+        m_store.context().configuration(), m_store.images(), m_store.context(), progress);
+    const Status erased = co_await erasing;
+    if (!self)
+        co_return ResetResult::failed;
+    if (!erased) {
+        qCCritical(log::sync, "local data reset stopped before the end [%s]",
+                   describe(erased.error()).constData());
+        co_return ResetResult::failed;
+    }
+    ++generation;
+    SyncProgress::clear(m_progress);
     // Left-over share copies are temporary files; failing to remove them fails nothing.
     (void)ShareExports::removeAll(ShareExports::root());
-    return true;
-}
-
-bool SignOutCoordinator::deleteStoreContents()
-{
-    ModelContext& context = m_store.context();
-    const auto cards = context.fetch(FetchDescriptor<ClipCard>());
-    if (!cards)
-        return false;
-    const auto folders = context.fetch(FetchDescriptor<Folder>());
-    if (!folders)
-        return false;
-    for (const auto& card : *cards)
-        context.remove(card);
-    for (const auto& folder : *folders)
-        context.remove(folder);
-    if (!m_store.save()) {
-        context.rollback();
-        return false;
-    }
-    (void)m_store.images().deleteAll();
-    SyncProgress::clear(m_progress);
-    ++generation;
-    return true;
+    auto clearing = writeUnderLease(this, m_store.context(), {}, [] {
+        if (Status owner = SyncPreferences::setLocalDataOwner(std::nullopt); !owner)
+            return owner;
+        return SyncPreferences::setPendingSignOut(std::nullopt);
+    }, userWritePatience());
+    const Status cleared = co_await clearing;
+    if (!cleared)
+        qCCritical(log::sync, "local data reset could not remove its marker [%s]",
+                   describe(cleared.error()).constData());
+    if (!self || !cleared)
+        co_return ResetResult::failed;
+    setResetProgress(0);
+    setResetting(false);
+    co_return ResetResult::cleared;
 }
 
 } // namespace pinora

@@ -11,7 +11,6 @@
 #include "NetworkMonitor.h"
 #include "RealtimeListener.h"
 #include "RetryPolicy.h"
-#include "StoreWrite.h"
 #include "SyncErrorCode.h"
 #include "SyncPreferences.h"
 #include "SyncProgress.h"
@@ -401,19 +400,26 @@ void SyncEngine::applyResetResult(SignOutCoordinator::ResetResult result)
 
 void SyncEngine::handleLocalDataReset(const std::optional<QString>& currentUserID)
 {
-    applyResetResult(m_signOut.finishInterruptedSignOut(currentUserID));
+    finishInterruptedReset(currentUserID);
 }
 
-bool SyncEngine::beginSignOut(const QString& userID)
+QCoro::Task<void> SyncEngine::finishInterruptedReset(std::optional<QString> currentUserID)
 {
-    const Result<bool> begun =
-        StoreWrite::withLock(m_context, [&] { return m_signOut.begin(userID); });
-    return begun && *begun;
+    QPointer<SyncEngine> self = this;
+    auto finishing = m_signOut.finishInterruptedSignOut(std::move(currentUserID));
+    const SignOutCoordinator::ResetResult result = co_await finishing;
+    if (self)
+        applyResetResult(result);
 }
 
-void SyncEngine::cancelSignOut(const QString& userID)
+QCoro::Task<bool> SyncEngine::beginSignOut(QString userID)
 {
-    m_signOut.cancel(userID);
+    return m_signOut.begin(std::move(userID));
+}
+
+QCoro::Task<void> SyncEngine::cancelSignOut(QString userID)
+{
+    return m_signOut.cancel(std::move(userID));
 }
 
 QCoro::Task<void> SyncEngine::resetLocalDataAfterSignOut()

@@ -126,9 +126,10 @@ public:
     QCoro::Task<std::optional<qint64>> pushBeforeSignOut();
     std::optional<qint64> unsyncedCardCount() const;
 
+    // Finishes an interrupted sign-out in the background (see SignOutCoordinator).
     void handleLocalDataReset(const std::optional<QString>& currentUserID);
-    bool beginSignOut(const QString& userID);
-    void cancelSignOut(const QString& userID);
+    QCoro::Task<bool> beginSignOut(QString userID);
+    QCoro::Task<void> cancelSignOut(QString userID);
     QCoro::Task<void> resetLocalDataAfterSignOut();
     static void clearSyncProgress(DefaultsSuite& progress);
     QCoro::Task<BackendResult<void>> deleteAccount();
@@ -157,6 +158,7 @@ private:
     void reachabilityChanged();
     void setLastSyncedAt(const std::optional<QDateTime>& date);
     void applyResetResult(SignOutCoordinator::ResetResult result);
+    QCoro::Task<void> finishInterruptedReset(std::optional<QString> currentUserID);
 
     const bool m_enabled;
     ModelContext& m_context;

@@ -127,9 +127,7 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         if (!self || cancel.isCancelled())
             co_return cancelled();
         // Another process may hold the store; the thread goes on meanwhile.
-        auto merging = writeUnderLease(this, m_store.context(), cancel, [&] {
-            return mergePage(*page, contents, liveFolders, liveCards);
-        });
+        auto merging = mergePageUnderLease(*page, contents, liveFolders, liveCards, cancel);
         const Status merged = co_await merging;
         if (!self || (!merged && cancel.isCancelled()))
             co_return cancelled();
@@ -195,13 +193,11 @@ SyncPuller::fetchContents(QList<ClipDTO> clips, CancellationToken cancel)
         // A card that keeps its own version needs nothing from the server. The page's
         // merge decides again under the lease; this only spares needless downloads.
         bool hasLocal = false;
-        if (auto local = m_store.clip(*id); local && *local) {
+        if (auto local = storedCard(*id); local && *local) {
             const std::shared_ptr<ClipCard> card = *local;
-            if (Status refreshed = m_store.refresh(*card); refreshed) {
-                if (RecordMerge::localWins(*card, server))
-                    continue;
-                hasLocal = m_remoteContent.hasLocalContent(server, type, *card);
-            }
+            if (RecordMerge::localWins(*card, server))
+                continue;
+            hasLocal = m_remoteContent.hasLocalContent(server, type, *card);
         }
         auto fetching = content.content(server, *id, type, hasLocal, cancel);
         QString text = co_await fetching;
@@ -210,6 +206,30 @@ SyncPuller::fetchContents(QList<ClipDTO> clips, CancellationToken cancel)
         fetched.insert(*id, FetchedContent{hasLocal, std::move(text)});
     }
     co_return fetched;
+}
+
+Result<std::shared_ptr<ClipCard>> SyncPuller::storedCard(const QUuid& id)
+{
+    const ModelConfiguration& configuration = m_store.context().configuration();
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
+        auto local = m_store.clip(id);
+        if (local && *local) {
+            if (Status refreshed = m_store.refresh(**local); !refreshed)
+                return refreshed.error();
+        }
+        return local;
+    }
+    // Read apart from the program's objects: the page is merged through another connection,
+    // and values refreshed into them here would stand as unsaved changes over the merge.
+    auto reader = ClipStore::threadReadingContext(configuration);
+    if (!reader)
+        return reader.error();
+    FetchDescriptor<ClipCard> byID;
+    byID.predicate = CardKey::id == id;
+    auto found = (*reader)->fetch(byID);
+    if (!found)
+        return found.error();
+    return found->isEmpty() ? nullptr : found->first();
 }
 
 Status SyncPuller::mergePage(const SyncResponseDTO& page,
@@ -257,6 +277,64 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
     liveFolders = std::move(folders);
     liveCards = std::move(cards);
     return {};
+}
+
+QCoro::Task<Status> SyncPuller::mergePageUnderLease(const SyncResponseDTO& page,
+                                                    const QHash<QUuid, FetchedContent>& contents,
+                                                    QSet<QUuid>& liveFolders,
+                                                    QSet<QUuid>& liveCards,
+                                                    CancellationToken cancel)
+{
+    QPointer<SyncPuller> self = this;
+    const ModelConfiguration configuration = m_store.context().configuration();
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
+        auto merging = writeUnderLease(this, m_store.context(), cancel, [&] {
+            return mergePage(page, contents, liveFolders, liveCards);
+        });
+        const Status merged = co_await merging;
+        co_return merged;
+    }
+    // Nothing freezes while the page waits, so it waits as long as a write the user started.
+    auto taking = takeWriteLease(configuration, cancel, userWritePatience());
+    Result<StoreLease> lease = co_await taking;
+    if (!lease)
+        co_return lease.error();
+    if (!self)
+        co_return posixError(ECANCELED);
+    struct Merged {
+        Status status;
+        QSet<QUuid> folders;
+        QSet<QUuid> cards;
+    };
+    // Everything the merger needs goes with it by value: the puller may go away meanwhile.
+    auto held = std::make_shared<StoreLease>(std::move(*lease));
+    auto merging = QtConcurrent::run(
+        [configuration, held, images = m_store.images(), transport = m_transport,
+         progress = &m_progress, page, contents, folders = liveFolders, cards = liveCards]() mutable {
+            Merged out;
+            // Opened for this page alone: nothing of the store stays open in the
+            // background, where it would keep the store files from being replaced.
+            auto container = ClipStore::makeContainer(configuration);
+            if (!container) {
+                out.status = container.error();
+                return out;
+            }
+            ModelContext context(*container);
+            ClipLocalStore store(context, images);
+            SyncPuller merger(store, transport, *progress);
+            out.status = StoreWrite::withLease(configuration, std::move(*held), [&] {
+                return merger.mergePage(page, contents, folders, cards);
+            });
+            out.folders = std::move(folders);
+            out.cards = std::move(cards);
+            return out;
+        });
+    Merged merged = co_await merging;
+    if (merged.status) {
+        liveFolders = std::move(merged.folders);
+        liveCards = std::move(merged.cards);
+    }
+    co_return merged.status;
 }
 
 Status SyncPuller::mergeFetchedClip(const ClipDTO& server, const QUuid& id,

@@ -41,6 +41,10 @@ public:
 // everything again. A page that says there is more without moving the cursor ends the
 // pull with an error rather than asking for the same page forever.
 //
+// Each page is merged off the GUI thread, by a merger of its own over a connection of its
+// own; the GUI learns of the page through its save. A store kept
+// in memory only is merged on the GUI thread.
+//
 // GUI thread only; the caller holds the "sync" lease for the whole pull.
 class SyncPuller final : public QObject, public SyncMerging {
     Q_OBJECT
@@ -85,9 +89,16 @@ private:
                                                             CancellationToken cancel);
     Status mergePage(const SyncResponseDTO& page, const QHash<QUuid, FetchedContent>& contents,
                      QSet<QUuid>& liveFolders, QSet<QUuid>& liveCards);
+    // The same under the "write" lease, waited for without blocking, and off the GUI thread.
+    QCoro::Task<Status> mergePageUnderLease(const SyncResponseDTO& page,
+                                            const QHash<QUuid, FetchedContent>& contents,
+                                            QSet<QUuid>& liveFolders, QSet<QUuid>& liveCards,
+                                            CancellationToken cancel);
     Status mergeFetchedClip(const ClipDTO& server, const QUuid& id,
                             const QHash<QUuid, FetchedContent>& contents);
     QString storeIdentity() const;
+    // The card as the store holds it now, for deciding what a page needs fetched.
+    Result<std::shared_ptr<ClipCard>> storedCard(const QUuid& id);
     Status mergeFolderLocked(const FolderDTO& server);
     Status cleanUpSameName(const FolderDTO& server);
     Result<Decision> decide(const ClipDTO& server, const QUuid& id, ClipType type);

@@ -54,4 +54,14 @@ template <typename T> T await(QCoro::Task<T> task, int limitMs = 60'000)
     return std::move(*result);
 }
 
+// The same for a task that gives nothing.
+inline void await(QCoro::Task<void> task, int limitMs = 60'000)
+{
+    auto finished = [](QCoro::Task<void> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    };
+    (void)await(finished(std::move(task)), limitMs);
+}
+
 } // namespace pinora::testing

@@ -44,7 +44,7 @@ protected:
         };
         sync.cancelSignOut = [this](const QString& id) {
             steps << QStringLiteral("cancel");
-            coordinator.cancel(id);
+            return coordinator.cancel(id);
         };
         sync.resetLocalDataAfterSignOut = [this]() -> QCoro::Task<void> {
             steps << QStringLiteral("reset");
@@ -111,7 +111,7 @@ TEST_F(SignOut, ASuccessfulIdentitySignOutDeletesTheLocalData)
 
 TEST_F(SignOut, ASecondSignOutWhileOneIsPendingDoesNotBegin)
 {
-    ASSERT_TRUE(coordinator.begin(alice));
+    ASSERT_TRUE(await(coordinator.begin(alice)));
     steps.clear();
     EXPECT_EQ(await(command().run(alice)), std::nullopt);
     EXPECT_EQ(steps, QStringList{QStringLiteral("begin")});

@@ -154,7 +154,7 @@ TEST_F(SyncedAssets, AFetchThatOutlivesASignOutResetServesNothingAndLeavesNothin
     SignOutCoordinator coordinator(store, progress, {});
     auto download = assets->originalData(image);
     auto fill = assets->loadDeferredText(text);
-    ASSERT_TRUE(coordinator.begin(QStringLiteral("alice")));
+    ASSERT_TRUE(await(coordinator.begin(QStringLiteral("alice"))));
     EXPECT_EQ(await(coordinator.resetAfterSignOut()), SignOutCoordinator::ResetResult::cleared);
 
     EXPECT_FALSE(await(std::move(download)));

@@ -105,19 +105,22 @@ ModelContext::ModelContext(std::shared_ptr<ModelContainer> container, QObject* p
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
             [this](ModelContext* saver, const SavedChanges& changes) {
                 if (saver != this)
-                    forgetStoredValues(changes.updated);
+                    forgetStoredValues(changes.updated,
+                                       changes.connection != quintptr(m_container.get()));
             });
 }
 
-void ModelContext::forgetStoredValues(const QList<PersistentIdentifier>& updated)
+void ModelContext::forgetStoredValues(const QList<PersistentIdentifier>& updated, bool cardsToo)
 {
     // Another context wrote these folders: the values held here without changes of our own
     // would otherwise win over the store's for as long as the objects live (a folder renamed
     // in the folder manager kept its old name everywhere else). They load again on their
-    // next read; our own unsaved changes stay. Cards are left as they are: their order and
-    // moves are worked out on the values a context holds while another writes.
+    // next read; our own unsaved changes stay. Cards of a context on the same connection
+    // are left as they are: their order and moves are worked out on the values a context
+    // holds while another writes. Cards another connection wrote (a pulled page saved in
+    // the background) load again like folders: nothing here had a part in that write.
     for (const PersistentIdentifier& id : updated) {
-        if (id.isTemporary() || id.entity != Entity::folder)
+        if (id.isTemporary() || (id.entity != Entity::folder && !cardsToo))
             continue;
         if (const auto object = lookup(id.entity, id.row))
             object->m_loaded &= object->m_changed;
@@ -681,6 +684,7 @@ Status ModelContext::save()
     }
 
     SavedChanges changes;
+    changes.connection = quintptr(m_container.get());
     for (const auto& object : std::as_const(m_inserted)) {
         object->m_inserted = false;
         object->commitChanges();

@@ -165,7 +165,7 @@ private:
     // Called by model objects.
     void forget(ModelObject* object);
     // Lets the values of folders another context saved load again from the store.
-    void forgetStoredValues(const QList<PersistentIdentifier>& updated);
+    void forgetStoredValues(const QList<PersistentIdentifier>& updated, bool cardsToo);
     void noteChanged(ModelObject& object);
     void notePendingChange() { ++m_pendingRevision; }
     // Loads the object's missing values among `wanted`, and its missing ones that are not

@@ -13,6 +13,9 @@ struct SavedChanges {
     QList<PersistentIdentifier> inserted;
     QList<PersistentIdentifier> updated;
     QList<PersistentIdentifier> deleted;
+    // The container whose connection committed them, as an identity only (never used to
+    // reach it: it may be gone, or live on another thread, by the time this is read).
+    quintptr connection = 0;
 
     // Names no record at all; listeners treat it as a change that may concern anything.
     bool isUnknown() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }

@@ -55,14 +55,17 @@ protected:
         s.sync = &sync;
         s.setAutoSync = [this](bool enabled) { sync.setAutoSync(enabled); };
         AccountSignOut::Sync steps;
-        steps.beginSignOut = [this](const QString& id) {
+        steps.beginSignOut = [this](const QString& id) -> QCoro::Task<bool> {
             begun << id;
             if (!beginAllowed)
-                return false;
+                co_return false;
             sync.setResetting(true);
-            return true;
+            co_return true;
         };
-        steps.cancelSignOut = [this](const QString&) { sync.setResetting(false); };
+        steps.cancelSignOut = [this](const QString&) -> QCoro::Task<void> {
+            sync.setResetting(false);
+            co_return;
+        };
         steps.resetLocalDataAfterSignOut = [this]() -> QCoro::Task<void> { return reset(); };
         steps.pushBeforeSignOut = [this]() -> QCoro::Task<std::optional<qint64>> {
             auto waiting = counted.wait();

@@ -227,7 +227,7 @@ TEST_F(AssetService, AfterAResetNothingOfTheOldAccountIsServed)
     SignOutCoordinator coordinator(store, progress, {});
     auto download = service->imageData(remote);
     auto fill = service->downloadContentIfNeeded(text);
-    ASSERT_TRUE(coordinator.begin(QStringLiteral("alice")));
+    ASSERT_TRUE(await(coordinator.begin(QStringLiteral("alice"))));
     EXPECT_EQ(await(coordinator.resetAfterSignOut()), SignOutCoordinator::ResetResult::cleared);
 
     EXPECT_FALSE(await(std::move(download)));

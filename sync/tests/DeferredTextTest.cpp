@@ -176,8 +176,8 @@ TEST_F(Fill, ASignOutDuringTheDownloadWritesNothing)
     MemoryDefaultsSuite progress;
     SignOutCoordinator coordinator(otherStore, progress, {});
     during = [&] {
-        ASSERT_TRUE(coordinator.begin(QStringLiteral("alice")));
-        coordinator.cancel(QStringLiteral("alice"));
+        ASSERT_TRUE(await(coordinator.begin(QStringLiteral("alice"))));
+        await(coordinator.cancel(QStringLiteral("alice")));
     };
     EXPECT_EQ(fill(card), FillResult::dropped());
     EXPECT_TRUE(card->isAwaitingContent());

@@ -1,9 +1,11 @@
 #include "AwaitTask.h"
 #include "ClipCard.h"
 #include "Folder.h"
+#include "LocalDataErase.h"
 #include "LocalDataOwnerGuard.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "SaveNotifications.h"
 #include "SignOutAwareAuth.h"
 #include "SignOutCoordinator.h"
 #include "SyncPreferences.h"
@@ -12,6 +14,9 @@
 #include "support/ContainerFixtures.h"
 #include "support/EventWaits.h"
 #include "support/MemoryStore.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,19 @@ protected:
         return card->id();
     }
 
+    // `count` image cards with their files in one folder, saved at once.
+    void addCards(qint64 count)
+    {
+        auto folder = Folder::make(QStringLiteral("Many"), 1);
+        context->insert(folder);
+        for (qint64 i = 0; i < count; ++i) {
+            auto card = ClipCard::make(QString(), QString(), ClipType::image, folder);
+            context->insert(card);
+            EXPECT_TRUE(images.store("orig", card->id(), BlobKind::original));
+        }
+        EXPECT_TRUE(context->save().ok());
+    }
+
     qint64 cardCount() { return *context->fetchCount(FetchDescriptor<ClipCard>()); }
     qint64 folderCount() { return *context->fetchCount(FetchDescriptor<Folder>()); }
     static std::optional<QString> marker() { return *SyncPreferences::readPendingSignOut(); }
@@ -79,26 +97,26 @@ public:
 TEST_F(SignOutReset, ASecondBeginWhileAResetIsPendingIsRefused)
 {
     const quint64 before = SignOutCoordinator::resetGeneration();
-    EXPECT_TRUE(coordinator.begin(alice));
+    EXPECT_TRUE(await(coordinator.begin(alice)));
     EXPECT_TRUE(coordinator.isResetting());
     EXPECT_EQ(marker(), alice);
     EXPECT_EQ(quiesced, 1);
     EXPECT_EQ(SignOutCoordinator::resetGeneration(), before + 1);
 
-    EXPECT_FALSE(coordinator.begin(bob));
+    EXPECT_FALSE(await(coordinator.begin(bob)));
     EXPECT_EQ(marker(), alice);
     EXPECT_EQ(quiesced, 1);
 }
 
 TEST_F(SignOutReset, CancelLeavesAnotherUsersMarkerButStopsResetting)
 {
-    ASSERT_TRUE(coordinator.begin(alice));
-    coordinator.cancel(bob);
+    ASSERT_TRUE(await(coordinator.begin(alice)));
+    await(coordinator.cancel(bob));
     EXPECT_EQ(marker(), alice);
     EXPECT_FALSE(coordinator.isResetting());
 
-    ASSERT_TRUE(coordinator.begin(alice));
-    coordinator.cancel(alice);
+    ASSERT_TRUE(await(coordinator.begin(alice)));
+    await(coordinator.cancel(alice));
     EXPECT_EQ(marker(), std::nullopt);
 }
 
@@ -106,12 +124,12 @@ TEST_F(SignOutReset, LaunchKeepsTheDataOfTheUserStillSignedIn)
 {
     addCard();
     ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
-    EXPECT_EQ(coordinator.finishInterruptedSignOut(alice),
+    EXPECT_EQ(await(coordinator.finishInterruptedSignOut(alice)),
               SignOutCoordinator::ResetResult::notNeeded);
     EXPECT_EQ(marker(), std::nullopt);
     EXPECT_EQ(cardCount(), 1);
     EXPECT_FALSE(coordinator.isResetting());
-    EXPECT_EQ(coordinator.finishInterruptedSignOut(alice),
+    EXPECT_EQ(await(coordinator.finishInterruptedSignOut(alice)),
               SignOutCoordinator::ResetResult::notNeeded);
 }
 
@@ -120,7 +138,7 @@ TEST_F(SignOutReset, LaunchWithNobodySignedInDeletesEverythingAndBothFiles)
     const QUuid card = addCard();
     ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
     ASSERT_TRUE(SyncPreferences::setLocalDataOwner(alice).ok());
-    EXPECT_EQ(coordinator.finishInterruptedSignOut(std::nullopt),
+    EXPECT_EQ(await(coordinator.finishInterruptedSignOut(std::nullopt)),
               SignOutCoordinator::ResetResult::cleared);
     EXPECT_EQ(cardCount(), 0);
     EXPECT_EQ(folderCount(), 0);
@@ -132,23 +150,108 @@ TEST_F(SignOutReset, LaunchWithNobodySignedInDeletesEverythingAndBothFiles)
     EXPECT_FALSE(coordinator.isResetting());
 }
 
-TEST_F(SignOutReset, LaunchWhileTheSyncLeaseIsHeldFailsAtOnceAndKeepsEverything)
+TEST_F(SignOutReset, LaunchWaitsForTheSyncLeaseWithoutHoldingUpTheGuiThread)
 {
     addCard();
     ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
     auto held = StoreLease::acquire(context->configuration(), StoreLease::syncPurpose);
     ASSERT_TRUE(held && *held);
-    EXPECT_EQ(coordinator.finishInterruptedSignOut(bob), SignOutCoordinator::ResetResult::failed);
+    auto finishing = coordinator.finishInterruptedSignOut(bob);
+    // The wait runs while this thread goes on: nothing is deleted while the lease is held.
+    EXPECT_TRUE(coordinator.isResetting());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cardCount(), 1);
+    EXPECT_EQ(marker(), alice);
+
+    held.value().reset();
+    EXPECT_EQ(await(std::move(finishing)), SignOutCoordinator::ResetResult::cleared);
+    EXPECT_EQ(cardCount(), 0);
+    EXPECT_EQ(marker(), std::nullopt);
+    EXPECT_FALSE(coordinator.isResetting());
+}
+
+TEST_F(SignOutReset, LaunchWhoseSyncLeaseStaysBusyFailsAndKeepsEverything)
+{
+    addCard();
+    ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
+    auto held = StoreLease::acquire(context->configuration(), StoreLease::syncPurpose);
+    ASSERT_TRUE(held && *held);
+    coordinator.setSyncLeaseTimeout(std::chrono::milliseconds(50));
+    EXPECT_EQ(await(coordinator.finishInterruptedSignOut(bob)),
+              SignOutCoordinator::ResetResult::failed);
     EXPECT_TRUE(coordinator.isResetting());
     EXPECT_EQ(cardCount(), 1);
     EXPECT_EQ(marker(), alice);
+}
+
+TEST_F(SignOutReset, AnInterruptedEraseFinishesAtLaunchWithTheImagesItLeftBehind)
+{
+    // A reset that died halfway: some cards are gone while their image files remain.
+    const QUuid kept = addCard();
+    const QUuid erased = addCard();
+    FetchDescriptor<ClipCard> one;
+    one.predicate = CardKey::id == erased;
+    auto found = context->fetch(one);
+    ASSERT_TRUE(found && found->size() == 1);
+    context->remove(found->first());
+    ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(images.exists(erased, BlobKind::original));
+    ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
+
+    EXPECT_EQ(await(coordinator.finishInterruptedSignOut(std::nullopt)),
+              SignOutCoordinator::ResetResult::cleared);
+    EXPECT_EQ(cardCount(), 0);
+    EXPECT_EQ(folderCount(), 0);
+    EXPECT_FALSE(images.exists(kept, BlobKind::original));
+    EXPECT_FALSE(images.exists(erased, BlobKind::original));
+    EXPECT_EQ(marker(), std::nullopt);
+}
+
+TEST_F(SignOutReset, TheEraseRunsInBatchesOffTheGuiThreadWhileAWriterHoldsTheStore)
+{
+    const qint64 total = 2 * LocalDataErase::batchSize + 7;
+    addCards(total);
+    ASSERT_TRUE(await(coordinator.begin(alice)));
+    QThread* gui = QThread::currentThread();
+    int batchSaves = 0;
+    bool savedOffGui = true;
+    QObject::connect(&SaveNotifications::instance(), &SaveNotifications::didSave, &coordinator,
+                     [&](ModelContext* saver, const SavedChanges& changes) {
+                         if (saver == context.get() || changes.deleted.isEmpty())
+                             return;
+                         ++batchSaves;
+                         savedOffGui = savedOffGui && saver->thread() != gui;
+                     });
+    double furthest = 0;
+    QObject::connect(&coordinator, &SignOutCoordinator::resetProgressChanged, &coordinator,
+                     [&] { furthest = std::max(furthest, coordinator.resetProgress()); });
+
+    // Another writer holds the store: the erase waits for it on its own thread.
+    auto writer = StoreLease::acquire(context->configuration(), StoreLease::writePurpose);
+    ASSERT_TRUE(writer && *writer);
+    auto resetting = coordinator.resetAfterSignOut();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cardCount(), total);
+    EXPECT_TRUE(coordinator.isResetting());
+
+    writer.value().reset();
+    EXPECT_EQ(await(std::move(resetting)), SignOutCoordinator::ResetResult::cleared);
+    EXPECT_EQ(cardCount(), 0);
+    EXPECT_EQ(folderCount(), 0);
+    EXPECT_TRUE(images.storedFiles().isEmpty());
+    // The GUI learnt of each batch through its save; the last one came before the result.
+    EXPECT_GE(batchSaves, 3);
+    EXPECT_TRUE(savedOffGui);
+    EXPECT_GT(furthest, 0.0);
+    EXPECT_EQ(coordinator.resetProgress(), 0.0);
+    EXPECT_FALSE(coordinator.isResetting());
 }
 
 TEST_F(SignOutReset, ResetAfterSignOutWaitsForTheRunningRoundThenClears)
 {
     addCard();
     ASSERT_TRUE(SyncPreferences::setLocalDataOwner(alice).ok());
-    ASSERT_TRUE(coordinator.begin(alice));
+    ASSERT_TRUE(await(coordinator.begin(alice)));
     bool roundEnded = false;
     coordinator.setAwaitSyncCompletion([&]() -> QCoro::Task<void> {
         // The round still holds the sync lease while it runs.

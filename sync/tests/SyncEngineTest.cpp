@@ -196,7 +196,7 @@ TEST_F(Engine, NoRerunAfterMaintenanceOrWhileAResetRuns)
             if (maintenanceEnds)
                 backend.setMaintenance(true);
             else
-                ASSERT_TRUE(engine->beginSignOut(QStringLiteral("alice")));
+                ASSERT_TRUE(await(engine->beginSignOut(QStringLiteral("alice"))));
         };
         engine->setPassHooks(hooks);
         const std::optional<QDateTime> before = engine->lastSyncedAt();
@@ -208,7 +208,7 @@ TEST_F(Engine, NoRerunAfterMaintenanceOrWhileAResetRuns)
         EXPECT_EQ(engine->lastSyncedAt(), before);
         backend.setMaintenance(false);
         maintenance.inMaintenance = false;
-        engine->cancelSignOut(QStringLiteral("alice"));
+        await(engine->cancelSignOut(QStringLiteral("alice")));
     }
 }
 

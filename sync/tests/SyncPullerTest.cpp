@@ -6,12 +6,20 @@
 #include "Folder.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "SaveNotifications.h"
 #include "SqliteConnection.h"
 #include "StarterFolders.h"
+#include "StoreLease.h"
 #include "SyncErrorCode.h"
 #include "SyncProgress.h"
 #include "TestSupport.h"
+#include "support/ContainerFixtures.h"
+#include "support/EventWaits.h"
 #include "support/MemoryStore.h"
+
+#include <QThread>
+
+#include <atomic>
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -147,7 +155,92 @@ protected:
     std::unique_ptr<SyncPuller> puller;
 };
 
+// The puller over a store on disk, as the program has it: its pages are merged through a
+// connection of their own, off the GUI thread.
+class DiskPuller : public Puller {
+protected:
+    void SetUp() override
+    {
+        Puller::SetUp();
+        puller = std::make_unique<SyncPuller>(diskStore, transport, progress);
+        puller->now = [] { return now; };
+    }
+
+    std::shared_ptr<ClipCard> diskCard(const QUuid& id)
+    {
+        FetchDescriptor<ClipCard> byID;
+        byID.predicate = CardKey::id == id;
+        auto found = disk->fetch(byID);
+        return found && found->size() == 1 ? found->first() : nullptr;
+    }
+
+    FreshContainer dataHome;
+    std::unique_ptr<ModelContext> disk = diskContext();
+    ClipLocalStore diskStore{*disk, ImageStore(makeTempDir(QStringLiteral("disk-blobs")))};
+};
+
 } // namespace
+
+TEST_F(DiskPuller, PagesAreSavedOffTheGuiThreadAndTheProgramsCardsReadThemAgain)
+{
+    const QUuid folder = serverFolder(QStringLiteral("A"));
+    const QUuid id = serverCard(folder, QStringLiteral("Old"), "body");
+    QThread* const gui = QThread::currentThread();
+    std::atomic<int> savesOnGui = 0;
+    std::atomic<int> savesElsewhere = 0;
+    QObject::connect(
+        &SaveNotifications::instance(), &SaveNotifications::didSave, disk.get(),
+        [&](ModelContext*, const SavedChanges&) {
+            ++(QThread::currentThread() == gui ? savesOnGui : savesElsewhere);
+        },
+        Qt::DirectConnection);
+    ASSERT_TRUE(pull());
+    const std::shared_ptr<ClipCard> card = diskCard(id);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title(), QStringLiteral("Old"));
+
+    ClipUpsertDTO newer;
+    newer.folderId = folder.toString(QUuid::WithoutBraces);
+    newer.createdAt = now;
+    newer.updatedAt = now.addSecs(60);
+    newer.deviceId = deviceID;
+    newer.primaryType = QStringLiteral("text");
+    newer.title = QStringLiteral("New");
+    newer.sortKey = QStringLiteral("m");
+    newer.canonicalMime = QStringLiteral("text/plain");
+    newer.contentInline = QByteArray("body");
+    ASSERT_TRUE(await(transport->upsertClip(id, newer, {})));
+    setLastSuccess(60);
+    ASSERT_TRUE(pull());
+    // The card the program holds learns of the page once its save is announced here.
+    EXPECT_TRUE(waitUntil([&] { return card->title() == QStringLiteral("New"); }));
+    EXPECT_EQ(savesOnGui, 0);
+    EXPECT_GE(savesElsewhere, 2);
+}
+
+TEST_F(DiskPuller, APageWaitsForAnotherWriterWithoutHoldingUpTheGuiThread)
+{
+    const QUuid folder = serverFolder(QStringLiteral("A"));
+    const QUuid id = serverCard(folder, QStringLiteral("Card"), "body");
+    auto writer = StoreLease::acquire(disk->configuration(), StoreLease::writePurpose);
+    ASSERT_TRUE(writer && *writer);
+    std::optional<BackendResult<void>> pulled;
+    const auto pullInto = [&]() -> QCoro::Task<void> {
+        auto running = puller->pull();
+        BackendResult<void> result = co_await running;
+        pulled.emplace(std::move(result));
+    };
+    auto pulling = pullInto();
+    // The page is fetched and waits in line while this thread goes on.
+    EXPECT_TRUE(waitUntil([&] { return !backend.requests(QStringLiteral("/v1/sync")).isEmpty(); }));
+    EXPECT_FALSE(pulled);
+    EXPECT_FALSE(diskCard(id));
+
+    writer.value().reset();
+    ASSERT_TRUE(waitUntil([&] { return pulled.has_value(); }));
+    EXPECT_TRUE(*pulled);
+    EXPECT_TRUE(diskCard(id));
+}
 
 TEST_F(Puller, AFirstPullListsEverythingPageByPageAndRecordsItsSuccess)
 {

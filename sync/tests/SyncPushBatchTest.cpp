@@ -7,6 +7,7 @@
 #include "Folder.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "SaveNotifications.h"
 #include "StoreLease.h"
 #include "SyncProgress.h"
 #include "SyncTestDoubles.h"
@@ -103,6 +104,8 @@ protected:
         ASSERT_TRUE(row && !row->isEmpty());
         row->first()->setContent(text);
         row->first()->setUpdatedAt(now.addSecs(30));
+        // Another process's save is not announced in this one.
+        const QSignalBlocker unannounced(&SaveNotifications::instance());
         ASSERT_TRUE(writer.save().ok());
     }
 

@@ -225,6 +225,40 @@ TEST(ModelContext, FolderSavesOfAnotherContextReachFoldersHeldHere)
     EXPECT_TRUE(other->hasChanges());
 }
 
+// Cards saved by a context on the same connection keep the values held here (their order
+// and moves are worked out on them); cards committed through another connection, as a
+// pulled page saved in the background is, load again on their next read, except what this
+// context changed and has not saved.
+TEST(ModelContext, CardsAnotherConnectionSavedLoadAgainHere)
+{
+    const ModelConfiguration configuration = fileStore();
+    const auto container = open(configuration);
+    ModelContext main(container);
+    auto held = newCard(QStringLiteral("held"));
+    auto edited = newCard(QStringLiteral("edited"));
+    main.insert(held);
+    main.insert(edited);
+    saveOrFail(main);
+    edited->setTitle(QStringLiteral("unsaved here"));
+
+    const auto renameAll = [](ModelContext& writer) {
+        auto cards = writer.fetch(FetchDescriptor<StoredCard>{});
+        ASSERT_TRUE(cards.ok() && cards->size() == 2);
+        for (const auto& theirs : *cards)
+            theirs->setTitle(theirs->title() + QStringLiteral(" +1"));
+        saveOrFail(writer);
+    };
+    ModelContext sameConnection(container);
+    renameAll(sameConnection);
+    EXPECT_EQ(held->title(), QStringLiteral("held"));
+
+    ModelContext otherConnection(open(configuration));
+    renameAll(otherConnection);
+    EXPECT_EQ(held->title(), QStringLiteral("held +1 +1"));
+    EXPECT_EQ(edited->title(), QStringLiteral("unsaved here"));
+    EXPECT_TRUE(edited->hasChanges());
+}
+
 TEST(ModelContext, TracksChangesPerProperty)
 {
     ModelContext context(open(memoryStore()));

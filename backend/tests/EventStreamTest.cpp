@@ -161,26 +161,17 @@ TEST_F(Events, CancellingTheCallerEndsAWaitingRead)
     EXPECT_TRUE(line->error().isCancellation());
 }
 
-static QCoro::Task<void> readOneLine(EventStream& stream, bool& resumed)
-{
-    auto line = stream.next();
-    co_await std::move(line);
-    resumed = true;
-}
-
-TEST_F(Events, DroppingTheStreamDuringAReadNeverResumesTheRead)
+TEST_F(Events, DroppingTheStreamDuringAReadEndsTheReadAsCancelled)
 {
     auto stream = open();
     ASSERT_TRUE(stream);
-    bool resumed = false;
-    auto reading = readOneLine(*stream, resumed);
+    auto reading = stream->next();
     stream.reset();
-    QDeadlineTimer deadline(300);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    EXPECT_FALSE(resumed);
+    // The read wakes after the stream is gone; it must end without touching it.
+    auto line = run(std::move(reading), 10'000);
+    ASSERT_TRUE(line) << "the read was never resumed";
+    ASSERT_FALSE(*line);
+    EXPECT_TRUE(line->error().isCancellation());
 }
 
 TEST_F(Events, DroppingTheStreamClosesTheConnection)

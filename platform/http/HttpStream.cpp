@@ -32,14 +32,29 @@ Stream::Stream(QNetworkReply* reply, CancellationToken cancel)
 Stream::~Stream()
 {
     m_registration = {};
-    // The abort below announces the reply's end; a read waiting on the watcher would then
-    // be resumed into this destroyed stream. Without the watcher it stays where it is.
-    delete m_watcher;
+    *m_destroyed = true;
     if (m_reply) {
         if (!m_reply->isFinished())
             m_reply->abort();
+        // A read waiting on the watcher is woken from the event loop before the reply and
+        // its watcher go, finds the stream destroyed and ends.
+        if (m_watcher)
+            emit m_watcher->activity();
         m_reply->deleteLater();
     }
+}
+
+QCoro::Task<bool> Stream::nextActivity()
+{
+    const std::shared_ptr<const bool> destroyed = m_destroyed;
+    NextSignal activity(m_watcher.data(), &ReplyWatcher::activity);
+    co_await activity;
+    co_return !*destroyed;
+}
+
+Error Stream::closed()
+{
+    return errors::make(errors::cancelled, QStringLiteral("cancelled"));
 }
 
 void Stream::abort()
@@ -74,15 +89,16 @@ QCoro::Task<Status> Stream::waitForHead()
             readHead();
             co_return Status{};
         }
-        NextSignal activity(m_watcher.data(), &ReplyWatcher::activity);
-        co_await activity;
+        auto activity = nextActivity();
+        if (!co_await activity)
+            co_return closed();
     }
 }
 
 Error Stream::failure() const
 {
     if (!m_reply)
-        return errors::make(errors::cancelled, QStringLiteral("cancelled"));
+        return closed();
     if (auto error = loadingFailure(m_reply, m_cancel.isCancelled(), false, m_receivedBytes))
         return *error;
     return errors::make(QNetworkReply::UnknownNetworkError, QStringLiteral("reading failed"));
@@ -121,8 +137,9 @@ QCoro::Task<Result<std::optional<QByteArray>>> Stream::nextLine()
                 co_return std::optional<QByteArray>();
             co_return std::optional<QByteArray>(m_lines.takeRest());
         }
-        NextSignal activity(m_watcher.data(), &ReplyWatcher::activity);
-        co_await activity;
+        auto activity = nextActivity();
+        if (!co_await activity)
+            co_return closed();
     }
 }
 
@@ -138,8 +155,9 @@ QCoro::Task<Result<QByteArray>> Stream::readUpTo(qint64 limit)
                 co_return failure();
             co_return m_lines.takeRest();
         }
-        NextSignal activity(m_watcher.data(), &ReplyWatcher::activity);
-        co_await activity;
+        auto activity = nextActivity();
+        if (!co_await activity)
+            co_return closed();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QNetworkReply;
@@ -33,7 +34,8 @@ public:
     static constexpr qint64 maxLineBytes = 64 * 1024;
 
     Stream(QNetworkReply* reply, CancellationToken cancel);
-    // Destroying the stream stops reading; a read still waiting on it is never resumed.
+    // Destroying the stream stops reading; a read still waiting on it ends as cancelled
+    // from the event loop, without touching the destroyed stream.
     ~Stream();
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -56,12 +58,17 @@ public:
     void abort();
 
 private:
+    // Waits for the reply's next sign of life; false when the stream was destroyed
+    // meanwhile, and the caller must then return without touching it.
+    QCoro::Task<bool> nextActivity();
+    static Error closed();
     bool pullAvailable(qint64 limit);
     Error failure() const;
     void readHead();
 
     QPointer<QNetworkReply> m_reply;
     QPointer<ReplyWatcher> m_watcher;
+    std::shared_ptr<bool> m_destroyed = std::make_shared<bool>(false);
     CancellationToken m_cancel;
     CancellationToken::Registration m_registration;
     LineSplitter m_lines;

@@ -20,6 +20,7 @@
 #include "support/EventWaits.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -407,6 +408,11 @@ TEST_F(Engine, AfterMaintenanceTheNextRoundWaitsItsDebounceThoughTheBackendStill
         ASSERT_TRUE(config.isInMaintenance());
     }
     EXPECT_EQ(waits, (QList<double>{1, 2, 4, 8}));
+    // The last fetch still waits at the gate: let it answer, so the refresh ends before the
+    // engine and the store go.
+    holding = false;
+    fetchGate.resumeAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !config.isInMaintenance(); }));
     engine.reset();
 }
 

@@ -5,11 +5,13 @@
 #include "ClipStore.h"
 #include "Folder.h"
 #include "ModelContext.h"
+#include "SaveNotifications.h"
 #include "SqliteConnection.h"
 #include "TestSupport.h"
 #include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
+#include <QSignalBlocker>
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -188,7 +190,11 @@ TEST(CardMove, OnDiskTakesInMovesOfOtherProcesses)
     theirs->setFolder((*other.fetch(targetByID)).first());
     theirs->setFolderID(target->id());
     theirs->setUpdatedAt(t0.addSecs(60));
-    ASSERT_TRUE(other.save());
+    {
+        // Another process's save: no notice of it reaches this one.
+        const QSignalBlocker unannounced(&SaveNotifications::instance());
+        ASSERT_TRUE(other.save());
+    }
 
     int saves = 0;
     const auto moved = pinora::testing::writeAsTheWindowDoes<int>(context, [&] {

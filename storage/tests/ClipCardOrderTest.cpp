@@ -1,11 +1,13 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "SaveNotifications.h"
 #include "SortKeyRenumbering.h"
 #include "TestSupport.h"
 #include "support/IdOrder.h"
 #include "support/MemoryStore.h"
 
+#include <QSignalBlocker>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +41,13 @@ struct DiskStore {
         d.predicate = CardKey::id == id;
         auto found = other->fetch(d);
         return found && !found->isEmpty() ? found->first() : nullptr;
+    }
+
+    // Saves the other context as another process would: no notice of it reaches this one.
+    bool saveElsewhere() const
+    {
+        const QSignalBlocker unannounced(&SaveNotifications::instance());
+        return bool(other->save());
     }
 };
 
@@ -210,7 +219,7 @@ TEST(ClipCardOrder, OrderedForWritingTakesNewerStoredOrder)
     otherB->setNeedsSync(true);
     auto otherC = store.otherCopy(c->id());
     otherC->setSortKey(QStringLiteral("010000000000000000"));
-    ASSERT_TRUE(store.other->save());
+    ASSERT_TRUE(store.saveElsewhere());
 
     auto ordered = ClipCard::orderedForWriting(folder->id(), *store.context);
     ASSERT_TRUE(ordered);
@@ -247,7 +256,7 @@ TEST(ClipCardOrder, RefreshCopiesNewerOrEqualStoredCards)
         copy->setLastUsedAt(t0.addSecs(50));
         copy->setUpdatedAt(card == equal ? t0 : t0.addSecs(10));
     }
-    ASSERT_TRUE(store.other->save());
+    ASSERT_TRUE(store.saveElsewhere());
     localNewer->setUpdatedAt(t0.addSecs(20));
     store.context->remove(deleted);
     auto unsaved = cardIn(*store.context, folder, QStringLiteral("1"));
@@ -272,7 +281,7 @@ TEST(ClipCardOrder, RefreshCopiesNewerOrEqualStoredCards)
     auto copy = store.otherCopy(newer->id());
     copy->setFolderID(unknown);
     copy->setUpdatedAt(t0.addSecs(30));
-    ASSERT_TRUE(store.other->save());
+    ASSERT_TRUE(store.saveElsewhere());
     ASSERT_TRUE(newer->refreshFromStore(*store.context));
     EXPECT_EQ(newer->folderID(), std::optional<QUuid>(unknown));
     EXPECT_EQ(newer->folder(), nullptr);
@@ -289,7 +298,7 @@ TEST(ClipCardOrder, EveryRefreshSeesWhatAnotherProcessCommittedSinceTheLast)
             auto copy = store.otherCopy(card->id());
             copy->setContent(QStringLiteral("round %1").arg(round));
             copy->setUpdatedAt(t0.addSecs(round));
-            ASSERT_TRUE(store.other->save());
+            ASSERT_TRUE(store.saveElsewhere());
         }
         ASSERT_TRUE(card->refreshFromStore(*store.context));
         EXPECT_EQ(card->content(), QStringLiteral("round %1").arg(round));
@@ -319,7 +328,7 @@ TEST(ClipCardOrder, RefreshReadsALargeBodyAgainOnlyWhenTheStoreHoldsANewerOne)
         copy->setContent(stored);
         copy->setTitle(QStringLiteral("retitled"));
         copy->setUpdatedAt(t0.addSecs(c.storedSecondsLater));
-        ASSERT_TRUE(store.other->save());
+        ASSERT_TRUE(store.saveElsewhere());
 
         ASSERT_TRUE(card->refreshFromStore(*store.context));
         EXPECT_EQ(card->title(), QStringLiteral("retitled"));

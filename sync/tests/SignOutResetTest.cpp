@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace pinora;
 using namespace pinora::testing;
 
@@ -213,15 +215,20 @@ TEST_F(SignOutReset, TheEraseRunsInBatchesOffTheGuiThreadWhileAWriterHoldsTheSto
     addCards(total);
     ASSERT_TRUE(await(coordinator.begin(alice)));
     QThread* gui = QThread::currentThread();
-    int batchSaves = 0;
-    bool savedOffGui = true;
-    QObject::connect(&SaveNotifications::instance(), &SaveNotifications::didSave, &coordinator,
-                     [&](ModelContext* saver, const SavedChanges& changes) {
-                         if (saver == context.get() || changes.deleted.isEmpty())
-                             return;
-                         ++batchSaves;
-                         savedOffGui = savedOffGui && saver->thread() != gui;
-                     });
+    std::atomic<int> batchSaves = 0;
+    std::atomic<bool> savedOffGui = true;
+    // Heard on the saving thread: a batch's context is gone by the time a queued notice
+    // would arrive here.
+    QObject::connect(
+        &SaveNotifications::instance(), &SaveNotifications::didSave, &coordinator,
+        [&](ModelContext* saver, const SavedChanges& changes) {
+            if (saver == context.get() || changes.deleted.isEmpty())
+                return;
+            ++batchSaves;
+            if (QThread::currentThread() == gui)
+                savedOffGui = false;
+        },
+        Qt::DirectConnection);
     double furthest = 0;
     QObject::connect(&coordinator, &SignOutCoordinator::resetProgressChanged, &coordinator,
                      [&] { furthest = std::max(furthest, coordinator.resetProgress()); });

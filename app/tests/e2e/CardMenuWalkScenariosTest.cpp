@@ -60,9 +60,6 @@ protected:
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         if (QString::fromUtf8(test->name()).endsWith(QLatin1String("InTheDark")))
             user.serveAppearance(true);
-        // Now and then an entry of the card menu, made afresh as the menu opens, logs this
-        // from its destructive tint's binding; a fault of the menu left for its own mend.
-        user.expectWarning(QStringLiteral("CardMenu.qml:99: TypeError"));
         openerLog = user.serveOpener();
         user.serveFileManager();
         app = &user.start();

@@ -371,9 +371,7 @@ TEST_F(CardMenuWalk, RichTextCard)
     walk(kinds().at(2));
 }
 
-// Off for now: right after an image card is pasted, a secondary click on it may open no
-// menu for several seconds on a loaded machine (later clicks open it).
-TEST_F(CardMenuWalk, DISABLED_ImageCard)
+TEST_F(CardMenuWalk, ImageCard)
 {
     walk(kinds().at(3));
 }

@@ -13,7 +13,8 @@ Menu {
 
     required property CardGrid grid
     property var cardID
-    // What the menu made for the card it shows, destroyed when it is made again.
+    // What the menu made for the card it shows, destroyed when it closes. Each entry holds
+    // its facts in typed properties, never in a `var` the engine could collect under it.
     property var made: []
     readonly property color destructiveTint: "#FF3B30"
 
@@ -47,21 +48,39 @@ Menu {
         return object
     }
 
-    function rebuild() {
+    // An entry let go of lives on with its bindings until its deletion, while the engine no
+    // longer keeps what it holds: the entries go as the menu closes, so that none is still
+    // waiting when the next opening changes the menu's palette.
+    function release() {
         while (count > 0)
             takeItem(0)
         for (const object of made)
             object.destroy()
         made = []
+    }
+    onClosed: release()
+
+    function rebuild() {
+        release()
         for (const entry of grid.menuEntries(cardID)) {
-            if (entry.divider)
+            const facts = {
+                command: entry.action,
+                label: literal(entry.title),
+                symbolSource: entry.symbolSource,
+                objectName: entry.objectName,
+                enabled: entry.enabled
+            }
+            if (entry.divider) {
                 addItem(make(divider, {}))
-            else if (entry.action === "moveTo" || entry.action === "copyTo")
-                addMenu(make(folderMenu, { entry: entry, targets: grid.folderTargets(cardID) }))
-            else if (entry.action === "share")
-                addMenu(make(shareMenu, { entry: entry }))
-            else
-                addItem(make(action, { entry: entry }))
+            } else if (entry.action === "moveTo" || entry.action === "copyTo") {
+                facts.targets = grid.folderTargets(cardID)
+                addMenu(make(folderMenu, facts))
+            } else if (entry.action === "share") {
+                addMenu(make(shareMenu, facts))
+            } else {
+                facts.destructive = entry.destructive
+                addItem(make(action, facts))
+            }
         }
     }
 
@@ -89,15 +108,16 @@ Menu {
     Component {
         id: action
         PlainMenuItem {
-            property var entry
-            objectName: entry.objectName
-            text: root.literal(entry.title)
-            enabled: entry.enabled
-            icon.source: entry.symbolSource
+            property string command
+            property string label
+            property string symbolSource
+            property bool destructive
+            text: label
+            icon.source: symbolSource
             // Symbols in the colour of the menu's text, whatever the palette.
-            icon.color: entry.destructive ? root.destructiveTint : root.palette.windowText
-            palette.windowText: entry.destructive ? root.destructiveTint : root.palette.windowText
-            onTriggered: root.run(entry.action)
+            icon.color: destructive ? root.destructiveTint : root.palette.windowText
+            palette.windowText: destructive ? root.destructiveTint : root.palette.windowText
+            onTriggered: root.run(command)
         }
     }
 
@@ -105,11 +125,12 @@ Menu {
         id: folderMenu
         Menu {
             id: folders
-            property var entry
+            property string command
+            property string label
+            property string symbolSource
             property var targets: []
-            readonly property string iconSource: entry.symbolSource
-            title: root.literal(entry.title)
-            objectName: entry.objectName
+            readonly property string iconSource: symbolSource
+            title: label
 
             MenuItem {
                 objectName: "card.folderTargets.empty"
@@ -126,7 +147,7 @@ Menu {
                     icon.source: "qrc:/qt/qml/Pinora/DesignSystem/icons/folder-fill.svg"
                     icon.color: palette.windowText
                     onTriggered: {
-                        if (folders.entry.action === "moveTo")
+                        if (folders.command === "moveTo")
                             root.grid.moveTo(root.cardID, modelData.id)
                         else
                             root.grid.copyTo(root.cardID, modelData.id)
@@ -139,11 +160,11 @@ Menu {
     Component {
         id: shareMenu
         Menu {
-            property var entry
-            readonly property string iconSource: entry.symbolSource
-            title: root.literal(entry.title)
-            objectName: entry.objectName
-            enabled: entry.enabled
+            property string command
+            property string label
+            property string symbolSource
+            readonly property string iconSource: symbolSource
+            title: label
 
             MenuItem {
                 objectName: "card.share.export"

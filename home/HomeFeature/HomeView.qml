@@ -84,11 +84,16 @@ FocusScope {
         }
     }
 
+    // The top of the board is the mascot's and its hint bubble's: the toast comes in along
+    // the bottom, over the room the grid leaves below its last cards.
     ToastSlot {
-        y: toolbar.height + 12
+        objectName: "home.toast"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width - 48, 420)
         toast: screen.toast
+        fromBelow: true
     }
 
     // A click outside the search field ends its editing.

@@ -717,3 +717,30 @@ TEST_F(HomeWindowViewsTest, TheImageChooserOpensOrSaysWhyItCannot)
     for (const QString& line : said)
         EXPECT_TRUE(line.contains(QStringLiteral("Pinora.NoSuchModule"))) << line.toStdString();
 }
+
+// A toast of a finished move comes where the mascot's hint bubble above the cards is not:
+// their texts never lie on top of each other.
+TEST_F(HomeWindowViewsTest, AToastLeavesTheHintBubbleClear)
+{
+    DiskStore disk;
+    ASSERT_NO_FATAL_FAILURE(openOnDisk(disk, {"alpha one", "bravo"}));
+    const auto bubble = [&]() -> QQuickItem* {
+        for (QQuickItem* found : view->findChildren<QQuickItem*>()) {
+            if (found->objectName().startsWith(QLatin1String("home.hint.")) && found->isVisible())
+                return found;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bubble() != nullptr; }, 5000));
+    screen->toast()->show(QStringLiteral("Moved to Work"));
+    QQuickItem* toast = find("home.toast");
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast->childItems().first()->opacity() == 1; }));
+    const QRectF toastPlace = toast->mapRectToScene(toast->boundingRect());
+    const QRectF bubblePlace = bubble()->mapRectToScene(bubble()->boundingRect());
+    EXPECT_FALSE(toastPlace.intersects(bubblePlace));
+    EXPECT_TRUE(item()->mapRectToScene(item()->boundingRect()).contains(toastPlace))
+        << "the toast is in the window";
+    window->shoot(QStringLiteral("home-toast"));
+    expectNoWarnings();
+}

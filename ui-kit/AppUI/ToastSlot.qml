@@ -2,13 +2,15 @@ import QtQuick
 import Pinora.DesignSystem
 import Pinora.AppUI
 
-// Where a window shows its toast: laid over the content along the top edge. The banner
-// slides in from the top while fading in, or only fades when reduced motion is on.
+// Where a window shows its toast: laid over the content along an edge. The banner slides
+// in from that edge while fading in, or only fades when reduced motion is on.
 Item {
     id: root
 
     required property ToastCenter toast
     property bool reduceMotion: Theme.reduceMotion
+    // The edge the slot sits along: the top, or the bottom where the top is taken.
+    property bool fromBelow: false
 
     // What the banner shows; kept while it leaves, so it does not go blank on its way out.
     property string shownMessage
@@ -42,7 +44,7 @@ Item {
         tone: root.shownTone
         visible: opacity > 0
         opacity: root.toast.isShown ? 1 : 0
-        y: root.toast.isShown || root.reduceMotion ? 0 : -height
+        y: root.toast.isShown || root.reduceMotion ? 0 : root.fromBelow ? height : -height
 
         Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         Behavior on y {

@@ -60,9 +60,6 @@ protected:
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         if (QString::fromUtf8(test->name()).endsWith(QLatin1String("InTheDark")))
             user.serveAppearance(true);
-        // Now and then an entry of the card menu, made afresh as the menu opens, logs this
-        // from its destructive tint's binding; a fault of the menu left for its own mend.
-        user.expectWarning(QStringLiteral("CardMenu.qml:99: TypeError"));
         openerLog = user.serveOpener();
         user.serveFileManager();
         app = &user.start();
@@ -374,9 +371,7 @@ TEST_F(CardMenuWalk, RichTextCard)
     walk(kinds().at(2));
 }
 
-// Off for now: right after an image card is pasted, a secondary click on it may open no
-// menu for several seconds on a loaded machine (later clicks open it).
-TEST_F(CardMenuWalk, DISABLED_ImageCard)
+TEST_F(CardMenuWalk, ImageCard)
 {
     walk(kinds().at(3));
 }

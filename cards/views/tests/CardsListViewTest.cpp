@@ -412,3 +412,36 @@ TEST_F(CardsListViewTest, OpeningAShareWithNoApplicationSaysSo)
     ASSERT_TRUE(QTest::qWaitFor([&] { return toast.isShown(); }));
     EXPECT_EQ(toast.messageText(), l10n::text(QStringLiteral("share.open.noApplication")));
 }
+
+// The entries made for the last opening are gone before the next: a collection of garbage
+// as the menu opens again and a change of its colours meanwhile wake none of them.
+TEST_F(CardsListViewTest, EntriesLetGoOfByTheMenuStayQuiet)
+{
+    addTitled("Plain", "some words");
+    auto view = show(inboxScope());
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    place(view.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(view.get(), "card.item.0") != nullptr; }));
+    QQuickItem* cell = find(view.get(), "card.item.0");
+    auto* menu = view->findChild<QObject*>("card.menu");
+    ASSERT_TRUE(menu);
+    const QVariant cardID = cell->property("cardID");
+    const auto open = [&] {
+        QMetaObject::invokeMethod(menu, "openFor", Q_ARG(QVariant, QVariant::fromValue(cell)),
+                                  Q_ARG(QVariant, cardID),
+                                  Q_ARG(QVariant, QVariant(QPointF(-1, -1))));
+    };
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    open();
+    harness.engine().collectGarbage();
+    auto* palette = menu->property("palette").value<QObject*>();
+    ASSERT_TRUE(palette);
+    palette->setProperty("windowText", QColor(Qt::darkGreen));
+    QCoreApplication::processEvents();
+    EXPECT_GT(menu->property("count").toInt(), 0);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

@@ -101,7 +101,9 @@ std::unique_ptr<QObject> QmlHarness::create(const QString& qml)
 
 QImage QmlHarness::render(QQuickItem* item, QSize size, QColor background)
 {
-    QQuickWindow window;
+    if (!m_window)
+        m_window = std::make_unique<QQuickWindow>();
+    QQuickWindow& window = *m_window;
     window.setColor(background);
     window.resize(size);
     item->setParentItem(window.contentItem());

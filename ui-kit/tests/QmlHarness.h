@@ -8,6 +8,7 @@
 #include <memory>
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace pinora::testing {
 
@@ -44,6 +45,9 @@ public:
 
 private:
     QQmlEngine m_engine;
+    // One window for every picture: Qt 6.4's software renderer can crash drawing a shape
+    // that moved to another window after it was drawn in a first one.
+    std::unique_ptr<QQuickWindow> m_window;
 };
 
 } // namespace pinora::testing

@@ -1,6 +1,7 @@
 // The card grid's view over a folder of 100,000 cards: opening it, a jump far down the
 // folder, and scrolling one row, each up to a rendered frame (software renderer, offscreen).
 #include "BenchLibrary.h"
+#include "CardServices.h"
 
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
@@ -62,31 +63,14 @@ Library& library()
 }
 
 // One window showing the grid of the library's folder.
-struct GridWindow {
-    MemoryPasteboard board;
-    LocalCardAssets assets{ImageStore(library().dir.path() + QStringLiteral("/blobs"))};
-    ToastCenter toast;
-    CardCopyFeedback feedback{
-        board, assets,
-        [](QByteArray, CancellationToken) -> QCoro::Task<ImageTextRecognition::Outcome> {
-            co_return ImageTextRecognition::Failure::cancelled;
-        }};
-    CardSelection selection{&toast};
-    std::unique_ptr<CardsEnvironment> environment;
+struct GridWindow : CardServices {
     QQmlEngine engine;
     std::unique_ptr<QObject> root;
     QQuickWindow window;
     QQuickItem* cells = nullptr;
 
-    GridWindow()
+    GridWindow() : CardServices(*library().context, library().dir.path())
     {
-        CardsEnvironment::Services services;
-        services.context = library().context.get();
-        services.toast = &toast;
-        services.copyFeedback = &feedback;
-        services.selection = &selection;
-        services.assets = &assets;
-        environment = std::make_unique<CardsEnvironment>(std::move(services));
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.rootContext()->setContextProperty(QStringLiteral("cardsEnvironment"),
                                                  environment.get());

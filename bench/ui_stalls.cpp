@@ -5,6 +5,7 @@
 // libraries of their own (20,000 cards of which 5,000 images; an account of 10,000 cards),
 // with a card list following the store as the window's grid does.
 #include "BenchLibrary.h"
+#include "CardServices.h"
 #include "ClipLocalStore.h"
 #include "SignOutCoordinator.h"
 #include "StallMeter.h"
@@ -130,30 +131,12 @@ Library& library()
     return built;
 }
 
-// What the main window hands its card views.
-struct Window {
-    MemoryPasteboard board;
-    LocalCardAssets assets{ImageStore(library().dir.path() + QStringLiteral("/blobs"))};
-    ToastCenter toast;
-    CardCopyFeedback feedback{
-        board, assets,
-        [](QByteArray, CancellationToken) -> QCoro::Task<ImageTextRecognition::Outcome> {
-            co_return ImageTextRecognition::Failure::cancelled;
-        }};
-    CardSelection selection{&toast};
-    std::unique_ptr<CardsEnvironment> environment;
+// The main window's grid of the library's large folder.
+struct Window : CardServices {
     CardGrid grid;
 
-    Window()
+    Window() : CardServices(*library().context, library().dir.path())
     {
-        CardsEnvironment::Services services;
-        services.context = library().context.get();
-        services.toast = &toast;
-        services.copyFeedback = &feedback;
-        services.selection = &selection;
-        services.assets = &assets;
-        services.pasteboard = &board;
-        environment = std::make_unique<CardsEnvironment>(std::move(services));
         grid.setEnvironment(environment.get());
         grid.setScope(CardScope::folder(library().everything->id()));
         // The view draws the first rows, the two large cards among them.

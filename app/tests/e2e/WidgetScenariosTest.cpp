@@ -233,7 +233,7 @@ TEST(Widget, AWidgetShownAgainReadsAnew)
     auto& widget = user.startProgram(widgetProgram);
     ASSERT_TRUE(widget.waitForLog(QStringLiteral("widget shows")));
     const QString widgetWindow = user.waitForWindowsNamed(widgetWindows).value(0);
-    ASSERT_FALSE(widgetWindow.isEmpty());
+    ASSERT_FALSE(widgetWindow.isEmpty()) << widget.log().join('\n').toStdString();
     const int reads = widget.count(QStringLiteral("widget shows"));
 
     user.hideWindow(widgetWindow);

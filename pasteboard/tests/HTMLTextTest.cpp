@@ -44,7 +44,7 @@ TEST(HTMLTextTest, OnlyRichTextTypesConvert)
 TEST(HTMLTextTest, RtfdPackagesGiveTheirTextDocument)
 {
     // A flat package: a header, the file names, then TXT.rtf and an attachment.
-    const QByteArray flat = QByteArray("rtfd\0\0\0\0\3\0\0\0TXT.rtf\0image.png\0", 33) +
+    const QByteArray flat = QByteArray("rtfd\0\0\0\0\3\0\0\0TXT.rtf\0image.png\0", 30) +
                             R"({\rtf1\ansi {\b x}\par})" + QByteArray("\x89PNG\0\0", 6);
     EXPECT_EQ(HTMLText::fromRichText(flat, TypeId::flatRtfd), "<p><b>x</b></p>\n");
     EXPECT_EQ(HTMLText::fromRichText(flat, TypeId::rtfd), "<p><b>x</b></p>\n");

@@ -118,7 +118,7 @@ TEST(SharedFileTest, TextIsDecodedOnlyWithoutLoss)
         binary.append(char((i * 37 + 11) % 256));
     EXPECT_EQ(text(binary), std::nullopt);
     EXPECT_EQ(readText(fileWith(binary), 1000), TextReadResult::unreadable());
-    EXPECT_EQ(text(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24)), std::nullopt);
+    EXPECT_EQ(text(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20)), std::nullopt);
 }
 
 TEST(SharedFileTest, FailuresBecomeErrorsWithTheirPosition)

@@ -91,8 +91,6 @@ public:
     std::function<void()> onPanelShown;
 
     Q_INVOKABLE void toggle();
-    // A left click on the tray icon: toggles, unless that click is what just closed the panel.
-    void trayClicked();
     void showPanel();
     void closePanel(MenuBarFocusReturn::Close mode);
     void showStatusMenu();

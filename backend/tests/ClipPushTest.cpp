@@ -121,7 +121,8 @@ protected:
     bool push(const QUuid& id, std::chrono::milliseconds limit = 8s, CancellationToken caller = {})
     {
         auto task = ClipPush::push(id, limit, environment(), caller);
-        auto result = run(std::move(task));
+        // The push's own limit decides when it gives up; the runner only guards against a hang.
+        auto result = run(std::move(task), int(limit.count()) + 30'000);
         EXPECT_TRUE(result) << "the push never ended";
         return result.value_or(true);
     }
@@ -196,7 +197,9 @@ TEST_F(ClipPushTest, ContentIsPlacedByItsSize)
             card = addCard(QString(), c.type);
             originals.insert(card->id(), bytes);
         }
-        EXPECT_EQ(push(card->id()), c.accepted);
+        // No time limit that matters here: a 25 MB upload on a loaded machine may take longer
+        // than a push is usually given, and this case is about where content goes.
+        EXPECT_EQ(push(card->id(), 10min), c.accepted);
         EXPECT_EQ(methodsAndPaths(backend.requests()), c.requests);
         if (c.requests == blob) {
             const QJsonObject clip = bodyOf(backend.requests().last());

@@ -755,6 +755,7 @@ TEST_F(MainMenuView, CommandsAreOffAndLookItWhileTheHomeScreenIsAway)
         EXPECT_LT(labelOpacity(item), 0.6) << item;
     }
     EXPECT_EQ(labelOpacity("menu.settings"), 1.0);
+    look(*window, 0, "main-menu-file-away");
 
     homeReachable = true;
     commands.refresh();

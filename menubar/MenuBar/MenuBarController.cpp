@@ -144,7 +144,7 @@ void MenuBarController::install()
                 if (reason == QSystemTrayIcon::Context)
                     showStatusMenu();
                 else if (reason == QSystemTrayIcon::Trigger)
-                    toggle();
+                    trayClicked();
             });
     refreshStatusIcon();
     m_tray->show();
@@ -287,13 +287,19 @@ void MenuBarController::toggle()
         closePanel(Close::dismiss);
         return;
     }
-    // The click on the tray icon already took the focus from the panel and closed it.
-    if (m_lostFocusAt >= 0 &&
-        QDateTime::currentMSecsSinceEpoch() - m_lostFocusAt < trayClickWindowMs) {
-        m_lostFocusAt = -1;
-        return;
-    }
     showPanel();
+}
+
+void MenuBarController::trayClicked()
+{
+    // The click on the tray icon already took the focus from the panel and closed it. Only
+    // a click can have done that: a hot key pressed just after the panel closed opens it.
+    const bool closedByThisClick =
+        !isPanelShown() && m_lostFocusAt >= 0 &&
+        QDateTime::currentMSecsSinceEpoch() - m_lostFocusAt < trayClickWindowMs;
+    m_lostFocusAt = -1;
+    if (!closedByThisClick)
+        toggle();
 }
 
 void MenuBarController::showPanel()

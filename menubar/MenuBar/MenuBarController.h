@@ -91,6 +91,8 @@ public:
     std::function<void()> onPanelShown;
 
     Q_INVOKABLE void toggle();
+    // A left click on the tray icon: toggles, unless that click is what just closed the panel.
+    void trayClicked();
     void showPanel();
     void closePanel(MenuBarFocusReturn::Close mode);
     void showStatusMenu();

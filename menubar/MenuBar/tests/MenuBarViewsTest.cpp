@@ -469,6 +469,26 @@ TEST_F(PanelToggle, TheHotKeyOpensThePanelRightAfterItClosedOnLosingTheFocus)
     EXPECT_FALSE(shown());
 }
 
+// Qt counts a panel hidden a moment ago as focused until it hears from the X server that
+// the focus went back to the window in front. A hot key pressed before that word came
+// opens the panel for good: the late word closes nothing.
+TEST_F(PanelToggle, TheHotKeyRightAfterEscapeOpensThePanelForGood)
+{
+    QQuickWindow* panelWindow = controller->panelWindow();
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panelWindow));
+    controller->escapePressed();
+    ASSERT_FALSE(shown());
+    ASSERT_TRUE(panelWindow->isActive());
+    pressHotKey();
+    QSignalSpy focusChanges(panelWindow, &QWindow::activeChanged);
+    QWindow inFront;
+    inFront.show();
+    inFront.requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !focusChanges.isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() && panelWindow->isActive(); }));
+}
+
 // The click on the tray icon takes the focus from the panel, which closes on that before
 // the click arrives: that click leaves the panel closed. Any other close is no click's.
 TEST_F(PanelToggle, ATrayClickThatTookTheFocusAwayLeavesThePanelClosed)

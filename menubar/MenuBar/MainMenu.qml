@@ -14,6 +14,8 @@ Menu {
     palette.text: Theme.foreground
     palette.button: Theme.textBackground
     palette.buttonText: Theme.foreground
+    // Entries given as actions are drawn like the others, dimmed while they cannot run.
+    delegate: PlainMenuItem {}
     width: {
         let widest = 0
         for (let i = 0; i < menu.count; ++i) {

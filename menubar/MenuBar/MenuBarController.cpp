@@ -55,6 +55,9 @@ bool carriesOneOfOurCards(const QEvent* event)
 
 constexpr std::chrono::milliseconds holdPoll{30};
 constexpr int dragOverPolls = 15;
+// How long a panel shown again waits at most for Qt to hear that it lost the focus when it
+// was hidden.
+constexpr int stillActivePolls = 50;
 // A tray click that arrives this soon after the panel lost the focus is the click that
 // took it away.
 constexpr qint64 trayClickWindowMs = 400;
@@ -144,7 +147,7 @@ void MenuBarController::install()
                 if (reason == QSystemTrayIcon::Context)
                     showStatusMenu();
                 else if (reason == QSystemTrayIcon::Trigger)
-                    toggle();
+                    trayClicked();
             });
     refreshStatusIcon();
     m_tray->show();
@@ -283,23 +286,43 @@ bool MenuBarController::panelHasKeyboard() const
 
 void MenuBarController::toggle()
 {
-    if (isPanelShown()) {
+    if (isPanelShown() || m_showAwaited) {
+        m_showAwaited = false;
         closePanel(Close::dismiss);
         return;
     }
-    // The click on the tray icon already took the focus from the panel and closed it.
-    if (m_lostFocusAt >= 0 &&
-        QDateTime::currentMSecsSinceEpoch() - m_lostFocusAt < trayClickWindowMs) {
-        m_lostFocusAt = -1;
-        return;
-    }
     showPanel();
+}
+
+void MenuBarController::trayClicked()
+{
+    // The click on the tray icon already took the focus from the panel and closed it. Only
+    // a click can have done that: a hot key pressed just after the panel closed opens it.
+    const bool closedByThisClick =
+        !isPanelShown() && m_lostFocusAt >= 0 &&
+        QDateTime::currentMSecsSinceEpoch() - m_lostFocusAt < trayClickWindowMs;
+    m_lostFocusAt = -1;
+    if (!closedByThisClick)
+        toggle();
 }
 
 void MenuBarController::showPanel()
 {
     if (!m_window || !m_panel)
         return;
+    // Qt keeps a panel hidden a moment ago active until the X server's word that it lost
+    // the focus has come through. Shown again before that, the late word would read as a
+    // focus loss of the panel now shown and close it at once.
+    if (!isPanelShown() && m_window->isActive()) {
+        if (!m_showAwaited)
+            showOnceInactive();
+        return;
+    }
+    showPanelNow();
+}
+
+void MenuBarController::showPanelNow()
+{
     std::optional<ActiveWindow> frontmost;
     if (m_services.desktop) {
         const ActiveWindow active = m_services.desktop->activeWindow();
@@ -319,6 +342,24 @@ void MenuBarController::showPanel()
     emit panelShownChanged();
     if (onPanelShown)
         onPanelShown();
+}
+
+QCoro::Task<> MenuBarController::showOnceInactive()
+{
+    QPointer<MenuBarController> self(this);
+    m_showAwaited = true;
+    for (int poll = 0; poll < stillActivePolls && self && m_window && m_window->isActive() &&
+                       m_showAwaited;
+         ++poll) {
+        auto pause = QCoro::sleepFor(holdPoll);
+        co_await pause;
+    }
+    if (!self || !m_showAwaited)
+        co_return;
+    m_showAwaited = false;
+    if (m_window && m_window->isActive())
+        qCWarning(log::menubar(), "the panel still counts as focused since it was hidden");
+    showPanelNow();
 }
 
 QRect MenuBarController::panelAnchor() const

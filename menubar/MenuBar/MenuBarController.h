@@ -91,6 +91,8 @@ public:
     std::function<void()> onPanelShown;
 
     Q_INVOKABLE void toggle();
+    // A left click on the tray icon: toggles, unless that click is what just closed the panel.
+    void trayClicked();
     void showPanel();
     void closePanel(MenuBarFocusReturn::Close mode);
     void showStatusMenu();
@@ -124,6 +126,9 @@ private:
     // The tray icon when the tray says where it is, else the pointer.
     QRect panelAnchor() const;
     void placePanel(const QRect& anchor);
+    void showPanelNow();
+    // Shows the panel once Qt no longer counts it as focused since it was last hidden.
+    QCoro::Task<> showOnceInactive();
     void hidePanel(MenuBarFocusReturn::Trigger trigger);
     void didClose(MenuBarFocusReturn::Trigger trigger);
     void activate(const std::optional<ActiveWindow>& window);
@@ -144,6 +149,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     bool m_installed = false;
     bool m_closingDeliberately = false;
+    // A show waits for the hidden panel to lose the focus; toggling again calls it off.
+    bool m_showAwaited = false;
     // When the panel last closed by losing the focus: a tray click that took the focus
     // away closes the panel rather than opening it again.
     qint64 m_lostFocusAt = -1;

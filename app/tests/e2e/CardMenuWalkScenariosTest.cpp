@@ -168,7 +168,8 @@ void CardMenuWalk::share(const QStringList& entries, const Kind& kind)
     ASSERT_TRUE(changesAt(user, window, save,
                           [&] { choose(entries, "share", {"Right", "Return"}); }))
         << fail(*app).toStdString();
-    EXPECT_TRUE(app->count(QStringLiteral("a file dialog opens: Qt's own")) > 0);
+    // The line is written as the dialog opens; it reaches the test through a pipe of its own.
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("a file dialog opens: Qt's own")));
     shoot(QStringLiteral("export"));
     clickAt(user, window, save);
     QStringList exported;

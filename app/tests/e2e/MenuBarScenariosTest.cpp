@@ -74,6 +74,8 @@ QString clipboardText()
     return run("xclip", {"-o", "-selection", "clipboard"}).value_or(QString());
 }
 
+// Another program copies `text`. xclip leaves its child to take the clipboard after it
+// ends itself: the copy is made once the clipboard serves the text.
 void setClipboard(const QString& text)
 {
     QProcess xclip;
@@ -82,6 +84,8 @@ void setClipboard(const QString& text)
     xclip.write(text.toUtf8());
     xclip.closeWriteChannel();
     xclip.waitForFinished();
+    EXPECT_TRUE(Session::waitUntil([&] { return clipboardText() == text; }, 15000))
+        << "xclip never took the clipboard";
 }
 
 bool panelShown(bool shown)
@@ -143,36 +147,10 @@ protected:
             << program.toStdString();
     }
 
-    // A window manager, as on a desktop: focus moves through it, and windows get frames.
-    void startWindowManager()
-    {
-        windowManager.setProgram("openbox");
-        windowManager.setArguments({"--sm-disable"});
-        windowManager.setProcessEnvironment(user.environment());
-        windowManager.start();
-        ASSERT_TRUE(windowManager.waitForStarted());
-        ASSERT_TRUE(Session::waitUntil(
-            [] {
-                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"})
-                    .value_or(QString())
-                    .contains("window id");
-            },
-            15000));
-    }
-
     ~TrayPanel() override
     {
         textWindow.kill();
         textWindow.waitForFinished();
-        if (windowManager.state() == QProcess::Running) {
-            windowManager.terminate();
-            windowManager.waitForFinished();
-            // The next scenario on this X server has no window manager: programs that still
-            // read the root's window-manager hints would ask a manager that is gone.
-            for (const char* hint : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK",
-                                     "_NET_ACTIVE_WINDOW"})
-                run("xprop", {"-root", "-remove", hint});
-        }
     }
 
     // How many live cards hold `content`, read from the store as another process would.
@@ -238,7 +216,7 @@ protected:
     void chooseCardFromTheTestWindow(bool numLock, const QString& text = cardText)
     {
         setClipboard(text);
-        run("xdotool", {windowManager.state() == QProcess::Running ? "windowactivate" : "windowfocus",
+        run("xdotool", {user.hasWindowManager() ? "windowactivate" : "windowfocus",
                         "--sync", window});
         if (numLock)
             run("xdotool", {"key", "Num_Lock"});
@@ -257,7 +235,6 @@ protected:
     Session user;
     Session::Program* app = nullptr;
     QProcess textWindow;
-    QProcess windowManager;
     QString typedPath;
     QString window;
 };
@@ -280,7 +257,8 @@ TEST_F(TrayPanel, TheHotKeyOpensThePanelAndTheChosenCardIsPastedWhereTheUserWas)
 // set pastes in all of them.
 TEST_F(TrayPanel, TheChosenCardLandsInAGtkFieldAndInTerminals)
 {
-    startWindowManager();
+    // A window manager, as on a desktop: focus moves through it, and windows get frames.
+    ASSERT_TRUE(user.startWindowManager());
     startWith(true, true);
     textWindow.kill();
     textWindow.waitForFinished();
@@ -415,7 +393,7 @@ TEST_F(TrayPanel, EscapeClosesThePanelAndTheWindowInFrontGetsTheFocusBack)
     EXPECT_TRUE(Session::waitUntil([&] { return focused() == window; }, 5000));
     // The hot key opens it again.
     ASSERT_NO_FATAL_FAILURE(pressHotKey());
-    EXPECT_TRUE(panelShown(true));
+    EXPECT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
 }
 
 TEST_F(TrayPanel, ACardDraggedOntoAnotherTakesItsPlace)

@@ -197,6 +197,7 @@ Session::~Session()
         ADD_FAILURE() << "the program logged view faults:\n"
                       << faults.join(QLatin1Char('\n')).toStdString();
     m_programs.clear();
+    stopWindowManager();
     if (m_portal) {
         QDBusConnection::sessionBus().unregisterObject(portalPath);
         QDBusConnection::sessionBus().unregisterService(portalService);
@@ -205,6 +206,40 @@ Session::~Session()
         QDBusConnection::sessionBus().unregisterObject(fileManagerPath);
         QDBusConnection::sessionBus().unregisterService(fileManagerService);
     }
+}
+
+bool Session::startWindowManager()
+{
+    if (m_windowManager)
+        return true;
+    const QString ready = m_root + QStringLiteral("/wm-ready");
+    m_windowManager = std::make_unique<QProcess>();
+    m_windowManager->setProcessEnvironment(m_environment);
+    // openbox runs its start-up command once it manages the screen; its hints on the root
+    // are there before that.
+    m_windowManager->start(QStringLiteral("openbox"),
+                           {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                            QStringLiteral("touch '%1'").arg(ready)});
+    if (!m_windowManager->waitForStarted())
+        return false;
+    return waitUntil([&] { return QFile::exists(ready); }, 15000);
+}
+
+void Session::stopWindowManager()
+{
+    if (!m_windowManager)
+        return;
+    m_windowManager->terminate();
+    if (!m_windowManager->waitForFinished(5000)) {
+        m_windowManager->kill();
+        m_windowManager->waitForFinished(5000);
+    }
+    m_windowManager.reset();
+    // The next scenario on this X server may have no window manager: programs that still
+    // read the root's window-manager hints would ask a manager that is gone.
+    for (const char* hint : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW"})
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
+                                      QString::fromLatin1(hint)});
 }
 
 QStringList Session::unexpectedViewFaults()

@@ -86,6 +86,13 @@ public:
     };
     Finished runToEnd(const QStringList& arguments, int timeoutMs = 15000);
 
+    // Starts a window manager (openbox) on the test's display, as a desktop has, and waits
+    // until it manages the screen: a window mapped while it is still starting up may be
+    // taken over half-way and left unmapped. It ends with the session. False when it did
+    // not come up.
+    bool startWindowManager();
+    bool hasWindowManager() const { return m_windowManager != nullptr; }
+
     // The id of the visible main window, once one shows; empty after the deadline.
     QString waitForWindow(int timeoutMs = 15000);
     // The ids of the visible windows whose name matches `pattern` (xdotool's regular
@@ -130,6 +137,9 @@ private:
     QStringList m_expectedWarnings;
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<Program>> m_programs;
+    void stopWindowManager();
+
+    std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QObject> m_portal;
     std::unique_ptr<QObject> m_fileManager;
 };

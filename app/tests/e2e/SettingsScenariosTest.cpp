@@ -52,18 +52,6 @@ QString waitForSettings()
 // A user at a desktop with a window manager, as Pinora's users are.
 class SettingsWindow : public ::testing::Test {
 protected:
-    void startDesktop(Session& user)
-    {
-        windowManager.setProcessEnvironment(user.environment());
-        windowManager.start("openbox", {"--sm-disable"});
-        ASSERT_TRUE(windowManager.waitForStarted());
-    }
-
-    ~SettingsWindow() override
-    {
-        windowManager.kill();
-        windowManager.waitForFinished();
-    }
 
     // Opens the Help menu of the main window's menu bar (File, Folders, Help) and chooses
     // its one item.
@@ -79,7 +67,6 @@ protected:
         run("xdotool", {"key", "alt+F4"});
     }
 
-    QProcess windowManager;
 };
 
 TEST_F(SettingsWindow, SigningOutFromTheAccountPaneLeavesTheNextStartSignedOut)
@@ -88,7 +75,7 @@ TEST_F(SettingsWindow, SigningOutFromTheAccountPaneLeavesTheNextStartSignedOut)
     // not one that a program before asked the bus for.
     SignInUser signIn;
     Session& user = signIn.user;
-    startDesktop(user);
+    ASSERT_TRUE(user.startWindowManager());
     auto* app = &user.start();
     const SignedInHome home = startSignedIn(signIn, *app);
     ASSERT_TRUE(home.failure.isEmpty()) << home.failure.toStdString() << "\n"
@@ -127,7 +114,7 @@ TEST_F(SettingsWindow, SigningOutFromTheAccountPaneLeavesTheNextStartSignedOut)
 TEST_F(SettingsWindow, CtrlCommaOpensItOnceAndTheHelpItemShowsTheGuides)
 {
     Session user;
-    startDesktop(user);
+    ASSERT_TRUE(user.startWindowManager());
     auto& app = user.start();
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
@@ -188,7 +175,7 @@ void expectOnlyTheNewHotKey(Session::Program& app)
 TEST_F(SettingsWindow, AHotKeyRecordedInTheShortcutsPaneOpensThePanelAlsoAfterARestart)
 {
     Session user;
-    startDesktop(user);
+    ASSERT_TRUE(user.startWindowManager());
     auto* app = &user.start();
     const QString window = startHome(user, *app);
     ASSERT_FALSE(window.isEmpty()) << app->log().join('\n').toStdString();

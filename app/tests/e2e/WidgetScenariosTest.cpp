@@ -18,33 +18,6 @@ namespace {
 const QString widgetProgram = QStringLiteral(PINORA_WIDGET_EXECUTABLE);
 const QString widgetWindows = QStringLiteral("^Quick Copy$");
 
-// A window manager on the test's display, as a desktop has: the widget asks it to keep its
-// windows below the others and off the taskbar.
-class WindowManager {
-public:
-    explicit WindowManager(Session& user)
-    {
-        m_process.setProcessEnvironment(user.environment());
-        m_process.start(QStringLiteral("openbox"), {});
-        Session::waitUntil(
-            [] {
-                const auto out = Session::run(QStringLiteral("xprop"),
-                                              {QStringLiteral("-root"),
-                                               QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-                return out && out->contains("window id");
-            },
-            15000);
-    }
-    ~WindowManager()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-};
-
 // Places a widget of `family` on the user's desktop, as the gallery's Add does.
 void placeWidget(Session& user, const QString& family, QPoint at)
 {
@@ -58,12 +31,18 @@ void placeWidget(Session& user, const QString& family, QPoint at)
                      .arg(family).arg(at.x()).arg(at.y()).toUtf8());
 }
 
-// Moves Pinora's window to the left edge, so that the widgets on the right of the screen are
-// in plain view and take the clicks meant for them.
-void moveAside(const QString& window)
+// Starts Pinora on its home screen and places a widget of `family` at `at`. Pinora's
+// window moves to the left edge, so that the widgets on the right of the screen are in
+// plain view and take the clicks meant for them.
+void startHomeBesideAWidget(Session& user, const QString& family, QPoint at,
+                            Session::Program*& app, QString& window)
 {
+    app = &user.start();
+    window = startHome(user, *app);
+    ASSERT_FALSE(window.isEmpty()) << app->log().join('\n').toStdString();
     Session::run(QStringLiteral("xdotool"),
                  {QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+    placeWidget(user, family, at);
 }
 
 struct Shown {
@@ -127,12 +106,14 @@ void expectPasteShows(Session& user, Session::Program& app, Session::Program& wi
 TEST(Widget, ShowsTheFolderOfPinoraFollowsAPasteAndCopiesAClickedCard)
 {
     Session user;
-    WindowManager desktop(user);
-    auto& app = user.start();
-    const QString window = startHome(user, app);
-    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
-    moveAside(window);
-    placeWidget(user, QStringLiteral("large"), QPoint(910, 20));
+    // A desktop's window manager: the widget asks it to keep its windows below the others
+    // and off the taskbar.
+    ASSERT_TRUE(user.startWindowManager());
+    Session::Program* started = nullptr;
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(
+        startHomeBesideAWidget(user, QStringLiteral("large"), QPoint(910, 20), started, window));
+    auto& app = *started;
 
     auto& widget = user.startProgram(widgetProgram);
     ASSERT_TRUE(waitForShown(widget, [](const Shown& s) { return s.cards > 0; }))
@@ -165,7 +146,7 @@ TEST(Widget, WithoutASessionBusTheStoreWatchFollowsAPaste)
     Session user;
     user.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                               QStringLiteral("unix:path=") + user.home() + QStringLiteral("/no-bus"));
-    WindowManager desktop(user);
+    ASSERT_TRUE(user.startWindowManager());
     auto& app = user.start();
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
@@ -180,12 +161,11 @@ TEST(Widget, WithoutASessionBusTheStoreWatchFollowsAPaste)
 TEST(Widget, AFolderSwitchedInTheWidgetStaysAfterARestart)
 {
     Session user;
-    WindowManager desktop(user);
-    auto& app = user.start();
-    const QString window = startHome(user, app);
-    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
-    moveAside(window);
-    placeWidget(user, QStringLiteral("small"), QPoint(1100, 20));
+    ASSERT_TRUE(user.startWindowManager());
+    Session::Program* app = nullptr;
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(
+        startHomeBesideAWidget(user, QStringLiteral("small"), QPoint(1100, 20), app, window));
 
     auto* widget = &user.startProgram(widgetProgram);
     ASSERT_TRUE(waitForShown(*widget, [](const Shown& s) { return s.cards >= 0; }));
@@ -211,7 +191,7 @@ TEST(Widget, AFolderSwitchedInTheWidgetStaysAfterARestart)
 TEST(Widget, StartedBeforePinoraEverRanItShowsTheEmptyStateAndThenTheCards)
 {
     Session user;
-    WindowManager desktop(user);
+    ASSERT_TRUE(user.startWindowManager());
     placeWidget(user, QStringLiteral("medium"), QPoint(910, 20));
     auto& widget = user.startProgram(widgetProgram);
     ASSERT_TRUE(widget.waitForLog(QStringLiteral("widget shows 0 cards of no folder")))
@@ -228,7 +208,7 @@ TEST(Widget, StartedBeforePinoraEverRanItShowsTheEmptyStateAndThenTheCards)
 TEST(Widget, AWidgetShownAgainReadsAnew)
 {
     Session user;
-    WindowManager desktop(user);
+    ASSERT_TRUE(user.startWindowManager());
     placeWidget(user, QStringLiteral("small"), QPoint(1100, 20));
     auto& widget = user.startProgram(widgetProgram);
     ASSERT_TRUE(widget.waitForLog(QStringLiteral("widget shows")));

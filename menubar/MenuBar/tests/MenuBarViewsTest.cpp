@@ -4,6 +4,8 @@
 #include "AutoPaste.h"
 #include "CardThumbnailProvider.h"
 #include "MainMenuCommands.h"
+#include "MemoryKeyboard.h"
+#include "MenuBarController.h"
 #include "MemoryAppearanceSource.h"
 #include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
@@ -427,6 +429,85 @@ TEST_F(PanelViews, TheFolderSwitcherClosesOnceAFolderIsChosen)
     EXPECT_EQ(harness.warnings(), QStringList());
 }
 
+// The controller installed over the library in memory, its hot key on a keyboard in memory.
+// A focus loss is told to it as the panel's window tells it.
+class PanelToggle : public PanelViews {
+protected:
+    void SetUp() override
+    {
+        keyboard.setLayouts({MemoryKeyboard::usLayout()});
+        MenuBarController::Services services;
+        services.panel = {context.get(), &assets, &board, &shortcuts, &autoPaste, nullptr,
+                          &group,        &standard, {}};
+        services.keyboard = &keyboard;
+        services.desktop = &desktop;
+        controller = std::make_unique<MenuBarController>(services);
+        controller->install();
+        ASSERT_TRUE(controller->panelWindow());
+        ASSERT_TRUE(controller->registerHotKey(
+            {QStringLiteral("v"), 55, ShortcutModifier::command | ShortcutModifier::option}));
+    }
+
+    void pressHotKey() { keyboard.press(*keyboard.registered()); }
+    bool shown() const { return controller->isPanelShown(); }
+
+    MemoryKeyboard keyboard;
+    std::unique_ptr<MenuBarController> controller;
+};
+
+// The user pressing the hot key again just after the panel closed (another program took
+// the focus) gets the panel, however quick the press.
+TEST_F(PanelToggle, TheHotKeyOpensThePanelRightAfterItClosedOnLosingTheFocus)
+{
+    pressHotKey();
+    ASSERT_TRUE(shown());
+    controller->panelFocusLost();
+    ASSERT_FALSE(shown());
+    pressHotKey();
+    EXPECT_TRUE(shown());
+    pressHotKey();
+    EXPECT_FALSE(shown());
+}
+
+// Qt counts a panel hidden a moment ago as focused until it hears from the X server that
+// the focus went back to the window in front. A hot key pressed before that word came
+// opens the panel for good: the late word closes nothing.
+TEST_F(PanelToggle, TheHotKeyRightAfterEscapeOpensThePanelForGood)
+{
+    QQuickWindow* panelWindow = controller->panelWindow();
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panelWindow));
+    controller->escapePressed();
+    ASSERT_FALSE(shown());
+    ASSERT_TRUE(panelWindow->isActive());
+    pressHotKey();
+    QSignalSpy focusChanges(panelWindow, &QWindow::activeChanged);
+    QWindow inFront;
+    inFront.show();
+    inFront.requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !focusChanges.isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() && panelWindow->isActive(); }));
+}
+
+// The click on the tray icon takes the focus from the panel, which closes on that before
+// the click arrives: that click leaves the panel closed. Any other close is no click's.
+TEST_F(PanelToggle, ATrayClickThatTookTheFocusAwayLeavesThePanelClosed)
+{
+    controller->trayClicked();
+    ASSERT_TRUE(shown());
+    controller->panelFocusLost();
+    controller->trayClicked();
+    EXPECT_FALSE(shown()) << "the click that closed the panel opened it again";
+    controller->trayClicked();
+    EXPECT_TRUE(shown());
+    controller->escapePressed();
+    ASSERT_FALSE(shown());
+    controller->trayClicked();
+    EXPECT_TRUE(shown());
+    controller->trayClicked();
+    EXPECT_FALSE(shown());
+}
+
 class MainMenuView : public ::testing::Test {
 protected:
     MainMenuView()
@@ -755,11 +836,34 @@ TEST_F(MainMenuView, CommandsAreOffAndLookItWhileTheHomeScreenIsAway)
         EXPECT_LT(labelOpacity(item), 0.6) << item;
     }
     EXPECT_EQ(labelOpacity("menu.settings"), 1.0);
+    look(*window, 0, "main-menu-file-away");
 
     homeReachable = true;
     commands.refresh();
     EXPECT_TRUE(window->findChild<QObject*>("menu.newTextCard")->property("enabled").toBool());
     EXPECT_EQ(labelOpacity("menu.newTextCard"), 1.0);
+    EXPECT_EQ(harness.warnings(), QStringList());
+}
+
+// "Check for Updates…" is an action of the File menu; while no check can run it looks off
+// like the other commands that cannot run, not like one that can.
+TEST_F(MainMenuView, TheUpdateCheckLooksOffWhileItCannotRun)
+{
+    auto window = load();
+    ASSERT_TRUE(window);
+    QObject* check = window->findChild<QObject*>("menu.checkForUpdates");
+    ASSERT_TRUE(check);
+    ASSERT_FALSE(check->property("enabled").toBool());
+    QQuickItem* entry = nullptr;
+    for (QQuickItem* item : window->findChildren<QQuickItem*>()) {
+        if (item->property("action").value<QObject*>() == check)
+            entry = item;
+    }
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->isEnabled());
+    QObject* label = entry->findChild<QObject*>("menuItemText");
+    ASSERT_TRUE(label) << "the entry is not drawn like the menu's other items";
+    EXPECT_LT(label->property("opacity").toReal(), 0.6);
     EXPECT_EQ(harness.warnings(), QStringList());
 }
 

@@ -38,8 +38,11 @@ namespace {
 
 constexpr int cardCount = 200;
 // What a user leaves the window to before it counts as idle: the cards drawn, the launch's
-// own work (maintenance, the search index) done.
+// own work (maintenance, the search index) done, and the update check the program makes a
+// minute after it starts (once a day after that) answered. Without a network the check
+// logs its failure; a check that succeeds logs nothing, so the wait for it has a bound.
 constexpr int settleMs = 10'000;
+constexpr int updateCheckDoneMs = 90'000;
 constexpr int quietMs = 60'000;
 
 // A folder of varied cards, and the first run already behind the user, so that the
@@ -111,6 +114,8 @@ std::optional<qint64> cpuTicks(qint64 pid)
 struct Program {
     QProcess process;
     QString window;
+    QByteArray log;
+    QElapsedTimer sinceStart;
 
     Program()
     {
@@ -122,8 +127,8 @@ struct Program {
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(PINORA_EXECUTABLE), {});
+        sinceStart.start();
         const QString shown = QStringLiteral("home shows folder 1 of 1, %1 cards").arg(cardCount);
-        QByteArray log;
         const bool ready = waitUntil(
             [&] {
                 process.waitForReadyRead(50);
@@ -156,6 +161,13 @@ struct Program {
     double idleCost()
     {
         QThread::msleep(settleMs);
+        waitUntil(
+            [&] {
+                process.waitForReadyRead(50);
+                log += process.readAll();
+                return log.contains("update check") || sinceStart.elapsed() > updateCheckDoneMs;
+            },
+            updateCheckDoneMs);
         const auto before = cpuTicks(process.processId());
         QElapsedTimer clock;
         clock.start();

@@ -104,66 +104,59 @@ Item {
             SpringAnimation { spring: 6; damping: 0.85; epsilon: 0.001 }
         }
 
-        StickerCard {
+        // The sticker, its badge and the options symbol, drawn as one picture.
+        CardFace {
             anchors.fill: parent
             tint: root.typeTint
-            isHighlighted: root.isHighlighted
-            cornerRadius: 20
+            highlighted: root.isHighlighted
+            symbol: root.typeSymbol
+            showsOptions: !root.selecting
+            optionsTint: options.color
+            paper: Theme.stickerPaper
+            ink: Theme.catInk
+            optionsColor: Theme.secondaryForeground
+        }
 
-            Column {
-                x: 12
-                y: 12
-                width: parent.width - 24
-                height: parent.height - 24
-                spacing: 8
-
-                Row {
-                    width: parent.width
-                    height: 24
-                    ClipTypeBadge {
-                        symbol: root.typeSymbol
-                        tint: root.typeTint
-                    }
-                }
-                Text {
-                    id: headingText
-                    objectName: "card.heading"
-                    width: parent.width
-                    visible: root.hasHeading
-                    text: root.heading
-                    textFormat: Text.PlainText
-                    font: AppFont.weighted(AppFont.cardText, Font.DemiBold)
-                    color: Theme.foreground
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                Item {
-                    id: content
-                    width: parent.width
-                    height: parent.height - 32 - (root.hasHeading ? headingText.height + 8 : 0)
-                    // A line that cannot be broken or elided in place stays inside the card.
-                    clip: true
-
-                    Text {
-                        objectName: "card.body"
-                        width: parent.width
-                        height: parent.height
-                        visible: !root.isImage && !root.hasSwatch
-                        text: visible ? root.bodyLine : ""
-                        textFormat: Text.PlainText
-                        font: AppFont.cardText
-                        color: Theme.secondaryForeground
-                        wrapMode: Text.Wrap
-                        maximumLineCount: root.bodyLineLimit
-                        elide: Text.ElideRight
-                    }
-                    Loader {
-                        anchors.fill: parent
-                        active: root.isImage || root.hasSwatch
-                        sourceComponent: root.isImage ? picture : swatch
-                    }
-                }
-            }
+        // Below the badge: the heading, then the content down to the card's inner edge.
+        Text {
+            id: headingText
+            objectName: "card.heading"
+            x: 12
+            y: 44
+            width: parent.width - 24
+            visible: root.hasHeading
+            text: root.heading
+            textFormat: Text.PlainText
+            font: AppFont.weighted(AppFont.cardText, Font.DemiBold)
+            color: Theme.foreground
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            id: bodyText
+            objectName: "card.body"
+            x: 12
+            y: root.hasHeading ? headingText.y + headingText.height + 8 : headingText.y
+            width: parent.width - 24
+            height: parent.height - 12 - y
+            // A line that cannot be broken or elided in place stays inside the card.
+            clip: true
+            visible: !root.isImage && !root.hasSwatch
+            text: visible ? root.bodyLine : ""
+            textFormat: Text.PlainText
+            font: AppFont.cardText
+            color: Theme.secondaryForeground
+            wrapMode: Text.Wrap
+            maximumLineCount: root.bodyLineLimit
+            elide: Text.ElideRight
+        }
+        Loader {
+            x: bodyText.x
+            y: bodyText.y
+            width: bodyText.width
+            height: bodyText.height
+            active: root.isImage || root.hasSwatch
+            sourceComponent: root.isImage ? picture : swatch
         }
 
         // Under the card's own pointer handling, so that clicks, double clicks, secondary
@@ -219,83 +212,66 @@ Item {
             }
         }
 
-        // The shortcut chip, out of the way while feedback covers the card.
-        Rectangle {
-            objectName: "card.shortcut"
+        // The shortcut chip of the first nine cards, out of the way while feedback covers
+        // the card.
+        Loader {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 8
-            visible: root.shortcutNumber > 0 && !root.showsFeedback
-            width: chip.implicitWidth + 10
-            height: chip.implicitHeight + 2
-            radius: 5
-            color: Theme.material
-            Text {
-                id: chip
-                anchors.centerIn: parent
-                text: root.environment ? root.environment.cardSlotPrefix + root.shortcutNumber : ""
-                textFormat: Text.PlainText
-                font: Qt.font({ family: AppFont.caption.family, pointSize: AppFont.caption.pointSize - 1,
-                                weight: Font.Medium, features: { "tnum": 1 } })
-                color: Theme.secondaryForeground
-                opacity: 0.8
+            active: root.shortcutNumber > 0 && !root.showsFeedback
+            sourceComponent: Rectangle {
+                objectName: "card.shortcut"
+                width: chip.implicitWidth + 10
+                height: chip.implicitHeight + 2
+                radius: 5
+                color: Theme.material
+                Text {
+                    id: chip
+                    anchors.centerIn: parent
+                    text: root.environment ? root.environment.cardSlotPrefix + root.shortcutNumber : ""
+                    textFormat: Text.PlainText
+                    font: Qt.font({ family: AppFont.caption.family, pointSize: AppFont.caption.pointSize - 1,
+                                    weight: Font.Medium, features: { "tnum": 1 } })
+                    color: Theme.secondaryForeground
+                    opacity: 0.8
+                }
             }
         }
 
-        // Options, or the pick badge while cards are being picked.
-        Item {
-            anchors.top: parent.top
-            anchors.right: parent.right
-            width: 54
-            height: 48
-
-            // Made only while cards are being picked.
-            Loader {
-                anchors.centerIn: parent
-                active: root.selecting
-                sourceComponent: CardPickBadge {
-                    objectName: "card.picked." + root.pickOrdinal
-                    visible: scale > 0.01
-                    scale: root.pickOrdinal > 0 ? 1 : 0.00001
-                    opacity: scale
-                    ordinal: Math.max(1, root.pickOrdinal)
-                    Behavior on scale {
-                        enabled: !Theme.reduceMotion
-                        SpringAnimation { spring: 14; damping: 0.85; epsilon: 0.001 }
-                    }
+        // Options, or the pick badge while cards are being picked, in the card's top
+        // trailing corner. The face draws the options symbol and its tint under the pointer.
+        Loader {
+            x: parent.width - 27 - width / 2
+            y: 24 - height / 2
+            active: root.selecting
+            sourceComponent: CardPickBadge {
+                objectName: "card.picked." + root.pickOrdinal
+                visible: scale > 0.01
+                scale: root.pickOrdinal > 0 ? 1 : 0.00001
+                opacity: scale
+                ordinal: Math.max(1, root.pickOrdinal)
+                Behavior on scale {
+                    enabled: !Theme.reduceMotion
+                    SpringAnimation { spring: 14; damping: 0.85; epsilon: 0.001 }
                 }
             }
-
-            Rectangle {
-                id: options
-                objectName: "card.options"
-                x: parent.width - 12 - width
-                y: 12
-                width: 30
-                height: 24
-                radius: 6
-                visible: !root.selecting
-                color: optionsArea.containsMouse
-                       ? Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.08)
-                       : "transparent"
-                Accessible.role: Accessible.Button
-                Accessible.name: L10n.text("a11y.cardOptions")
-                Accessible.onPressAction: root.menuRequested(root.cardID, Qt.point(-1, -1))
-
-                SymbolIcon {
-                    anchors.centerIn: parent
-                    width: 18
-                    height: 18
-                    name: "ellipsis"
-                    color: Theme.secondaryForeground
-                }
-                MouseArea {
-                    id: optionsArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onClicked: root.menuRequested(root.cardID, Qt.point(-1, -1))
-                }
-            }
+        }
+        MouseArea {
+            id: options
+            objectName: "card.options"
+            x: parent.width - 42
+            y: 12
+            width: 30
+            height: 24
+            visible: !root.selecting
+            hoverEnabled: true
+            readonly property color color: containsMouse
+                                           ? Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.08)
+                                           : "transparent"
+            Accessible.role: Accessible.Button
+            Accessible.name: L10n.text("a11y.cardOptions")
+            Accessible.onPressAction: root.menuRequested(root.cardID, Qt.point(-1, -1))
+            onClicked: root.menuRequested(root.cardID, Qt.point(-1, -1))
         }
 
         // Made while the card shows feedback, and for its fade afterwards.
@@ -329,10 +305,13 @@ Item {
             interval: 220
         }
 
-        FocusRing {
-            objectName: "card.focusRing"
-            visible: root.showsFocus
-            cornerRadius: 20
+        Loader {
+            anchors.fill: parent
+            active: root.showsFocus
+            sourceComponent: FocusRing {
+                objectName: "card.focusRing"
+                cornerRadius: 20
+            }
         }
     }
 }

@@ -1,12 +1,17 @@
 import QtQuick
+import QtQuick.Window
 import Pinora.DesignSystem
 
 // The tray panel's mascot: the whole cat with its eyes shut, breathing (103 % and back,
-// 2.4 s each way) unless reduced motion is on.
+// 2.4 s each way) unless reduced motion is on, or its window is minimized or hidden (the
+// panel between two openings): the program then wakes for nothing while nobody sees it.
 Item {
     id: root
 
     property bool reduceMotion: Theme.reduceMotion
+    readonly property bool windowShows: Window.window === null
+                                        || (Window.visibility !== Window.Minimized
+                                            && Window.visibility !== Window.Hidden)
     readonly property bool breathing: breath.running
 
     width: 100
@@ -22,7 +27,7 @@ Item {
 
     SequentialAnimation {
         id: breath
-        running: !root.reduceMotion && root.visible
+        running: !root.reduceMotion && root.visible && root.windowShows
         loops: Animation.Infinite
         NumberAnimation { target: cat; property: "scale"; to: 1.03; duration: 2400; easing.type: Easing.InOutQuad }
         NumberAnimation { target: cat; property: "scale"; to: 1.0; duration: 2400; easing.type: Easing.InOutQuad }

@@ -1,10 +1,6 @@
 #include "SoftShadow.h"
 
-#include <QCache>
-#include <QMutex>
 #include <QPainter>
-#include <QQuickWindow>
-#include <QSGImageNode>
 
 #include <algorithm>
 #include <cmath>
@@ -25,31 +21,16 @@ size_t qHash(const Key& key, size_t seed = 0)
                       key.look.color.rgba64(), key.size.width(), key.size.height(), key.ratio);
 }
 
-// Pictures already drawn; the scene graph may ask from its render thread.
-QMutex cacheLock;
-QCache<Key, SoftShadow::Picture>& cache()
+// A grid has a handful of looks (card, badge per tint, highlighted card) at one size.
+PictureCache<Key>& cache()
 {
-    // A grid has a handful of looks (card, badge per tint, highlighted card) at one size.
-    static QCache<Key, SoftShadow::Picture> pictures(256);
+    static PictureCache<Key> pictures(256);
     return pictures;
-}
-
-SoftShadow::Picture cachedPicture(const Key& key)
-{
-    QMutexLocker locked(&cacheLock);
-    if (const SoftShadow::Picture* kept = cache().object(key))
-        return *kept;
-    SoftShadow::Picture drawn = SoftShadow::render(key.look, key.size, key.ratio);
-    cache().insert(key, new SoftShadow::Picture(drawn));
-    return drawn;
 }
 
 } // namespace
 
-SoftShadow::SoftShadow(QQuickItem* parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents);
-}
+SoftShadow::SoftShadow(QQuickItem* parent) : PictureItem(parent) {}
 
 template <typename T>
 void SoftShadow::change(T& field, const T& value, void (SoftShadow::*changed)())
@@ -57,9 +38,8 @@ void SoftShadow::change(T& field, const T& value, void (SoftShadow::*changed)())
     if (field == value)
         return;
     field = value;
-    m_dirty = true;
     emit(this->*changed)();
-    update();
+    redraw();
 }
 
 void SoftShadow::setRadius(qreal radius) { change(m_look.radius, radius, &SoftShadow::radiusChanged); }
@@ -73,15 +53,6 @@ void SoftShadow::setOffsetY(qreal offsetY)
     change(m_look.offsetY, offsetY, &SoftShadow::offsetYChanged);
 }
 void SoftShadow::setColor(const QColor& color) { change(m_look.color, color, &SoftShadow::colorChanged); }
-
-void SoftShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
-{
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
-        m_dirty = true;
-        update();
-    }
-}
 
 SoftShadow::Picture SoftShadow::render(const Look& look, QSizeF size, qreal ratio)
 {
@@ -119,28 +90,12 @@ SoftShadow::Picture SoftShadow::render(const Look& look, QSizeF size, qreal rati
     return picture;
 }
 
-QSGNode* SoftShadow::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+ItemPicture SoftShadow::picture(QSizeF size, qreal ratio) const
 {
-    auto* node = static_cast<QSGImageNode*>(oldNode);
-    const QSizeF size(width(), height());
-    if (size.isEmpty() || m_look.color.alpha() == 0 || !window()) {
-        delete node;
-        return nullptr;
-    }
-    const qreal ratio = window()->effectiveDevicePixelRatio();
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        m_dirty = true;
-    }
-    if (m_dirty) {
-        const Picture picture = cachedPicture(Key{m_look, size, ratio});
-        node->setTexture(window()->createTextureFromImage(picture.image));
-        node->setRect(QRectF(picture.origin, QSizeF(picture.image.size()) / ratio));
-        node->setFiltering(QSGTexture::Linear);
-        m_dirty = false;
-    }
-    return node;
+    if (m_look.color.alpha() == 0)
+        return {};
+    const Key key{m_look, size, ratio};
+    return cache().get(key, [&] { return render(key.look, key.size, key.ratio); });
 }
 
 } // namespace pinora

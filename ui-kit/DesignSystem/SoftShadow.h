@@ -1,8 +1,9 @@
 #pragma once
 
+#include "PictureItem.h"
+
 #include <QColor>
 #include <QImage>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace pinora {
@@ -13,7 +14,7 @@ namespace pinora {
 // shared by every shadow of the same size and look, so a grid of cards blends one picture
 // a card rather than a dozen large rounded rectangles, which is what a frame costs where
 // the scene is painted without a GPU.
-class SoftShadow : public QQuickItem {
+class SoftShadow : public PictureItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
@@ -47,10 +48,7 @@ public:
     };
     // The layers drawn over the area they cover: `origin` is where the picture's top-left
     // pixel sits, in points from the shape's top-left corner.
-    struct Picture {
-        QImage image;
-        QPointF origin;
-    };
+    using Picture = ItemPicture;
     static Picture render(const Look& look, QSizeF size, qreal ratio);
 
 signals:
@@ -61,15 +59,13 @@ signals:
     void colorChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData*) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    ItemPicture picture(QSizeF size, qreal ratio) const override;
 
 private:
     template <typename T>
     void change(T& field, const T& value, void (SoftShadow::*changed)());
 
     Look m_look;
-    bool m_dirty = true;
 };
 
 } // namespace pinora

@@ -79,35 +79,41 @@ bool SymbolIcon::known() const
     return SymbolTable::icon(m_name).has_value();
 }
 
-void SymbolIcon::paint(QPainter* painter)
+QImage SymbolIcon::picture(const QString& name, QSize pixels, const QColor& color)
 {
-    const auto icon = SymbolTable::icon(m_name);
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    const auto icon = SymbolTable::icon(name);
     if (!icon || pixels.isEmpty())
-        return;
-    // A grid repaints the same few symbols in every cell it makes or reuses: each is read
-    // from its file and drawn once per size and colour.
+        return {};
+    // A grid repaints the same few symbols in every cell it makes: each is read from its
+    // file and drawn once per size and colour.
     const QString key = QStringLiteral("%1|%2x%3|%4")
-                            .arg(m_name)
+                            .arg(name)
                             .arg(pixels.width())
                             .arg(pixels.height())
-                            .arg(m_color.rgba64(), 0, 16);
+                            .arg(color.rgba64(), 0, 16);
     QMutexLocker locked(&drawnLock);
-    if (const QImage* drawn = drawnSymbols().object(key)) {
-        painter->drawImage(QPointF(0, 0), *drawn);
-        return;
-    }
+    if (const QImage* drawn = drawnSymbols().object(key))
+        return *drawn;
     QImage mask = renderMask(*icon, pixels);
     // Theme icons keep their own colours; only our line set is tinted.
     if (!icon->svgPath.isEmpty()) {
         QPainter tint(&mask);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(mask.rect(), m_color);
+        tint.fillRect(mask.rect(), color);
     }
-    mask.setDevicePixelRatio(ratio);
-    painter->drawImage(QPointF(0, 0), mask);
     drawnSymbols().insert(key, new QImage(mask));
+    return mask;
+}
+
+void SymbolIcon::paint(QPainter* painter)
+{
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    QImage drawn = picture(m_name, pixels, m_color);
+    if (drawn.isNull())
+        return;
+    drawn.setDevicePixelRatio(ratio);
+    painter->drawImage(QPointF(0, 0), drawn);
 }
 
 } // namespace pinora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -27,6 +28,10 @@ public:
     bool known() const;
 
     void paint(QPainter* painter) override;
+
+    // The symbol `name` drawn in `color` at `pixels`, read from its file once per size and
+    // colour; a null image for a name the table does not know.
+    static QImage picture(const QString& name, QSize pixels, const QColor& color);
 
 signals:
     void nameChanged();

@@ -131,7 +131,42 @@ TEST(QmlComponents, StickerBlinksOnlyWhileHalfOfItShowsInItsViewport)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
 }
 
-TEST(QmlComponents, StickerRestsWhileItsWindowIsMinimizedOrHidden)
+TEST(QmlComponents, MascotsRestWhileTheirWindowIsMinimizedOrHidden)
+{
+    struct Case {
+        const char* module;
+        const char* mascot;
+        const char* moving;
+    };
+    // The main window's blinking cat, and the tray panel's breathing one, which stays made
+    // while the panel is hidden between openings.
+    const Case cases[] = {{"Pinora.AppUI", "CatSticker", "blinking"},
+                          {"Pinora.DesignSystem", "SleepingCat", "breathing"}};
+    for (const Case& c : cases) {
+        testing::QmlHarness harness;
+        auto made = harness.create(
+            QStringLiteral("import QtQuick\nimport QtQuick.Window\nimport %1\n"
+                           "Window { width: 200; height: 200; property alias cat: cat\n"
+                           "  %2 { id: cat; reduceMotion: false } }")
+                .arg(QLatin1String(c.module), QLatin1String(c.mascot)));
+        auto* window = qobject_cast<QQuickWindow*>(made.get());
+        ASSERT_TRUE(window) << c.mascot;
+        auto* cat = window->property("cat").value<QObject*>();
+        window->show();
+        EXPECT_TRUE(cat->property(c.moving).toBool()) << c.mascot;
+        window->showMinimized();
+        EXPECT_FALSE(cat->property(c.moving).toBool()) << c.mascot;
+        window->showNormal();
+        EXPECT_TRUE(cat->property(c.moving).toBool()) << c.mascot;
+        window->hide();
+        EXPECT_FALSE(cat->property(c.moving).toBool()) << c.mascot;
+        window->show();
+        EXPECT_TRUE(cat->property(c.moving).toBool()) << c.mascot;
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
+    }
+}
+
+TEST(QmlComponents, StickerOpensItsEyesWhenItsWindowIsMinimized)
 {
     testing::QmlHarness harness;
     auto made = harness.create(
@@ -142,15 +177,9 @@ TEST(QmlComponents, StickerRestsWhileItsWindowIsMinimizedOrHidden)
     ASSERT_TRUE(window);
     auto* sticker = window->property("sticker").value<QObject*>();
     window->show();
-    EXPECT_TRUE(sticker->property("blinking").toBool());
+    sticker->setProperty("eyesClosed", true);
     window->showMinimized();
-    EXPECT_FALSE(sticker->property("blinking").toBool());
     EXPECT_FALSE(sticker->property("eyesClosed").toBool());
-    window->showNormal();
-    EXPECT_TRUE(sticker->property("blinking").toBool());
-    window->hide();
-    EXPECT_FALSE(sticker->property("blinking").toBool());
-    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
 }
 
 TEST(QmlComponents, ToastBannerMarksAndCutsOnlyFinishedOperations)

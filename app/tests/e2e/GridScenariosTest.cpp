@@ -180,6 +180,11 @@ TEST(GridPictures, DISABLED_Screenshots)
         picture.fill(QColor(0x2a, 0x9d, 0x8f));
         const QString picturePath = user.home() + QStringLiteral("/picture.png");
         ASSERT_TRUE(picture.save(picturePath));
+        const QString richPath = user.home() + QStringLiteral("/rich.html");
+        QFile rich(richPath);
+        ASSERT_TRUE(rich.open(QIODevice::WriteOnly));
+        rich.write("<p>Some <b>rich</b> text with <i>style</i></p>");
+        rich.close();
         const QList<QStringList> offers{
             {QStringLiteral("text/plain"),
              QStringLiteral("A note of three lines\nsecond line\nthird")},
@@ -187,15 +192,16 @@ TEST(GridPictures, DISABLED_Screenshots)
             {QStringLiteral("text/plain"), QStringLiteral("#E76F51")},
             {QStringLiteral("text/plain"), QStringLiteral("unbroken-").repeated(60)},
             {QStringLiteral("image/png"), picturePath},
+            {QStringLiteral("text/html"), richPath},
         };
         int added = 0;
         for (const QStringList& offer : offers) {
-            if (offer[0] == QStringLiteral("image/png"))
+            if (offer[0] != QStringLiteral("text/plain"))
                 Session::run(QStringLiteral("sh"),
                              {QStringLiteral("-c"),
-                              QStringLiteral("xclip -selection clipboard -t image/png -i \"$0\" "
+                              QStringLiteral("xclip -selection clipboard -t \"$0\" -i \"$1\" "
                                              ">/dev/null 2>&1"),
-                              offer[1]});
+                              offer[0], offer[1]});
             else
                 copyText(offer[1]);
             user.typeKeys(window, {"ctrl+v"});

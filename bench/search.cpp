@@ -286,7 +286,8 @@ ModelConfiguration buildIndexed(benchmark::State* state)
     qint64 covered = 0, folded = 0;
     {
         auto statement = connection.prepare(
-            QStringLiteral("SELECT title, content, typeRawValue, canonicalUTI FROM ClipCard"));
+            QStringLiteral("SELECT title, content, typeRawValue, canonicalUTI FROM ClipCard "
+                           "JOIN ClipCardBody USING (pk)"));
         SqliteQuery q(connection, *statement);
         while (*q.next()) {
             const auto text = [&](int i) {

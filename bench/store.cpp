@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -36,7 +37,7 @@ using namespace pinora;
 
 namespace {
 
-constexpr int libraryVersion = 1;
+constexpr int libraryVersion = 2;
 constexpr int cardCount = 100'000;
 constexpr int folderCount = 50;
 constexpr int pageSize = 50;
@@ -382,5 +383,74 @@ void BM_DeleteFolderLookup(benchmark::State& state)
 BENCHMARK(BM_DeleteFolderLookup)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Recording a use of one card, as a click to copy it does: its last-used time set and
+// saved. Argument: the size of the card's text in bytes. The card's small record is all the
+// save writes, so a card of 20 MB costs what a short one does.
+void BM_RecordUse(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto container = ClipStore::makeContainer(configurationIn(dir.path()));
+    if (!container) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    ModelContext context(*container);
+    auto folder = Folder::make(QStringLiteral("Notes"), 0);
+    context.insert(folder);
+    auto card = ClipCard::make({}, QString(state.range(0), QLatin1Char('x')), ClipType::text,
+                               folder);
+    card->setFolderID(folder->id());
+    context.insert(card);
+    if (!context.save()) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    qint64 used = 1'700'000'000'000;
+    for (auto _ : state) {
+        card->setLastUsedAt(QDateTime::fromMSecsSinceEpoch(++used, Qt::UTC));
+        if (!context.save())
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_RecordUse)->Arg(100)->Arg(20 << 20)->Unit(benchmark::kMillisecond);
+
+// The same on a table that keeps the text in the card's own record, as stores did before
+// bodies had a table of their own, with SQLite alone (WAL, synchronous=FULL): SQLite writes
+// the whole record again, body and all, on every update.
+void BM_RecordUseBodyInRecord(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("inline.store")));
+    if (sqlite3_open(path.constData(), &db) != SQLITE_OK) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const std::string fill =
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+        "CREATE TABLE ClipCard (pk INTEGER PRIMARY KEY, content TEXT NOT NULL, lastUsedAt "
+        "INTEGER);"
+        "INSERT INTO ClipCard (content) VALUES (replace(hex(zeroblob(" +
+        std::to_string(state.range(0) / 2) + ")), '0', 'x'));";
+    if (sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE ClipCard SET lastUsedAt = ? WHERE pk = 1", -1, &update,
+                       nullptr);
+    qint64 used = 1'700'000'000'000;
+    for (auto _ : state) {
+        sqlite3_bind_int64(update, 1, ++used);
+        if (sqlite3_step(update) != SQLITE_DONE)
+            state.SkipWithError("update failed");
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RecordUseBodyInRecord)->Arg(100)->Arg(20 << 20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

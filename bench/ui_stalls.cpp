@@ -9,6 +9,7 @@
 #include "ClipLocalStore.h"
 #include "SignOutCoordinator.h"
 #include "StallMeter.h"
+#include "StoreLaunch.h"
 
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
@@ -24,8 +25,14 @@
 #include "DailyHintModel.h"
 #include "Folder.h"
 #include "GuiThreadGuard.h"
+#include "AutoPaste.h"
+#include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
 #include "MemoryPasteboard.h"
+#include "MenuBarCopyGate.h"
+#include "MenuBarDropHold.h"
+#include "MenuBarPanel.h"
+#include "MenuBarPanelActions.h"
 #include "SelectionActions.h"
 #include "SortKeys.h"
 #include "StoreLease.h"
@@ -46,6 +53,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -344,14 +352,14 @@ QUuid takeNote()
 
 // A copy of `id` the user asked for: it ends when the store records the use, and is
 // wrong when nothing reached the clipboard.
-Action copyOf(Window& window, const QUuid& id, std::function<void()> act)
+Action copyOf(const MemoryPasteboard& board, const QUuid& id, std::function<void()> act)
 {
     const QDateTime since = QDateTime::currentDateTimeUtc();
-    const qint64 before = window.board.changeCount();
+    const qint64 before = board.changeCount();
     Action action{std::move(act)};
     action.storeShows = [id, since](ModelContext& store) { return usedSince(store, id, since); };
-    action.wrong = [&window, before](ModelContext&) -> std::string {
-        return window.board.changeCount() == before ? "nothing was copied" : "";
+    action.wrong = [&board, before](ModelContext&) -> std::string {
+        return board.changeCount() == before ? "nothing was copied" : "";
     };
     return action;
 }
@@ -383,7 +391,7 @@ void BM_ClickCardToCopy(benchmark::State& state)
     Window window;
     runRow(state, [&] {
         const QUuid id = takeNote();
-        return copyOf(window, id, [&window, id] { window.grid.tap(id, 0); });
+        return copyOf(window.board, id, [&window, id] { window.grid.tap(id, 0); });
     });
 }
 BENCHMARK(BM_ClickCardToCopy)->Apply(stallRow);
@@ -392,7 +400,7 @@ void BM_ClickLargeCardToCopy(benchmark::State& state)
 {
     Window window;
     const QUuid id = library().largeText;
-    runRow(state, [&] { return copyOf(window, id, [&window, id] { window.grid.tap(id, 0); }); });
+    runRow(state, [&] { return copyOf(window.board, id, [&window, id] { window.grid.tap(id, 0); }); });
 }
 BENCHMARK(BM_ClickLargeCardToCopy)->Apply(stallRow);
 
@@ -401,12 +409,60 @@ void BM_CopyLargeRichTextAsPlainText(benchmark::State& state)
     Window window;
     const QUuid id = library().largeRichText;
     runRow(state, [&] {
-        return copyOf(window, id, [&window, id] {
+        return copyOf(window.board, id, [&window, id] {
             window.grid.perform(id, QStringLiteral("copyAsPlainText"));
         });
     });
 }
 BENCHMARK(BM_CopyLargeRichTextAsPlainText)->Apply(stallRow);
+
+// The menu bar panel showing the library's large folder, as the tray opens it.
+struct Panel : CardServices {
+    MemoryDefaultsSuite group;
+    MemoryDefaultsSuite standard;
+    MemoryAutoPaste desktop;
+    AutoPaste autoPaste{desktop, standard};
+    MenuBarCopyGate gate{[this] { return board.changeCount(); }};
+    MenuBarDropHold hold;
+    MenuBarPanelActions mailbox;
+    std::unique_ptr<MenuBarPanel> panel;
+
+    Panel() : CardServices(*library().context, library().dir.path())
+    {
+        group.setString(MenuBarPanel::selectionKey,
+                        library().everything->id().toString(QUuid::WithoutBraces));
+        gate.beginSession();
+        panel = std::make_unique<MenuBarPanel>(
+            MenuBarPanel::Services{library().context.get(), &assets, &board, nullptr, &autoPaste,
+                                   nullptr, &group, &standard, [](int) {}},
+            gate, hold, mailbox, MenuBarPanel::Callbacks{});
+        panel->appeared();
+    }
+};
+
+void BM_PanelClickCardToCopy(benchmark::State& state)
+{
+    Panel panel;
+    runRow(state, [&] {
+        const QUuid id = takeNote();
+        return copyOf(panel.board, id, [&panel, id] {
+            panel.panel->copyCard(id.toString(QUuid::WithoutBraces));
+        });
+    });
+}
+BENCHMARK(BM_PanelClickCardToCopy)->Apply(stallRow);
+
+void BM_PanelClickLargeCardToCopy(benchmark::State& state)
+{
+    Panel panel;
+    const QUuid id = library().largeText;
+    runRow(state, [&] {
+        return copyOf(panel.board, id, [&panel, id] {
+            panel.panel->copyCard(id.toString(QUuid::WithoutBraces));
+        });
+    });
+}
+BENCHMARK(BM_PanelClickLargeCardToCopy)->Apply(stallRow);
 
 void BM_CopyFourPickedCards(benchmark::State& state)
 {
@@ -690,12 +746,88 @@ void BM_PullCards(benchmark::State& state)
 }
 BENCHMARK(BM_PullCards)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Another process holding the store file itself locked (SQLite's exclusive lock) for
+// `ms`: this program started again with --lock-store.
+int lockStore(const char* path, int ms)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path, &db) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+        return 2;
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}
+
+// An activation while the store is unavailable, which opens it again: held:0, a store file
+// that is no store (the open fails); held:1, a store that another process keeps locked for
+// two seconds (the open waits, then succeeds).
+void BM_ActivateWhileStoreUnavailable(benchmark::State& state)
+{
+    const bool held = state.range(0) != 0;
+    StallMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const ModelConfiguration configuration = configurationIn(dir.path());
+        QProcess locker;
+        if (held) {
+            if (!ClipStore::makeContainer(configuration)) {
+                state.SkipWithError("the store could not be made");
+                break;
+            }
+            locker.start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--lock-store"), configuration.url,
+                          QString::number(LeaseHolder::heldMs)});
+            QByteArray said;
+            while (!said.contains("held") && locker.waitForReadyRead(10'000))
+                said += locker.readAllStandardOutput();
+            if (!said.contains("held")) {
+                state.SkipWithError("the other process could not lock the store");
+                break;
+            }
+        } else {
+            QFile file(configuration.url);
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(QByteArray(8192, 'z')) != 8192) {
+                state.SkipWithError("the broken store could not be written");
+                break;
+            }
+        }
+        StoreLaunch launch(
+            configuration, ImageStore(dir.path() + QStringLiteral("/blobs")),
+            [](std::shared_ptr<ModelContainer>) { return std::make_unique<QObject>(); },
+            [](const Error&, const char*) {});
+        state.ResumeTiming();
+        meter.measure(
+            [&] {
+                auto opening = launch.openInBackground(StoreLaunch::Reason::automatic);
+                QCoro::connect(std::move(opening), &launch, [] {});
+            },
+            [&] { return !launch.isOpening(); });
+        state.PauseTiming();
+        if (launch.isOpen() != held)
+            state.SkipWithError(held ? "the store did not open once the lock was gone"
+                                     : "a broken store opened");
+        locker.waitForFinished(10'000);
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_ActivateWhileStoreUnavailable)->Apply(stallRow);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--hold-write-lease") == 0)
         return holdWriteLease(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--lock-store") == 0)
+        return lockStore(argv[2], std::atoi(argv[3]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The sign-out writes its markers and clears share copies where the user's would be.
     QTemporaryDir home;

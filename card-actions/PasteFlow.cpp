@@ -210,7 +210,11 @@ QCoro::Task<PasteFlow::Step> PasteFlow::commit(QList<Pending> items)
         if (!all.contains(item))
             all.append(std::move(item));
     }
-    auto destination = m_destination();
+    QPointer<PasteFlow> self(this);
+    auto finding = m_destination();
+    Result<std::shared_ptr<Folder>> destination = co_await finding;
+    if (!self)
+        co_return Step::committed(BatchResult::failed(Outcome::Kind::saveFailed, all));
     if (!destination) {
         m_unsaved = all;
         co_return Step::committed(BatchResult::failed(Outcome::Kind::saveFailed, all));
@@ -220,7 +224,6 @@ QCoro::Task<PasteFlow::Step> PasteFlow::commit(QList<Pending> items)
         m_unsaved = std::move(all);
         co_return Step::of(Step::Kind::noDestination);
     }
-    QPointer<PasteFlow> self(this);
     auto saving = save(std::move(all), folder, m_context, m_images);
     BatchResult result = co_await saving;
     if (self)

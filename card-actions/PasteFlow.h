@@ -88,7 +88,8 @@ public:
         std::function<QCoro::Task<Result<ClipboardCapture::Snapshot, ClipboardCapture::ReadError>>(
             CancellationToken cancel)>;
     using Scope = std::function<ClipboardCapture::DuplicateScope()>;
-    using Destination = std::function<Result<std::shared_ptr<Folder>>()>;
+    // The folder new cards go to; it may have to be made first, under the write lease.
+    using Destination = std::function<QCoro::Task<Result<std::shared_ptr<Folder>>>()>;
 
     // `context` and `images` must outlive the flow. The operations should hold their
     // owner weakly.

@@ -75,10 +75,14 @@ CREATE TRIGGER IF NOT EXISTS ClipCard_searchInsert AFTER INSERT ON ClipCard BEGI
   INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random());
 END;
 CREATE TRIGGER IF NOT EXISTS ClipCard_searchUpdate
-  AFTER UPDATE OF title, content, typeRawValue, canonicalUTI, folderID ON ClipCard
-  WHEN old.title IS NOT new.title OR old.content IS NOT new.content
-    OR old.typeRawValue IS NOT new.typeRawValue OR old.canonicalUTI IS NOT new.canonicalUTI
-    OR old.folderID IS NOT new.folderID
+  AFTER UPDATE OF title, typeRawValue, canonicalUTI, folderID ON ClipCard
+  WHEN old.title IS NOT new.title OR old.typeRawValue IS NOT new.typeRawValue
+    OR old.canonicalUTI IS NOT new.canonicalUTI OR old.folderID IS NOT new.folderID
+BEGIN
+  INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random());
+END;
+CREATE TRIGGER IF NOT EXISTS ClipCardBody_searchUpdate
+  AFTER UPDATE OF content ON ClipCardBody WHEN old.content IS NOT new.content
 BEGIN
   INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random());
 END;
@@ -87,9 +91,9 @@ CREATE TRIGGER IF NOT EXISTS ClipCard_searchDelete AFTER DELETE ON ClipCard BEGI
 END;
 )sql";
 
-const QStringList triggerNames{QStringLiteral("ClipCard_searchInsert"),
-                               QStringLiteral("ClipCard_searchUpdate"),
-                               QStringLiteral("ClipCard_searchDelete")};
+const QStringList triggerNames{
+    QStringLiteral("ClipCard_searchInsert"), QStringLiteral("ClipCard_searchUpdate"),
+    QStringLiteral("ClipCardBody_searchUpdate"), QStringLiteral("ClipCard_searchDelete")};
 
 // ---- entries ----------------------------------------------------------------------------
 //
@@ -489,7 +493,10 @@ Status scanCards(SqliteConnection& connection, const QString& sql, const QString
 }
 
 const QString cardColumns =
-    QStringLiteral("c.pk, c.title, c.content, c.typeRawValue, c.canonicalUTI, c.folderID");
+    QStringLiteral("c.pk, c.title, b.content, c.typeRawValue, c.canonicalUTI, c.folderID");
+// The cards as `c`, each with its body as `b`.
+const QString cardsWithBodies =
+    QStringLiteral(" FROM ClipCard c LEFT JOIN ClipCardBody b ON b.pk = c.pk");
 
 // Looks for a text in the rest of folded search texts a window at a time, so that a rest
 // that holds it early is not read to its end: most of what a search reads otherwise.
@@ -798,7 +805,8 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
         if (auto status = readLiveCards(connection, live, int(live.folders().size())); !status)
             return status.error();
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
-                            QStringLiteral(" FROM ClipCard c WHERE c.deletedAt IS NULL");
+                            cardsWithBodies +
+                            QStringLiteral(" WHERE c.deletedAt IS NULL");
         std::vector<FolderRow> found;
         if (auto status =
                 scanCards(connection, sql, folded, locale, live, earlier, cancelled, found);
@@ -819,7 +827,7 @@ Result<Rows> findInSnapshot(SqliteConnection& connection, const QString& folded,
     std::vector<FolderRow> pending;
     if (!unindexed->isEmpty()) {
         const QString sql = QStringLiteral("SELECT ") + cardColumns +
-                            QStringLiteral(" FROM ClipCard c WHERE c.pk IN (") + unindexedCards +
+                            cardsWithBodies + QStringLiteral(" WHERE c.pk IN (") + unindexedCards +
                             QStringLiteral(") AND +c.deletedAt IS NULL");
         if (auto scanned =
                 scanCards(connection, sql, folded, locale, live, earlier, cancelled, pending);
@@ -1072,8 +1080,9 @@ Status install(SqliteConnection& connection, const QLocale& locale)
         qint64 triggers = 0;
         if (auto status = run(connection,
                               QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = "
-                                             "'trigger' AND name IN (?, ?, ?)"),
-                              {triggerNames[0], triggerNames[1], triggerNames[2]},
+                                             "'trigger' AND name IN (?, ?, ?, ?)"),
+                              {triggerNames[0], triggerNames[1], triggerNames[2],
+                               triggerNames[3]},
                               [&](const SqliteQuery& q) {
                                   triggers = q.columnInt(0);
                                   return false;
@@ -1106,6 +1115,7 @@ Status install(SqliteConnection& connection, const QLocale& locale)
                     "DROP TABLE IF EXISTS CardSearchText; DROP TABLE IF EXISTS CardSearchFolder; "
                     "DROP TRIGGER IF EXISTS ClipCard_searchInsert; "
                     "DROP TRIGGER IF EXISTS ClipCard_searchUpdate; "
+                    "DROP TRIGGER IF EXISTS ClipCardBody_searchUpdate; "
                     "DROP TRIGGER IF EXISTS ClipCard_searchDelete;"));
                 !status)
                 return status;
@@ -1171,9 +1181,10 @@ Result<std::shared_ptr<QueueIndexer::Batch>> QueueIndexer::read(bool fromStartWh
         qint64 bytes = 0;
         // Read without a write transaction: other writers go on while we fold.
         auto statement = m_connection.prepare(
-            QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, c.content, "
+            QStringLiteral("SELECT q.card, q.stamp, c.pk IS NULL, c.title, b.content, "
                            "c.typeRawValue, c.canonicalUTI, c.folderID FROM CardSearchQueue q "
-                           "LEFT JOIN ClipCard c ON c.pk = q.card WHERE q.card > ? "
+                           "LEFT JOIN ClipCard c ON c.pk = q.card "
+                           "LEFT JOIN ClipCardBody b ON b.pk = q.card WHERE q.card > ? "
                            "ORDER BY q.card LIMIT ?"));
         if (!statement)
             return statement.error();

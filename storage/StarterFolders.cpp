@@ -5,6 +5,7 @@
 #include "DefaultsSuite.h"
 #include "Folder.h"
 #include "L10n.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
 #include "SortKeys.h"
 #include "StoreWrite.h"
@@ -137,6 +138,17 @@ Result<std::shared_ptr<Folder>> createIfNeeded(ModelContext& context, DefaultsSu
 Result<std::shared_ptr<Folder>> createIfNeeded(ModelContext& context)
 {
     return createIfNeeded(context, AppGroup::defaults());
+}
+
+QCoro::Task<Result<std::shared_ptr<Folder>>> createWhenNeeded(ModelContext& context)
+{
+    // Most libraries have folders; learning that needs no lease.
+    if (!Folder::live(context).isEmpty())
+        co_return std::shared_ptr<Folder>();
+    auto seeding = userWrite<std::shared_ptr<Folder>>(
+        nullptr, context, [&context] { return createIfNeeded(context); });
+    Result<std::shared_ptr<Folder>> seeded = co_await seeding;
+    co_return seeded;
 }
 
 QList<QUuid> starterCardIDs(DefaultsSuite& suite)

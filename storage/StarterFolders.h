@@ -3,6 +3,7 @@
 #include "ClipType.h"
 #include "Result.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -57,6 +58,12 @@ QString sortKey(int position);
 // nothing is written to the suite; lease, fetch and save errors come back unchanged.
 Result<std::shared_ptr<Folder>> createIfNeeded(ModelContext& context, DefaultsSuite& suite);
 Result<std::shared_ptr<Folder>> createIfNeeded(ModelContext& context);
+
+// The same for a write the user's action needs (a paste with no folder to go to): a library
+// with a live folder is answered with nullptr at once; otherwise the "write" lease is waited
+// for without blocking the thread, as long as a write the user started waits
+// (userWritePatience), and a lease that stays busy gives EBUSY.
+QCoro::Task<Result<std::shared_ptr<Folder>>> createWhenNeeded(ModelContext& context);
 
 // What was seeded last, read back leniently: values of the wrong kind read as empty, ids
 // that do not parse are skipped. Card ids keep their seeding order.

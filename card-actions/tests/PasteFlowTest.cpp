@@ -30,6 +30,17 @@ using StepKind = PasteFlow::Step::Kind;
 
 namespace {
 
+QCoro::Task<Result<std::shared_ptr<Folder>>> ready(Result<std::shared_ptr<Folder>> folder)
+{
+    co_return folder;
+}
+
+// A destination that is there at once, the folder `pick` gives.
+PasteFlow::Destination answering(std::function<Result<std::shared_ptr<Folder>>()> pick)
+{
+    return [pick = std::move(pick)] { return ready(pick()); };
+}
+
 CapturedPasteboardItem textItem(const QString& text)
 {
     return CapturedPasteboardItem(
@@ -83,7 +94,7 @@ protected:
                        co_return copy;
                    },
                    [this] { return scope; },
-                   [this] { return destination.value_or(inbox); },
+                   answering([this] { return destination.value_or(inbox); }),
                    [this] { ++syncs; }};
 };
 
@@ -280,7 +291,7 @@ TEST_F(PasteFlowTest, AReadThatThrowsLeavesTheFlowIdle)
             throw std::runtime_error("reader broke");
             co_return ReadError::clipboardUnreadable;
         },
-        [this] { return scope; }, [this] { return Result<std::shared_ptr<Folder>>(inbox); },
+        [this] { return scope; }, answering([this] { return Result<std::shared_ptr<Folder>>(inbox); }),
         [this] { ++syncs; });
     EXPECT_TRUE(await(pasteThrew(throwing)));
     EXPECT_FALSE(throwing.isBusy());
@@ -301,7 +312,7 @@ TEST_F(PasteFlowTest, ClosingTheWindowMidReadCancelsTheRead)
             Result<Snapshot, ReadError> copy = clipboard;
             co_return copy;
         },
-        [this] { return scope; }, [this] { return Result<std::shared_ptr<Folder>>(inbox); },
+        [this] { return scope; }, answering([this] { return Result<std::shared_ptr<Folder>>(inbox); }),
         [this] { ++syncs; });
     auto pasting = owned->paste();
     owned.reset();
@@ -358,7 +369,7 @@ TEST(PasteFlowBusyStore, DropIsKeptWhileTheStoreIsBusyAndStoredOnceOnTheNextTry)
             co_return copy;
         },
         [&inbox] { return DuplicateScope::folder(inbox->id()); },
-        [&inbox] { return Result<std::shared_ptr<Folder>>(inbox); }, [&syncs] { ++syncs; });
+        answering([&inbox] { return Result<std::shared_ptr<Folder>>(inbox); }), [&syncs] { ++syncs; });
     const QByteArray png = smallPng();
     Snapshot drop = snapshotOf({"dropped text"});
     drop.items.append(CapturedPasteboardItem(
@@ -418,7 +429,7 @@ TEST(PasteFlowBusyStore, DropWaitsForTheLeaseWithTheWindowLiveAndIsStored)
             co_return none;
         },
         [&inbox] { return DuplicateScope::folder(inbox->id()); },
-        [&inbox] { return Result<std::shared_ptr<Folder>>(inbox); }, [] {});
+        answering([&inbox] { return Result<std::shared_ptr<Folder>>(inbox); }), [] {});
     ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
 
     std::optional<PasteFlow::Step> added;

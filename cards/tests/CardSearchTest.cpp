@@ -496,7 +496,7 @@ TEST_F(SearchAgainstPlainMatcher, CardsMovedToAnotherFolderAreFoundThere)
     ASSERT_TRUE(bool(indexing().exec(QStringLiteral(
         "UPDATE CardSearchMeta SET value = '2' WHERE key = 'layout'; "
         "DROP TRIGGER ClipCard_searchUpdate; "
-        "CREATE TRIGGER ClipCard_searchUpdate AFTER UPDATE OF title, content ON ClipCard "
+        "CREATE TRIGGER ClipCard_searchUpdate AFTER UPDATE OF title ON ClipCard "
         "BEGIN INSERT OR REPLACE INTO CardSearchQueue (card, stamp) VALUES (new.pk, random()); "
         "END;"))));
     indexAll();
@@ -523,7 +523,8 @@ TEST_F(SearchAgainstPlainMatcher, CardsWhoseRowsTheIndexCannotNumberAreStillFoun
     // Rows past what an index entry holds beside its folder, as a store whose numbering
     // was moved far up would have.
     ASSERT_TRUE(bool(indexing().exec(
-        QStringLiteral("UPDATE ClipCard SET pk = pk + 2199023255552 WHERE pk % 3 = 0"))));
+        QStringLiteral("UPDATE ClipCard SET pk = pk + 2199023255552 WHERE pk % 3 = 0; "
+                       "UPDATE ClipCardBody SET pk = pk + 2199023255552 WHERE pk % 3 = 0"))));
     indexAll();
     expectSameGroups("rows past the index's numbering");
     library->churn();

@@ -85,6 +85,16 @@ std::function<std::optional<QUuid>()> takeDeepLink(DeepLinkRouter* router)
     };
 }
 
+// Where a paste in the window puts its cards; nothing once the window's model is gone.
+QCoro::Task<Result<std::shared_ptr<Folder>>> destinationOf(QPointer<HomeViewModel> home)
+{
+    if (!home)
+        co_return std::shared_ptr<Folder>();
+    auto finding = home->destinationFolder();
+    std::shared_ptr<Folder> folder = co_await finding;
+    co_return folder;
+}
+
 } // namespace
 
 bool HomeScreen::isDropEnabled(const DropConditions& c)
@@ -169,11 +179,7 @@ void HomeScreen::build()
         return id ? ClipboardCapture::DuplicateScope::folder(*id)
                   : ClipboardCapture::DuplicateScope::everywhere();
     };
-    auto destination = [home]() -> Result<std::shared_ptr<Folder>> {
-        if (!home)
-            return std::shared_ptr<Folder>();
-        return home->destinationFolder();
-    };
+    auto destination = [home] { return destinationOf(home); };
     auto scheduleSync = [home] {
         if (home)
             home->syncIfEnabled();

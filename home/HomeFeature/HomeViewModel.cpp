@@ -153,18 +153,10 @@ QCoro::Task<void> HomeViewModel::launchSync()
 QCoro::Task<void> HomeViewModel::ensureStarterFolders()
 {
     QPointer<HomeViewModel> self(this);
-    // Most launches find folders; they need no lease to learn that.
-    if (!Folder::live(m_deps.context).isEmpty())
-        co_return;
-    auto waiting = waitForWriteLease(m_deps.context.configuration());
-    Result<StoreLease> lease = co_await waiting;
+    auto seeding = StarterFolders::createWhenNeeded(m_deps.context);
+    Result<std::shared_ptr<Folder>> seeded = co_await seeding;
     if (!self)
         co_return;
-    Result<std::shared_ptr<Folder>> seeded =
-        lease
-            ? StoreWrite::withLease(m_deps.context.configuration(), std::move(*lease),
-                                    [&] { return StarterFolders::createIfNeeded(m_deps.context); })
-            : Result<std::shared_ptr<Folder>>(lease.error());
     if (!seeded) {
         m_deps.toast.show(l10n::text(QStringLiteral("common.saveFailed")),
                           ToastCenter::Tone::Problem);
@@ -202,24 +194,28 @@ void HomeViewModel::selectFolder(const QUuid& id)
     publishSwitchTargets(folders);
 }
 
-std::shared_ptr<Folder> HomeViewModel::destinationFolder()
+QCoro::Task<std::shared_ptr<Folder>> HomeViewModel::destinationFolder()
 {
     if (auto folder = m_deps.selection.targetFolder(Folder::live(m_deps.context)))
-        return folder;
-    auto seeded = StarterFolders::createIfNeeded(m_deps.context);
+        co_return folder;
+    QPointer<HomeViewModel> self(this);
+    auto seeding = StarterFolders::createWhenNeeded(m_deps.context);
+    Result<std::shared_ptr<Folder>> seeded = co_await seeding;
     if (!seeded) {
-        m_deps.toast.show(l10n::text(QStringLiteral("common.saveFailed")),
-                          ToastCenter::Tone::Problem);
-        return nullptr;
+        if (self)
+            m_deps.toast.show(l10n::text(QStringLiteral("common.saveFailed")),
+                              ToastCenter::Tone::Problem);
+        co_return std::shared_ptr<Folder>();
     }
-    return seeded.value();
+    co_return seeded.value();
 }
 
 QCoro::Task<void> HomeViewModel::addImage(QByteArray bytes)
 {
     QPointer<HomeViewModel> self(this);
-    const std::shared_ptr<Folder> folder = destinationFolder();
-    if (!folder || folder->deletedAt())
+    auto finding = destinationFolder();
+    const std::shared_ptr<Folder> folder = co_await finding;
+    if (!self || !folder || folder->deletedAt())
         co_return;
     auto saving =
         ClipboardCapture::saveImage(std::move(bytes), folder, m_deps.context, m_deps.images);

@@ -99,7 +99,7 @@ public:
     void selectFolder(const QUuid& id);
     // Where new cards go: the current folder, the first folder while a smart folder is
     // shown, else a starter folder made now. Nothing (and a toast) when that failed.
-    std::shared_ptr<Folder> destinationFolder();
+    QCoro::Task<std::shared_ptr<Folder>> destinationFolder();
     QCoro::Task<void> addImage(QByteArray bytes);
     void showCaptureResult(const PasteFlow::Step& step, CaptureSource source);
     // The window became active: fold the usage ledger, then a sync while auto-sync is on.

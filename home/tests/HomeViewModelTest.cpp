@@ -1,5 +1,6 @@
 #include "HomeViewModel.h"
 
+#include "AwaitTask.h"
 #include "CardCopyFeedback.h"
 #include "ClipTypeDisplay.h"
 #include "DiskStore.h"
@@ -138,15 +139,15 @@ TEST_F(HomeViewModelTest, ASmartFolderShownSendsNewCardsToTheFirstFolder)
     auto first = addFolder("First", 0);
     auto model = makeModel(std::nullopt);
     selection->select(smartFolderId(SmartFolder::recents));
-    EXPECT_EQ(model->destinationFolder(), first);
+    EXPECT_EQ(await(model->destinationFolder()), first);
     selection->select(second->id());
-    EXPECT_EQ(model->destinationFolder(), second);
+    EXPECT_EQ(await(model->destinationFolder()), second);
 }
 
 TEST_F(HomeViewModelTest, WithNoFolderTheDestinationIsAStarterFolderMadeNow)
 {
     auto model = makeModel(std::nullopt);
-    const auto folder = model->destinationFolder();
+    const auto folder = await(model->destinationFolder());
     ASSERT_TRUE(folder);
     EXPECT_EQ(Folder::live(*context).first()->id(), folder->id());
 }
@@ -294,4 +295,19 @@ TEST_F(HomeViewModelOnDiskTest,
     EXPECT_TRUE(failures.isEmpty()) << failures.join(',').toStdString();
     EXPECT_TRUE(card->lastUsedAt().has_value());
     EXPECT_TRUE(UsageLedger::load().isEmpty()) << "what was folded leaves the ledger";
+}
+
+TEST_F(HomeViewModelOnDiskTest, AStarterFolderWaitsForTheLeaseAndABusyStoreSaysSo)
+{
+    context->remove(inbox);
+    ASSERT_TRUE(context->save().ok());
+    auto model = makeModel();
+    ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+
+    ShortUserWritePatience patience(std::chrono::milliseconds(50));
+    EXPECT_EQ(await(model->destinationFolder()), nullptr);
+    EXPECT_TRUE(toast.isShown());
+    EXPECT_EQ(toast.tone(), ToastCenter::Tone::Problem);
+    EXPECT_TRUE(Folder::live(*context).isEmpty());
+    EXPECT_FALSE(context->hasChanges());
 }

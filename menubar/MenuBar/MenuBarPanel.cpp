@@ -284,13 +284,7 @@ void MenuBarPanel::appeared()
                 return ClipboardCapture::DuplicateScope::folder(self->m_scope->folderID());
             return ClipboardCapture::DuplicateScope::everywhere();
         },
-        [self]() -> Result<std::shared_ptr<Folder>> {
-            if (!self)
-                return std::shared_ptr<Folder>();
-            if (auto folder = self->captureFolder())
-                return folder;
-            return StarterFolders::createIfNeeded(*self->m_services.context);
-        },
+        [self] { return pasteFolderOf(self); },
         [self] {
             if (self && self->m_services.scheduleSync)
                 self->m_services.scheduleSync(1000);
@@ -304,6 +298,17 @@ void MenuBarPanel::appeared()
                            m_pasteFlow->promptMessage());
     });
     emit pasteStateChanged();
+}
+
+QCoro::Task<Result<std::shared_ptr<Folder>>> MenuBarPanel::pasteFolderOf(QPointer<MenuBarPanel> self)
+{
+    if (!self)
+        co_return std::shared_ptr<Folder>();
+    if (auto folder = self->captureFolder())
+        co_return folder;
+    auto seeding = StarterFolders::createWhenNeeded(*self->m_services.context);
+    Result<std::shared_ptr<Folder>> seeded = co_await seeding;
+    co_return seeded;
 }
 
 std::shared_ptr<Folder> MenuBarPanel::captureFolder() const

@@ -5,6 +5,7 @@
 #include "CardScope.h"
 #include "MenuBarCopyGate.h"
 #include "MenuBarPanelActions.h"
+#include "Result.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -225,6 +226,8 @@ private:
     void select(const std::optional<QUuid>& id);
     void runPendingAction();
     std::shared_ptr<Folder> captureFolder() const;
+    // Where a paste puts its cards: the capture folder, or the starter folder made for it.
+    static QCoro::Task<Result<std::shared_ptr<Folder>>> pasteFolderOf(QPointer<MenuBarPanel> self);
     QString sequence(int action) const;
 
     Services m_services;

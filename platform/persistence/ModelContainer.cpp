@@ -27,12 +27,10 @@ CREATE TABLE ClipCard (
   pk INTEGER PRIMARY KEY AUTOINCREMENT,
   id TEXT NOT NULL,
   title TEXT NOT NULL DEFAULT '',
-  content TEXT NOT NULL DEFAULT '',
   previewText TEXT NOT NULL DEFAULT '',
   typeRawValue TEXT NOT NULL DEFAULT 'text',
   canonicalMime TEXT NOT NULL DEFAULT 'text/plain',
   canonicalUTI TEXT NOT NULL DEFAULT '',
-  representationsData BLOB,
   folderID TEXT,
   sortKey TEXT NOT NULL DEFAULT '',
   blobID TEXT,
@@ -56,6 +54,34 @@ CREATE INDEX ClipCard_folder ON ClipCard (folder);
 CREATE INDEX Folder_id ON Folder (id);
 )sql";
 
+// A card's body (its text and its representations) lives in a table of its own, one row per
+// card under the card's pk: SQLite writes a whole record again on any UPDATE, and with the
+// body in the card's record, recording a use or a move of a 20 MB card wrote 20 MB.
+const char* const createBodies = R"sql(
+CREATE TABLE ClipCardBody (
+  pk INTEGER PRIMARY KEY,
+  content TEXT NOT NULL DEFAULT '',
+  representationsData BLOB
+);
+CREATE TRIGGER ClipCardBody_gone AFTER DELETE ON ClipCard BEGIN
+  DELETE FROM ClipCardBody WHERE pk = old.pk;
+END;
+)sql";
+
+// The store before the bodies had a table of their own.
+constexpr int inlineBodiesVersion = 10000;
+
+// Moves the bodies of a store of inlineBodiesVersion into their table. The card table is
+// written once more without them. Triggers others keep on the card table may read the
+// columns that go (SQLite refuses to drop a column a trigger names); they are dropped, and
+// their owners install them again as they do when one is missing.
+const char* const moveBodies = R"sql(
+INSERT INTO ClipCardBody (pk, content, representationsData)
+  SELECT pk, content, representationsData FROM ClipCard;
+ALTER TABLE ClipCard DROP COLUMN content;
+ALTER TABLE ClipCard DROP COLUMN representationsData;
+)sql";
+
 Result<qint64> singleInt(SqliteConnection& connection, const QString& sql)
 {
     auto statement = connection.prepare(sql);
@@ -68,11 +94,51 @@ Result<qint64> singleInt(SqliteConnection& connection, const QString& sql)
     return *row ? query.columnInt(0) : qint64(0);
 }
 
+Status setVersion(SqliteConnection& connection, const Schema& schema)
+{
+    return connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema.storedVersion()));
+}
+
 Status createTables(SqliteConnection& connection, const Schema& schema)
 {
     if (auto status = connection.exec(QString::fromLatin1(createSchema)); !status)
         return status;
-    return connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema.storedVersion()));
+    if (auto status = connection.exec(QString::fromLatin1(createBodies)); !status)
+        return status;
+    return setVersion(connection, schema);
+}
+
+Status moveBodiesOut(SqliteConnection& connection, const Schema& schema)
+{
+    QStringList triggers;
+    {
+        auto statement = connection.prepare(QStringLiteral(
+            "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = 'ClipCard'"));
+        if (!statement)
+            return statement.error();
+        SqliteQuery query(connection, *statement);
+        for (;;) {
+            auto row = query.next();
+            if (!row)
+                return row.error();
+            if (!*row)
+                break;
+            triggers.append(SqlColumn<QString>::fromSql(query.column(0)));
+        }
+    }
+    for (const QString& trigger : std::as_const(triggers)) {
+        if (auto status = connection.exec(QStringLiteral("DROP TRIGGER \"%1\"")
+                                              .arg(QString(trigger).replace(QStringLiteral("\""),
+                                                                            QStringLiteral("\"\""))));
+            !status)
+            return status;
+    }
+    if (auto status = connection.exec(QString::fromLatin1(createBodies)); !status)
+        return status;
+    if (auto status = connection.exec(QString::fromLatin1(moveBodies)); !status)
+        return status;
+    qCInfo(log::store) << "card bodies moved to a table of their own";
+    return setVersion(connection, schema);
 }
 
 // Creates the schema in a fresh store, once, also when two processes open it together.
@@ -85,9 +151,15 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
         return version.error();
     if (*version == schema.storedVersion())
         return {};
-    if (*version != 0)
+    const bool upgrade =
+        *version == inlineBodiesVersion && schema.storedVersion() > inlineBodiesVersion;
+    if (*version != 0 && !upgrade)
         return PersistenceError::make(PersistenceError::incompatibleSchema,
                                       QStringLiteral("store schema version %1").arg(*version));
+    if (upgrade && !mayWrite)
+        return PersistenceError::make(
+            PersistenceError::incompatibleSchema,
+            QStringLiteral("store schema version %1 awaits an upgrade").arg(*version));
     if (!mayWrite)
         return PersistenceError::make(PersistenceError::missingSchema,
                                       QStringLiteral("store has no schema"));
@@ -99,6 +171,8 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
             return again.error();
         if (*again == schema.storedVersion())
             return {};
+        if (*again == inlineBodiesVersion && upgrade)
+            return moveBodiesOut(connection, schema);
         auto tables = singleInt(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
         if (!tables)
             return tables.error();

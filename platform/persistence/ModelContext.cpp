@@ -45,6 +45,9 @@ QString columnList(Entity entity, quint32 columns)
     return out;
 }
 
+// The table of card bodies, keyed by the card's pk.
+const char* const bodyTable = "ClipCardBody";
+
 // Values too large to read along with a record's others: they load when read themselves.
 quint32 bulkyColumns(Entity entity)
 {
@@ -52,6 +55,21 @@ quint32 bulkyColumns(Entity entity)
         return 0;
     return (quint32(1) << CardKey::content.index) |
            (quint32(1) << CardKey::representationsData.index);
+}
+
+bool isBodyColumn(Entity entity, int column)
+{
+    return (bulkyColumns(entity) & (quint32(1) << column)) != 0;
+}
+
+// Where a record's values are read: a card's body comes from the table of bodies, joined on
+// the card's pk. SQLite leaves the join out where no column of the body is asked for.
+QString sourceOf(Entity entity)
+{
+    if (entity == Entity::folder)
+        return QLatin1String(RowFields<FolderRow>::table);
+    return QLatin1String(RowFields<CardRow>::table) +
+           QStringLiteral(" LEFT JOIN ") + QLatin1String(bodyTable) + QStringLiteral(" USING (pk)");
 }
 
 qsizetype sqlValueBytes(const SqlValue& value)
@@ -309,7 +327,7 @@ Status ModelContext::faultIn(ModelObject& object, quint32 wanted)
     const quint32 missing = object.allProperties() & ~object.m_loaded;
     const quint32 columns = missing & (wanted | ~bulkyColumns(object.entity()));
     const QString sql = QStringLiteral("SELECT pk") + columnList(object.entity(), columns) +
-                        QStringLiteral(" FROM ") + QLatin1String(tableOf(object.entity())) +
+                        QStringLiteral(" FROM ") + sourceOf(object.entity()) +
                         QStringLiteral(" WHERE pk = ?");
     bool found = false;
     const auto status =
@@ -443,7 +461,7 @@ QString ModelContext::selectSql(const FetchPlan& plan, bool merge,
                                 std::vector<SqlValue>& params) const
 {
     QString sql = QStringLiteral("SELECT pk") + columnList(plan.entity, plan.load) +
-                  QStringLiteral(" FROM ") + QLatin1String(plan.table);
+                  QStringLiteral(" FROM ") + sourceOf(plan.entity);
     if (!plan.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + plan.where;
     if (!plan.sort.isEmpty()) {
@@ -569,25 +587,40 @@ Status ModelContext::writeChanges(QList<qint64>& cascadedCards)
         const int columns = columnCountOf(entity);
         QString names, marks;
         for (int i = 0; i < columns; ++i) {
-            names += (i ? QStringLiteral(", ") : QString()) + QLatin1String(columnsOf(entity)[i]);
-            marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+            if (isBodyColumn(entity, i))
+                continue;
+            names += (names.isEmpty() ? QString() : QStringLiteral(", ")) +
+                     QLatin1String(columnsOf(entity)[i]);
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
         }
         const QString sql = QStringLiteral("INSERT INTO ") + QLatin1String(tableOf(entity)) +
                             QStringLiteral(" (") + names + QStringLiteral(") VALUES (") + marks +
                             QStringLiteral(") RETURNING pk");
+        const QString bodySql = QStringLiteral("INSERT INTO ") + QLatin1String(bodyTable) +
+                                QStringLiteral(" (pk, content, representationsData) VALUES (?, ?, ?)");
         for (const auto& object : std::as_const(m_inserted)) {
             if (object->entity() != entity)
                 continue;
             std::vector<SqlValue> values;
             values.reserve(columns);
-            for (int i = 0; i < columns; ++i)
-                values.push_back(object->storedValue(i));
+            for (int i = 0; i < columns; ++i) {
+                if (!isBodyColumn(entity, i))
+                    values.push_back(object->storedValue(i));
+            }
             qint64 row = 0;
             if (auto status = query(connection, sql, values,
                                     [&](const SqliteQuery& q) { row = q.columnInt(0); });
                 !status)
                 return status;
             object->m_row = row;
+            if (entity != Entity::card)
+                continue;
+            if (auto status = execute(connection, bodySql,
+                                      {SqlValue(row),
+                                       object->storedValue(CardKey::content.index),
+                                       object->storedValue(CardKey::representationsData.index)});
+                !status)
+                return status;
         }
     }
     for (const auto& object : std::as_const(m_changed)) {
@@ -596,30 +629,39 @@ Status ModelContext::writeChanges(QList<qint64>& cascadedCards)
         const bool cascaded = m_cascaded.contains(object.get());
         if ((object->m_deleted && !cascaded) || !object->hasChanges())
             continue;
-        QString assignments;
-        std::vector<SqlValue> values;
-        for (int i = 0; i < object->m_propertyCount; ++i) {
-            if (!object->hasChanged(i))
+        // The record and the card's body are written apart, each only when it changed.
+        for (const bool body : {false, true}) {
+            QString assignments;
+            std::vector<SqlValue> values;
+            for (int i = 0; i < object->m_propertyCount; ++i) {
+                if (!object->hasChanged(i) || isBodyColumn(object->entity(), i) != body)
+                    continue;
+                assignments += (values.empty() ? QString() : QStringLiteral(", ")) +
+                               QLatin1String(columnsOf(object->entity())[i]) +
+                               QStringLiteral(" = ?");
+                values.push_back(object->storedValue(i));
+            }
+            if (values.empty())
                 continue;
-            assignments += (values.empty() ? QString() : QStringLiteral(", ")) +
-                           QLatin1String(columnsOf(object->entity())[i]) + QStringLiteral(" = ?");
-            values.push_back(object->storedValue(i));
-        }
-        values.push_back(object->m_row);
-        const QString sql = QStringLiteral("UPDATE ") + QLatin1String(tableOf(object->entity())) +
-                            QStringLiteral(" SET ") + assignments + QStringLiteral(" WHERE pk = ?");
-        if (auto status = execute(connection, sql, values); !status)
-            return status;
-        // Another connection removed the record since it was read: the change reaches no
-        // row, and taking it as written would report a lost edit as saved.
-        if (connection.changes() == 0) {
-            if (cascaded)
-                continue; // it was to go anyway
-            object->m_gone = true;
-            return PersistenceError::make(PersistenceError::recordGone,
-                                          QStringLiteral("record no longer exists (%1 %2)")
-                                              .arg(QLatin1String(tableOf(object->entity())))
-                                              .arg(object->m_row));
+            values.push_back(object->m_row);
+            const QString sql = QStringLiteral("UPDATE ") +
+                                QLatin1String(body ? bodyTable : tableOf(object->entity())) +
+                                QStringLiteral(" SET ") + assignments +
+                                QStringLiteral(" WHERE pk = ?");
+            if (auto status = execute(connection, sql, values); !status)
+                return status;
+            // Another connection removed the record since it was read (its body goes with
+            // it): the change reaches no row, and taking it as written would report a lost
+            // edit as saved.
+            if (connection.changes() == 0) {
+                if (cascaded)
+                    break; // it was to go anyway
+                object->m_gone = true;
+                return PersistenceError::make(PersistenceError::recordGone,
+                                              QStringLiteral("record no longer exists (%1 %2)")
+                                                  .arg(QLatin1String(tableOf(object->entity())))
+                                                  .arg(object->m_row));
+            }
         }
     }
     QList<qint64> cards, folders;

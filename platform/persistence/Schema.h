@@ -12,7 +12,7 @@ class StoredFolder;
 // version, and the model classes that records of each entity materialise as.
 struct Schema {
     int majorVersion = 1;
-    int minorVersion = 0;
+    int minorVersion = 1;
     int patchVersion = 0;
     // Each makes an empty object for a record read from the store; the plain stored
     // classes when not set.

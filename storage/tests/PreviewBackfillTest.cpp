@@ -195,7 +195,8 @@ TEST(PreviewBackfill, FailedSaveEndsTheRunAndKeepsEarlierChunks)
     ASSERT_TRUE(context->container()
                     ->connection()
                     .exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON ClipCard "
-                                         "WHEN NEW.content = 'boom' "
+                                         "WHEN (SELECT content FROM ClipCardBody WHERE pk = NEW.pk) = "
+                                         "'boom' "
                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"))
                     .ok());
 

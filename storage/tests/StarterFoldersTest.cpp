@@ -7,11 +7,17 @@
 #include "MemoryDefaultsSuite.h"
 #include "TestSupport.h"
 #include "UuidText.h"
+#include "AwaitTask.h"
+#include "StoreLease.h"
 #include "support/ContainerFixtures.h"
+#include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
+#include <QTimer>
 #include <QUrl>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +185,56 @@ TEST(StarterFolders, FailedSaveTakesTheSeedOutOfTheContextAndRecordsNothing)
     EXPECT_TRUE(liveFolders(**reader).isEmpty());
     EXPECT_FALSE(suite.array(StarterFolders::cardIDsKey));
     EXPECT_FALSE(suite.dictionary(StarterFolders::foldersKey));
+}
+
+// The seed a paste into an empty library needs, while another process holds the store.
+class SeedWhileHeld : public ::testing::Test {
+protected:
+    pinora::testing::FreshContainer directory;
+    ModelConfiguration configuration = ClipStore::configuration(QStringLiteral("group.seed.wait"));
+    std::shared_ptr<ModelContainer> container = ClipStore::makeContainer(configuration).value();
+    ModelContext context{container};
+    pinora::testing::ChildProcess holder =
+        pinora::testing::holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+};
+
+TEST_F(SeedWhileHeld, WaitsForTheLeaseWithTheEventLoopRunningThenSeeds)
+{
+    std::optional<Result<std::shared_ptr<Folder>>> seeded;
+    QCoro::connect(StarterFolders::createWhenNeeded(context), &context,
+                   [&](Result<std::shared_ptr<Folder>> result) { seeded = std::move(result); });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return ticks >= 3; }));
+    EXPECT_FALSE(seeded.has_value());
+    EXPECT_TRUE(liveFolders(context).isEmpty());
+
+    holder.reset();
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return seeded.has_value(); }));
+    ASSERT_TRUE(seeded->ok()) << seeded->error().message.toStdString();
+    ASSERT_NE(seeded->value(), nullptr);
+    EXPECT_EQ(liveFolders(context).size(), 2);
+}
+
+TEST_F(SeedWhileHeld, ALeaseThatStaysBusyGivesBusyAndLeavesNothingHalfMade)
+{
+    pinora::testing::ShortUserWritePatience patience(std::chrono::milliseconds(50));
+    const auto seeded = pinora::testing::await(StarterFolders::createWhenNeeded(context));
+    ASSERT_FALSE(seeded.ok());
+    EXPECT_EQ(seeded.error(), posixError(EBUSY));
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_TRUE(liveFolders(context).isEmpty());
+}
+
+TEST_F(SeedWhileHeld, ALibraryWithAFolderIsAnsweredWithoutTheLease)
+{
+    context.insert(Folder::make(QStringLiteral("Mine"), 0));
+    ASSERT_TRUE(context.save().ok());
+    const auto seeded = pinora::testing::await(StarterFolders::createWhenNeeded(context));
+    ASSERT_TRUE(seeded.ok());
+    EXPECT_EQ(seeded.value(), nullptr);
 }
 
 TEST(StarterFolders, StoredIdsAreReadLeniently)

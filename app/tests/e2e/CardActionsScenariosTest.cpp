@@ -46,8 +46,9 @@ QString newestContent(const Session& user)
 {
     const auto stored = Session::run(
         QStringLiteral("sqlite3"),
-        {user.storePath(), QStringLiteral("SELECT content FROM ClipCard WHERE deletedAt IS NULL "
-                                          "ORDER BY createdAt DESC, pk DESC LIMIT 1;")});
+        {user.storePath(), QStringLiteral("SELECT content FROM ClipCard JOIN ClipCardBody USING "
+                                          "(pk) WHERE deletedAt IS NULL ORDER BY createdAt "
+                                          "DESC, pk DESC LIMIT 1;")});
     return stored ? QString::fromUtf8(*stored).trimmed() : QString();
 }
 
@@ -120,8 +121,8 @@ TEST(CardActions, ANewTextCardWrittenInTheEditorIsStored)
     const auto stored = Session::run(
         QStringLiteral("sqlite3"),
         {user.storePath(), QStringLiteral("SELECT typeRawValue || ':' || content FROM ClipCard "
-                                          "WHERE deletedAt IS NULL ORDER BY createdAt DESC, pk "
-                                          "DESC LIMIT 1;")});
+                                          "JOIN ClipCardBody USING (pk) WHERE deletedAt IS "
+                                          "NULL ORDER BY createdAt DESC, pk DESC LIMIT 1;")});
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(QString::fromUtf8(*stored).trimmed(), "text:note one");
 }

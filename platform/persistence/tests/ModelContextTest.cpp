@@ -1028,6 +1028,166 @@ TEST(ModelContainer, RefusesAStoreOfAnotherSchema)
     EXPECT_EQ(reopened.error().code, PersistenceError::incompatibleSchema);
 }
 
+// A store as the program wrote it while a card's body was kept in the card's own record,
+// with a trigger of the kind the search data keeps on the card table.
+const char* const inlineBodiesStore = R"sql(
+CREATE TABLE Folder (
+  pk INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',
+  sortOrder INTEGER NOT NULL DEFAULT 0, createdAt INTEGER NOT NULL, updatedAt INTEGER NOT NULL,
+  deletedAt INTEGER, needsSync INTEGER NOT NULL DEFAULT 1,
+  serverKnown INTEGER NOT NULL DEFAULT 1, pushAttempted INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE ClipCard (
+  pk INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, title TEXT NOT NULL DEFAULT '',
+  content TEXT NOT NULL DEFAULT '', previewText TEXT NOT NULL DEFAULT '',
+  typeRawValue TEXT NOT NULL DEFAULT 'text', canonicalMime TEXT NOT NULL DEFAULT 'text/plain',
+  canonicalUTI TEXT NOT NULL DEFAULT '', representationsData BLOB, folderID TEXT,
+  sortKey TEXT NOT NULL DEFAULT '', blobID TEXT, byteSize INTEGER NOT NULL DEFAULT 0,
+  createdAt INTEGER NOT NULL, updatedAt INTEGER NOT NULL, deletedAt INTEGER, lastUsedAt INTEGER,
+  needsSync INTEGER NOT NULL DEFAULT 1, serverKnown INTEGER NOT NULL DEFAULT 1,
+  extensionUploadPending INTEGER NOT NULL DEFAULT 0, pushAttempted INTEGER NOT NULL DEFAULT 0,
+  folder INTEGER);
+CREATE INDEX ClipCard_folderID_deletedAt_sortKey_id ON ClipCard (folderID, deletedAt, sortKey, id);
+CREATE INDEX ClipCard_deletedAt_lastUsedAt_id ON ClipCard (deletedAt, lastUsedAt, id);
+CREATE INDEX ClipCard_id ON ClipCard (id);
+CREATE INDEX Folder_id ON Folder (id);
+CREATE TABLE Queue (card INTEGER PRIMARY KEY);
+CREATE TRIGGER Watch AFTER UPDATE OF title, content ON ClipCard BEGIN
+  INSERT OR REPLACE INTO Queue (card) VALUES (new.pk);
+END;
+INSERT INTO Folder (id, name, createdAt, updatedAt)
+  VALUES ('6F1D3A52-6A55-4C1E-9E55-0B1B1B7C0001', 'Notes', 1, 1);
+INSERT INTO ClipCard (id, title, content, representationsData, folderID, createdAt, updatedAt,
+                      lastUsedAt, folder)
+  VALUES ('6F1D3A52-6A55-4C1E-9E55-0B1B1B7C0002', 'short', 'a short note', x'00ff10',
+          '6F1D3A52-6A55-4C1E-9E55-0B1B1B7C0001', 2, 2, 5, 1),
+         ('6F1D3A52-6A55-4C1E-9E55-0B1B1B7C0003', 'large',
+          replace(hex(zeroblob(150000)), '0', 'x'), NULL,
+          '6F1D3A52-6A55-4C1E-9E55-0B1B1B7C0001', 3, 3, NULL, 1);
+PRAGMA user_version = 10000;
+)sql";
+
+ModelConfiguration inlineBodiesFile()
+{
+    const auto configuration = fileStore();
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(configuration.url).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, inlineBodiesStore, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return configuration;
+}
+
+qint64 rowsOf(const ModelContainer& container, const QString& sql)
+{
+    auto statement = container.connection().prepare(sql);
+    EXPECT_TRUE(statement.ok());
+    if (!statement)
+        return -1;
+    SqliteQuery query(container.connection(), *statement);
+    auto row = query.next();
+    return row && *row ? query.columnInt(0) : -1;
+}
+
+TEST(ModelContainer, MovesTheBodiesOfAStoreOfTheFormerLayoutIntoTheirTable)
+{
+    const auto configuration = inlineBodiesFile();
+    const QUuid shortID = QUuid::fromString(QStringLiteral("6F1D3A52-6A55-4C1E-9E55-0B1B1B7C0002"));
+    const QUuid largeID = QUuid::fromString(QStringLiteral("6F1D3A52-6A55-4C1E-9E55-0B1B1B7C0003"));
+    {
+        auto container = open(configuration);
+        ASSERT_TRUE(container);
+        EXPECT_FALSE(container->createdStore());
+        EXPECT_EQ(pragma(*container, "user_version"), SqlValue(qint64(Schema{}.storedVersion())));
+        // The trigger that named a body column went; the store's own came.
+        EXPECT_EQ(rowsOf(*container, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE "
+                                                     "type = 'trigger' AND name = 'Watch'")),
+                  0);
+        ModelContext context(container);
+        auto small = cardWithId(context, shortID);
+        auto large = cardWithId(context, largeID);
+        ASSERT_TRUE(small && large);
+        EXPECT_EQ(small->content(), QStringLiteral("a short note"));
+        EXPECT_EQ(small->representationsData(), QByteArray::fromHex("00ff10"));
+        EXPECT_EQ(small->lastUsedAt(), QDateTime::fromMSecsSinceEpoch(5, Qt::UTC));
+        EXPECT_EQ(small->storedFolder()->name(), QStringLiteral("Notes"));
+        EXPECT_EQ(large->content().size(), 300'000);
+        EXPECT_FALSE(large->representationsData().has_value());
+
+        // The cards go on being written and found as before.
+        large->setLastUsedAt(QDateTime::fromMSecsSinceEpoch(9, Qt::UTC));
+        small->setContent(QStringLiteral("edited"));
+        saveOrFail(context);
+        FetchDescriptor<StoredCard> edited;
+        edited.predicate = CardKey::content == QStringLiteral("edited");
+        EXPECT_EQ(titles(fetchCards(context, edited)), QStringList{QStringLiteral("short")});
+        context.remove(small);
+        saveOrFail(context);
+        EXPECT_EQ(rowsOf(*container, QStringLiteral("SELECT count(*) FROM ClipCardBody")), 1);
+    }
+    auto reopened = open(configuration);
+    ModelContext context(reopened);
+    auto large = cardWithId(context, largeID);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->lastUsedAt(), QDateTime::fromMSecsSinceEpoch(9, Qt::UTC));
+    EXPECT_EQ(large->content(), QString(300'000, QLatin1Char('x')));
+    EXPECT_EQ(cardWithId(context, shortID), nullptr);
+}
+
+TEST(ModelContainer, AReaderLeavesAStoreOfTheFormerLayoutAsItIs)
+{
+    const auto configuration = inlineBodiesFile();
+    auto reader = ModelContainer::open(Schema{}, readerOf(configuration));
+    ASSERT_FALSE(reader.ok());
+    EXPECT_EQ(reader.error().code, PersistenceError::incompatibleSchema);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(configuration.url).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT content FROM ClipCard WHERE title = 'short'", -1,
+                                 &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                 "a short note");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+// Recording a use, moving or flagging a card writes its small record only: the log a save
+// leaves is far smaller than the card's body.
+TEST(ModelContext, SmallChangesToALargeCardLeaveItsBodyUnwritten)
+{
+    const auto configuration = fileStore();
+    auto container = open(configuration);
+    ModelContext context(container);
+    auto folder = newFolder(QStringLiteral("one"));
+    auto other = newFolder(QStringLiteral("two"));
+    auto card = newCard(QStringLiteral("large"), folder);
+    card->setContent(QString(8 * 1024 * 1024, QLatin1Char('x')));
+    context.insert(card);
+    context.insert(other);
+    saveOrFail(context);
+    const QString log = configuration.url + QStringLiteral("-wal");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"use", [&] { card->setLastUsedAt(QDateTime::currentDateTimeUtc()); }},
+        {"flag", [&] { card->setNeedsSync(false); }},
+        {"order", [&] { card->setSortKey(QStringLiteral("b")); }},
+        {"folder", [&] {
+             card->setStoredFolder(other);
+             card->setFolderID(other->id());
+         }},
+        {"deletion", [&] { card->setDeletedAt(QDateTime::currentDateTimeUtc()); }},
+    };
+    for (const auto& [what, change] : changes) {
+        ASSERT_TRUE(container->connection()
+                        .exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))
+                        .ok());
+        ASSERT_EQ(QFileInfo(log).size(), 0) << what;
+        change();
+        saveOrFail(context);
+        EXPECT_LT(QFileInfo(log).size(), 256 * 1024) << what;
+    }
+}
+
 TEST(ModelContainer, CreatesTheListIndexes)
 {
     auto container = open(memoryStore());

@@ -33,9 +33,26 @@ QCoro::Task<Status> write(const QObject* owner, ClipLocalStore& store, Cancellat
         const Status written = co_await writing;
         co_return written;
     }
+    const ImageStore images = store.images();
+    auto writing = underWriteLease(owner, configuration, cancel, patience,
+                                   [configuration, images, work]() -> Status {
+                                       auto container = ClipStore::makeContainer(configuration);
+                                       if (!container)
+                                           return container.error();
+                                       ModelContext context(*container);
+                                       ClipLocalStore own(context, images);
+                                       return work(own);
+                                   });
+    const Status written = co_await writing;
+    co_return written;
+}
+
+QCoro::Task<Status> underWriteLease(const QObject* owner, ModelConfiguration configuration,
+                                    CancellationToken cancel, std::chrono::milliseconds patience,
+                                    Body work)
+{
     const bool owned = owner != nullptr;
     QPointer<const QObject> ownerAlive = owner;
-    const ImageStore images = store.images();
     auto taking = takeWriteLease(configuration, cancel, patience);
     Result<StoreLease> lease = co_await taking;
     if (!lease)
@@ -43,16 +60,11 @@ QCoro::Task<Status> write(const QObject* owner, ClipLocalStore& store, Cancellat
     if (owned && !ownerAlive)
         co_return posixError(ECANCELED);
     auto held = std::make_shared<StoreLease>(std::move(*lease));
-    auto writing = QtConcurrent::run([configuration, held, images, work]() -> Status {
-        auto container = ClipStore::makeContainer(configuration);
-        if (!container)
-            return container.error();
-        ModelContext context(*container);
-        ClipLocalStore own(context, images);
-        return StoreWrite::withLease(configuration, std::move(*held), [&] { return work(own); });
+    auto running = QtConcurrent::run([configuration, held, work]() -> Status {
+        return StoreWrite::withLease(configuration, std::move(*held), work);
     });
-    const Status written = co_await writing;
-    co_return written;
+    const Status done = co_await running;
+    co_return done;
 }
 
 QCoro::Task<Status> read(ModelContext& context, Read work)

@@ -2,6 +2,7 @@
 
 #include "CancellationToken.h"
 #include "ClipLocalStore.h"
+#include "ModelConfiguration.h"
 #include "Result.h"
 
 #include <QCoroTask>
@@ -26,6 +27,7 @@ class ModelContext;
 // runs at once on the store given, on the calling thread.
 namespace BackgroundStoreWork {
 
+using Body = std::function<Status()>;
 using Write = std::function<Status(ClipLocalStore& store)>;
 using Read = std::function<Status(ModelContext& context)>;
 
@@ -35,6 +37,12 @@ using Read = std::function<Status(ModelContext& context)>;
 // runs (ECANCELED).
 QCoro::Task<Status> write(const QObject* owner, ClipLocalStore& store, CancellationToken cancel,
                           std::chrono::milliseconds patience, Write work);
+
+// The same for work on the store's companion files (markers, exports), which opens no
+// connection; it runs on the pool for a store in memory too.
+QCoro::Task<Status> underWriteLease(const QObject* owner, ModelConfiguration configuration,
+                                    CancellationToken cancel, std::chrono::milliseconds patience,
+                                    Body work);
 
 // One read, without a lease: what the store held when it ran.
 QCoro::Task<Status> read(ModelContext& context, Read work);

@@ -179,52 +179,59 @@ SyncPuller::fetchContents(QList<ClipDTO> clips, CancellationToken cancel)
 {
     QPointer<SyncPuller> self = this;
     const PulledClipContent content = m_remoteContent;
+    // A card that keeps its own version needs nothing from the server, and one whose content
+    // is here needs no download. The page's merge decides again under the lease; this only
+    // spares needless downloads, so a failed read only costs them. Read off the GUI thread
+    // in one go, apart from the program's objects: values refreshed into them here would
+    // stand as unsaved changes over the merge, and a body may be large.
+    struct Local {
+        bool keeps = false;
+        bool hasContent = false;
+    };
+    auto local = std::make_shared<QHash<QUuid, Local>>();
+    auto reading = BackgroundStoreWork::read(
+        m_store.context(), [clips, content, local](ModelContext& context) -> Status {
+            QHash<QUuid, ClipDTO> pulled;
+            for (const ClipDTO& server : clips) {
+                if (const auto id = RecordMerge::recordID(server.id); id && !server.deletedAt)
+                    pulled.insert(*id, server);
+            }
+            const QList<QUuid> ids = pulled.keys();
+            FetchDescriptor<ClipCard> byID;
+            byID.predicate = CardKey::id.in(ids);
+            auto found = context.fetch(byID);
+            if (!found)
+                return found.error();
+            for (const auto& card : std::as_const(*found)) {
+                const ClipDTO& server = pulled[card->id()];
+                const bool keeps = RecordMerge::localWins(*card, server);
+                local->insert(card->id(),
+                              {keeps, !keeps && content.hasLocalContent(
+                                                    server,
+                                                    RecordMerge::cardType(server.primaryType),
+                                                    *card)});
+            }
+            return {};
+        });
+    co_await reading;
     QHash<QUuid, FetchedContent> fetched;
+    if (!self || cancel.isCancelled())
+        co_return fetched;
     for (const ClipDTO& server : clips) {
         const auto id = RecordMerge::recordID(server.id);
         if (!id || server.deletedAt)
             continue;
+        const Local held = local->value(*id);
+        if (held.keeps)
+            continue;
         const ClipType type = RecordMerge::cardType(server.primaryType);
-        // A card that keeps its own version needs nothing from the server. The page's
-        // merge decides again under the lease; this only spares needless downloads.
-        bool hasLocal = false;
-        if (auto local = storedCard(*id); local && *local) {
-            const std::shared_ptr<ClipCard> card = *local;
-            if (RecordMerge::localWins(*card, server))
-                continue;
-            hasLocal = m_remoteContent.hasLocalContent(server, type, *card);
-        }
-        auto fetching = content.content(server, *id, type, hasLocal, cancel);
+        auto fetching = content.content(server, *id, type, held.hasContent, cancel);
         QString text = co_await fetching;
         if (!self || cancel.isCancelled())
             co_return fetched;
-        fetched.insert(*id, FetchedContent{hasLocal, std::move(text)});
+        fetched.insert(*id, FetchedContent{held.hasContent, std::move(text)});
     }
     co_return fetched;
-}
-
-Result<std::shared_ptr<ClipCard>> SyncPuller::storedCard(const QUuid& id)
-{
-    const ModelConfiguration& configuration = m_store.context().configuration();
-    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
-        auto local = m_store.clip(id);
-        if (local && *local) {
-            if (Status refreshed = m_store.refresh(**local); !refreshed)
-                return refreshed.error();
-        }
-        return local;
-    }
-    // Read apart from the program's objects: the page is merged through another connection,
-    // and values refreshed into them here would stand as unsaved changes over the merge.
-    auto reader = ClipStore::threadReadingContext(configuration);
-    if (!reader)
-        return reader.error();
-    FetchDescriptor<ClipCard> byID;
-    byID.predicate = CardKey::id == id;
-    auto found = (*reader)->fetch(byID);
-    if (!found)
-        return found.error();
-    return found->isEmpty() ? nullptr : found->first();
 }
 
 Status SyncPuller::mergePage(const SyncResponseDTO& page,

@@ -3,7 +3,8 @@
 // the GUI thread notes every gap between its ticks. Counters: max_stall_ms, the longest
 // gap, and stalls_over_16ms, the gaps that cost a frame. The sign-out and pull rows work on
 // libraries of their own (20,000 cards of which 5,000 images; an account of 10,000 cards),
-// with a card list following the store as the window's grid does.
+// and so does the push of 1,000 changed cards, each with a card list following the store as
+// the window's grid does.
 #include "BenchLibrary.h"
 #include "CardServices.h"
 #include "ClipLocalStore.h"
@@ -38,7 +39,9 @@
 #include "StoreLease.h"
 #include "SyncBenchAccount.h"
 #include "SyncPreferences.h"
+#include "SyncProgress.h"
 #include "SyncPuller.h"
+#include "SyncPusher.h"
 #include "ToastCenter.h"
 
 #include <QCoreApplication>
@@ -819,6 +822,54 @@ void BM_ActivateWhileStoreUnavailable(benchmark::State& state)
     meter.report(state);
 }
 BENCHMARK(BM_ActivateWhileStoreUnavailable)->Apply(stallRow);
+
+void BM_PushCards(benchmark::State& state)
+{
+    constexpr int cards = 1'000;
+    testing::FakeBackend backend;
+    if (!backend.start())
+        qFatal("fake backend did not start");
+    const auto transport = transportTo(backend);
+    StallMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        OwnStore store(dir.path());
+        auto folder = Folder::make(QStringLiteral("Work"), 0);
+        store.context->insert(folder);
+        for (int i = 0; i < cards; ++i) {
+            auto card = ClipCard::make(QStringLiteral("Card %1").arg(i),
+                                       QStringLiteral("changed text %1").arg(i), ClipType::text,
+                                       folder);
+            card->setNeedsSync(true);
+            store.context->insert(card);
+        }
+        if (!store.context->save())
+            qFatal("seed did not save");
+        const QUuid folderID = folder->id();
+        folder.reset();
+        store.context = std::make_unique<ModelContext>(store.container);
+        CardListModel list(*store.context);
+        list.setScope(CardScope::folder(folderID));
+        ClipLocalStore local(*store.context, store.images);
+        MemoryDefaultsSuite progress;
+        SyncProgress::setLastSuccessfulSyncDate(progress, QDateTime::currentDateTimeUtc());
+        SyncPuller puller(local, transport, progress);
+        SyncPusher pusher(local, transport, puller, {}, progress, syncDeviceID);
+        state.ResumeTiming();
+        std::optional<SyncStepResult> pushed;
+        meter.measure([&] { keepResult(pusher.push(), pushed); },
+                      [&] { return pushed.has_value(); });
+        state.PauseTiming();
+        FetchDescriptor<ClipCard> dirty;
+        dirty.predicate = CardKey::needsSync == true;
+        if (pushed->code || *store.context->fetchCount(dirty) != 0)
+            state.SkipWithError("the push left cards behind");
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_PushCards)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "ClipUpsert.h"
 
+#include "BackgroundStoreWork.h"
 #include "ClipCard.h"
 #include "ClipUpsertBody.h"
 #include "ClipUpsertPayload.h"
@@ -42,6 +43,34 @@ QCoro::Task<QString> digestOf(QByteArray bytes)
     auto future = QtConcurrent::run([bytes] { return ImageUtils::sha256Hex(bytes); });
     auto digest = co_await future;
     co_return digest;
+}
+
+// An answer to write, by the card's id: the write reads the card on a connection of its own.
+struct Acknowledgement {
+    QUuid id;
+    ClipDTO answer;
+    QDateTime sent;
+};
+
+Status acknowledgeIn(ClipLocalStore& store, const QList<Acknowledgement>& answers)
+{
+    QList<QUuid> ids;
+    ids.reserve(answers.size());
+    for (const Acknowledgement& answered : answers)
+        ids.append(answered.id);
+    FetchDescriptor<ClipCard> byID;
+    byID.predicate = CardKey::id.in(ids);
+    auto cards = store.context().fetch(byID);
+    if (!cards)
+        return cards.error();
+    QHash<QUuid, std::shared_ptr<ClipCard>> stored;
+    for (const auto& card : std::as_const(*cards))
+        stored.insert(card->id(), card);
+    for (const Acknowledgement& answered : answers) {
+        if (const auto card = stored.value(answered.id))
+            acknowledge(*card, answered.answer, answered.sent);
+    }
+    return store.save();
 }
 
 } // namespace
@@ -117,12 +146,17 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel) const
     // A mark the caller saved may have been read back over since; then it is saved here.
     const bool attemptSaved = card->pushAttempted();
     if (needsPreSendRecord(*card, blobId) && (blobId || !attemptSaved)) {
-        auto recording = writeUnderLease(nullptr, m_store.context(), cancel, [&]() -> Status {
-            if (Status refreshed = card->refreshFromStore(m_store.context()); !refreshed)
-                return refreshed;
-            recordBeforeSend(*card, blobId, sent);
-            return m_store.save();
-        });
+        auto recording = BackgroundStoreWork::write(
+            nullptr, m_store, cancel, userWritePatience(),
+            [id = card->id(), blobId, sent](ClipLocalStore& store) -> Status {
+                auto stored = store.clip(id);
+                if (!stored)
+                    return stored.error();
+                if (!*stored)
+                    return {};
+                recordBeforeSend(**stored, blobId, sent);
+                return store.save();
+            });
         const Status recorded = co_await recording;
         if (cancel.isCancelled())
             co_return cancelled();
@@ -162,31 +196,29 @@ QCoro::Task<BackendResult<void>> ClipUpsert::apply(Answered answered,
         if (action == AnswerAction::mergeOnly || !isLive(*answered.card))
             co_return BackendResult<void>();
     }
-    auto acknowledging = writeUnderLease(nullptr, m_store.context(), cancel,
-                                         [&] { return acknowledgeAll({answered}); });
+    auto acknowledging = acknowledgeAll({answered}, cancel);
     const Status acknowledged = co_await acknowledging;
     if (!acknowledged)
         co_return BackendError(acknowledged.error());
     co_return BackendResult<void>();
 }
 
-Status ClipUpsert::acknowledgeAll(const QList<Answered>& answers) const
+QCoro::Task<Status> ClipUpsert::acknowledgeAll(QList<Answered> answers,
+                                               CancellationToken cancel) const
 {
-    QList<std::shared_ptr<ClipCard>> cards;
-    cards.reserve(answers.size());
-    for (const Answered& answered : answers) {
+    QList<Acknowledgement> live;
+    live.reserve(answers.size());
+    for (const Answered& answered : std::as_const(answers)) {
         if (isLive(*answered.card))
-            cards.append(answered.card);
+            live.append({answered.card->id(), answered.answer, answered.sent});
     }
-    if (cards.isEmpty())
-        return {};
-    if (Status refreshed = ClipCard::refreshFromStore(cards, m_store.context()); !refreshed)
-        return refreshed;
-    for (const Answered& answered : answers) {
-        if (isLive(*answered.card))
-            acknowledge(*answered.card, answered.answer, answered.sent);
-    }
-    return m_store.save();
+    if (live.isEmpty())
+        co_return Status();
+    auto writing =
+        BackgroundStoreWork::write(nullptr, m_store, cancel, userWritePatience(),
+                                   [live](ClipLocalStore& store) { return acknowledgeIn(store, live); });
+    const Status written = co_await writing;
+    co_return written;
 }
 
 } // namespace pinora

@@ -65,10 +65,10 @@ public:
     // deleted there, then the acknowledgement, each under the "write" lease.
     QCoro::Task<BackendResult<void>> apply(Answered answered, CancellationToken cancel) const;
 
-    // Applies acknowledging answers of several cards and saves them in one commit; the
-    // caller holds the "write" lease. Each card is re-read from the store first, so an
-    // edit saved meanwhile (here or by another process) keeps its needsSync.
-    Status acknowledgeAll(const QList<Answered>& answers) const;
+    // Applies acknowledging answers of several cards and saves them in one commit, off the
+    // GUI thread under the "write" lease. Each card is read from the store as it is then, so
+    // an edit saved meanwhile (here or by another process) keeps its needsSync.
+    QCoro::Task<Status> acknowledgeAll(QList<Answered> answers, CancellationToken cancel) const;
 
 private:
     ClipLocalStore& m_store;

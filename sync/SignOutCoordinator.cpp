@@ -1,5 +1,6 @@
 #include "SignOutCoordinator.h"
 
+#include "BackgroundStoreWork.h"
 #include "LeaseWait.h"
 #include "LocalDataErase.h"
 #include "Log.h"
@@ -193,13 +194,15 @@ QCoro::Task<SignOutCoordinator::ResetResult> SignOutCoordinator::clearLocalData(
     }
     ++generation;
     SyncProgress::clear(m_progress);
-    // Left-over share copies are temporary files; failing to remove them fails nothing.
-    (void)ShareExports::removeAll(ShareExports::root());
-    auto clearing = writeUnderLease(this, m_store.context(), {}, [] {
-        if (Status owner = SyncPreferences::setLocalDataOwner(std::nullopt); !owner)
-            return owner;
-        return SyncPreferences::setPendingSignOut(std::nullopt);
-    }, userWritePatience());
+    // Files on disk, each write flushed: off the GUI thread too.
+    auto clearing = BackgroundStoreWork::underWriteLease(
+        this, m_store.context().configuration(), {}, userWritePatience(), [] {
+            // Left-over share copies are temporary files; failing to remove them fails nothing.
+            (void)ShareExports::removeAll(ShareExports::root());
+            if (Status owner = SyncPreferences::setLocalDataOwner(std::nullopt); !owner)
+                return owner;
+            return SyncPreferences::setPendingSignOut(std::nullopt);
+        });
     const Status cleared = co_await clearing;
     if (!cleared)
         qCCritical(log::sync, "local data reset could not remove its marker [%s]",

@@ -1,5 +1,6 @@
 #include "SyncPuller.h"
 
+#include "BackgroundStoreWork.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "DefaultsSuite.h"
@@ -14,11 +15,9 @@
 #include "StoreWrite.h"
 #include "SyncProgress.h"
 
-#include <QCoroFuture>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -48,10 +47,6 @@ Result<QList<QUuid>> serverKnownCardsExcept(ModelContext& context, const QSet<QU
     return ids;
 }
 
-struct Scanned {
-    QList<QUuid> ids;
-    std::optional<Error> error;
-};
 
 BackendError cancelled()
 {
@@ -184,52 +179,59 @@ SyncPuller::fetchContents(QList<ClipDTO> clips, CancellationToken cancel)
 {
     QPointer<SyncPuller> self = this;
     const PulledClipContent content = m_remoteContent;
+    // A card that keeps its own version needs nothing from the server, and one whose content
+    // is here needs no download. The page's merge decides again under the lease; this only
+    // spares needless downloads, so a failed read only costs them. Read off the GUI thread
+    // in one go, apart from the program's objects: values refreshed into them here would
+    // stand as unsaved changes over the merge, and a body may be large.
+    struct Local {
+        bool keeps = false;
+        bool hasContent = false;
+    };
+    auto local = std::make_shared<QHash<QUuid, Local>>();
+    auto reading = BackgroundStoreWork::read(
+        m_store.context(), [clips, content, local](ModelContext& context) -> Status {
+            QHash<QUuid, ClipDTO> pulled;
+            for (const ClipDTO& server : clips) {
+                if (const auto id = RecordMerge::recordID(server.id); id && !server.deletedAt)
+                    pulled.insert(*id, server);
+            }
+            const QList<QUuid> ids = pulled.keys();
+            FetchDescriptor<ClipCard> byID;
+            byID.predicate = CardKey::id.in(ids);
+            auto found = context.fetch(byID);
+            if (!found)
+                return found.error();
+            for (const auto& card : std::as_const(*found)) {
+                const ClipDTO& server = pulled[card->id()];
+                const bool keeps = RecordMerge::localWins(*card, server);
+                local->insert(card->id(),
+                              {keeps, !keeps && content.hasLocalContent(
+                                                    server,
+                                                    RecordMerge::cardType(server.primaryType),
+                                                    *card)});
+            }
+            return {};
+        });
+    co_await reading;
     QHash<QUuid, FetchedContent> fetched;
+    if (!self || cancel.isCancelled())
+        co_return fetched;
     for (const ClipDTO& server : clips) {
         const auto id = RecordMerge::recordID(server.id);
         if (!id || server.deletedAt)
             continue;
+        const Local held = local->value(*id);
+        if (held.keeps)
+            continue;
         const ClipType type = RecordMerge::cardType(server.primaryType);
-        // A card that keeps its own version needs nothing from the server. The page's
-        // merge decides again under the lease; this only spares needless downloads.
-        bool hasLocal = false;
-        if (auto local = storedCard(*id); local && *local) {
-            const std::shared_ptr<ClipCard> card = *local;
-            if (RecordMerge::localWins(*card, server))
-                continue;
-            hasLocal = m_remoteContent.hasLocalContent(server, type, *card);
-        }
-        auto fetching = content.content(server, *id, type, hasLocal, cancel);
+        auto fetching = content.content(server, *id, type, held.hasContent, cancel);
         QString text = co_await fetching;
         if (!self || cancel.isCancelled())
             co_return fetched;
-        fetched.insert(*id, FetchedContent{hasLocal, std::move(text)});
+        fetched.insert(*id, FetchedContent{held.hasContent, std::move(text)});
     }
     co_return fetched;
-}
-
-Result<std::shared_ptr<ClipCard>> SyncPuller::storedCard(const QUuid& id)
-{
-    const ModelConfiguration& configuration = m_store.context().configuration();
-    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
-        auto local = m_store.clip(id);
-        if (local && *local) {
-            if (Status refreshed = m_store.refresh(**local); !refreshed)
-                return refreshed.error();
-        }
-        return local;
-    }
-    // Read apart from the program's objects: the page is merged through another connection,
-    // and values refreshed into them here would stand as unsaved changes over the merge.
-    auto reader = ClipStore::threadReadingContext(configuration);
-    if (!reader)
-        return reader.error();
-    FetchDescriptor<ClipCard> byID;
-    byID.predicate = CardKey::id == id;
-    auto found = (*reader)->fetch(byID);
-    if (!found)
-        return found.error();
-    return found->isEmpty() ? nullptr : found->first();
 }
 
 Status SyncPuller::mergePage(const SyncResponseDTO& page,
@@ -285,56 +287,26 @@ QCoro::Task<Status> SyncPuller::mergePageUnderLease(const SyncResponseDTO& page,
                                                     QSet<QUuid>& liveCards,
                                                     CancellationToken cancel)
 {
-    QPointer<SyncPuller> self = this;
-    const ModelConfiguration configuration = m_store.context().configuration();
-    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
-        auto merging = writeUnderLease(this, m_store.context(), cancel, [&] {
-            return mergePage(page, contents, liveFolders, liveCards);
-        });
-        const Status merged = co_await merging;
-        co_return merged;
-    }
-    // Nothing freezes while the page waits, so it waits as long as a write the user started.
-    auto taking = takeWriteLease(configuration, cancel, userWritePatience());
-    Result<StoreLease> lease = co_await taking;
-    if (!lease)
-        co_return lease.error();
-    if (!self)
-        co_return posixError(ECANCELED);
     struct Merged {
-        Status status;
         QSet<QUuid> folders;
         QSet<QUuid> cards;
     };
     // Everything the merger needs goes with it by value: the puller may go away meanwhile.
-    auto held = std::make_shared<StoreLease>(std::move(*lease));
-    auto merging = QtConcurrent::run(
-        [configuration, held, images = m_store.images(), transport = m_transport,
-         progress = &m_progress, page, contents, folders = liveFolders, cards = liveCards]() mutable {
-            Merged out;
-            // Opened for this page alone: nothing of the store stays open in the
-            // background, where it would keep the store files from being replaced.
-            auto container = ClipStore::makeContainer(configuration);
-            if (!container) {
-                out.status = container.error();
-                return out;
-            }
-            ModelContext context(*container);
-            ClipLocalStore store(context, images);
+    auto merged = std::make_shared<Merged>(Merged{liveFolders, liveCards});
+    auto merging = BackgroundStoreWork::write(
+        this, m_store, cancel, userWritePatience(),
+        // Nothing freezes while the page waits, so it waits as long as a write the user started.
+        [transport = m_transport, progress = &m_progress, page, contents,
+         merged](ClipLocalStore& store) {
             SyncPuller merger(store, transport, *progress);
-            out.status = StoreWrite::withLease(configuration, std::move(*held), [&] {
-                return merger.mergePage(page, contents, folders, cards);
-            });
-            out.folders = std::move(folders);
-            out.cards = std::move(cards);
-            return out;
+            return merger.mergePage(page, contents, merged->folders, merged->cards);
         });
-    Merged merged = co_await merging;
-    if (merged.status) {
-        liveFolders = std::move(merged.folders);
-        liveCards = std::move(merged.cards);
+    const Status status = co_await merging;
+    if (status) {
+        liveFolders = std::move(merged->folders);
+        liveCards = std::move(merged->cards);
     }
-    co_return merged.status;
+    co_return status;
 }
 
 Status SyncPuller::mergeFetchedClip(const ClipDTO& server, const QUuid& id,
@@ -535,29 +507,20 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
 
 QCoro::Task<Result<QList<QUuid>>> SyncPuller::unlistedCards(QSet<QUuid> listed)
 {
-    const ModelConfiguration configuration = m_store.context().configuration();
-    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty())
-        co_return serverKnownCardsExcept(m_store.context(), listed);
-    // The whole library is scanned; on a connection of its own, off the GUI thread. The
-    // round's "sync" lease keeps any other process from marking cards known meanwhile.
-    auto scanning = QtConcurrent::run([configuration, listed] {
-        Scanned scanned;
-        auto reader = ClipStore::threadReadingContext(configuration);
-        if (!reader) {
-            scanned.error = reader.error();
-            return scanned;
-        }
-        auto ids = serverKnownCardsExcept(**reader, listed);
-        if (ids)
-            scanned.ids = *ids;
-        else
-            scanned.error = ids.error();
-        return scanned;
+    // The whole library is scanned, off the GUI thread. The round's "sync" lease keeps any
+    // other process from marking cards known meanwhile.
+    auto ids = std::make_shared<QList<QUuid>>();
+    auto scanning = BackgroundStoreWork::read(m_store.context(), [listed, ids](ModelContext& context) {
+        auto found = serverKnownCardsExcept(context, listed);
+        if (!found)
+            return Status(found.error());
+        *ids = std::move(*found);
+        return Status();
     });
-    const Scanned scanned = co_await scanning;
-    if (scanned.error)
-        co_return *scanned.error;
-    co_return scanned.ids;
+    const Status scanned = co_await scanning;
+    if (!scanned)
+        co_return scanned.error();
+    co_return *ids;
 }
 
 Status SyncPuller::removeUnlisted(const QSet<QUuid>& folders, const QList<QUuid>& unlisted)

@@ -97,8 +97,6 @@ private:
     Status mergeFetchedClip(const ClipDTO& server, const QUuid& id,
                             const QHash<QUuid, FetchedContent>& contents);
     QString storeIdentity() const;
-    // The card as the store holds it now, for deciding what a page needs fetched.
-    Result<std::shared_ptr<ClipCard>> storedCard(const QUuid& id);
     Status mergeFolderLocked(const FolderDTO& server);
     Status cleanUpSameName(const FolderDTO& server);
     Result<Decision> decide(const ClipDTO& server, const QUuid& id, ClipType type);

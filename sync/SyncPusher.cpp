@@ -1,5 +1,6 @@
 #include "SyncPusher.h"
 
+#include "BackgroundStoreWork.h"
 #include "ClipCard.h"
 #include "DefaultsSuite.h"
 #include "Folder.h"
@@ -20,11 +21,12 @@ namespace {
 const QString notFound = QStringLiteral("not_found");
 const QString blobNotReady = QStringLiteral("blob_not_ready");
 
-template <typename Model, typename Key>
-Result<QList<QUuid>> dirtyIDs(ModelContext& context, Key key)
+template <typename Model, typename Key, typename IDKey>
+Result<QList<QUuid>> dirtyIDs(ModelContext& context, Key key, IDKey idKey)
 {
     FetchDescriptor<Model> descriptor;
     descriptor.predicate = key == true;
+    descriptor.fetchOnly(idKey);
     auto found = context.fetch(descriptor);
     if (!found)
         return found.error();
@@ -49,6 +51,74 @@ bool stopsHere(const QPointer<SyncPusher>& self, const CancellationToken& cancel
     outcome.code = SyncErrorCodes::cancelled;
     outcome.stopped = true;
     return true;
+}
+
+// What a push has to send: the ids of the records the backend has not confirmed, without the
+// untouched starter content while no pull has told whether the account brings its own.
+struct DirtyRecords {
+    QList<QUuid> folders;
+    QList<QUuid> cards;
+};
+
+Status findDirty(ModelContext& context, bool holdStarters, DirtyRecords& dirty)
+{
+    auto folders = dirtyIDs<Folder>(context, FolderKey::needsSync, FolderKey::id);
+    if (!folders)
+        return folders.error();
+    auto cards = dirtyIDs<ClipCard>(context, CardKey::needsSync, CardKey::id);
+    if (!cards)
+        return cards.error();
+    dirty = {std::move(*folders), std::move(*cards)};
+    if (!holdStarters)
+        return {};
+    auto starters = StarterFolders::untouchedContent(context);
+    if (!starters)
+        return starters.error();
+    for (const auto& folder : starters->folders)
+        dirty.folders.removeAll(folder->id());
+    for (const auto& card : starters->cards)
+        dirty.cards.removeAll(card->id());
+    return {};
+}
+
+// Marks the cards of a batch that may be sent as attempted and saves; `ready` gets their ids
+// in the batch's order, `failure` the last look-up of a folder that failed.
+Status markForPush(ClipLocalStore& store, const QList<QUuid>& ids, const QSet<QUuid>& excluding,
+                   QList<QUuid>& ready, std::optional<Error>& failure)
+{
+    FetchDescriptor<ClipCard> batch;
+    batch.predicate = CardKey::id.in(ids);
+    auto found = store.context().fetch(batch);
+    if (!found)
+        return found.error();
+    QHash<QUuid, std::shared_ptr<ClipCard>> byID;
+    for (const auto& card : std::as_const(*found))
+        byID.insert(card->id(), card);
+    QHash<QUuid, bool> folderReady;
+    for (const QUuid& id : ids) {
+        const std::shared_ptr<ClipCard> card = byID.value(id);
+        if (!card || card->deletedAt())
+            continue;
+        const std::optional<QUuid> folderID = card->folderID();
+        if (folderID && excluding.contains(*folderID))
+            continue;
+        if (folderID && !folderReady.contains(*folderID)) {
+            auto folder = store.folder(*folderID);
+            if (!folder) {
+                failure = folder.error();
+                continue;
+            }
+            // A new folder whose upsert has not succeeded: the backend would refuse the card.
+            folderReady.insert(*folderID,
+                               !*folder || !(*folder)->needsSync() || (*folder)->serverKnown());
+        }
+        if (folderID && !folderReady.value(*folderID))
+            continue;
+        if (!card->serverKnown())
+            card->setPushAttempted(true);
+        ready.append(id);
+    }
+    return store.save();
 }
 
 } // namespace
@@ -106,29 +176,22 @@ QCoro::Task<SyncStepResult> SyncPusher::push(CancellationToken cancel)
 {
     QPointer<SyncPusher> self = this;
     Outcome outcome;
-    ModelContext& context = m_store.context();
-    auto folderIDs = dirtyIDs<Folder>(context, FolderKey::needsSync);
-    auto cardIDs = folderIDs ? dirtyIDs<ClipCard>(context, CardKey::needsSync)
-                             : Result<QList<QUuid>>(folderIDs.error());
-    if (!folderIDs || !cardIDs) {
-        recordFailure(outcome, folderIDs ? cardIDs.error() : folderIDs.error(),
-                      QStringLiteral("push fetch"));
+    // The store is read off the GUI thread: the whole library may need looking through.
+    const bool holdStarters = !SyncProgress::lastSuccessfulSyncDate(m_progress);
+    auto dirty = std::make_shared<DirtyRecords>();
+    auto finding = BackgroundStoreWork::read(
+        m_store.context(), [holdStarters, dirty](ModelContext& context) {
+            return findDirty(context, holdStarters, *dirty);
+        });
+    const Status found = co_await finding;
+    if (!self)
+        co_return SyncStepResult{SyncErrorCodes::cancelled, false};
+    if (!found) {
+        recordFailure(outcome, found.error(), QStringLiteral("push fetch"));
         co_return SyncStepResult{outcome.code, outcome.retry};
     }
-    QList<QUuid> folders = *folderIDs;
-    QList<QUuid> cards = *cardIDs;
-    if (!SyncProgress::lastSuccessfulSyncDate(m_progress)) {
-        // The account may bring a library of its own; the first pull decides.
-        auto starters = StarterFolders::untouchedContent(context);
-        if (!starters) {
-            recordFailure(outcome, starters.error(), QStringLiteral("push fetch"));
-            co_return SyncStepResult{outcome.code, outcome.retry};
-        }
-        for (const auto& folder : starters->folders)
-            folders.removeAll(folder->id());
-        for (const auto& card : starters->cards)
-            cards.removeAll(card->id());
-    }
+    const QList<QUuid> folders = dirty->folders;
+    const QList<QUuid> cards = dirty->cards;
 
     auto upserting = pushFolders(folders, outcome, cancel);
     co_await upserting;
@@ -299,56 +362,48 @@ SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome
                                 CancellationToken cancel)
 {
     QPointer<SyncPusher> self = this;
-    QList<std::shared_ptr<ClipCard>> candidates;
-    for (const QUuid& id : ids) {
-        const std::shared_ptr<ClipCard> card =
-            lookUp(m_store.clip(id), outcome, QStringLiteral("push lookup clip"));
-        if (!card || card->deletedAt())
-            continue;
-        if (card->folderID() && excluding.contains(*card->folderID()))
-            continue;
-        candidates.append(card);
-    }
-    if (candidates.isEmpty())
-        co_return candidates;
-    QList<std::shared_ptr<ClipCard>> ready;
-    ModelContext& context = m_store.context();
-    // One write for the whole batch. pushAttempted is saved before the first of its
-    // requests: a card marked but not sent only costs a deletion request one day, while a
-    // card sent unmarked could stay on the server after a local deletion.
-    auto writing = writeUnderLease(this, context, cancel, [&]() -> Status {
-        // Extensions write the store too; send what it holds now.
-        if (Status refreshed = ClipCard::refreshFromStore(candidates, context); !refreshed)
-            return refreshed;
-        QHash<QUuid, bool> folderReady;
-        for (const std::shared_ptr<ClipCard>& card : std::as_const(candidates)) {
-            if (card->deletedAt())
-                continue;
-            if (card->folderID() && !folderReady.contains(*card->folderID())) {
-                auto folder = m_store.folder(*card->folderID());
-                if (!folder) {
-                    recordFailure(outcome, folder.error(), QStringLiteral("push snapshot"));
-                    continue;
-                }
-                // A new folder whose upsert has not succeeded: the backend would refuse
-                // the card.
-                folderReady.insert(*card->folderID(),
-                                   !*folder || !(*folder)->needsSync() || (*folder)->serverKnown());
-            }
-            if (card->folderID() && !folderReady.value(*card->folderID()))
-                continue;
-            if (!card->serverKnown())
-                card->setPushAttempted(true);
-            ready.append(card);
-        }
-        return m_store.save();
-    });
-    const Status prepared = co_await writing;
+    struct Marked {
+        QList<QUuid> ready;
+        std::optional<Error> failure;
+    };
+    auto marked = std::make_shared<Marked>();
+    // One write for the whole batch, off the GUI thread, reading what the store holds now
+    // (extensions write it too). pushAttempted is saved before the first of its requests: a
+    // card marked but not sent only costs a deletion request one day, while a card sent
+    // unmarked could stay on the server after a local deletion.
+    auto writing = BackgroundStoreWork::write(
+        this, m_store, cancel, userWritePatience(),
+        [ids, excluding, marked](ClipLocalStore& store) {
+            return markForPush(store, ids, excluding, marked->ready, marked->failure);
+        });
+    const Status written = co_await writing;
     if (!self || cancel.isCancelled())
         co_return QList<std::shared_ptr<ClipCard>>();
-    if (!prepared) {
-        recordFailure(outcome, prepared.error(), QStringLiteral("push snapshot"));
-        ready.clear();
+    if (marked->failure)
+        recordFailure(outcome, *marked->failure, QStringLiteral("push snapshot"));
+    if (!written) {
+        recordFailure(outcome, written.error(), QStringLiteral("push snapshot"));
+        co_return QList<std::shared_ptr<ClipCard>>();
+    }
+    if (marked->ready.isEmpty())
+        co_return QList<std::shared_ptr<ClipCard>>();
+    // The program's own objects of the batch are what is sent, in one read of the batch's
+    // rows. They read the store again since the write's save was announced here; values
+    // refreshed into them now would stand as unsaved changes over the answers' writes.
+    FetchDescriptor<ClipCard> batch;
+    batch.predicate = CardKey::id.in(marked->ready);
+    auto found = m_store.context().fetch(batch);
+    if (!found) {
+        recordFailure(outcome, found.error(), QStringLiteral("push lookup clip"));
+        co_return QList<std::shared_ptr<ClipCard>>();
+    }
+    QHash<QUuid, std::shared_ptr<ClipCard>> byID;
+    for (const auto& card : std::as_const(*found))
+        byID.insert(card->id(), card);
+    QList<std::shared_ptr<ClipCard>> ready;
+    for (const QUuid& id : std::as_const(marked->ready)) {
+        if (auto card = byID.value(id))
+            ready.append(std::move(card));
     }
     co_return ready;
 }
@@ -415,10 +470,7 @@ QCoro::Task<void> SyncPusher::acknowledgeClips(QList<ClipUpsert::Answered>& answ
     QPointer<SyncPusher> self = this;
     if (answered.isEmpty())
         co_return;
-    const QList<ClipUpsert::Answered> answers = std::exchange(answered, {});
-    const ClipUpsert& upsert = m_clipUpsert;
-    auto writing = writeUnderLease(this, m_store.context(), cancel,
-                                   [&] { return upsert.acknowledgeAll(answers); });
+    auto writing = m_clipUpsert.acknowledgeAll(std::exchange(answered, {}), cancel);
     const Status written = co_await writing;
     // A cancelled round that found the store busy leaves the cards dirty: they go out
     // again, and the server keeps the newer version.

@@ -282,6 +282,14 @@ void CardListModel::applySave(ModelContext* context, const SavedChanges& changes
         return;
     const bool recents =
         m_scope->kind() == CardScope::Kind::smart && m_scope->smartFolder() == SmartFolder::recents;
+    // A save that only deleted records (a sign-out's erase, a purge) needs no read: the rows
+    // it names leave, whichever connection saved it, and the view asks for more as it needs.
+    const bool deletionsOnly =
+        !changes.isUnknown() && changes.inserted.isEmpty() && changes.updated.isEmpty();
+    if (deletionsOnly && !recents) {
+        removeDeleted(changes.deleted);
+        return;
+    }
     // Cards saved through another context are not ours to read from memory.
     if (recents || context != &m_context || changes.isUnknown()) {
         refresh();
@@ -351,6 +359,30 @@ void CardListModel::applyCard(const ClipCard& card)
         m_keys[row] = key;
     }
     emit dataChanged(index(place), index(place));
+}
+
+void CardListModel::removeDeleted(const QList<PersistentIdentifier>& deleted)
+{
+    QSet<qint64> gone;
+    for (const PersistentIdentifier& id : deleted) {
+        if (id.entity == Entity::card)
+            gone.insert(id.row);
+    }
+    // Each run of neighbouring rows leaves in one step, from the end so the rows before keep
+    // their places.
+    for (int last = int(m_keys.size()) - 1; last >= 0; --last) {
+        if (!gone.contains(m_keys[last].pk))
+            continue;
+        int first = last;
+        while (first > 0 && gone.contains(m_keys[first - 1].pk))
+            --first;
+        beginRemoveRows({}, first, last);
+        for (int row = first; row <= last; ++row)
+            m_rows.remove(m_keys[row].pk);
+        m_keys.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first;
+    }
 }
 
 void CardListModel::removeAt(int row)

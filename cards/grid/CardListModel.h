@@ -97,6 +97,8 @@ private:
     void applySave(ModelContext* context, const SavedChanges& changes);
     void applyCard(const ClipCard& card);
     void removeAt(int row);
+    // Removes the loaded rows of the cards among `deleted`, without reading the store.
+    void removeDeleted(const QList<PersistentIdentifier>& deleted);
     // Turns the loaded rows into `cards` (in order) by removals, moves and insertions.
     void becomeList(const QList<std::shared_ptr<ClipCard>>& cards);
 

@@ -184,6 +184,44 @@ TEST(CardListModel, SavesOfAnotherContextArriveWithoutReset)
     EXPECT_EQ(ids(model), (QList<QUuid>{added->id(), kept->id()}));
 }
 
+// A bulk deletion saved elsewhere (a sign-out erasing the library in batches) takes the rows
+// it names away in runs, without reading the store again: the rows of the next page come
+// when the view asks for them.
+TEST(CardListModel, ABatchOfDeletionsSavedElsewhereRemovesItsRowsInRunsWithoutReading)
+{
+    Store store;
+    QList<std::shared_ptr<ClipCard>> cards;
+    for (int i = 0; i < CardListModel::pageSize + 5; ++i)
+        cards << store.card(i + 1, store.folder);
+    ASSERT_TRUE(bool(store.context->save()));
+    // No model tester here: it asks for more rows as the rows change, which a view does only
+    // when it needs them.
+    CardListModel model(*store.context);
+    model.setScope(CardScope::folder(store.folder->id()));
+    Changes changes(model);
+    ASSERT_EQ(model.rowCount(), CardListModel::pageSize);
+    ASSERT_TRUE(model.canFetchMore());
+
+    // Rows 0-2 and 5 go, and a card of a page not read yet.
+    ModelContext elsewhere(*ClipStore::makeContainer(store.configuration));
+    FetchDescriptor<ClipCard> batch;
+    const QList<QUuid> gone{cards[0]->id(), cards[1]->id(), cards[2]->id(), cards[5]->id(),
+                            cards.last()->id()};
+    batch.predicate = CardKey::id.in(gone);
+    const auto found = elsewhere.fetch(batch);
+    ASSERT_TRUE(found);
+    for (const auto& card : *found)
+        elsewhere.remove(card);
+    ASSERT_TRUE(bool(elsewhere.save()));
+    EXPECT_EQ(changes.take(), (QStringList{QStringLiteral("remove 5"), QStringLiteral("remove 0")}));
+    EXPECT_EQ(model.rowCount(), CardListModel::pageSize - 4);
+    EXPECT_EQ(ids(model).mid(0, 3), (QList<QUuid>{cards[3]->id(), cards[4]->id(), cards[6]->id()}));
+    ASSERT_TRUE(model.canFetchMore());
+    model.fetchMore();
+    EXPECT_EQ(model.rowCount(), CardListModel::pageSize);
+    EXPECT_EQ(model.idAt(model.rowCount() - 1), cards[cards.size() - 2]->id());
+}
+
 TEST(CardListModel, RecentsHoldEachCardOnceAndAtMostFifty)
 {
     Store store;

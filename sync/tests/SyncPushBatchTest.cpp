@@ -12,8 +12,12 @@
 #include "SyncProgress.h"
 #include "SyncTestDoubles.h"
 #include "TestSupport.h"
+#include "support/EventWaits.h"
 
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -298,6 +302,41 @@ TEST_F(PushBatch, PushAndPullWaitForABusyStoreWithoutHoldingUpTheThread)
         EXPECT_TRUE(released) << c.name;
     }
     EXPECT_EQ(storedCount(cards, acknowledged), cards.size());
+}
+
+// The push's card marks and answers are written on connections of their own, off the GUI thread,
+// and reach the store all the same: every card is marked, sent once and acknowledged.
+TEST_F(PushBatch, TheMarksAndAnswersOfAPushAreSavedOffTheGuiThread)
+{
+    const auto cards = dirtyCards(int(SyncPusher::pushBatchSize) + 3);
+    QThread* const gui = QThread::currentThread();
+    std::atomic<int> savesOnGui = 0;
+    std::atomic<int> savesElsewhere = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        &SaveNotifications::instance(), &SaveNotifications::didSave, context.get(),
+        [&](ModelContext*, const SavedChanges& changes) {
+            if (changes.touches<ClipCard>())
+                ++(QThread::currentThread() == gui ? savesOnGui : savesElsewhere);
+        },
+        Qt::DirectConnection);
+    int sent = 0;
+    transport->beforeRequest = [&](const QString& operation, const QUuid&) {
+        if (operation == QLatin1String("upsertClip"))
+            ++sent;
+    };
+    EXPECT_EQ(push(), SyncStepResult{});
+    QObject::disconnect(counting);
+    EXPECT_EQ(savesOnGui, 0);
+    // Two batches, each marked before it goes and acknowledged after.
+    EXPECT_GE(savesElsewhere, 4);
+    EXPECT_EQ(sent, cards.size());
+    EXPECT_EQ(storedCount(cards, acknowledged), cards.size());
+    EXPECT_EQ(storedCount(cards, marked), cards.size());
+    // The program's own objects read what was written elsewhere: a second push finds
+    // nothing left to send.
+    EXPECT_TRUE(waitUntil([&] { return cards.first()->serverKnown(); }));
+    EXPECT_EQ(push(), SyncStepResult{});
+    EXPECT_EQ(sent, cards.size());
 }
 
 // On a store on disk the scan for what a full pull did not list runs on a connection of its

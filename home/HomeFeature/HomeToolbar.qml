@@ -74,13 +74,14 @@ ToolBar {
             hasName: root.home.hasCurrentFolderName
             name: root.home.currentFolderName
         }
-        onClicked: folderMenu.open()
+        onClicked: folderMenu.make().open()
 
-        FolderMenu {
+        OnDemand {
             id: folderMenu
-            y: folderButton.height
-            home: root.home
-            onClosed: root.keyboardReturned()
+            source: "qrc:/qt/qml/Pinora/HomeFeature/FolderMenu.qml"
+            host: folderButton
+            properties: ({ y: folderButton.height, home: root.home })
+            onMade: menu => menu.closed.connect(root.keyboardReturned)
         }
     }
 
@@ -107,23 +108,14 @@ ToolBar {
             text: Strings.text("add.new.short")
             iconName: "plus"
             help: Strings.text("a11y.addCard")
-            onClicked: addMenu.open()
+            onClicked: addMenu.make().open()
 
-            Menu {
+            OnDemand {
                 id: addMenu
-                y: addButton.height
-                readonly property ThemedPalette themedPalette: ThemedPalette { target: addMenu; theme: Theme }
-                onClosed: root.keyboardReturned()
-                MenuItem {
-                    objectName: "home.add.text"
-                    text: Strings.text("add.text")
-                    onTriggered: root.home.newTextCard()
-                }
-                MenuItem {
-                    objectName: "home.add.image"
-                    text: Strings.text("add.image")
-                    onTriggered: root.home.newImageCard()
-                }
+                source: "qrc:/qt/qml/Pinora/HomeFeature/HomeAddMenu.qml"
+                host: addButton
+                properties: ({ y: addButton.height, home: root.home })
+                onMade: menu => menu.closed.connect(root.keyboardReturned)
             }
         }
 
@@ -147,14 +139,15 @@ ToolBar {
             text: Strings.text("selection.moveTo")
             iconName: "folder"
             help: Strings.format("a11y.selection.move %lld", [root.pickCount])
-            onClicked: moveMenu.open()
+            onClicked: moveMenu.make().open()
 
-            MoveTargetsMenu {
+            OnDemand {
                 id: moveMenu
-                objectName: "selection.move.menu"
-                y: moveButton.height
-                home: root.home
-                onClosed: root.keyboardReturned()
+                source: "qrc:/qt/qml/Pinora/HomeFeature/MoveTargetsMenu.qml"
+                host: moveButton
+                properties: ({ objectName: "selection.move.menu", y: moveButton.height,
+                               home: root.home })
+                onMade: menu => menu.closed.connect(root.keyboardReturned)
             }
         }
 

@@ -26,6 +26,12 @@ ToolBar {
 
     implicitHeight: Math.max(40, trailing.implicitHeight + 8)
 
+    // A menu the toolbar made opens below its button and gives the keyboard back on closing.
+    function dropFrom(button, menu) {
+        menu.y = Qt.binding(() => button.height)
+        menu.closed.connect(root.keyboardReturned)
+    }
+
     background: Rectangle {
         color: Theme.material
         Rectangle {
@@ -80,8 +86,8 @@ ToolBar {
             id: folderMenu
             source: "qrc:/qt/qml/Pinora/HomeFeature/FolderMenu.qml"
             host: folderButton
-            properties: ({ y: folderButton.height, home: root.home })
-            onMade: menu => menu.closed.connect(root.keyboardReturned)
+            properties: ({ home: root.home })
+            onMade: menu => root.dropFrom(folderButton, menu)
         }
     }
 
@@ -114,8 +120,8 @@ ToolBar {
                 id: addMenu
                 source: "qrc:/qt/qml/Pinora/HomeFeature/HomeAddMenu.qml"
                 host: addButton
-                properties: ({ y: addButton.height, home: root.home })
-                onMade: menu => menu.closed.connect(root.keyboardReturned)
+                properties: ({ home: root.home })
+                onMade: menu => root.dropFrom(addButton, menu)
             }
         }
 
@@ -145,9 +151,8 @@ ToolBar {
                 id: moveMenu
                 source: "qrc:/qt/qml/Pinora/HomeFeature/MoveTargetsMenu.qml"
                 host: moveButton
-                properties: ({ objectName: "selection.move.menu", y: moveButton.height,
-                               home: root.home })
-                onMade: menu => menu.closed.connect(root.keyboardReturned)
+                properties: ({ objectName: "selection.move.menu", home: root.home })
+                onMade: menu => root.dropFrom(moveButton, menu)
             }
         }
 

@@ -511,7 +511,7 @@ TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults
     const QString secondText = library.textOf(second->property("cardID"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return pasteboard.plainText() == secondText; }, 5000));
 
-    QObject* menu = view->findChild<QObject*>(QStringLiteral("card.menu"));
+    QObject* menu = QmlHarness::madeOnDemand(view.get(), QStringLiteral("card.menu.maker"));
     ASSERT_TRUE(menu);
     QTest::keyClick(&shown, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000));

@@ -2,10 +2,8 @@ import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
 import Pinora.DesignSystem
-import Pinora.AccountFeature
 import Pinora.AppUI
 import Pinora.HomeFeature
-import Pinora.MenuBar
 import Pinora.OnboardingFeature
 
 Window {
@@ -36,22 +34,46 @@ Window {
     // the shades between the window and its text.
     readonly property ThemedPalette themedPalette: ThemedPalette { target: window; theme: Theme }
 
+    // By address, as the other parts the first page does not show: the menu bar comes
+    // with the work that waits for that page.
     Loader {
         id: menuBar
         width: parent.width
-        active: window.mainMenu !== null
-        sourceComponent: MainMenuBar { commands: window.mainMenu }
+        readonly property var commands: window.mainMenu
+        onCommandsChanged: show()
+        Component.onCompleted: show()
+        function show() {
+            source = ""
+            if (commands)
+                setSource("qrc:/qt/qml/Pinora/MenuBar/MainMenuBar.qml", { commands: commands })
+        }
     }
 
     Loader {
         id: content
         anchors.fill: parent
         anchors.topMargin: menuBar.height
-        focus: true
+        focus: active && window.launch.isOpen
         // A test host shows a blank window.
         active: !window.scenes.isTestHost
-        sourceComponent: !window.launch.isOpen ? storeUnavailable
-                       : window.homeEnvironment ? rootContent : null
+        sourceComponent: window.launch.isOpen && window.homeEnvironment ? rootContent : null
+    }
+
+    // Rarely shown: compiled only when the store could not be opened.
+    Loader {
+        id: storeUnavailable
+        anchors.fill: parent
+        anchors.topMargin: menuBar.height
+        active: !window.scenes.isTestHost && !window.launch.isOpen
+        focus: active
+        source: "qrc:/qt/qml/Pinora/HomeFeature/StoreUnavailableView.qml"
+        onLoaded: {
+            item.offersReset = Qt.binding(() => window.launch.offersReset)
+            item.isResetting = Qt.binding(() => window.launch.isResetting)
+            item.failedAttempts = Qt.binding(() => window.launch.failedUserAttempts)
+            item.tryAgain.connect(() => window.launch.tryAgain())
+            item.reset.connect(() => window.launch.startReset())
+        }
     }
 
     Component {
@@ -66,42 +88,19 @@ Window {
         }
     }
 
-    // The login sheet the home screen asks for. Made afresh at every opening, so it starts
-    // idle; closing it ends a browser sign-in that still waits.
+    // The login sheet the home screen asks for, made the first time it is.
+    OnDemand {
+        id: loginSheet
+        source: "qrc:/qt/qml/LoginSheet.qml"
+        host: window.contentItem
+        properties: ({ auth: window.scenes.authStore })
+        onMade: sheet => sheet.homeEnvironment = Qt.binding(() => window.homeEnvironment)
+    }
     Connections {
         target: window.homeEnvironment
         function onSignInRequested() {
             if (window.scenes.authStore)
-                loginSheet.open()
-        }
-    }
-    Popup {
-        id: loginSheet
-        objectName: "login.sheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        closePolicy: Popup.NoAutoClose
-        padding: 0
-        width: 400
-        height: 440
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
-        onClosed: {
-            if (loginLoader.item && loginLoader.item.screen.isBusy)
-                loginLoader.item.screen.cancel()
-            if (window.homeEnvironment)
-                window.homeEnvironment.signInSheetClosed()
-        }
-        contentItem: Loader {
-            id: loginLoader
-            active: loginSheet.visible
-            focus: true
-            sourceComponent: LoginView {
-                auth: window.scenes.authStore
-                focus: true
-                onDismissRequested: loginSheet.close()
-            }
+                loginSheet.make().open()
         }
     }
 
@@ -114,14 +113,4 @@ Window {
 
     AnnouncementRegion {}
 
-    Component {
-        id: storeUnavailable
-        StoreUnavailableView {
-            offersReset: window.launch.offersReset
-            isResetting: window.launch.isResetting
-            failedAttempts: window.launch.failedUserAttempts
-            onTryAgain: window.launch.tryAgain()
-            onReset: window.launch.startReset()
-        }
-    }
 }

@@ -151,7 +151,7 @@ Item {
             if (action === "tap")
                 grid.tap(currentItem.cardID, event.modifiers)
             else if (action === "menu" && !root.selecting)
-                menu.openFor(currentItem, currentItem.cardID, Qt.point(-1, -1))
+                menuMaker.make().openFor(currentItem, currentItem.cardID, Qt.point(-1, -1))
             event.accepted = action !== ""
         }
 
@@ -214,8 +214,8 @@ Item {
             decoration: root.cellDecoration
             width: root.columnWidth
             showsFocus: GridView.isCurrentItem && cells.activeFocus
-            onMenuRequested: (cardID, at) => menu.openFor(this, cardID, at)
-            onDeleteRequested: cardID => menu.askToDelete(cardID)
+            onMenuRequested: (cardID, at) => menuMaker.make().openFor(this, cardID, at)
+            onDeleteRequested: cardID => menuMaker.make().askToDelete(cardID)
 
             // Only a grid with a scroll memory keeps its cells' frames.
             CardFrameTracking {
@@ -234,11 +234,15 @@ Item {
         policy: ScrollBar.AsNeeded
     }
 
-    CardMenu {
-        id: menu
-        objectName: "card.menu"
-        grid: grid
-        onEdit: cardID => root.edit(cardID)
+    // Made the first time a card's menu is asked for: its dialogs and file chooser are no
+    // part of the first page.
+    OnDemand {
+        id: menuMaker
+        objectName: "card.menu.maker"
+        source: "qrc:/qt/qml/Pinora/Cards/CardMenu.qml"
+        host: root
+        properties: ({ objectName: "card.menu", grid: grid })
+        onMade: menu => menu.edit.connect(cardID => root.edit(cardID))
     }
 
     // The card shortcuts follow positions: after a reorder or a new card they copy what

@@ -23,23 +23,19 @@ Item {
 
     clip: true
 
+    // By address: the results are compiled the first time the user searches.
     Loader {
         id: searchLoader
         anchors.fill: parent
-        active: root.home.searchQuery.length > 0
-        sourceComponent: SearchResultsView {
-            id: searchResults
-            objectName: "home.searchResults"
-            environment: root.home.cardsEnvironment
-            searchText: root.home.searchText
-            cardSearch: root.home.cardSearch
-            onEdit: cardID => root.home.beginEditing(cardID)
-            onKeyboardLeft: root.searchFieldWanted()
-            Connections {
-                target: searchResults.results
-                function onGroupsChanged() { root.home.noteSearchResults(searchResults.results) }
-            }
+        readonly property bool wanted: root.home.searchQuery.length > 0
+        function show() {
+            source = ""
+            if (wanted)
+                setSource("qrc:/qt/qml/Pinora/HomeFeature/HomeSearchResults.qml", { home: root.home })
         }
+        onWantedChanged: show()
+        Component.onCompleted: show()
+        onLoaded: item.keyboardLeft.connect(root.searchFieldWanted)
     }
 
     Item {

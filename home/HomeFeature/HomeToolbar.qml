@@ -26,6 +26,12 @@ ToolBar {
 
     implicitHeight: Math.max(40, trailing.implicitHeight + 8)
 
+    // A menu the toolbar made opens below its button and gives the keyboard back on closing.
+    function dropFrom(button, menu) {
+        menu.y = Qt.binding(() => button.height)
+        menu.closed.connect(root.keyboardReturned)
+    }
+
     background: Rectangle {
         color: Theme.material
         Rectangle {
@@ -74,13 +80,14 @@ ToolBar {
             hasName: root.home.hasCurrentFolderName
             name: root.home.currentFolderName
         }
-        onClicked: folderMenu.open()
+        onClicked: folderMenu.make().open()
 
-        FolderMenu {
+        OnDemand {
             id: folderMenu
-            y: folderButton.height
-            home: root.home
-            onClosed: root.keyboardReturned()
+            source: "qrc:/qt/qml/Pinora/HomeFeature/FolderMenu.qml"
+            host: folderButton
+            properties: ({ home: root.home })
+            onMade: menu => root.dropFrom(folderButton, menu)
         }
     }
 
@@ -107,23 +114,14 @@ ToolBar {
             text: Strings.text("add.new.short")
             iconName: "plus"
             help: Strings.text("a11y.addCard")
-            onClicked: addMenu.open()
+            onClicked: addMenu.make().open()
 
-            Menu {
+            OnDemand {
                 id: addMenu
-                y: addButton.height
-                readonly property ThemedPalette themedPalette: ThemedPalette { target: addMenu; theme: Theme }
-                onClosed: root.keyboardReturned()
-                MenuItem {
-                    objectName: "home.add.text"
-                    text: Strings.text("add.text")
-                    onTriggered: root.home.newTextCard()
-                }
-                MenuItem {
-                    objectName: "home.add.image"
-                    text: Strings.text("add.image")
-                    onTriggered: root.home.newImageCard()
-                }
+                source: "qrc:/qt/qml/Pinora/HomeFeature/HomeAddMenu.qml"
+                host: addButton
+                properties: ({ home: root.home })
+                onMade: menu => root.dropFrom(addButton, menu)
             }
         }
 
@@ -147,14 +145,14 @@ ToolBar {
             text: Strings.text("selection.moveTo")
             iconName: "folder"
             help: Strings.format("a11y.selection.move %lld", [root.pickCount])
-            onClicked: moveMenu.open()
+            onClicked: moveMenu.make().open()
 
-            MoveTargetsMenu {
+            OnDemand {
                 id: moveMenu
-                objectName: "selection.move.menu"
-                y: moveButton.height
-                home: root.home
-                onClosed: root.keyboardReturned()
+                source: "qrc:/qt/qml/Pinora/HomeFeature/MoveTargetsMenu.qml"
+                host: moveButton
+                properties: ({ objectName: "selection.move.menu", home: root.home })
+                onMade: menu => root.dropFrom(moveButton, menu)
             }
         }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.CardActions
@@ -23,9 +22,13 @@ FocusScope {
     readonly property alias home: screen
     readonly property int minimumWidth: 640
     readonly property int minimumHeight: 480
-    readonly property bool sheetShown: duplicatePrompt.visible || imagePicker.visible
-                                       || editorSheet.visible || manageSheet.visible
+    readonly property bool sheetShown: isShown(duplicatePrompt) || isShown(imagePicker)
+                                       || isShown(editorSheet) || isShown(manageSheet)
                                        || screen.signInSheetShown
+
+    function isShown(onDemand) {
+        return onDemand.object !== null && onDemand.object.visible
+    }
 
     focus: true
 
@@ -124,58 +127,39 @@ FocusScope {
         onCopyRequested: screen.selectionActions.copy()
     }
 
-    Dialog {
+    // The sheets and dialogs below are made the first time they are needed, so that the
+    // first frame neither compiles nor builds them.
+    OnDemand {
         id: duplicatePrompt
-        objectName: "paste.duplicate"
-        readonly property ThemedPalette themedPalette: ThemedPalette { target: duplicatePrompt; theme: Theme }
-        anchors.centerIn: parent
-        // A width of its own: the style's, taken from the title, the buttons and the
-        // wrapped message, depends on itself.
-        implicitWidth: Math.min(408, root.width - 48)
-        modal: true
-        visible: screen.pasteFlow !== null && screen.pasteFlow.hasPrompt
-        title: Strings.text("paste.duplicate.title")
-        closePolicy: Popup.CloseOnEscape
-        Label {
-            width: duplicatePrompt.availableWidth
-            text: screen.pasteFlow ? screen.pasteFlow.promptMessage : ""
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "paste.duplicate.add"
-                text: Strings.text("paste.duplicate.add")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            Button {
-                objectName: "paste.duplicate.cancel"
-                text: Strings.text("common.cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
-        onAccepted: screen.confirmDuplicate()
-        onClosed: screen.dismissDuplicate()
+        source: "qrc:/qt/qml/Pinora/HomeFeature/DuplicatePastePrompt.qml"
+        host: root
+        properties: ({ screen: screen })
+        wanted: screen.pasteFlow !== null && screen.pasteFlow.hasPrompt
     }
 
-    FileChooserDialog {
+    OnDemand {
         id: imagePicker
-        objectName: "home.imagePicker"
+        source: "qrc:/qt/qml/Pinora/AppUI/FileChooserDialog.qml"
         host: root
-        title: Strings.text("add.image")
-        fileMode: FileDialog.OpenFile
-        nameFilters: [Strings.text("add.image.filter") + " (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic)"]
-        onAccepted: screen.importImage(selectedFile)
-        onRejected: screen.showImagePicker = false
+        properties: ({
+            objectName: "home.imagePicker",
+            host: root,
+            title: Strings.text("add.image"),
+            nameFilters: [Strings.text("add.image.filter") + " (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic)"]
+        })
+        onMade: picker => {
+            picker.accepted.connect(() => screen.importImage(picker.selectedFile))
+            picker.rejected.connect(() => screen.showImagePicker = false)
+        }
     }
     // The screen asks for the image chooser; the chooser opens only where it can.
     Connections {
         target: screen
         function onSheetsChanged() {
-            if (screen.showImagePicker && !imagePicker.visible)
-                imagePicker.ask()
-            else if (!screen.showImagePicker && imagePicker.visible)
-                imagePicker.close()
+            if (screen.showImagePicker && !root.isShown(imagePicker))
+                imagePicker.make().ask()
+            else if (!screen.showImagePicker && root.isShown(imagePicker))
+                imagePicker.object.close()
         }
     }
 
@@ -192,83 +176,20 @@ FocusScope {
         }
     }
 
-    // The card editor, as a sheet over the window while the screen has one.
-    Popup {
+    OnDemand {
         id: editorSheet
-        objectName: "editor.sheet"
-        readonly property ThemedPalette themedPalette: ThemedPalette { target: editorSheet; theme: Theme }
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        visible: screen.editor !== null
-        closePolicy: Popup.NoAutoClose
-        padding: 0
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
-        width: Math.max(520, Math.min(640, root.width - 48))
-        height: Math.max(380, Math.min(520, root.height - 48))
-        onOpened: Qt.callLater(() => {
-            if (editorLoader.item)
-                editorLoader.item.takeFocus()
-        })
-        // By address, so that the editor's views are compiled the first time a card is
-        // edited rather than before every start's first frame.
-        contentItem: Loader {
-            id: editorLoader
-            readonly property var sheet: screen.editor
-            focus: true
-            function show() {
-                source = ""
-                if (sheet)
-                    setSource("qrc:/qt/qml/Pinora/CardActions/CardEditorView.qml",
-                              { sheet: sheet, focus: true })
-            }
-            onSheetChanged: show()
-            Component.onCompleted: show()
-        }
+        source: "qrc:/qt/qml/Pinora/HomeFeature/CardEditorSheet.qml"
+        host: root
+        properties: ({ screen: screen, view: root })
+        wanted: screen.editor !== null
     }
 
-    // The folder manager, as a sheet over the window while the screen has one. Escape and
-    // Done close it; closing commits the rows still being edited.
-    Popup {
+    OnDemand {
         id: manageSheet
-        objectName: "manageFolders.sheet"
-        readonly property ThemedPalette themedPalette: ThemedPalette { target: manageSheet; theme: Theme }
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        visible: screen.folderManager !== null
-        closePolicy: Popup.CloseOnEscape
-        padding: 0
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
-        width: Math.min(520, root.width - 48)
-        height: Math.min(560, root.height - 48)
-        onClosed: screen.showManageFolders = false
-        onOpened: Qt.callLater(() => {
-            if (manageLoader.item)
-                manageLoader.item.takeFocus()
-        })
-        background: Rectangle {
-            radius: 10
-            color: Theme.windowBackground
-            border.width: 1
-            border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
-        }
-        // By address, as the editor is.
-        contentItem: Loader {
-            id: manageLoader
-            readonly property var manager: screen.folderManager
-            function show() {
-                source = ""
-                if (manager)
-                    setSource("qrc:/qt/qml/Pinora/HomeFeature/ManageFoldersView.qml",
-                              { manager: manager })
-            }
-            onManagerChanged: show()
-            Component.onCompleted: show()
-            onLoaded: item.dismissed.connect(() => screen.showManageFolders = false)
-        }
+        source: "qrc:/qt/qml/Pinora/HomeFeature/ManageFoldersSheet.qml"
+        host: root
+        properties: ({ screen: screen, view: root })
+        wanted: screen.folderManager !== null
     }
 
     // A tip that leads to the settings window opens it on the tip's pane.

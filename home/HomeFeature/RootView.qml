@@ -34,9 +34,16 @@ Item {
                        : home
     }
 
+    // By address, as the onboarding is: a screen few starts show is compiled only for them.
     Component {
         id: forcedUpdate
-        ForcedUpdateView { updater: root.updater }
+        Loader {
+            objectName: "forcedUpdate"
+            focus: true
+            Component.onCompleted: setSource("qrc:/qt/qml/Pinora/HomeFeature/ForcedUpdateView.qml",
+                                             { updater: root.updater })
+            onLoaded: item.updater = Qt.binding(() => root.updater)
+        }
     }
     Component {
         id: onboarding

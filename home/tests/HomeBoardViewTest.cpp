@@ -51,7 +51,7 @@ TEST_F(HomeBoardView, TheCardMenusEditOpensTheEditorOnThatCard)
     ASSERT_TRUE(board) << harness.warnings().join('\n').toStdString();
     QObject* menu = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        menu = board->findChild<QObject*>(QStringLiteral("card.menu"));
+        menu = QmlHarness::madeOnDemand(board.get(), QStringLiteral("card.menu.maker"));
         return menu != nullptr;
     })) << "the grid of the folder is shown";
     EXPECT_EQ(screen.editorObject(), nullptr);

@@ -415,10 +415,16 @@ TEST_F(HomeWindowViewsTest, PastingADuplicateAsksAndCancelStoresNothing)
     PasteboardItem item;
     item.setData(QStringLiteral("public.utf8-plain-text"), QByteArrayLiteral("alpha"));
     pasteboard.setExternalItems({item});
+    // The question is made when the paste first asks it.
+    EXPECT_FALSE(view->findChild<QObject*>(QStringLiteral("paste.duplicate")));
     screen->paste();
-    auto* prompt = view->findChild<QObject*>(QStringLiteral("paste.duplicate"));
-    ASSERT_TRUE(prompt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt->property("opened").toBool(); }, 5000));
+    QObject* prompt = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            prompt = view->findChild<QObject*>(QStringLiteral("paste.duplicate"));
+            return prompt && prompt->property("opened").toBool();
+        },
+        5000));
     EXPECT_GT(prompt->property("width").toReal(), 200);
     window->shoot(QStringLiteral("home-duplicate"));
     // The question follows the appearance while it is up, its buttons included.
@@ -505,7 +511,7 @@ TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults
     const QString secondText = library.textOf(second->property("cardID"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return pasteboard.plainText() == secondText; }, 5000));
 
-    QObject* menu = view->findChild<QObject*>(QStringLiteral("card.menu"));
+    QObject* menu = QmlHarness::madeOnDemand(view.get(), QStringLiteral("card.menu.maker"));
     ASSERT_TRUE(menu);
     QTest::keyClick(&shown, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000));
@@ -688,9 +694,11 @@ TEST_F(HomeWindowViewsTest, TheImageChooserOpensOrSaysWhyItCannot)
 {
     addFolder("Inbox", 0);
     open();
+    // The chooser is made the first time it is asked for.
+    EXPECT_FALSE(view->findChild<QObject*>("home.imagePicker"));
+    screen->setShowImagePicker(true);
     auto* picker = view->findChild<QObject*>("home.imagePicker");
     ASSERT_TRUE(picker);
-    screen->setShowImagePicker(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }, 5000));
     QMetaObject::invokeMethod(picker, "reject");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->showImagePicker(); }, 5000));

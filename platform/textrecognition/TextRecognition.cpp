@@ -4,21 +4,111 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QMutex>
+#include <QLibrary>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
+#include <tesseract/capi.h>
 
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace pinora::TextRecognition {
 
 namespace {
 
 const QString english = QStringLiteral("eng");
+
+// Tesseract, loaded the first time text is recognised rather than with the program: the
+// engine and the libraries it pulls in (archives, TLS, image formats) are most of what the
+// dynamic loader would do at every start, for a feature used now and then.
+struct Engine {
+    decltype(&TessBaseAPICreate) create = nullptr;
+    decltype(&TessBaseAPIDelete) destroy = nullptr;
+    decltype(&TessBaseAPIInit2) init = nullptr;
+    decltype(&TessBaseAPIEnd) end = nullptr;
+    decltype(&TessBaseAPIGetAvailableLanguagesAsVector) languages = nullptr;
+    decltype(&TessDeleteTextArray) deleteTextArray = nullptr;
+    decltype(&TessBaseAPISetImage) setImage = nullptr;
+    decltype(&TessBaseAPISetSourceResolution) setSourceResolution = nullptr;
+    decltype(&TessBaseAPIRecognize) recognize = nullptr;
+    decltype(&TessBaseAPIGetUTF8Text) utf8Text = nullptr;
+    decltype(&TessDeleteText) deleteText = nullptr;
+    decltype(&TessMonitorCreate) createMonitor = nullptr;
+    decltype(&TessMonitorDelete) deleteMonitor = nullptr;
+    decltype(&TessMonitorSetCancelFunc) setCancelFunc = nullptr;
+    decltype(&TessMonitorSetCancelThis) setCancelThis = nullptr;
+
+    // The engine, or null when the library or one of its functions is missing.
+    static const Engine* get()
+    {
+        static const std::optional<Engine> loaded = load();
+        return loaded ? &*loaded : nullptr;
+    }
+
+private:
+    static std::optional<Engine> load()
+    {
+        QLibrary library(QStringLiteral("tesseract"), 5);
+        if (!library.load()) {
+            qCWarning(log::app) << "text recognition unavailable:" << library.errorString();
+            return std::nullopt;
+        }
+        Engine e;
+        bool complete = true;
+        const auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                library.resolve(name));
+            complete = complete && function;
+        };
+        resolve(e.create, "TessBaseAPICreate");
+        resolve(e.destroy, "TessBaseAPIDelete");
+        resolve(e.init, "TessBaseAPIInit2");
+        resolve(e.end, "TessBaseAPIEnd");
+        resolve(e.languages, "TessBaseAPIGetAvailableLanguagesAsVector");
+        resolve(e.deleteTextArray, "TessDeleteTextArray");
+        resolve(e.setImage, "TessBaseAPISetImage");
+        resolve(e.setSourceResolution, "TessBaseAPISetSourceResolution");
+        resolve(e.recognize, "TessBaseAPIRecognize");
+        resolve(e.utf8Text, "TessBaseAPIGetUTF8Text");
+        resolve(e.deleteText, "TessDeleteText");
+        resolve(e.createMonitor, "TessMonitorCreate");
+        resolve(e.deleteMonitor, "TessMonitorDelete");
+        resolve(e.setCancelFunc, "TessMonitorSetCancelFunc");
+        resolve(e.setCancelThis, "TessMonitorSetCancelThis");
+        if (!complete) {
+            qCWarning(log::app) << "text recognition unavailable: the engine lacks a function";
+            return std::nullopt;
+        }
+        // Stays loaded for the rest of the run: the functions above point into it.
+        return e;
+    }
+};
+
+// One engine instance, ended and deleted on every path.
+class Api {
+public:
+    explicit Api(const Engine& engine) : m_engine(engine), m_handle(engine.create()) {}
+    ~Api()
+    {
+        m_engine.end(m_handle);
+        m_engine.destroy(m_handle);
+    }
+    Api(const Api&) = delete;
+    Api& operator=(const Api&) = delete;
+
+    bool init(const QByteArray& languages)
+    {
+        return m_engine.init(m_handle, nullptr, languages.constData(), tesseract::OEM_LSTM_ONLY) == 0;
+    }
+    TessBaseAPI* handle() const { return m_handle; }
+
+private:
+    const Engine& m_engine;
+    TessBaseAPI* m_handle;
+};
 
 // Trained data that is no language of its own: orientation detection and equations.
 bool isLanguage(const QString& name)
@@ -28,20 +118,23 @@ bool isLanguage(const QString& name)
 
 QStringList findLanguages()
 {
-    tesseract::TessBaseAPI api;
-    if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+    const Engine* engine = Engine::get();
+    if (!engine)
+        return {};
+    Api api(*engine);
+    if (!api.init(english.toUtf8())) {
         qCWarning(log::app) << "text recognition unavailable: no english trained data";
         return {};
     }
-    std::vector<std::string> installed;
-    api.GetAvailableLanguagesAsVector(&installed);
     QStringList languages{english};
-    for (const std::string& name : installed) {
-        const QString language = QString::fromStdString(name);
-        if (isLanguage(language) && !languages.contains(language))
-            languages.append(language);
+    if (char** installed = engine->languages(api.handle())) {
+        for (char** name = installed; *name; ++name) {
+            const QString language = QString::fromUtf8(*name);
+            if (isLanguage(language) && !languages.contains(language))
+                languages.append(language);
+        }
+        engine->deleteTextArray(installed);
     }
-    api.End();
     return languages;
 }
 
@@ -106,23 +199,28 @@ Outcome recognize(const QImage& image, const CancellationToken& cancel)
     const QStringList installed = languages();
     if (installed.isEmpty())
         return Failure::unavailable;
-    tesseract::TessBaseAPI api;
-    if (api.Init(nullptr, installed.join(u'+').toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0)
+    const Engine* engine = Engine::get();
+    if (!engine)
+        return Failure::unavailable;
+    Api api(*engine);
+    if (!api.init(installed.join(u'+').toUtf8()))
         return Failure::unavailable;
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    api.SetImage(rgba.constBits(), rgba.width(), rgba.height(), 4, int(rgba.bytesPerLine()));
-    api.SetSourceResolution(300);
+    engine->setImage(api.handle(), rgba.constBits(), rgba.width(), rgba.height(), 4,
+                     int(rgba.bytesPerLine()));
+    engine->setSourceResolution(api.handle(), 300);
 
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = &cancelRequested;
-    monitor.cancel_this = const_cast<CancellationToken*>(&cancel);
-    const int failed = api.Recognize(&monitor);
+    const std::unique_ptr<ETEXT_DESC, decltype(engine->deleteMonitor)> monitor(
+        engine->createMonitor(), engine->deleteMonitor);
+    engine->setCancelFunc(monitor.get(), &cancelRequested);
+    engine->setCancelThis(monitor.get(), const_cast<CancellationToken*>(&cancel));
+    const int failed = engine->recognize(api.handle(), monitor.get());
     if (cancel.isCancelled())
         return Failure::cancelled;
     if (failed != 0)
         return Failure::undecodable;
-    std::unique_ptr<char[]> text(api.GetUTF8Text());
-    api.End();
+    const std::unique_ptr<char, decltype(engine->deleteText)> text(engine->utf8Text(api.handle()),
+                                                                   engine->deleteText);
     return joinedLines(text ? QString::fromUtf8(text.get()) : QString());
 }
 

@@ -55,6 +55,15 @@ QmlHarness::TextLayouts QmlHarness::textLayouts(QQuickItem* item)
     return layouts;
 }
 
+QObject* QmlHarness::madeOnDemand(QObject* root, const QString& name)
+{
+    QObject* onDemand = root ? root->findChild<QObject*>(name) : nullptr;
+    QVariant made;
+    if (onDemand)
+        QMetaObject::invokeMethod(onDemand, "make", Q_RETURN_ARG(QVariant, made));
+    return made.value<QObject*>();
+}
+
 QStringList QmlHarness::hostileNames()
 {
     return {QStringLiteral("<img src=x>"),

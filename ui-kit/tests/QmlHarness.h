@@ -43,6 +43,10 @@ public:
     // right-to-left name, a long one and an empty one.
     static QStringList hostileNames();
 
+    // What the OnDemand named `name` under `root` makes, made now if it was not yet; null
+    // without such an OnDemand.
+    static QObject* madeOnDemand(QObject* root, const QString& name);
+
 private:
     QQmlEngine m_engine;
     // One window for every picture: Qt 6.4's software renderer can crash drawing a shape

@@ -169,7 +169,7 @@ TEST_F(CardsListViewTest, PickingSwapsTheOptionsForTheBadgeAndHidesTheMenu)
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->isVisible());
 
-    auto* menu = view->findChild<QObject*>("card.menu");
+    auto* menu = QmlHarness::madeOnDemand(view.get(), "card.menu.maker");
     ASSERT_TRUE(menu);
     const QPointF middle = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
     QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, middle.toPoint());
@@ -321,7 +321,7 @@ TEST_F(CardsListViewTest, DeleteAndConvertAskInTheWindowAndTheAnswerActs)
     ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
     place(view.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(view.get(), "card.item.1") != nullptr; }));
-    auto* menu = view->findChild<QObject*>("card.menu");
+    auto* menu = QmlHarness::madeOnDemand(view.get(), "card.menu.maker");
     ASSERT_TRUE(menu);
 
     struct Case {
@@ -423,7 +423,7 @@ TEST_F(CardsListViewTest, EntriesLetGoOfByTheMenuStayQuiet)
     place(view.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(view.get(), "card.item.0") != nullptr; }));
     QQuickItem* cell = find(view.get(), "card.item.0");
-    auto* menu = view->findChild<QObject*>("card.menu");
+    auto* menu = QmlHarness::madeOnDemand(view.get(), "card.menu.maker");
     ASSERT_TRUE(menu);
     const QVariant cardID = cell->property("cardID");
     const auto open = [&] {

@@ -128,7 +128,7 @@ TEST_F(CardsScreenshots, DISABLED_Grid)
     shoot(QStringLiteral("copied"));
     run(std::move(copy));
 
-    QObject* menu = view->findChild<QObject*>("card.menu");
+    QObject* menu = QmlHarness::madeOnDemand(view.get(), "card.menu.maker");
     ASSERT_TRUE(menu);
     auto* grid = view->property("grid").value<QQuickItem*>();
     QMetaObject::invokeMethod(menu, "openFor", Q_ARG(QVariant, QVariant::fromValue(grid)),

@@ -74,7 +74,10 @@ protected:
         return order;
     }
     CardGrid* grid() const { return view->property("controller").value<CardGrid*>(); }
-    QObject* menu() const { return view->findChild<QObject*>(QStringLiteral("card.menu")); }
+    QObject* menu() const
+    {
+        return QmlHarness::madeOnDemand(view.get(), QStringLiteral("card.menu.maker"));
+    }
 
     QList<std::shared_ptr<ClipCard>> cards;
     QmlHarness harness;

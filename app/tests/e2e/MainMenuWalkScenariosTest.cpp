@@ -12,21 +12,32 @@ using namespace pinora::e2e;
 
 namespace {
 
-// File's entries, counted in steps down from its title.
+// Where the menus' entries sit below the top of the window, in the desktop's font: rows 26
+// points high, a divider 3 points more.
 enum FileEntry {
-    newTextCard = 1,
-    newImageCard,
-    pasteClipboard,
-    openTrayPanel,
-    syncNow,
-    settings,
-    checkForUpdates,
-    closeWindow,
-    quit,
+    newTextCard = 39,
+    newImageCard = 65,
+    pasteClipboard = 94,
+    openTrayPanel = 123,
+    syncNow = 152,
+    settings = 181,
+    checkForUpdates = 207,
+    closeWindow = 236,
+    quit = 262,
 };
+enum FoldersEntry { previousFolder = 39, nextFolder = 65 };
+constexpr int guides = 39;
 
-// Folders' entries above the folders themselves.
-enum FoldersEntry { previousFolder = 1, nextFolder, firstScope };
+// The Folders menu's row of the scope at `index` (Recents first), and of Manage Folders
+// below `scopes` of them.
+constexpr int scopeRow(int index)
+{
+    return 94 + 26 * index;
+}
+constexpr int manageRow(int scopes)
+{
+    return scopeRow(scopes) + 3;
+}
 
 QString newestCard(const Session& user)
 {
@@ -54,7 +65,7 @@ protected:
         size = user.windowSize(window);
     }
 
-    bool choose(QPoint title, int downs) { return chooseInMainMenu(user, window, title, downs); }
+    bool choose(QPoint title, int row) { return chooseInMainMenu(user, window, title, row); }
 
     // The editor, 640 by 520 in the middle of the window: Cancel at its top left, Save at
     // its top right.
@@ -159,7 +170,7 @@ TEST_F(MainMenuWalk, FileAndHelpMenus)
                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     };
     ASSERT_NO_FATAL_FAILURE(closeSettings());
-    ASSERT_TRUE(choose(helpMenu, 1));
+    ASSERT_TRUE(choose(helpMenu, guides));
     ASSERT_EQ(user.waitForWindowsNamed(settingsWindow).size(), 1) << logOf(*app).toStdString();
     EXPECT_TRUE(Session::waitUntil(
         [&] {
@@ -211,15 +222,15 @@ TEST_F(MainMenuWalk, FoldersMenu)
         << logOf(*app).toStdString();
     EXPECT_TRUE(readsAt(user, window, folderButton(), QStringLiteral("Recents")));
     // Recents, Favorites, AI Prompts.
-    EXPECT_TRUE(logsAfter(*app, second, [&] { ASSERT_TRUE(choose(foldersMenu, firstScope + 2)); }))
+    EXPECT_TRUE(logsAfter(*app, second, [&] { ASSERT_TRUE(choose(foldersMenu, scopeRow(2))); }))
         << logOf(*app).toStdString();
     EXPECT_TRUE(readsAt(user, window, folderButton(), QStringLiteral("Prompts")));
-    EXPECT_TRUE(logsAfter(*app, first, [&] { ASSERT_TRUE(choose(foldersMenu, firstScope + 1)); }))
+    EXPECT_TRUE(logsAfter(*app, first, [&] { ASSERT_TRUE(choose(foldersMenu, scopeRow(1))); }))
         << logOf(*app).toStdString();
 
     const QString manager = QStringLiteral("folder manager opened");
     const QString managerClosed = QStringLiteral("folder manager closed");
-    EXPECT_TRUE(logsAfter(*app, manager, [&] { ASSERT_TRUE(choose(foldersMenu, firstScope + 3)); }))
+    EXPECT_TRUE(logsAfter(*app, manager, [&] { ASSERT_TRUE(choose(foldersMenu, manageRow(3))); }))
         << logOf(*app).toStdString();
     EXPECT_TRUE(logsAfter(*app, managerClosed, [&] { user.typeKeys(window, {"Escape"}); }))
         << logOf(*app).toStdString();
@@ -286,7 +297,7 @@ TEST_F(MainMenuWalk, FolderManagerAddsRenamesReordersAndDeletes)
     foldersMenuReads(QStringLiteral("Receipts"), true);
     foldersMenuReads(QStringLiteral("Favorites"), false);
     EXPECT_TRUE(logsAfter(*app, QStringLiteral("home shows folder 2 of 3"),
-                          [&] { ASSERT_TRUE(choose(foldersMenu, firstScope + 2)); }))
+                          [&] { ASSERT_TRUE(choose(foldersMenu, scopeRow(2))); }))
         << logOf(*app).toStdString();
     EXPECT_TRUE(readsAt(user, window, folderButton(), QStringLiteral("Receipts")));
 

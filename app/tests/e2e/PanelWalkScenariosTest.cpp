@@ -163,8 +163,15 @@ TEST(PanelWalk, EveryButtonOfThePanel)
         << logOf(app).toStdString();
     EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
 
-    // The auto-paste notice's button asks for consent in a window of its own; Return
-    // (Allow) turns auto-paste on.
+    // Open Pinora brings the main window back and closes the panel.
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    clickPanel(user, openPinora);
+    EXPECT_FALSE(user.waitForWindow().isEmpty()) << logOf(app).toStdString();
+    EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
+    // Last, as the dialog takes the focus from the panel, which closes, and a hot key
+    // pressed soon after a close on the focus lost is taken for the click of a tray that
+    // closed it. The auto-paste notice's button asks for consent in a window of its own;
+    // Return (Allow) turns auto-paste on.
     const QString consent = QStringLiteral("^Auto-paste is off$");
     ASSERT_NO_FATAL_FAILURE(openPanel());
     EXPECT_NE(preference(user, QStringLiteral("menuBar.autoPasteConsent")), QJsonValue(true));
@@ -182,11 +189,6 @@ TEST(PanelWalk, EveryButtonOfThePanel)
         15000));
     EXPECT_EQ(preference(user, QStringLiteral("menuBar.autoPaste")), QJsonValue(true));
 
-    // Open Pinora brings the main window back and closes the panel.
-    ASSERT_NO_FATAL_FAILURE(openPanel());
-    clickPanel(user, openPinora);
-    EXPECT_FALSE(user.waitForWindow().isEmpty()) << logOf(app).toStdString();
-    EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
 }
 
 // Not a check: the keyboard's place among the cards and the search results of the window

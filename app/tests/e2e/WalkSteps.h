@@ -77,8 +77,10 @@ inline bool showsOtherAt(Session& user, const QString& window, QPoint at,
     return Session::waitUntil([&] { return placeAt(user, window, at) != before; }, 10000);
 }
 
-// Opens the menu under `title` with a click and waits until it is open. False when it
-// did not open.
+// Opens the menu under `title` with a click and waits until it is open; the pointer then
+// leaves the title (a title under the pointer while its menu closes keeps the menu bar in
+// its open mode, where the next click on a title closes what it opens). False when it did
+// not open.
 inline bool openMainMenu(Session& user, const QString& window, QPoint title)
 {
     // The first entry of the menu covers the toolbar below the title; a menu that still
@@ -86,35 +88,31 @@ inline bool openMainMenu(Session& user, const QString& window, QPoint title)
     const QPoint entry = title + QPoint(30, 28);
     if (!settlesAt(user, window, entry))
         return false;
-    // Qt's menu bar ignores the first click on a title after a menu of it was closed from
-    // the keyboard or a sheet of the window closed (the title lights up, no menu opens); a
-    // user clicks again. The walk says so and does the same.
+    // Qt's menu bar at times ignores the first click on a title after one of its menus
+    // closed (the title lights up, no menu opens); a user clicks again. The walk says so
+    // and does the same.
     bool opened = false;
     for (int click = 0; click < 2 && !opened; ++click) {
         if (click > 0)
             std::printf("the menu at %d,%d opened on the second click\n", title.x(), title.y());
         opened = showsOtherAt(user, window, entry, [&] { clickAt(user, window, title); });
     }
-    return opened && settlesAt(user, window, entry);
-}
-
-// Opens the menu under `title` and takes its entry `downs` steps down (separators and
-// dimmed entries take no step) with the keyboard. The pointer leaves the title first: a
-// title still under the pointer while its menu closes keeps the menu bar in its open mode,
-// where the next title the pointer passes opens and the click on it closes it again. False
-// when the menu did not open.
-inline bool chooseInMainMenu(Session& user, const QString& window, QPoint title, int downs)
-{
-    if (!openMainMenu(user, window, title))
+    if (!opened || !settlesAt(user, window, entry))
         return false;
     const QSize size = user.windowSize(window);
     Session::run(QStringLiteral("xdotool"),
                  {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                   QString::number(size.width() - 16), QString::number(size.height() - 16)});
-    QStringList keys;
-    for (int i = 0; i < downs; ++i)
-        keys << QStringLiteral("Down");
-    user.typeKeys(window, keys << QStringLiteral("Return"));
+    return true;
+}
+
+// Opens the menu under `title` and clicks its entry `row` points below the window's top.
+// False when the menu did not open.
+inline bool chooseInMainMenu(Session& user, const QString& window, QPoint title, int row)
+{
+    if (!openMainMenu(user, window, title))
+        return false;
+    clickAt(user, window, QPoint(title.x() + 30, row));
     return true;
 }
 

@@ -117,9 +117,11 @@ TEST_F(MainMenuWalk, FileAndHelpMenus)
     // New Image Card opens Qt's file dialog in the middle of the window; Escape closes it
     // and adds nothing.
     const QPoint middle(size.width() / 2, size.height() / 2);
-    ASSERT_TRUE(showsOtherAt(user, window, middle, [&] { ASSERT_TRUE(choose(fileMenu, newImageCard)); }))
+    ASSERT_TRUE(settlesAt(user, window, middle));
+    ASSERT_TRUE(showsOtherAt(user, window, middle,
+                             [&] { ASSERT_TRUE(choose(fileMenu, newImageCard)); }))
         << logOf(*app).toStdString();
-    EXPECT_GT(app->count(QStringLiteral("a file dialog opens: Qt's own")), 0);
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("a file dialog opens: Qt's own")));
     ASSERT_TRUE(settlesAt(user, window, middle));
     EXPECT_TRUE(showsOtherAt(user, window, middle, [&] { user.typeKeys(window, {"Escape"}); }));
     EXPECT_EQ(liveCards(user), cards + 1);

@@ -191,6 +191,52 @@ TEST(PanelWalk, EveryButtonOfThePanel)
 
 }
 
+// Each opening of the panel puts the keyboard on the newest card: a card pasted in front
+// while it was open does not leave Return on the one that was newest before.
+TEST(PanelWalk, ReturnCopiesTheNewestCardAtEachOpening)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+    const auto openPanel = [&] {
+        ASSERT_TRUE(logsAfter(app, QStringLiteral("hot key pressed"), [] {
+            Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
+        })) << logOf(app).toStdString();
+        ASSERT_EQ(user.waitForWindowsNamed(panelTitle).size(), 1) << logOf(app).toStdString();
+    };
+    const auto escape = [&] {
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitForNoWindowNamed(panelTitle));
+    };
+
+    // Recents, with the starter cards; the keyboard on the first of them.
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    ASSERT_TRUE(copyAndWait(QStringLiteral("the newest")));
+    const int before = liveCards(user);
+    clickPanel(user, pasteButton);
+    ASSERT_TRUE(Session::waitUntil([&] { return liveCards(user) == before + 1; }, 15000))
+        << logOf(app).toStdString();
+    ASSERT_NO_FATAL_FAILURE(escape());
+
+    ASSERT_TRUE(copyAndWait(QStringLiteral("-")));
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    // Return once the panel has the keyboard.
+    const QString panel = windowsNamed(panelTitle).value(0);
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            const auto focused = Session::run(QStringLiteral("xdotool"),
+                                              {QStringLiteral("getwindowfocus")});
+            return focused && QString::fromLatin1(focused->trimmed()) == panel;
+        },
+        15000));
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(Session::waitUntil(
+        [] { return clipboardPlainText() == QStringLiteral("the newest"); }, 15000))
+        << clipboardPlainText().toStdString();
+}
+
 // Not a check: the keyboard's place among the cards and the search results of the window
 // and among the panel's cards, in light and dark, for a person to look at. Run with
 // --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.

@@ -63,6 +63,15 @@ bool panelChanges(Session& user, QPoint at, const std::function<void()>& act)
     return Session::waitUntil([&] { return user.screenshot().copy(place) != before; }, 10000);
 }
 
+// Presses the panel's hot key and waits until the panel shows.
+void openPanelWithHotKey(Session& user, Session::Program& app)
+{
+    ASSERT_TRUE(logsAfter(app, QStringLiteral("hot key pressed"), [] {
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
+    })) << logOf(app).toStdString();
+    ASSERT_EQ(user.waitForWindowsNamed(panelTitle).size(), 1) << logOf(app).toStdString();
+}
+
 // The panel's places: the folder picker in its header; the auto-paste notice's button
 // below it; Paste from Clipboard and Open Pinora in its footer; the first card of a folder
 // whose cards fill one row, above the footer; the duplicate question's Add, between them.
@@ -112,12 +121,7 @@ TEST(PanelWalk, EveryButtonOfThePanel)
             user.screenshot().save(shots + QStringLiteral("/panel-walk-%1.png").arg(name));
     };
 
-    const auto openPanel = [&] {
-        ASSERT_TRUE(logsAfter(app, QStringLiteral("hot key pressed"), [] {
-            Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
-        })) << logOf(app).toStdString();
-        ASSERT_EQ(user.waitForWindowsNamed(panelTitle).size(), 1) << logOf(app).toStdString();
-    };
+    const auto openPanel = [&] { openPanelWithHotKey(user, app); };
     ASSERT_NO_FATAL_FAILURE(openPanel());
     shoot(QStringLiteral("opened"));
 
@@ -200,12 +204,7 @@ TEST(PanelWalk, ReturnCopiesTheNewestCardAtEachOpening)
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
     ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
-    const auto openPanel = [&] {
-        ASSERT_TRUE(logsAfter(app, QStringLiteral("hot key pressed"), [] {
-            Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
-        })) << logOf(app).toStdString();
-        ASSERT_EQ(user.waitForWindowsNamed(panelTitle).size(), 1) << logOf(app).toStdString();
-    };
+    const auto openPanel = [&] { openPanelWithHotKey(user, app); };
     const auto escape = [&] {
         Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         ASSERT_TRUE(waitForNoWindowNamed(panelTitle));

@@ -291,6 +291,7 @@ void MenuBarController::toggle()
     if (m_lostFocusAt >= 0 &&
         QDateTime::currentMSecsSinceEpoch() - m_lostFocusAt < trayClickWindowMs) {
         m_lostFocusAt = -1;
+        qCInfo(log::menubar(), "panel kept closed: it had just closed on losing the focus");
         return;
     }
     showPanel();

@@ -319,3 +319,15 @@ TEST_F(MainMenuWalk, FolderManagerAddsRenamesReordersAndDeletes)
     closeManager();
     foldersMenuReads(QStringLiteral("Prompts"), false);
 }
+
+// Escape on a search result hands the keyboard back to the search field, where typing
+// searches on and a second Escape ends the search.
+TEST_F(MainMenuWalk, EscapeFromASearchResultLeadsBackToTheField)
+{
+    user.typeKeys(window, {"ctrl+f", "c", "o", "p", "y"});
+    ASSERT_TRUE(app->waitForLog("search shows 2 cards")) << logOf(*app).toStdString();
+    user.typeKeys(window, {"Down", "Escape", "q"});
+    EXPECT_TRUE(app->waitForLog("search shows 0 cards")) << logOf(*app).toStdString();
+    user.typeKeys(window, {"Escape"});
+    EXPECT_TRUE(app->waitForLog("search closed")) << logOf(*app).toStdString();
+}

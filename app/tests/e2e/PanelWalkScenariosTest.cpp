@@ -63,13 +63,27 @@ bool panelChanges(Session& user, QPoint at, const std::function<void()>& act)
     return Session::waitUntil([&] { return user.screenshot().copy(place) != before; }, 10000);
 }
 
-// Presses the panel's hot key and waits until the panel shows.
-void openPanelWithHotKey(Session& user, Session::Program& app)
+// Presses the panel's hot key and waits until the panel shows. A press just after the
+// panel closed on losing the focus is taken for the tray click that closed it (the program
+// says so); a user presses again, and the walk says so and does the same.
+void openPanelWithHotKey(Session::Program& app)
 {
-    ASSERT_TRUE(logsAfter(app, QStringLiteral("hot key pressed"), [] {
-        Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
-    })) << logOf(app).toStdString();
-    ASSERT_EQ(user.waitForWindowsNamed(panelTitle).size(), 1) << logOf(app).toStdString();
+    const QString kept = QStringLiteral("panel kept closed");
+    for (int press = 0; press < 2; ++press) {
+        const int keptBefore = app.count(kept);
+        ASSERT_TRUE(logsAfter(app, QStringLiteral("hot key pressed"), [] {
+            Session::run(QStringLiteral("xdotool"),
+                         {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
+        })) << logOf(app).toStdString();
+        ASSERT_TRUE(Session::waitUntil(
+            [&] { return !windowsNamed(panelTitle).isEmpty() || app.count(kept) > keptBefore; },
+            15000))
+            << logOf(app).toStdString();
+        if (!windowsNamed(panelTitle).isEmpty())
+            return;
+        std::printf("the hot key was taken for the click that closed the panel\n");
+    }
+    ADD_FAILURE() << "the panel did not open\n" << logOf(app).toStdString();
 }
 
 // The panel's places: the folder picker in its header; the auto-paste notice's button
@@ -121,7 +135,7 @@ TEST(PanelWalk, EveryButtonOfThePanel)
             user.screenshot().save(shots + QStringLiteral("/panel-walk-%1.png").arg(name));
     };
 
-    const auto openPanel = [&] { openPanelWithHotKey(user, app); };
+    const auto openPanel = [&] { openPanelWithHotKey(app); };
     ASSERT_NO_FATAL_FAILURE(openPanel());
     shoot(QStringLiteral("opened"));
 
@@ -204,7 +218,7 @@ TEST(PanelWalk, ReturnCopiesTheNewestCardAtEachOpening)
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
     ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
-    const auto openPanel = [&] { openPanelWithHotKey(user, app); };
+    const auto openPanel = [&] { openPanelWithHotKey(app); };
     const auto escape = [&] {
         Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         ASSERT_TRUE(waitForNoWindowNamed(panelTitle));

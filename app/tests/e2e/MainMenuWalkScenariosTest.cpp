@@ -140,7 +140,9 @@ TEST_F(MainMenuWalk, FileAndHelpMenus)
     // Open Tray Panel shows the panel, which has the keyboard: Escape closes it.
     const QString panel = QStringLiteral("^Pinora Tray Panel$");
     ASSERT_TRUE(choose(fileMenu, openTrayPanel));
-    ASSERT_EQ(user.waitForWindowsNamed(panel).size(), 1) << logOf(*app).toStdString();
+    const QStringList panels = user.waitForWindowsNamed(panel);
+    ASSERT_EQ(panels.size(), 1) << logOf(*app).toStdString();
+    ASSERT_TRUE(waitForFocus(panels.first()));
     Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(waitForNoWindowNamed(panel)) << logOf(*app).toStdString();
 

@@ -68,6 +68,20 @@ bool panelChanges(Session& user, QPoint at, const std::function<void()>& act)
 // says so); a user presses again, and the walk says so and does the same.
 void openPanelWithHotKey(Session::Program& app)
 {
+    // A panel that just closed hands the desktop back to the window that was in front; a
+    // press before the window manager has done so opens the panel only for that hand-over
+    // to take the focus from it again.
+    const auto panels = Session::run(QStringLiteral("xdotool"),
+                                     {QStringLiteral("search"), QStringLiteral("--name"), panelTitle});
+    const QStringList ids =
+        QString::fromLatin1(panels.value_or(QByteArray())).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            const auto active =
+                Session::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+            return !active || !ids.contains(QString::fromLatin1(active->trimmed()));
+        },
+        15000));
     const QString kept = QStringLiteral("panel kept closed");
     for (int press = 0; press < 2; ++press) {
         const int keptBefore = app.count(kept);
@@ -118,9 +132,10 @@ int cardsIn(const Session& user, const QString& folder, const QString& content)
 
 // With the main window closed, the hot key opens the panel; its folder picker shows
 // another folder, its Paste button adds the clipboard there (and asks before adding what is
-// already saved), a click on a card copies it, the auto-paste notice's button asks for
-// consent, and Open Pinora brings the main window back.
-TEST(PanelWalk, EveryButtonOfThePanel)
+// already saved), and a click on a card copies it. The panel opens once: a hot key pressed
+// while the window manager still hands the desktop back from the last close opens a panel
+// that loses the focus at once and closes again.
+TEST(PanelWalk, PickerPasteAndCards)
 {
     Session user;
     auto& app = user.start();
@@ -172,7 +187,7 @@ TEST(PanelWalk, EveryButtonOfThePanel)
     clickPanel(user, addDuplicate);
     EXPECT_TRUE(pastedCards(2)) << logOf(app).toStdString();
 
-    // A click on a card copies it (auto-paste is off) and closes the panel.
+    // A click on the card copies it (auto-paste is off) and closes the panel.
     ASSERT_TRUE(copyAndWait(QStringLiteral("-")));
     shoot(QStringLiteral("cards"));
     clickPanel(user, onlyCardRow);
@@ -180,33 +195,51 @@ TEST(PanelWalk, EveryButtonOfThePanel)
         [] { return clipboardPlainText() == QStringLiteral("pasted in the panel"); }, 15000))
         << logOf(app).toStdString();
     EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
+}
 
-    // Open Pinora brings the main window back and closes the panel.
-    ASSERT_NO_FATAL_FAILURE(openPanel());
+// The tray panel's way to the main window and its auto-paste notice, each from a first
+// opening of the panel with the main window closed.
+class PanelButtons : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = &user.start();
+        const QString window = startHome(user, *app);
+        ASSERT_FALSE(window.isEmpty()) << logOf(*app).toStdString();
+        ASSERT_TRUE(app->waitForLog("global shortcut registered")) << logOf(*app).toStdString();
+        user.typeKeys(window, {"ctrl+w"});
+        ASSERT_TRUE(user.waitForWindowHidden());
+        ASSERT_NO_FATAL_FAILURE(openPanelWithHotKey(*app));
+    }
+
+    Session user;
+    Session::Program* app = nullptr;
+};
+
+TEST_F(PanelButtons, OpenPinoraBringsTheMainWindowBack)
+{
     clickPanel(user, openPinora);
-    EXPECT_FALSE(user.waitForWindow().isEmpty()) << logOf(app).toStdString();
+    EXPECT_FALSE(user.waitForWindow().isEmpty()) << logOf(*app).toStdString();
     EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
-    // Last, as the dialog takes the focus from the panel, which closes, and a hot key
-    // pressed soon after a close on the focus lost is taken for the click of a tray that
-    // closed it. The auto-paste notice's button asks for consent in a window of its own;
-    // Return (Allow) turns auto-paste on.
+}
+
+// The notice's button asks for consent in a window of its own; Return (Allow) turns
+// auto-paste on.
+TEST_F(PanelButtons, TurnOnAutoPasteAsksAndAllowTurnsItOn)
+{
     const QString consent = QStringLiteral("^Auto-paste is off$");
-    ASSERT_NO_FATAL_FAILURE(openPanel());
     EXPECT_NE(preference(user, QStringLiteral("menuBar.autoPasteConsent")), QJsonValue(true));
     clickPanel(user, turnOnAutoPaste);
     const QStringList asked = user.waitForWindowsNamed(consent);
-    ASSERT_EQ(asked.size(), 1) << logOf(app).toStdString();
-    shoot(QStringLiteral("consent"));
+    ASSERT_EQ(asked.size(), 1) << logOf(*app).toStdString();
     user.typeKeys(asked.first(), {"Return"});
     EXPECT_TRUE(waitForNoWindowNamed(consent));
-    if (!windowsNamed(panelTitle).isEmpty())
-        Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
     EXPECT_TRUE(Session::waitUntil(
-        [&] { return preference(user, QStringLiteral("menuBar.autoPasteConsent")) == QJsonValue(true); },
+        [&] {
+            return preference(user, QStringLiteral("menuBar.autoPasteConsent")) == QJsonValue(true);
+        },
         15000));
     EXPECT_EQ(preference(user, QStringLiteral("menuBar.autoPaste")), QJsonValue(true));
-
 }
 
 // Each opening of the panel puts the keyboard on the newest card: a card pasted in front
@@ -236,14 +269,7 @@ TEST(PanelWalk, ReturnCopiesTheNewestCardAtEachOpening)
     ASSERT_TRUE(copyAndWait(QStringLiteral("-")));
     ASSERT_NO_FATAL_FAILURE(openPanel());
     // Return once the panel has the keyboard.
-    const QString panel = windowsNamed(panelTitle).value(0);
-    ASSERT_TRUE(Session::waitUntil(
-        [&] {
-            const auto focused = Session::run(QStringLiteral("xdotool"),
-                                              {QStringLiteral("getwindowfocus")});
-            return focused && QString::fromLatin1(focused->trimmed()) == panel;
-        },
-        15000));
+    ASSERT_TRUE(waitForFocus(windowsNamed(panelTitle).value(0)));
     Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(Session::waitUntil(
         [] { return clipboardPlainText() == QStringLiteral("the newest"); }, 15000))

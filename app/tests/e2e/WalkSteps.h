@@ -146,6 +146,18 @@ inline QStringList windowsNamed(const QString& pattern)
     return out ? QString::fromLatin1(*out).split(u'\n', Qt::SkipEmptyParts) : QStringList();
 }
 
+// Waits until the window `id` has the keyboard.
+inline bool waitForFocus(const QString& id)
+{
+    return Session::waitUntil(
+        [&] {
+            const auto focused =
+                Session::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+            return focused && QString::fromLatin1(focused->trimmed()) == id;
+        },
+        15000);
+}
+
 // Waits until no visible window's name matches `pattern`.
 inline bool waitForNoWindowNamed(const QString& pattern)
 {

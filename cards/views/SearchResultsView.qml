@@ -9,7 +9,7 @@ import Pinora.Cards
 // the text is searched once it has stayed unchanged for 0.2 seconds. The keyboard reaches
 // the cards by Tab or through focusFirstCard(): the arrow keys move among them, Enter does
 // what a click does, the menu key or Shift+F10 opens the card's menu, and Up from the
-// first row hands the keyboard back (keyboardLeft).
+// first row or Escape hands the keyboard back (keyboardLeft).
 Item {
     id: root
 
@@ -109,6 +109,13 @@ Item {
             const place = root.keyboardPlace
             if (place.y < 0)
                 return
+            // Escape hands the keyboard back to the search field, whose own Escape then
+            // ends the search.
+            if (event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier) {
+                root.keyboardLeft()
+                event.accepted = true
+                return
+            }
             if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
                     || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
                 const next = results.neighbour(place, event.key)

@@ -66,6 +66,19 @@ Item {
         }
         onActiveFocusChanged: keepCurrent()
         onCountChanged: keepCurrent()
+        // Each opening gives the keyboard to the cards, at the first, the newest: a card
+        // that came in front while the panel was open would otherwise leave it on the one
+        // after, and a button clicked then would keep it.
+        Connections {
+            target: grid.Window.window
+            function onVisibleChanged() {
+                if (!grid.Window.window.visible)
+                    return
+                if (grid.count > 0)
+                    grid.currentIndex = 0
+                grid.forceActiveFocus()
+            }
+        }
         Keys.onReturnPressed: if (currentItem) currentItem.copy()
         Keys.onEnterPressed: if (currentItem) currentItem.copy()
         move: Transition {

@@ -140,7 +140,7 @@ protected:
 
     QString card(const QString& column)
     {
-        return storeValue(user, QStringLiteral("SELECT %1 FROM ClipCard WHERE deletedAt IS NULL "
+        return storeValue(user, QStringLiteral("SELECT %1 FROM ClipCard JOIN ClipCardBody USING (pk) WHERE deletedAt IS NULL "
                                                "AND folderID != '%2' LIMIT 1;")
                                     .arg(column, firstFolder));
     }

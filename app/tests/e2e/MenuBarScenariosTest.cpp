@@ -157,7 +157,7 @@ protected:
     int storedCards(const QString& content)
     {
         const auto out =
-            run("sqlite3", {user.storePath(), QStringLiteral("SELECT count(*) FROM ClipCard WHERE "
+            run("sqlite3", {user.storePath(), QStringLiteral("SELECT count(*) FROM ClipCard JOIN ClipCardBody USING (pk) WHERE "
                                                              "deletedAt IS NULL AND content = '%1'")
                                                   .arg(content)});
         return out ? out->toInt() : -1;

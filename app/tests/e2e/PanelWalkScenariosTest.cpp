@@ -1,0 +1,304 @@
+#include "HomeSteps.h"
+#include "PinoraE2e.h"
+#include "WalkSteps.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace pinora::e2e;
+
+// Every button of the tray panel, opened by its hot key, run once in the real program under a
+// window manager; each checks what it did: the store, the clipboard, the preferences, the
+// windows.
+
+namespace {
+
+const QString panelTitle = QStringLiteral("^Pinora Tray Panel$");
+
+// Where the shown panel is on the screen; empty while none shows.
+QRect panelGeometry(Session& user)
+{
+    const QStringList panels = windowsNamed(panelTitle);
+    return panels.isEmpty() ? QRect() : user.windowGeometry(panels.first());
+}
+
+// Where the shown panel is once it stays there: it grows with the cards it loads, and the
+// placement moves it up to keep it on the screen.
+QRect settledPanel(Session& user)
+{
+    QRect last = panelGeometry(user);
+    int same = 0;
+    Session::waitUntil(
+        [&] {
+            const QRect now = panelGeometry(user);
+            same = now == last && now.isValid() ? same + 1 : 0;
+            last = now;
+            return same >= 3;
+        },
+        15000);
+    return last;
+}
+
+// Clicks the panel's point `at` (negative coordinates count from its right and bottom
+// edges).
+void clickPanel(Session& user, QPoint at)
+{
+    const QRect panel = settledPanel(user);
+    const QPoint point(at.x() < 0 ? panel.right() + 1 + at.x() : panel.left() + at.x(),
+                       at.y() < 0 ? panel.bottom() + 1 + at.y() : panel.top() + at.y());
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(point.x()),
+                  QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Does `act` and waits until the panel's place `at` shows something else.
+bool panelChanges(Session& user, QPoint at, const std::function<void()>& act)
+{
+    const QRect place(panelGeometry(user).topLeft() + at, QSize(16, 16));
+    const QImage before = user.screenshot().copy(place);
+    act();
+    return Session::waitUntil([&] { return user.screenshot().copy(place) != before; }, 10000);
+}
+
+// Presses the panel's hot key and waits until the panel shows.
+void openPanelWithHotKey(Session::Program& app)
+{
+    // A panel that just closed hands the desktop back to the window that was in front; a
+    // press before the window manager has done so opens the panel only for that hand-over
+    // to take the focus from it again.
+    const auto panels = Session::run(QStringLiteral("xdotool"),
+                                     {QStringLiteral("search"), QStringLiteral("--name"), panelTitle});
+    const QStringList ids =
+        QString::fromLatin1(panels.value_or(QByteArray())).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            const auto active =
+                Session::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+            return !active || !ids.contains(QString::fromLatin1(active->trimmed()));
+        },
+        15000));
+    ASSERT_TRUE(logsAfter(app, QStringLiteral("hot key pressed"), [] {
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
+    })) << logOf(app).toStdString();
+    ASSERT_TRUE(Session::waitUntil([&] { return !windowsNamed(panelTitle).isEmpty(); }, 15000))
+        << "the panel did not open\n"
+        << logOf(app).toStdString();
+}
+
+// The panel's places: the folder picker in its header; the auto-paste notice's button
+// below it; Paste from Clipboard and Open Pinora in its footer; the first card of a folder
+// whose cards fill one row, above the footer; the duplicate question's Add, between them.
+constexpr QPoint folderPicker(55, 22);
+constexpr QPoint turnOnAutoPaste(388, 131);
+constexpr QPoint pasteButton(87, -22);
+constexpr QPoint openPinora(-52, -22);
+constexpr QPoint onlyCardRow(80, -115);
+constexpr QPoint addDuplicate(-40, -62);
+
+// The user's preference `key` as the program stored it.
+QJsonValue preference(const Session& user, const QString& key)
+{
+    QFile file(user.home() + QStringLiteral("/../config/Pinora/com.brackwell.Pinora.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(key).toObject().value("value");
+}
+
+int cardsIn(const Session& user, const QString& folder, const QString& content)
+{
+    return storeValue(user, QStringLiteral("SELECT count(*) FROM ClipCard JOIN ClipCardBody USING (pk) WHERE deletedAt IS NULL "
+                                           "AND content = '%1' AND folderID = (SELECT id FROM "
+                                           "Folder WHERE name = '%2' AND deletedAt IS NULL);")
+                                .arg(content, folder))
+        .toInt();
+}
+
+} // namespace
+
+// With the main window closed, the hot key opens the panel; its folder picker shows
+// another folder, its Paste button adds the clipboard there (and asks before adding what is
+// already saved), and a click on a card copies it. The panel opens once: a hot key pressed
+// while the window manager still hands the desktop back from the last close opens a panel
+// that loses the focus at once and closes again.
+TEST(PanelWalk, PickerPasteAndCards)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+    user.typeKeys(window, {"ctrl+w"});
+    ASSERT_TRUE(user.waitForWindowHidden());
+    const QString shots = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    const auto shoot = [&](const QString& name) {
+        if (!shots.isEmpty())
+            user.screenshot().save(shots + QStringLiteral("/panel-walk-%1.png").arg(name));
+    };
+
+    const auto openPanel = [&] { openPanelWithHotKey(app); };
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    shoot(QStringLiteral("opened"));
+
+    // The folder picker: its list names Recents and the two folders; the last, empty one
+    // chosen, the list closes and the panel shrinks to the empty folder.
+    const int tall = panelGeometry(user).height();
+    ASSERT_TRUE(panelChanges(user, QPoint(30, 60), [&] { clickPanel(user, folderPicker); }));
+    shoot(QStringLiteral("picker"));
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                  QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(Session::waitUntil([&] { return panelGeometry(user).height() < tall; }, 15000))
+        << logOf(app).toStdString();
+    shoot(QStringLiteral("empty-folder"));
+
+    // Paste from Clipboard adds the clipboard to the folder shown.
+    ASSERT_TRUE(copyAndWait(QStringLiteral("pasted in the panel")));
+    const auto pastedCards = [&](int count) {
+        return Session::waitUntil(
+            [&] {
+                return cardsIn(user, QStringLiteral("AI Prompts"),
+                               QStringLiteral("pasted in the panel")) == count;
+            },
+            15000);
+    };
+    clickPanel(user, pasteButton);
+    EXPECT_TRUE(pastedCards(1)) << logOf(app).toStdString();
+
+    // The same again asks first; Add adds it all the same.
+    EXPECT_TRUE(logsAfter(app, QStringLiteral("capture asks first"),
+                          [&] { clickPanel(user, pasteButton); }))
+        << logOf(app).toStdString();
+    shoot(QStringLiteral("duplicate"));
+    clickPanel(user, addDuplicate);
+    EXPECT_TRUE(pastedCards(2)) << logOf(app).toStdString();
+
+    // A click on the card copies it (auto-paste is off) and closes the panel.
+    ASSERT_TRUE(copyAndWait(QStringLiteral("-")));
+    shoot(QStringLiteral("cards"));
+    clickPanel(user, onlyCardRow);
+    EXPECT_TRUE(Session::waitUntil(
+        [] { return clipboardPlainText() == QStringLiteral("pasted in the panel"); }, 15000))
+        << logOf(app).toStdString();
+    EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
+}
+
+// The tray panel's way to the main window and its auto-paste notice, each from a first
+// opening of the panel with the main window closed.
+class PanelButtons : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = &user.start();
+        const QString window = startHome(user, *app);
+        ASSERT_FALSE(window.isEmpty()) << logOf(*app).toStdString();
+        ASSERT_TRUE(app->waitForLog("global shortcut registered")) << logOf(*app).toStdString();
+        user.typeKeys(window, {"ctrl+w"});
+        ASSERT_TRUE(user.waitForWindowHidden());
+        ASSERT_NO_FATAL_FAILURE(openPanelWithHotKey(*app));
+    }
+
+    Session user;
+    Session::Program* app = nullptr;
+};
+
+TEST_F(PanelButtons, OpenPinoraBringsTheMainWindowBack)
+{
+    clickPanel(user, openPinora);
+    EXPECT_FALSE(user.waitForWindow().isEmpty()) << logOf(*app).toStdString();
+    EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
+}
+
+// The notice's button asks for consent in a window of its own; Return (Allow) turns
+// auto-paste on.
+TEST_F(PanelButtons, TurnOnAutoPasteAsksAndAllowTurnsItOn)
+{
+    const QString consent = QStringLiteral("^Auto-paste is off$");
+    EXPECT_NE(preference(user, QStringLiteral("menuBar.autoPasteConsent")), QJsonValue(true));
+    clickPanel(user, turnOnAutoPaste);
+    const QStringList asked = user.waitForWindowsNamed(consent);
+    ASSERT_EQ(asked.size(), 1) << logOf(*app).toStdString();
+    user.typeKeys(asked.first(), {"Return"});
+    EXPECT_TRUE(waitForNoWindowNamed(consent));
+    EXPECT_TRUE(Session::waitUntil(
+        [&] {
+            return preference(user, QStringLiteral("menuBar.autoPasteConsent")) == QJsonValue(true);
+        },
+        15000));
+    EXPECT_EQ(preference(user, QStringLiteral("menuBar.autoPaste")), QJsonValue(true));
+}
+
+// Each opening of the panel puts the keyboard on the newest card: a card pasted in front
+// while it was open does not leave Return on the one that was newest before.
+TEST(PanelWalk, ReturnCopiesTheNewestCardAtEachOpening)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+    const auto openPanel = [&] { openPanelWithHotKey(app); };
+    const auto escape = [&] {
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitForNoWindowNamed(panelTitle));
+    };
+
+    // Recents, with the starter cards; the keyboard on the first of them.
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    ASSERT_TRUE(copyAndWait(QStringLiteral("the newest")));
+    const int before = liveCards(user);
+    clickPanel(user, pasteButton);
+    ASSERT_TRUE(Session::waitUntil([&] { return liveCards(user) == before + 1; }, 15000))
+        << logOf(app).toStdString();
+    ASSERT_NO_FATAL_FAILURE(escape());
+
+    ASSERT_TRUE(copyAndWait(QStringLiteral("-")));
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    // Return once the panel has the keyboard.
+    ASSERT_TRUE(waitForFocus(windowsNamed(panelTitle).value(0)));
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(Session::waitUntil(
+        [] { return clipboardPlainText() == QStringLiteral("the newest"); }, 15000))
+        << clipboardPlainText().toStdString();
+}
+
+// Not a check: the keyboard's place among the cards and the search results of the window
+// and among the panel's cards, in light and dark, for a person to look at. Run with
+// --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
+TEST(FocusPictures, DISABLED_Screenshots)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    ASSERT_FALSE(dir.isEmpty());
+    for (bool dark : {false, true}) {
+        Session user;
+        user.serveAppearance(dark);
+        auto& app = user.start();
+        const QString window = startHome(user, app);
+        ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+        ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const auto keep = [&](const QString& name) {
+            // The focus ring's own animation ends before the picture.
+            Session::waitUntil([] { return false; }, 600);
+            user.screenshot().save(dir + QStringLiteral("/focus-%1-%2.png").arg(name, look));
+        };
+
+        user.typeKeys(window, {"shift+Tab", "Right"});
+        keep(QStringLiteral("window-card"));
+        user.typeKeys(window, {"ctrl+f", "c", "o", "p", "y"});
+        ASSERT_TRUE(app.waitForLog("search shows 2 cards")) << logOf(app).toStdString();
+        user.typeKeys(window, {"Down"});
+        keep(QStringLiteral("window-result"));
+        user.typeKeys(window, {"Right"});
+        keep(QStringLiteral("window-second-result"));
+        user.typeKeys(window, {"Escape", "Escape"});
+
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
+        ASSERT_EQ(user.waitForWindowsNamed(panelTitle).size(), 1) << logOf(app).toStdString();
+        keep(QStringLiteral("panel-opened"));
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Right")});
+        keep(QStringLiteral("panel-card"));
+    }
+}

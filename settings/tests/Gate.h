@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QObject>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -14,17 +14,20 @@ public:
     {
         if (m_open)
             co_return;
-        auto opened = qCoro(&m_signal, &QObject::objectNameChanged);
+        auto opened = qCoro(&m_signal, &QTimer::timeout);
         co_await opened;
     }
     void open()
     {
         m_open = true;
-        m_signal.setObjectName(QStringLiteral("open"));
+        m_signal.setSingleShot(true);
+        m_signal.start(0);
     }
 
 private:
-    QObject m_signal;
+    // A signal that carries its private tag when emitted: QObject's objectNameChanged,
+    // emitted by the property system without it, makes QCoro's slot bind a null reference.
+    QTimer m_signal;
     bool m_open = false;
 };
 

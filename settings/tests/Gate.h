@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTimer>
+#include <QObject>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -14,20 +14,17 @@ public:
     {
         if (m_open)
             co_return;
-        auto opened = qCoro(&m_signal, &QTimer::timeout);
+        auto opened = qCoro(&m_signal, &QObject::objectNameChanged);
         co_await opened;
     }
     void open()
     {
         m_open = true;
-        m_signal.setSingleShot(true);
-        m_signal.start(0);
+        m_signal.setObjectName(QStringLiteral("open"));
     }
 
 private:
-    // A signal that carries its private tag when emitted: QObject's objectNameChanged,
-    // emitted by the property system without it, makes QCoro's slot bind a null reference.
-    QTimer m_signal;
+    QObject m_signal;
     bool m_open = false;
 };
 

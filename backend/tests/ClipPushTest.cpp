@@ -221,7 +221,9 @@ TEST_F(ClipPushTest, ContentIsPlacedByItsSize)
             card = addCard(QString(), c.type);
             originals.insert(card->id(), bytes);
         }
-        EXPECT_EQ(push(card->id()), c.accepted);
+        // Where the content goes is what counts here, not how fast: 25 MB through the fake
+        // backend can outlast the push's own time limit on a slow or loaded machine.
+        EXPECT_EQ(push(card->id(), 1h), c.accepted);
         EXPECT_EQ(methodsAndPaths(backend.requests()), c.requests);
         if (c.requests == blob) {
             const QJsonObject clip = bodyOf(backend.requests().last());

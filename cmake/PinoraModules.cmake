@@ -14,7 +14,7 @@ function(pinora_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/testing/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} PinoraTestSupport GTest::gtest GTest::gmock)
   # Exported symbols name the frames of the stacks the GUI-thread guards print.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)

@@ -10,6 +10,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -40,11 +41,26 @@ template <typename Work> auto onThreadPool(Work work) -> QFuture<decltype(work()
     return future;
 }
 
+// How often a wait for the "sync" lease asks whether the run was told to stop.
+constexpr std::chrono::milliseconds cancelLookStep{50};
+
 QCoro::Task<Result<StoreLease>> waitForSyncLease(const ModelConfiguration& configuration,
-                                                 std::chrono::milliseconds timeout)
+                                                 std::chrono::milliseconds timeout,
+                                                 const IsCancelled& isCancelled)
 {
     std::unique_ptr<StoreLeaseWait> wait(
         StoreLease::wait(configuration, StoreLease::syncPurpose, timeout));
+    // A run told to stop does not sit out a sync round: whoever stopped it may be waiting
+    // for it to end, the program on its way out among them.
+    QTimer watch;
+    if (isCancelled) {
+        StoreLeaseWait* waiting = wait.get();
+        QObject::connect(&watch, &QTimer::timeout, waiting, [waiting, &isCancelled] {
+            if (isCancelled())
+                waiting->cancel();
+        });
+        watch.start(cancelLookStep);
+    }
     auto finished = qCoro(wait.get(), &StoreLeaseWait::finished);
     co_await finished;
     co_return wait->takeResult();
@@ -128,8 +144,11 @@ QCoro::Task<Result<qint64>> run(ImageStore images, ModelContext& context, QDateT
             break;
         const QList<QUuid> slice = ids.mid(start, batch);
 
-        QCoro::Task<Result<StoreLease>> leaseWait = waitForSyncLease(configuration, syncTimeout);
+        QCoro::Task<Result<StoreLease>> leaseWait =
+            waitForSyncLease(configuration, syncTimeout, isCancelled);
         Result<StoreLease> syncLease = co_await std::move(leaseWait);
+        if (isCancelled && isCancelled())
+            break;
         if (!syncLease)
             co_return syncLease.error();
         const Result<QList<QUuid>> orphans =

@@ -38,7 +38,8 @@ inline constexpr std::chrono::milliseconds syncLeaseTimeout{10000};
 
 // Awaited after every batch, the last one included.
 using Pause = std::function<QCoro::Task<>()>;
-// Asked before every batch; a run told to stop returns what it has removed so far.
+// Asked before every batch and while a batch waits for a sync round; a run told to stop
+// returns what it has removed so far.
 using IsCancelled = std::function<bool()>;
 
 // Removes the files of every unreferenced card and returns the number of card ids whose

@@ -1,8 +1,13 @@
 #include "GuiThreadWaits.h"
 #include "TestSupport.h"
 
-#include <QGuiApplication>
 #include <QStringList>
+
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#else
+#include <QGuiApplication>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -27,9 +32,17 @@ bool isPending(const QStringList& pending)
 // Every test program starts a Qt application (offscreen or on the test's own Xvfb),
 // and doubles as the second process of cross-process tests when called with
 // "--pinora-child <role> [args...]".
+//
+// A program built with Qt Widgets runs under a QApplication, as Pinora does: Qt's headers
+// then take the application for one (QTest's key clicks among them). This file is compiled
+// into each test program for that reason.
 int main(int argc, char** argv)
 {
+#ifdef QT_WIDGETS_LIB
+    QApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
     const QStringList arguments = app.arguments();
     if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--pinora-child"))
         return pinora::testing::runRegisteredChild(arguments.at(2), arguments.mid(3));

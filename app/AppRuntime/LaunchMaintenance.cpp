@@ -5,14 +5,14 @@
 #include "Log.h"
 #include "LogFormat.h"
 #include "ModelContext.h"
+#include "NextSignal.h"
 #include "PreviewBackfill.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QThread>
-
-#include <qcoro/qcorotimer.h>
+#include <QTimer>
 
 namespace pinora {
 
@@ -37,13 +37,27 @@ struct Outcome {
     qint64 cleaned = -1;
 };
 
+// The pass's waits, on its thread: one timer, since the pass waits for one thing at a time.
+// Once the pass is cancelled no wait starts, and stop() ends the one under way, so that a
+// pass told to stop runs to its end (closing its store connection and ending its
+// coroutines) instead of staying suspended on a thread that has stopped.
+QCoro::Task<> sleepFor(QTimer* clock, std::chrono::milliseconds duration,
+                       std::shared_ptr<std::atomic_bool> cancelled)
+{
+    if (*cancelled)
+        co_return;
+    clock->start(duration);
+    http::NextSignal timeout(clock, &QTimer::timeout);
+    co_await timeout;
+}
+
 QCoro::Task<Outcome> runPass(ModelConfiguration configuration, ImageStore images,
                              LaunchMaintenance::Timing timing,
-                             LaunchMaintenance::OrphanCleanup orphanCleanup,
+                             LaunchMaintenance::OrphanCleanup orphanCleanup, QTimer* clock,
                              std::shared_ptr<std::atomic_bool> cancelled)
 {
     Outcome outcome;
-    auto sleep = QCoro::sleepFor(timing.startDelay);
+    auto sleep = sleepFor(clock, timing.startDelay, cancelled);
     co_await sleep;
     if (*cancelled)
         co_return outcome;
@@ -54,8 +68,8 @@ QCoro::Task<Outcome> runPass(ModelConfiguration configuration, ImageStore images
         co_return outcome;
     }
     ModelContext context(*container);
-    const auto pause = [ms = timing.pause]() -> QCoro::Task<> {
-        auto wait = QCoro::sleepFor(ms);
+    const auto pause = [clock, ms = timing.pause, cancelled]() -> QCoro::Task<> {
+        auto wait = sleepFor(clock, ms, cancelled);
         co_await wait;
     };
     const auto isCancelled = [cancelled] { return cancelled->load(); };
@@ -90,8 +104,9 @@ LaunchMaintenance::~LaunchMaintenance()
 {
     if (!m_thread)
         return;
+    // The pass ends its thread itself once it has seen the stop.
     *m_cancelled = true;
-    m_thread->quit();
+    emit stopRequested(QPrivateSignal());
     m_thread->wait();
     delete m_thread;
 }
@@ -102,23 +117,27 @@ void LaunchMaintenance::start()
         return;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("launch-maintenance"));
-    // Lives on the worker thread: the pass and its timers run in that thread's event loop.
-    auto* anchor = new QObject;
-    anchor->moveToThread(m_thread);
-    QObject::connect(m_thread, &QThread::finished, anchor, &QObject::deleteLater);
+    // Lives on the worker thread: the pass and its waits run in that thread's event loop.
+    auto* clock = new QTimer;
+    clock->setSingleShot(true);
+    clock->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, clock, &QObject::deleteLater);
+    QObject::connect(this, &LaunchMaintenance::stopRequested, clock, [clock] {
+        if (clock->isActive())
+            clock->start(0);
+    });
     QPointer<LaunchMaintenance> self(this);
     QThread* thread = m_thread;
-    QObject::connect(m_thread, &QThread::started, anchor,
-                     [anchor, self, thread, configuration = m_configuration, images = m_images,
+    QObject::connect(m_thread, &QThread::started, clock,
+                     [clock, self, thread, configuration = m_configuration, images = m_images,
                       timing = m_timing, orphanCleanup = m_orphanCleanup, cancelled = m_cancelled] {
-                         [](QObject* anchor, QPointer<LaunchMaintenance> self, QThread* thread,
+                         [](QTimer* clock, QPointer<LaunchMaintenance> self, QThread* thread,
                             ModelConfiguration configuration, ImageStore images, Timing timing,
                             OrphanCleanup orphanCleanup,
                             std::shared_ptr<std::atomic_bool> cancelled) -> QCoro::Task<void> {
-                             auto pass =
-                                 runPass(configuration, images, timing, orphanCleanup, cancelled);
+                             auto pass = runPass(configuration, images, timing, orphanCleanup,
+                                                 clock, cancelled);
                              const Outcome outcome = co_await pass;
-                             Q_UNUSED(anchor);
                              QMetaObject::invokeMethod(
                                  QCoreApplication::instance(),
                                  [self, outcome] {
@@ -127,7 +146,7 @@ void LaunchMaintenance::start()
                                  },
                                  Qt::QueuedConnection);
                              thread->quit();
-                         }(anchor, self, thread, configuration, images, timing, orphanCleanup,
+                         }(clock, self, thread, configuration, images, timing, orphanCleanup,
                            cancelled);
                      });
     m_thread->start(QThread::LowPriority);

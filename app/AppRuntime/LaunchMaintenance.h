@@ -36,7 +36,8 @@ public:
 
     LaunchMaintenance(ModelConfiguration configuration, ImageStore images, Timing timing,
                       OrphanCleanup orphanCleanup = OrphanCleanup::run, QObject* parent = nullptr);
-    // Asks a running pass to stop at its next batch and waits for its thread.
+    // Asks a running pass to stop at its next batch, wakes it from a pause, and waits for
+    // the pass to end.
     ~LaunchMaintenance() override;
 
     void start();
@@ -44,6 +45,8 @@ public:
 signals:
     // After the pass, on the GUI thread; carries the counts (-1 for a half that failed).
     void finished(qint64 previewsFilled, qint64 cardsCleaned);
+    // From the destructor: wakes the pass from the wait it is in.
+    void stopRequested(QPrivateSignal);
 
 private:
     const ModelConfiguration m_configuration;

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,14 +99,20 @@ protected:
         };
         env.localDataOwner = [this] { return localOwner; };
         env.configuration = configuration;
-        env.credential =
-            [this](CancellationToken) -> QCoro::Task<std::optional<ClipPush::Credential>> {
+        // A push that gives up on a slow credential leaves it running; it reads nothing of
+        // the fixture once it waits, and TearDown waits for it before the fixture goes.
+        env.credential = [this, pending = pendingCredentials](
+                             CancellationToken) -> QCoro::Task<std::optional<ClipPush::Credential>> {
             ++credentialCalls;
+            std::optional<ClipPush::Credential> answer = credential;
             if (credentialDelayMs > 0) {
+                ++pending->count;
                 auto wait = sleep(credentialDelayMs);
                 co_await std::move(wait);
+                if (--pending->count == 0 && pending->drained)
+                    pending->drained->quit();
             }
-            co_return std::optional<ClipPush::Credential>(credential);
+            co_return answer;
         };
         env.original = [this](const QUuid& id) -> std::optional<QByteArray> {
             if (!originals.contains(id))
@@ -116,6 +123,19 @@ protected:
         env.baseURL = [this] { return backend.baseURL(); };
         env.deviceID = [this] { return deviceID; };
         return env;
+    }
+
+    void TearDown() override
+    {
+        if (pendingCredentials->count > 0) {
+            QEventLoop loop;
+            pendingCredentials->drained = &loop;
+            QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+            loop.exec();
+            pendingCredentials->drained = nullptr;
+            EXPECT_EQ(pendingCredentials->count, 0) << "a credential given up on never ended";
+        }
+        BackendFixture::TearDown();
     }
 
     bool push(const QUuid& id, std::chrono::milliseconds limit = 8s, CancellationToken caller = {})
@@ -140,6 +160,11 @@ protected:
         ClipPush::Credential{owner, QStringLiteral("token-1")};
     int credentialDelayMs = 0;
     int credentialCalls = 0;
+    struct PendingCredentials {
+        int count = 0;
+        QEventLoop* drained = nullptr;
+    };
+    std::shared_ptr<PendingCredentials> pendingCredentials = std::make_shared<PendingCredentials>();
     QHash<QUuid, QByteArray> originals;
 };
 

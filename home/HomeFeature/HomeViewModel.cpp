@@ -16,6 +16,7 @@
 #include "L10n.h"
 #include "Log.h"
 #include "ModelContext.h"
+#include "OwnerSleep.h"
 #include "StarterFolders.h"
 #include "StoreWrite.h"
 #include "SyncEngineState.h"
@@ -24,10 +25,6 @@
 #include "UsageLedgerIngest.h"
 #include "WidgetRefresh.h"
 #include "WriteLeaseWait.h"
-
-#include <QTimer>
-
-#include <qcoro/qcorotimer.h>
 
 namespace pinora {
 
@@ -109,9 +106,7 @@ QCoro::Task<void> HomeViewModel::runLaunch(Folders folders)
 {
     QPointer<HomeViewModel> self(this);
     // The launch work waits on the store's lease now and then; the window is drawn first.
-    QTimer turn;
-    turn.setSingleShot(true);
-    turn.start(0);
+    OwnerSleep turn(this, std::chrono::milliseconds(0));
     co_await turn;
     if (!self)
         co_return;

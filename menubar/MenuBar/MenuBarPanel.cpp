@@ -26,6 +26,7 @@
 #include "MenuBarDropHold.h"
 #include "MimeDataProviders.h"
 #include "ModelContext.h"
+#include "OwnerSleep.h"
 #include "PasteFlow.h"
 #include "Pasteboard.h"
 #include "SaveNotifications.h"
@@ -38,8 +39,6 @@
 #include <QDateTime>
 #include <QKeySequence>
 #include <QMimeData>
-
-#include <qcoro/qcorotimer.h>
 
 namespace pinora {
 
@@ -653,7 +652,7 @@ QCoro::Task<> MenuBarPanel::finishCopy(QUuid cardID, MenuBarCopyGate::Ticket tic
     setCopiedID(cardID);
     emit announced(l10n::text(QStringLiteral("common.copied")));
     QPointer<MenuBarPanel> self(this);
-    auto pause = QCoro::sleepFor(copiedMarkTime);
+    OwnerSleep pause(this, copiedMarkTime);
     co_await pause;
     if (!self)
         co_return;
@@ -668,7 +667,7 @@ QCoro::Task<> MenuBarPanel::showStatus(QString text, std::chrono::milliseconds d
     setStatus(text);
     emit announced(text);
     QPointer<MenuBarPanel> self(this);
-    auto pause = QCoro::sleepFor(duration);
+    OwnerSleep pause(this, duration);
     co_await pause;
     if (self && m_status == text)
         setStatus(QString());

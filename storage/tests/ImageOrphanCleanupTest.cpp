@@ -298,6 +298,23 @@ TEST_F(ImageOrphanCleanupTest, CancelledRunStopsBeforeTheNextSlice)
     EXPECT_EQ(pauses, 1);
 }
 
+TEST_F(ImageOrphanCleanupTest, ARunToldToStopWhileASyncRoundHoldsTheLeaseEndsWithoutError)
+{
+    const QUuid orphan = QUuid::createUuid();
+    writeBlob(orphan, minutesAgo(20));
+    auto held = StoreLease::acquire(configuration, StoreLease::syncPurpose);
+    ASSERT_TRUE(held && held->has_value());
+
+    // Going on with the first slice, then stopping while it waits for the lease; the
+    // timeout is far beyond what the run's wait allows.
+    int asked = 0;
+    const auto removed = run(200, [&] { return ++asked > 1; }, 10min);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(*removed, 0);
+    EXPECT_TRUE(hasBlob(orphan));
+    EXPECT_EQ(pauses, 0);
+}
+
 TEST(ImageOrphanCleanupMemoryStore, RemovesOrphansOfAStoreKeptInMemory)
 {
     auto context = testing::memoryContext();

@@ -6,6 +6,10 @@
 
 #include <QThread>
 
+#include <gtest/gtest.h>
+
+#include <limits>
+
 #include <cstdio>
 
 namespace pinora::testing {
@@ -32,7 +36,10 @@ PINORA_CHILD_ROLE("hold-lease", holdLease);
 ChildProcess startLeaseHolder(const QString& role, const QStringList& args, QByteArray* output)
 {
     ChildProcess child(startChild(role, args));
-    const QByteArray said = readUntil(*child, "held");
+    // The child either takes the lease and says so or ends: no time limit of ours decides.
+    const QByteArray said = readUntil(*child, "held", std::numeric_limits<int>::max());
+    // A test going on without the lease held would see its writes land and fail far away.
+    EXPECT_TRUE(said.contains("held")) << "the child did not take the lease: " << said.toStdString();
     if (output)
         *output = said;
     return child;

@@ -30,6 +30,7 @@
 #include "SortKeys.h"
 #include "SqliteConnection.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -772,7 +773,10 @@ BENCHMARK(BM_SaveToRowInsert)->UseManualTime()->Iterations(200)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The program's own start-up makes windows and a tray icon: it runs under what the
+    // program runs under, off screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -339,6 +339,7 @@ void MenuBarController::showPanelNow()
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
+    qCInfo(log::menubar(), "panel shown");
     emit panelShownChanged();
     if (onPanelShown)
         onPanelShown();

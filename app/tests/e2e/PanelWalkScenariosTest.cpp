@@ -239,6 +239,9 @@ TEST(PanelWalk, ReturnCopiesTheNewestCardAtEachOpening)
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
     ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+    // The window manager gives the new main window the focus a moment after it maps; a
+    // panel shown before that loses the focus to it and closes.
+    ASSERT_TRUE(waitForFocus(window)) << logOf(app).toStdString();
     const auto openPanel = [&] { openPanelWithHotKey(app); };
     const auto escape = [&] {
         Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});

@@ -118,7 +118,26 @@ if [ "$dbus" = 1 ]; then
   done
   printf '%s\n' '<busconfig>' "  <servicedir>$root/bus/services</servicedir>" \
     '  <include>/usr/share/dbus-1/session.conf</include>' '</busconfig>' >"$root"/bus/session.conf
-  dbus-run-session --config-file="$root/bus/session.conf" -- "$@"
+  # Once the program has ended, and while its bus still runs: the document portal must not
+  # be startable on it, and nothing may be mounted in the private directories. A portal
+  # started on a test's bus mounts its file system in the runtime directory, which fails the
+  # clean-up now and then, in whichever test it happens to be; asking the bus to start it
+  # tells at once, whether or not this program happened to start it.
+  dbus-run-session --config-file="$root/bus/session.conf" -- sh -c '
+    status=0
+    "$@" || status=$?
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.StartServiceByName string:org.freedesktop.portal.Documents \
+        uint32:0 >/dev/null 2>&1; then
+      echo "test-env.sh: the document portal can be started on the test'"'"'s bus" >&2
+      status=1
+    fi
+    mounted=$(awk -v root="$PINORA_TEST_ROOT/" "index(\$2, root) == 1 { print \$2 }" /proc/mounts)
+    if [ -n "$mounted" ]; then
+      echo "test-env.sh: mounted in the test'"'"'s private directories: $mounted" >&2
+      [ "$status" != 0 ] || status=1
+    fi
+    exit "$status"' sh "$@"
 else
   "$@"
 fi

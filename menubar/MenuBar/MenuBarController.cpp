@@ -416,6 +416,12 @@ void MenuBarController::panelFocusLost()
     if (!shouldClose())
         return;
     m_lostFocusAt = QDateTime::currentMSecsSinceEpoch();
+    // Whether the focus went to another program or to a window of ours tells a click
+    // elsewhere from the window manager handing the focus to our own window meanwhile.
+    if (QGuiApplication::focusWindow())
+        qCInfo(log::menubar(), "panel closed: the focus went to another window of Pinora");
+    else
+        qCInfo(log::menubar(), "panel closed: the focus left Pinora");
     hidePanel(Trigger::other);
 }
 

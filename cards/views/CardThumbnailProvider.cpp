@@ -59,9 +59,9 @@ QCoro::Task<void> fetchRemote(CardThumbnailProvider::RemoteThumbnail remote,
 class ThumbnailResponse : public QQuickImageResponse, public QRunnable {
 public:
     ThumbnailResponse(ImageStore store, QUuid clipID, QSize bound, qreal radius,
-                      CardThumbnailProvider::RemoteThumbnail remote)
+                      CardThumbnailProvider::RemoteThumbnail remote, QObject* fetches)
         : m_store(std::move(store)), m_clipID(clipID), m_bound(bound), m_radius(radius),
-          m_remote(std::move(remote))
+          m_remote(std::move(remote)), m_fetches(fetches)
     {
         setAutoDelete(false);
         m_delivery->response = this;
@@ -81,7 +81,7 @@ public:
             return;
         }
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            m_fetches,
             [remote = m_remote, delivery = m_delivery, clipID = m_clipID, bound = m_bound,
              radius = m_radius] {
                 auto fetching = fetchRemote(remote, delivery, clipID, bound, radius);
@@ -108,6 +108,7 @@ private:
     QSize m_bound;
     qreal m_radius = 0;
     CardThumbnailProvider::RemoteThumbnail m_remote;
+    QObject* m_fetches;
     std::shared_ptr<Delivery> m_delivery = std::make_shared<Delivery>();
     QImage m_image;
 };
@@ -154,7 +155,7 @@ QQuickImageResponse* CardThumbnailProvider::requestImageResponse(const QString& 
     const QString blobID = id.section(QLatin1Char('?'), 1).section(QLatin1Char('&'), 0, 0);
     const bool hasBlob = !blobID.isEmpty() && !blobID.contains(QLatin1Char('='));
     auto* response = new ThumbnailResponse(m_store, clipID, bound, radius,
-                                           hasBlob ? m_remote : RemoteThumbnail());
+                                           hasBlob ? m_remote : RemoteThumbnail(), &m_fetches);
     m_pool.start(response);
     return response;
 }

@@ -3,6 +3,7 @@
 #include "ImageStore.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QQuickAsyncImageProvider>
 #include <QThreadPool>
 #include <QUuid>
@@ -51,6 +52,10 @@ public:
     static QImage cover(const QImage& image, const QSize& size, qreal radius);
 
 private:
+    // On the GUI thread, where a fetch from the backend starts: it goes with this provider,
+    // and a fetch still on its way to it then never starts for an engine that is gone. Made
+    // before the pool, so that it outlives every worker that may post to it.
+    QObject m_fetches;
     ImageStore m_store;
     RemoteThumbnail m_remote;
     QThreadPool m_pool;

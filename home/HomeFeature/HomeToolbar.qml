@@ -210,8 +210,10 @@ ToolBar {
     Connections {
         target: root.home
         function onSearchFocusRequested() {
-            // The field shows once the open state has reached it.
-            Qt.callLater(() => searchField.forceActiveFocus())
+            // At once, not on a later turn of the event loop: the keys typed right after
+            // Ctrl+F may already wait behind it, and each goes to whatever has the focus when
+            // it is delivered. The open state has shown the field before this is asked.
+            searchField.forceActiveFocus()
         }
     }
 }

@@ -104,6 +104,18 @@ protected:
         return &shown;
     }
 
+    // Tabs round the window to the grid once it shows a second card: the grid, or null when
+    // Tab never reached it.
+    QQuickItem* tabToTheCards(QQuickWindow& shown)
+    {
+        if (!QTest::qWaitFor([&] { return find("card.item.1") != nullptr; }, 5000))
+            return nullptr;
+        QQuickItem* cards = find("cards.grid");
+        for (int tabs = 0; cards && tabs < 20 && !cards->hasActiveFocus(); ++tabs)
+            QTest::keyClick(&shown, Qt::Key_Tab);
+        return cards && cards->hasActiveFocus() ? cards : nullptr;
+    }
+
     QmlHarness harness;
     std::unique_ptr<HomeEnvironment> environment;
     std::unique_ptr<QObject> view;
@@ -494,13 +506,8 @@ TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults
     QQuickWindow* shownWindow = nullptr;
     ASSERT_NO_FATAL_FAILURE(shownWindow = openForKeys(library));
     QQuickWindow& shown = *shownWindow;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("card.item.1") != nullptr; }, 5000));
-    QQuickItem* cards = find("cards.grid");
-    ASSERT_TRUE(cards);
-
-    for (int tabs = 0; tabs < 20 && !cards->hasActiveFocus(); ++tabs)
-        QTest::keyClick(&shown, Qt::Key_Tab);
-    ASSERT_TRUE(cards->hasActiveFocus()) << "Tab never reached the cards";
+    QQuickItem* cards = tabToTheCards(shown);
+    ASSERT_TRUE(cards) << "Tab never reached the cards";
     EXPECT_TRUE(ringShown(find("card.item.0")));
     QTest::keyClick(&shown, Qt::Key_Right);
     QQuickItem* second = find("card.item.1");
@@ -556,6 +563,36 @@ TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults
     QTest::keyClick(&shown, Qt::Key_Return);
     EXPECT_TRUE(results->hasActiveFocus()) << "Enter in the field leads into the results";
     EXPECT_TRUE(ringShown(find("card.item.0.0")));
+    expectNoWarnings();
+}
+
+// Letters typed right after Ctrl+F land in the search field, also when they were waiting
+// behind the shortcut before the window turned to them: none goes to the cards that had the
+// keyboard.
+TEST_F(HomeWindowViewsTest, LettersTypedRightAfterCtrlFGoIntoTheSearchField)
+{
+    KeyboardHome library;
+    library.add(QStringLiteral("alpha"));
+    library.add(QStringLiteral("bravo"));
+    QQuickWindow* shownWindow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(shownWindow = openForKeys(library));
+    QQuickWindow& shown = *shownWindow;
+    ASSERT_TRUE(tabToTheCards(shown)) << "Tab never reached the cards";
+
+    // As a busy window gets keys that waited for it: one after the other, with no turn of
+    // the event loop between them (QTest's clicks turn it after each key).
+    const auto deliver = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        qt_handleKeyEvent(&shown, QEvent::KeyPress, key, modifiers, text);
+        qt_handleKeyEvent(&shown, QEvent::KeyRelease, key, modifiers, text);
+    };
+    deliver(Qt::Key_F, Qt::ControlModifier, QString());
+    for (const QChar letter : QStringLiteral("brav"))
+        deliver(Qt::Key(Qt::Key_A + (letter.unicode() - u'a')), Qt::NoModifier, QString(letter));
+    QQuickItem* field = find("home.searchField");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("brav"));
+    EXPECT_EQ(screen->searchText(), QStringLiteral("brav"));
     expectNoWarnings();
 }
 

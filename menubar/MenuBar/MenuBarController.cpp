@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace pinora {
@@ -57,7 +59,7 @@ constexpr std::chrono::milliseconds holdPoll{30};
 constexpr int dragOverPolls = 15;
 // How long a panel shown again waits at most for Qt to hear that it lost the focus when it
 // was hidden.
-constexpr int stillActivePolls = 50;
+constexpr std::chrono::milliseconds stillActiveFor{1500};
 // A tray click that arrives this soon after the panel lost the focus is the click that
 // took it away.
 constexpr qint64 trayClickWindowMs = 400;
@@ -286,8 +288,8 @@ bool MenuBarController::panelHasKeyboard() const
 
 void MenuBarController::toggle()
 {
-    if (isPanelShown() || m_showAwaited) {
-        m_showAwaited = false;
+    if (isPanelShown() || m_awaitedShow != 0) {
+        m_awaitedShow = 0;
         closePanel(Close::dismiss);
         return;
     }
@@ -314,7 +316,7 @@ void MenuBarController::showPanel()
     // the focus has come through. Shown again before that, the late word would read as a
     // focus loss of the panel now shown and close it at once.
     if (!isPanelShown() && m_window->isActive()) {
-        if (!m_showAwaited)
+        if (m_awaitedShow == 0)
             showOnceInactive();
         return;
     }
@@ -348,17 +350,22 @@ void MenuBarController::showPanelNow()
 QCoro::Task<> MenuBarController::showOnceInactive()
 {
     QPointer<MenuBarController> self(this);
-    m_showAwaited = true;
-    for (int poll = 0; poll < stillActivePolls && self && m_window && m_window->isActive() &&
-                       m_showAwaited;
-         ++poll) {
-        auto pause = QCoro::sleepFor(holdPoll);
-        co_await pause;
+    const quint64 show = ++m_shows;
+    m_awaitedShow = show;
+    QPointer<QQuickWindow> window = m_window;
+    QDeadlineTimer deadline(stillActiveFor);
+    // Qt tells when the focus leaves the hidden panel; the wait ends there, or at the bound.
+    while (window && window->isActive() && !deadline.hasExpired()) {
+        auto change = qCoro(window.data(), &QWindow::activeChanged,
+                            std::chrono::milliseconds(deadline.remainingTime()));
+        co_await change;
+        if (!self || m_awaitedShow != show)
+            co_return;
     }
-    if (!self || !m_showAwaited)
+    if (!self || m_awaitedShow != show || !window)
         co_return;
-    m_showAwaited = false;
-    if (m_window && m_window->isActive())
+    m_awaitedShow = 0;
+    if (window->isActive())
         qCWarning(log::menubar(), "the panel still counts as focused since it was hidden");
     showPanelNow();
 }
@@ -409,6 +416,12 @@ void MenuBarController::panelFocusLost()
     if (!shouldClose())
         return;
     m_lostFocusAt = QDateTime::currentMSecsSinceEpoch();
+    // Whether the focus went to another program or to a window of ours tells a click
+    // elsewhere from the window manager handing the focus to our own window meanwhile.
+    if (QGuiApplication::focusWindow())
+        qCInfo(log::menubar(), "panel closed: the focus went to another window of Pinora");
+    else
+        qCInfo(log::menubar(), "panel closed: the focus left Pinora");
     hidePanel(Trigger::other);
 }
 

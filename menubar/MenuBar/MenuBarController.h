@@ -149,8 +149,10 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     bool m_installed = false;
     bool m_closingDeliberately = false;
-    // A show waits for the hidden panel to lose the focus; toggling again calls it off.
-    bool m_showAwaited = false;
+    // A show waits for the hidden panel to lose the focus; toggling again calls it off. The
+    // number of the show awaited, 0 while none is.
+    quint64 m_awaitedShow = 0;
+    quint64 m_shows = 0;
     // When the panel last closed by losing the focus: a tray click that took the focus
     // away closes the panel rather than opening it again.
     qint64 m_lostFocusAt = -1;

@@ -540,3 +540,26 @@ TEST(CardThumbnails, APictureWithNoFileHereIsAskedForOnlyWhenItHasABlob)
         }
     }
 }
+
+// A picture that found no file here is fetched from the GUI thread; an engine that went
+// meanwhile takes that fetch along, so nothing asks the card contents for a view that is gone.
+TEST(CardThumbnails, NoFetchStartsOnceItsProviderIsGone)
+{
+    const ImageStore store(makeTempDir("thumbs"));
+    const QUuid card = QUuid::createUuid();
+    int asked = 0;
+    std::unique_ptr<QQuickImageResponse> response;
+    {
+        CardThumbnailProvider provider(store, [&](QUuid) -> QCoro::Task<std::optional<QByteArray>> {
+            ++asked;
+            co_return std::nullopt;
+        });
+        response.reset(provider.requestImageResponse(
+            card.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("?blob-1"),
+            QSize(20, 15)));
+        // Going, the provider waits for its worker, which has found no file by then and handed
+        // the fetch on to the GUI thread.
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(asked, 0);
+}

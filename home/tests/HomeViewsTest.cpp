@@ -59,6 +59,10 @@ TEST(HomeViews, StoreUnavailableSpinnerRestsWhileTheWindowIsAway)
                   .join('\n')
                   .toStdString(),
               "");
+    // Back in view, the wheel fades in again.
+    auto* wheel = child(view.get(), "storeUnavailable.progress")->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wheel->opacity() == 1.0; }, 5000));
     window.shoot(QStringLiteral("store-resetting"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -1,8 +1,9 @@
 // What the real program costs while nobody uses it: `pinora` on a desktop of its own (Xvfb,
 // a window manager, a session bus, a private home) with a folder of cards open in its main
-// window, left alone, then minimized. The processor time it takes is read from /proc
+// window, or on a first start the onboarding (its first page, and the sync page whose ring
+// turns), left alone, then minimized. The processor time it takes is read from /proc
 // (utime + stime of all its threads) over a quiet minute each. Counters: cpu_percent, the
-// share of one core.
+// share of one core, and ticks, the clock ticks it took over the minute.
 //
 // Started outside the test environment, the program runs itself again inside it.
 #include "BenchLibrary.h"
@@ -45,8 +46,7 @@ constexpr int settleMs = 10'000;
 constexpr int updateCheckDoneMs = 90'000;
 constexpr int quietMs = 60'000;
 
-// A folder of varied cards, and the first run already behind the user, so that the
-// window opens on the cards.
+// A folder of varied cards, and the window opening on it.
 void makeLibrary()
 {
     auto made = ClipStore::makeContainer(ClipStore::configuration(DefaultsSuites::appGroupIdentifier));
@@ -60,17 +60,26 @@ void makeLibrary()
         context.insert(card);
         saveInBatches(context, i, cardCount);
     }
-    JsonDefaultsSuite standard(DefaultsSuites::standardPath(QStringLiteral("com.brackwell.Pinora")));
-    if (!RootScreens::markOnboardingCompleted(standard)) {
-        std::fprintf(stderr, "could not mark the first run done\n");
-        std::exit(1);
-    }
     // The window opens on the folder it showed last.
     JsonDefaultsSuite::makePrivateDirectory(QFileInfo(DefaultsSuites::appGroupPath()).path());
     JsonDefaultsSuite shared(DefaultsSuites::appGroupPath());
     if (!shared.setString(QStringLiteral("lastFolderID"),
                           folder->id().toString(QUuid::WithoutBraces).toUpper())) {
         std::fprintf(stderr, "could not choose the folder\n");
+        std::exit(1);
+    }
+}
+
+// What the window shows while it is left alone.
+enum class Screen { Home, Onboarding, OnboardingSync };
+
+// A first run behind the user opens the window on the cards; one ahead of them, on the
+// onboarding.
+void setFirstRunDone(bool done)
+{
+    JsonDefaultsSuite standard(DefaultsSuites::standardPath(QStringLiteral("com.brackwell.Pinora")));
+    if (!standard.setBool(RootScreens::onboardingCompletedKey, done)) {
+        std::fprintf(stderr, "could not set the first run\n");
         std::exit(1);
     }
 }
@@ -117,8 +126,9 @@ struct Program {
     QByteArray log;
     QElapsedTimer sinceStart;
 
-    Program()
+    explicit Program(Screen screen)
     {
+        setFirstRunDone(screen == Screen::Home);
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("com.brackwell.Pinora.*.info=true"));
@@ -128,7 +138,9 @@ struct Program {
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(PINORA_EXECUTABLE), {});
         sinceStart.start();
-        const QString shown = QStringLiteral("home shows folder 1 of 1, %1 cards").arg(cardCount);
+        const QString shown = screen == Screen::Home
+                                  ? QStringLiteral("home shows folder 1 of 1, %1 cards").arg(cardCount)
+                                  : QStringLiteral("onboarding shows page 1 of 6 (copy)");
         const bool ready = waitUntil(
             [&] {
                 process.waitForReadyRead(50);
@@ -144,8 +156,12 @@ struct Program {
             },
             60'000);
         if (!ready) {
-            std::fprintf(stderr, "the window with the cards did not show:\n%s\n", log.constData());
+            std::fprintf(stderr, "the window did not show:\n%s\n", log.constData());
             std::exit(1);
+        }
+        if (screen == Screen::OnboardingSync) {
+            for (const char* page : {"page 2 of 6", "page 3 of 6", "page 4 of 6 (sync)"})
+                turnTo(page);
         }
     }
     ~Program()
@@ -157,8 +173,30 @@ struct Program {
         }
     }
 
-    // The share of one core the program used over a quiet stretch.
-    double idleCost()
+    // Turns the onboarding on with Next to `page`, the one after the current page.
+    void turnTo(const QByteArray& page)
+    {
+        for (int attempt = 0; attempt < 3 && !log.contains(page); ++attempt) {
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+            waitUntil(
+                [&] {
+                    process.waitForReadyRead(50);
+                    log += process.readAll();
+                    return log.contains(page);
+                },
+                5'000);
+        }
+        if (!log.contains(page)) {
+            std::fprintf(stderr, "the onboarding did not reach %s:\n%s\n", page.constData(),
+                         log.constData());
+            std::exit(1);
+        }
+    }
+
+    // The share of one core the program used over a quiet stretch, and its clock ticks.
+    void measureIdle(benchmark::State& state)
     {
         QThread::msleep(settleMs);
         waitUntil(
@@ -178,21 +216,21 @@ struct Program {
             std::exit(1);
         }
         const double seconds = double(*after - *before) / double(sysconf(_SC_CLK_TCK));
-        return 100.0 * seconds / (double(clock.elapsed()) / 1000.0);
+        state.counters["cpu_percent"] = 100.0 * seconds / (double(clock.elapsed()) / 1000.0);
+        state.counters["ticks"] = double(*after - *before);
     }
 };
 
-void BM_IdleWindowShown(benchmark::State& state)
+void idleShown(benchmark::State& state, Screen screen)
 {
-    Program pinora;
+    Program pinora(screen);
     for (auto _ : state)
-        state.counters["cpu_percent"] = pinora.idleCost();
+        pinora.measureIdle(state);
 }
-BENCHMARK(BM_IdleWindowShown)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_IdleWindowMinimized(benchmark::State& state)
+void idleMinimized(benchmark::State& state, Screen screen)
 {
-    Program pinora;
+    Program pinora(screen);
     // A window manager that has only just taken the window on may not iconify it yet.
     const bool minimized = waitUntil(
         [&] {
@@ -209,9 +247,24 @@ void BM_IdleWindowMinimized(benchmark::State& state)
         std::exit(1);
     }
     for (auto _ : state)
-        state.counters["cpu_percent"] = pinora.idleCost();
+        pinora.measureIdle(state);
 }
+
+void BM_IdleWindowShown(benchmark::State& state) { idleShown(state, Screen::Home); }
+void BM_IdleWindowMinimized(benchmark::State& state) { idleMinimized(state, Screen::Home); }
+void BM_IdleOnboardingShown(benchmark::State& state) { idleShown(state, Screen::Onboarding); }
+void BM_IdleOnboardingMinimized(benchmark::State& state) { idleMinimized(state, Screen::Onboarding); }
+void BM_IdleOnboardingSyncShown(benchmark::State& state) { idleShown(state, Screen::OnboardingSync); }
+void BM_IdleOnboardingSyncMinimized(benchmark::State& state)
+{
+    idleMinimized(state, Screen::OnboardingSync);
+}
+BENCHMARK(BM_IdleWindowShown)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleWindowMinimized)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleOnboardingShown)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleOnboardingMinimized)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleOnboardingSyncShown)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleOnboardingSyncMinimized)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -48,9 +48,8 @@ Column {
         Accessible.role: Accessible.StaticText
         Accessible.name: L10n.text("clip.contentDownloading")
 
-        BusyIndicator {
-            visible: root.sheet.downloadingContent
-            running: visible
+        BusySpinner {
+            busy: root.sheet.downloadingContent
             width: 28
             height: 28
             anchors.verticalCenter: parent.verticalCenter

@@ -134,11 +134,10 @@ Rectangle {
                     onClicked: screen.askReset()
                 }
 
-                BusyIndicator {
+                BusySpinner {
                     objectName: "storeUnavailable.progress"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: screen.isResetting
-                    running: visible
+                    busy: screen.isResetting
                 }
             }
 

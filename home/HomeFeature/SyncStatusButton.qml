@@ -52,7 +52,7 @@ Item {
                 Accessible.ignored: true
 
                 RotationAnimator on rotation {
-                    running: model.busy && !Theme.reduceMotion
+                    running: model.busy && !Theme.reduceMotion && presence.shows
                     from: 0
                     to: 360
                     duration: 1000
@@ -60,11 +60,13 @@ Item {
                     onRunningChanged: if (!running) arrows.rotation = 0
                 }
                 SequentialAnimation on opacity {
-                    running: model.busy && Theme.reduceMotion
+                    running: model.busy && Theme.reduceMotion && presence.shows
                     loops: Animation.Infinite
                     NumberAnimation { to: 0.35; duration: 600 }
                     NumberAnimation { to: 1; duration: 600 }
                 }
+                // The arrows turn only while someone can see them.
+                WindowPresence { id: presence }
             }
         }
 

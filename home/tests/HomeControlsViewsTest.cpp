@@ -88,6 +88,28 @@ TEST_F(SyncStatusButtonViewTest, ShowsItsStatesAndTheDetailsOfAFailure)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
+// During a sync the arrows turn (or, under reduced motion, pulse) only while the window
+// shows: minimized or closed to the tray, they rest, and they go on when it is back.
+TEST_F(SyncStatusButtonViewTest, TheArrowsMoveOnlyWhileTheWindowShows)
+{
+    auto view = makeButton();
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    ViewWindow window(harness, qobject_cast<QQuickItem*>(view.get()));
+    engine.setSyncing(true);
+    for (const char* motion : {"QQuickRotationAnimator", "QQuickSequentialAnimation"}) {
+        EXPECT_EQ(QmlHarness::motionWhileAway(window.window(), QString::fromLatin1(motion))
+                      .join('\n')
+                      .toStdString(),
+                  "");
+        // The pictures' look, taken with reduced motion on: the arrows pulse instead.
+        window.setDark(false);
+    }
+    engine.setSyncing(false);
+    EXPECT_EQ(QmlHarness::restlessMotion(&window.window()).join('\n').toStdString(), "")
+        << "after the sync";
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
 namespace {
 
 class ManageFoldersViewTest : public ::testing::Test, public DiskStore {

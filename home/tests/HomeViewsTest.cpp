@@ -44,6 +44,29 @@ TEST(HomeViews, StoreUnavailableShowsTheResetOnlyOnceOffered)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
+// The reset's spinner turns only while the window shows.
+TEST(HomeViews, StoreUnavailableSpinnerRestsWhileTheWindowIsAway)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        StoreUnavailableView { width: 640; height: 480; offersReset: true; isResetting: true }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    pinora::testing::ViewWindow window(harness, qobject_cast<QQuickItem*>(view.get()));
+    EXPECT_EQ(QmlHarness::motionWhileAway(window.window(), QStringLiteral("BusySpinner"))
+                  .join('\n')
+                  .toStdString(),
+              "");
+    // Back in view, the wheel fades in again.
+    auto* wheel = child(view.get(), "storeUnavailable.progress")->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wheel->opacity() == 1.0; }, 5000));
+    window.shoot(QStringLiteral("store-resetting"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
 // The reset's confirmation lays itself out in one pass, in a window as the program shows it.
 TEST(HomeViews, StoreUnavailableResetConfirmationOpensWithoutALayoutLoop)
 {

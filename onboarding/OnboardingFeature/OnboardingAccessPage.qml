@@ -20,7 +20,7 @@ OnboardingPageLayout {
     OnboardingAccessCheck {
         id: check
         environment: page.environment
-        isActive: page.isActive
+        isActive: page.moving
     }
 
     illustration: MockCard {

@@ -22,11 +22,17 @@ Item {
     property bool hasFooter: false
     property Component footer
 
+    // What moves on its own on the page (the cat's blink, a turning ring, a poll) runs
+    // while the page is current and its window can be seen; the entrances follow
+    // `isActive` alone, so a window brought back from the taskbar does not play them again.
+    readonly property bool moving: isActive && presence.shows
     readonly property var geo: OnboardingLayout.page(width, height, hasFooter)
     readonly property real p: Theme.reduceMotion ? 0 : parallax
     // The first of the three text sizes whose text fits the room left, else the smallest.
     readonly property int variant: measure1.height <= geo.textMaxHeight ? 1
                                  : measure2.height <= geo.textMaxHeight ? 2 : 3
+
+    WindowPresence { id: presence }
 
     OnboardingReveal { id: illustrationReveal; isActive: root.isActive; fromScale: 0.96; fromOffsetY: 12 }
     OnboardingReveal { id: mascotReveal; isActive: root.isActive; delay: 0.5; fromScale: 0.6; fromOffsetY: 6 }
@@ -65,7 +71,7 @@ Item {
                 id: cat
                 image: root.mascot
                 blinkImage: root.mascotBlinkImage
-                isActive: root.isActive
+                isActive: root.moving
                 pose: root.mascotPose
                 headHeight: root.mascotHeadHeight
                 leadingCorner: root.mascotLeading

@@ -4,13 +4,17 @@ import Pinora.AppUI
 import Pinora.OnboardingFeature
 
 // Six stars around the sign-in cat, each twinkling on its own rhythm once the cat has
-// risen; lit and still under reduced motion, dim when not active.
+// risen; lit and still under reduced motion, dim when not active. They rest while their
+// window is minimized or hidden.
 Item {
     id: root
     property bool isActive: false
+    readonly property bool twinkles: isActive && presence.shows
     property real delay: 0.85
     Accessible.ignored: true
     enabled: false
+
+    WindowPresence { id: presence }
 
     Repeater {
         model: 6
@@ -32,7 +36,7 @@ Item {
             function update() {
                 twinkle.stop()
                 lit = false
-                if (!root.isActive)
+                if (!root.twinkles)
                     return
                 if (Theme.reduceMotion)
                     lit = true
@@ -42,7 +46,7 @@ Item {
             Component.onCompleted: update()
             Connections {
                 target: root
-                function onIsActiveChanged() { glyph.update() }
+                function onTwinklesChanged() { glyph.update() }
             }
 
             SequentialAnimation {

@@ -37,7 +37,7 @@ OnboardingPageLayout {
                 scale: ringReveal.scaleValue
                 OnboardingReveal { id: ringReveal; isActive: page.isActive; delay: 0.18; fromScale: 0.8; fromOffsetY: 14 }
                 RotationAnimation on rotation {
-                    running: page.isActive && !Theme.reduceMotion
+                    running: page.moving && !Theme.reduceMotion
                     from: 0; to: 360; duration: 14000; loops: Animation.Infinite
                     onRunningChanged: if (!running) ring.rotation = 0
                 }
@@ -52,7 +52,7 @@ OnboardingPageLayout {
                 scale: symbolReveal.scaleValue
                 OnboardingReveal { id: symbolReveal; isActive: page.isActive; delay: 0.26; fromScale: 0.7; fromOffsetY: 14 }
                 RotationAnimation on rotation {
-                    running: page.isActive && !Theme.reduceMotion
+                    running: page.moving && !Theme.reduceMotion
                     from: 0; to: 360; duration: 4500; loops: Animation.Infinite
                     onRunningChanged: if (!running) arrows.rotation = 0
                 }

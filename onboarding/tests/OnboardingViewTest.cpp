@@ -6,6 +6,7 @@
 
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -136,5 +137,58 @@ TEST_F(OnboardingViews, TheGuideNamesTheShortcutAndFollowsTheAutoPasteSwitch)
     root->setProperty("topic", "widget");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(root->findChild<QObject*>("guide.page.menuBar"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// Each page's own motion (the cat's blink, the sync page's turning ring and arrows, the
+// consent poll, the sign-in page's sparkles) runs while the window shows and rests while
+// it is minimized or closed to the tray; brought back from the taskbar, a page does not
+// play its entrance again.
+TEST_F(OnboardingViews, WhatMovesRestsWhileTheWindowIsMinimizedOrHidden)
+{
+    auto made = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import QtQuick.Window
+        import Pinora.OnboardingFeature
+        Window {
+            width: 896; height: 700
+            property alias view: view
+            OnboardingView { id: view; anchors.fill: parent; environment: testOnboarding }
+        }
+    )"));
+    auto* window = qobject_cast<QQuickWindow*>(made.get());
+    ASSERT_TRUE(window) << harness.warnings().join('\n').toStdString();
+    QObject* view = window->property("view").value<QObject*>();
+    window->show();
+
+    auto* page = view->findChild<QObject*>("onboarding.page.copy");
+    ASSERT_TRUE(page);
+    auto* title = page->findChild<QQuickItem*>("onboarding.page.title");
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->opacity() == 1.0; }, 5000));
+    window->showMinimized();
+    window->showNormal();
+    EXPECT_EQ(title->opacity(), 1.0) << "the entrance played again";
+
+    struct Stop {
+        int page;
+        // What moves on it.
+        const char* moving;
+    };
+    const Stop stops[] = {{0, "QQuickSequentialAnimation in OnboardingCopyPage"},
+                          {3, "QQuickRotationAnimation in OnboardingSyncPage"},
+                          {4, "OnboardingAccessCheck"},
+                          {5, "\"onboarding.loginMascot\""}};
+    for (const Stop& stop : stops) {
+        while (pager(view)->property("page").toInt() < stop.page)
+            QMetaObject::invokeMethod(pager(view), "next");
+        ASSERT_EQ(pager(view)->property("page").toInt(), stop.page);
+        // The sign-in page's sparkles start once its cat has risen.
+        EXPECT_EQ(QmlHarness::motionWhileAway(*window, QString::fromLatin1(stop.moving))
+                      .join('\n')
+                      .toStdString(),
+                  "")
+            << stop.page;
+    }
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -65,7 +65,7 @@ SettingsSection {
     RowLayout {
         objectName: "settings.account.signingOut"
         visible: root.state === "signingOut"
-        BusyIndicator { running: parent.visible; implicitWidth: 22; implicitHeight: 22 }
+        BusySpinner { busy: parent.visible; implicitWidth: 22; implicitHeight: 22 }
         Text {
             text: L10n.text("settings.account.signingOut")
             textFormat: Text.PlainText

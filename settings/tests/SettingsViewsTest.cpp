@@ -137,6 +137,23 @@ TEST_F(SettingsViews, TheAccountPaneShowsEachState)
     EXPECT_EQ(viewWarnings(), QString());
 }
 
+// The sign-out's spinner turns only while the settings window shows.
+TEST_F(SettingsViews, TheSignOutSpinnerRestsWhileTheWindowIsAway)
+{
+    QQuickWindow* window = open(QStringLiteral("account"));
+    ASSERT_NE(window, nullptr);
+    auto* model = window->property("model").value<SettingsViewModel*>();
+    ASSERT_NE(model, nullptr);
+    sync.setResetting(true);
+    model->refreshAccount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.signingOut"); }));
+    EXPECT_EQ(QmlHarness::motionWhileAway(*window, QStringLiteral("BusySpinner"))
+                  .join('\n')
+                  .toStdString(),
+              "");
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
 TEST_F(SettingsViews, TheTrayPaneFollowsTheHotKeyChangedElsewhere)
 {
     ASSERT_NE(open(QStringLiteral("menuBar")), nullptr);

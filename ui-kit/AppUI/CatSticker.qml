@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Pinora.DesignSystem
 
 // The waving mascot. It fills the frame it is given and blinks now and then: a random
@@ -17,14 +16,14 @@ Item {
     property bool eyesClosed: false
     // A minimized or hidden window draws nothing: its mascot rests too, so that the
     // program wakes for nothing while nobody can see it.
-    readonly property bool windowShows: Window.window === null
-                                        || (Window.visibility !== Window.Minimized
-                                            && Window.visibility !== Window.Hidden)
+    readonly property bool windowShows: presence.shows
     readonly property bool blinking: !reduceMotion && isScrolledIntoView && visible && windowShows
 
     implicitWidth: 132
     implicitHeight: 120
     Accessible.ignored: true
+
+    WindowPresence { id: presence }
 
     // The share of the sticker inside the viewport; the viewport's scroll position and
     // size are arguments so the binding above follows them.

@@ -63,8 +63,9 @@ Item {
                     to: 360
                     duration: 900
                     loops: Animation.Infinite
-                    running: spinner.visible && !root.reduceMotion
+                    running: spinner.visible && !root.reduceMotion && presence.shows
                 }
+                WindowPresence { id: presence }
             }
             SymbolIcon {
                 anchors.centerIn: parent

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Pinora.DesignSystem
 
 // The tray panel's mascot: the whole cat with its eyes shut, breathing (103 % and back,
@@ -9,14 +8,14 @@ Item {
     id: root
 
     property bool reduceMotion: Theme.reduceMotion
-    readonly property bool windowShows: Window.window === null
-                                        || (Window.visibility !== Window.Minimized
-                                            && Window.visibility !== Window.Hidden)
+    readonly property bool windowShows: presence.shows
     readonly property bool breathing: breath.running
 
     width: 100
     height: width * 0.9
     Accessible.ignored: true
+
+    WindowPresence { id: presence }
 
     BrandImage {
         id: cat

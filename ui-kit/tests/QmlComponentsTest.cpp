@@ -131,37 +131,49 @@ TEST(QmlComponents, StickerBlinksOnlyWhileHalfOfItShowsInItsViewport)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
 }
 
-TEST(QmlComponents, MascotsRestWhileTheirWindowIsMinimizedOrHidden)
+TEST(QmlComponents, WhatMovesRestsWhileItsWindowIsMinimizedOrHidden)
 {
     struct Case {
         const char* module;
-        const char* mascot;
+        const char* component;
+        const char* setup;
+        // The component's own word that it moves, where it has one.
         const char* moving;
     };
-    // The main window's blinking cat, and the tray panel's breathing one, which stays made
-    // while the panel is hidden between openings.
-    const Case cases[] = {{"Pinora.AppUI", "CatSticker", "blinking"},
-                          {"Pinora.DesignSystem", "SleepingCat", "breathing"}};
+    // The main window's blinking cat, the tray panel's breathing one, which stays made
+    // while the panel is hidden between openings, and a card's spinner while its copy runs.
+    const Case cases[] = {{"Pinora.AppUI", "CatSticker", "", "blinking"},
+                          {"Pinora.DesignSystem", "SleepingCat", "", "breathing"},
+                          {"Pinora.AppUI", "CopiedOverlay",
+                           "width: 200; height: 140; text: 'Copying'; isInProgress: true", nullptr}};
     for (const Case& c : cases) {
         testing::QmlHarness harness;
         auto made = harness.create(
             QStringLiteral("import QtQuick\nimport QtQuick.Window\nimport %1\n"
-                           "Window { width: 200; height: 200; property alias cat: cat\n"
-                           "  %2 { id: cat; reduceMotion: false } }")
-                .arg(QLatin1String(c.module), QLatin1String(c.mascot)));
+                           "Window { width: 200; height: 200; property alias moving: moving\n"
+                           "  %2 { id: moving; reduceMotion: false; %3 } }")
+                .arg(QLatin1String(c.module), QLatin1String(c.component), QLatin1String(c.setup)));
         auto* window = qobject_cast<QQuickWindow*>(made.get());
-        ASSERT_TRUE(window) << c.mascot;
-        auto* cat = window->property("cat").value<QObject*>();
+        ASSERT_TRUE(window) << c.component << harness.warnings().join(u'\n').toStdString();
+        auto* moving = window->property("moving").value<QObject*>();
+        const auto expectMoving = [&](bool expected, const char* when) {
+            const QStringList restless = testing::QmlHarness::restlessMotion(window);
+            EXPECT_EQ(!restless.isEmpty(), expected)
+                << c.component << " " << when << ": " << restless.join(u'\n').toStdString();
+            if (c.moving) {
+                EXPECT_EQ(moving->property(c.moving).toBool(), expected) << c.component << " " << when;
+            }
+        };
         window->show();
-        EXPECT_TRUE(cat->property(c.moving).toBool()) << c.mascot;
+        expectMoving(true, "shown");
         window->showMinimized();
-        EXPECT_FALSE(cat->property(c.moving).toBool()) << c.mascot;
+        expectMoving(false, "minimized");
         window->showNormal();
-        EXPECT_TRUE(cat->property(c.moving).toBool()) << c.mascot;
+        expectMoving(true, "shown again");
         window->hide();
-        EXPECT_FALSE(cat->property(c.moving).toBool()) << c.mascot;
+        expectMoving(false, "hidden");
         window->show();
-        EXPECT_TRUE(cat->property(c.moving).toBool()) << c.mascot;
+        expectMoving(true, "shown once more");
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
     }
 }

@@ -5,6 +5,9 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QPointer>
+#include <QSet>
+#include <QtCore/qtestsupport_core.h>
 #include <QTextDocument>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -53,6 +56,103 @@ QmlHarness::TextLayouts QmlHarness::textLayouts(QQuickItem* item)
     if (item)
         collectLayouts(item, layouts);
     return layouts;
+}
+
+namespace {
+
+bool isAnimation(const QObject* object)
+{
+    return object->inherits("QQuickAbstractAnimation");
+}
+
+// Runs until stopped: loops forever, or holds an animation that does.
+bool isEndless(const QObject* animation)
+{
+    // Animation.Infinite reads back as the animation framework's own -1.
+    if (animation->property("loops").toInt() < 0)
+        return true;
+    for (const QObject* child : animation->children()) {
+        if (isAnimation(child) && isEndless(child))
+            return true;
+    }
+    return false;
+}
+
+QString describe(const QObject* object)
+{
+    // The nearest named one above it; a Repeater's rows have only a visual parent.
+    const QObject* owner = object;
+    while (owner && owner->objectName().isEmpty()) {
+        const auto* item = qobject_cast<const QQuickItem*>(owner);
+        owner = owner->parent() ? owner->parent() : item ? item->parentItem() : nullptr;
+    }
+    return QStringLiteral("%1 in %2 \"%3\"")
+        .arg(QLatin1String(object->metaObject()->className()),
+             owner ? QLatin1String(owner->metaObject()->className()) : QLatin1String("-"),
+             owner ? owner->objectName() : QString());
+}
+
+void collectRestless(QObject* object, QSet<QObject*>& seen, QStringList& into)
+{
+    if (!object || seen.contains(object))
+        return;
+    seen.insert(object);
+    const bool running = object->property("running").toBool();
+    if (running && (object->inherits("QQmlTimer") || object->inherits("QQuickBusyIndicator") ||
+                    (isAnimation(object) && isEndless(object))))
+        into.append(describe(object));
+    if (object->property("isPolling").toBool())
+        into.append(describe(object));
+    // A Loader's item or a Repeater's rows need not be QObject children of what shows them.
+    // Reading a property can run a binding that makes or drops objects: the lists are
+    // copied, and what went meanwhile is passed over.
+    QList<QPointer<QObject>> below;
+    for (QObject* child : QObjectList(object->children()))
+        below.append(child);
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        for (QQuickItem* child : QList<QQuickItem*>(item->childItems()))
+            below.append(child);
+    }
+    for (const QPointer<QObject>& child : below)
+        collectRestless(child.data(), seen, into);
+}
+
+} // namespace
+
+QStringList QmlHarness::restlessMotion(QObject* root)
+{
+    QSet<QObject*> seen;
+    QStringList restless;
+    collectRestless(root, seen, restless);
+    return restless;
+}
+
+QStringList QmlHarness::motionWhileAway(QQuickWindow& window, const QString& motion)
+{
+    QStringList failures;
+    const auto expectMoving = [&](const QString& when) {
+        // Some motion starts a moment after its view shows (a cat rises first).
+        if (!QTest::qWaitFor([&] { return restlessMotion(&window).join(u'\n').contains(motion); },
+                             5000))
+            failures.append(QStringLiteral("%1: no %2 in [%3]")
+                                .arg(when, motion, restlessMotion(&window).join(QStringLiteral("; "))));
+    };
+    const auto expectResting = [&](const QString& when) {
+        const QStringList restless = restlessMotion(&window);
+        if (!restless.isEmpty())
+            failures.append(when + QStringLiteral(": ") + restless.join(QStringLiteral("; ")));
+    };
+    window.show();
+    expectMoving(QStringLiteral("shown"));
+    window.showMinimized();
+    expectResting(QStringLiteral("minimized"));
+    window.showNormal();
+    expectMoving(QStringLiteral("shown again"));
+    window.hide();
+    expectResting(QStringLiteral("hidden"));
+    window.show();
+    expectMoving(QStringLiteral("shown once more"));
+    return failures;
 }
 
 QObject* QmlHarness::madeOnDemand(QObject* root, const QString& name)

@@ -43,6 +43,17 @@ public:
     // right-to-left name, a long one and an empty one.
     static QStringList hostileNames();
 
+    // What keeps the program awake at or below `root`: running timers, running animations
+    // that never end by themselves (an infinite loop, or one inside them), running busy
+    // indicators and polls (an `isPolling` that is true). One line each, naming it and the
+    // item it sits in; empty when all of it rests.
+    static QStringList restlessMotion(QObject* root);
+
+    // Shows `window`, minimizes it, shows it again, hides it and shows it once more: what
+    // `motion` names (a part of a line of restlessMotion) must run whenever it shows, and
+    // nothing may while it is away. What went otherwise, one line a step; empty when all held.
+    static QStringList motionWhileAway(QQuickWindow& window, const QString& motion);
+
     // What the OnDemand named `name` under `root` makes, made now if it was not yet; null
     // without such an OnDemand.
     static QObject* madeOnDemand(QObject* root, const QString& name);

@@ -72,6 +72,18 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The editor of a card whose content is still on the server, its download held.
+    CardEditorSheet& showDownloading()
+    {
+        auto awaited = addCard(QString(), ClipType::text, nullptr, QStringLiteral("From my phone"));
+        awaited->setBlobID(QStringLiteral("on-the-server"));
+        EXPECT_TRUE(context->save().ok());
+        assets.gate = std::make_shared<Gate>();
+        CardEditorSheet& waiting = makeSheet(awaited);
+        show(waiting);
+        return waiting;
+    }
+
     QQuickItem* find(const char* name) const
     {
         return view->findChild<QQuickItem*>(QString::fromLatin1(name));
@@ -162,12 +174,7 @@ TEST_F(EditorView, TitleOnlyCardsShowTheirRowAndNote)
     EXPECT_FALSE(find("editor.note")->property("text").toString().isEmpty());
     shoot(QStringLiteral("editor-image"));
 
-    auto awaited = addCard(QString(), ClipType::text, nullptr, QStringLiteral("From my phone"));
-    awaited->setBlobID(QStringLiteral("on-the-server"));
-    ASSERT_TRUE(context->save().ok());
-    assets.gate = std::make_shared<Gate>();
-    CardEditorSheet& waiting = makeSheet(awaited);
-    show(waiting);
+    CardEditorSheet& waiting = showDownloading();
     EXPECT_TRUE(find("editor.contentDownloading")->isVisible());
     sheet.editor()->setSaveFailed(true);
     waiting.editor()->setSaveFailed(true);
@@ -176,6 +183,19 @@ TEST_F(EditorView, TitleOnlyCardsShowTheirRowAndNote)
     EXPECT_TRUE(QTest::qWaitFor([&] { return failed->property("opened").toBool(); }, 2000));
     shoot(QStringLiteral("editor-downloading-failed"));
     // The download ends here, while the card it writes into still exists.
+    assets.gate->open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !waiting.downloadingContent(); }, 5000));
+}
+
+// The download's spinner turns only while the editor's window shows.
+TEST_F(EditorView, TheDownloadSpinnerRestsWhileTheWindowIsAway)
+{
+    CardEditorSheet& waiting = showDownloading();
+    ASSERT_TRUE(find("editor.contentDownloading")->isVisible());
+    EXPECT_EQ(QmlHarness::motionWhileAway(*window, QStringLiteral("BusySpinner"))
+                  .join('\n')
+                  .toStdString(),
+              "");
     assets.gate->open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !waiting.downloadingContent(); }, 5000));
 }

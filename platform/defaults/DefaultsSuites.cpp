@@ -15,12 +15,17 @@ namespace {
 
 // Shared for the life of the process and never destroyed: other objects may still read
 // preferences while static destructors run. It belongs to the main thread, whichever
-// thread asked first.
+// thread asked first. A change still on its way to the file when the program quits is
+// written before it goes.
 DefaultsSuite* makeShared(const QString& path)
 {
     auto* suite = new JsonDefaultsSuite(path);
-    if (auto* app = QCoreApplication::instance(); app && suite->thread() != app->thread())
-        suite->moveToThread(app->thread());
+    if (auto* app = QCoreApplication::instance()) {
+        if (suite->thread() != app->thread())
+            suite->moveToThread(app->thread());
+        QObject::connect(app, &QCoreApplication::aboutToQuit, suite,
+                         [suite] { suite->finishWrites(); });
+    }
     return suite;
 }
 

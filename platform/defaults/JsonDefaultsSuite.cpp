@@ -2,13 +2,17 @@
 
 #include "CrossProcessSignals.h"
 #include "DefaultsJson.h"
+#include "GuiThreadWaits.h"
 #include "Log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -20,20 +24,22 @@
 namespace pinora {
 namespace {
 
-// How long a write waits for another process's write to finish. Writers hold the lock
-// for one small file replacement, so running out means that process is stuck.
-constexpr auto lockPatience = std::chrono::seconds(2);
-constexpr auto lockPollStep = std::chrono::milliseconds(5);
-
 qint64 nanoseconds(const timespec& time)
 {
     return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-// The exclusive lock every writer of a suite file takes, held while alive.
+bool onGuiThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// The exclusive lock every writer of a suite file takes, held while alive. Waits up to
+// `patience` for another writer to let go; zero tries once.
 class SuiteFileLock {
 public:
-    explicit SuiteFileLock(const QString& path)
+    SuiteFileLock(const QString& path, std::chrono::milliseconds patience)
     {
         const QByteArray name = QFile::encodeName(path);
         do {
@@ -43,17 +49,25 @@ public:
             m_errno = errno;
             return;
         }
-        const auto deadline = std::chrono::steady_clock::now() + lockPatience;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        auto step = std::chrono::milliseconds(1);
+        bool reported = false;
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            if ((error != EWOULDBLOCK && error != EINTR) ||
-                std::chrono::steady_clock::now() >= deadline) {
+            if (error == EINTR)
+                continue;
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
                 m_errno = error;
                 ::close(m_fd);
                 m_fd = -1;
                 return;
             }
-            std::this_thread::sleep_for(lockPollStep);
+            if (!reported) {
+                GuiThreadWaits::check("the preferences file lock");
+                reported = true;
+            }
+            std::this_thread::sleep_for(step);
+            step = std::min(step * 2, std::chrono::milliseconds(50));
         }
     }
     ~SuiteFileLock()
@@ -65,6 +79,8 @@ public:
     SuiteFileLock& operator=(const SuiteFileLock&) = delete;
 
     bool held() const { return m_fd >= 0; }
+    // Another writer holds the lock (rather than the lock file failing us).
+    bool busy() const { return m_errno == EWOULDBLOCK; }
     int error() const { return m_errno; }
 
 private:
@@ -74,10 +90,27 @@ private:
 
 } // namespace
 
-JsonDefaultsSuite::JsonDefaultsSuite(QString filePath, QObject* parent)
-    : DefaultsSuite(parent), m_path(std::move(filePath))
+JsonDefaultsSuite::JsonDefaultsSuite(QString filePath, QObject* parent,
+                                     std::chrono::milliseconds lockPatience)
+    : DefaultsSuite(parent), m_path(std::move(filePath)), m_lockPatience(lockPatience)
 {
     CrossProcessSignals::observe(changedSignal, this, [this] { refreshAndAnnounce(); });
+}
+
+JsonDefaultsSuite::~JsonDefaultsSuite()
+{
+    finishWrites();
+}
+
+void JsonDefaultsSuite::finishWrites()
+{
+    std::thread writer;
+    {
+        QMutexLocker locker(&m_mutex);
+        writer = std::move(m_writer);
+    }
+    if (writer.joinable())
+        writer.join();
 }
 
 bool JsonDefaultsSuite::makePrivateDirectory(const QString& path)
@@ -102,20 +135,27 @@ QVariant JsonDefaultsSuite::value(const QString& key) const
 
 bool JsonDefaultsSuite::write(const QString& key, const QVariant& value)
 {
+    makePrivateDirectory(QFileInfo(m_path).absolutePath());
+    const bool guiThread = onGuiThread();
+    // Taken before the mutex, so that waiting for another process holds up no reader here.
+    SuiteFileLock lock(m_path + QStringLiteral(".lock"),
+                       guiThread ? std::chrono::milliseconds(0) : m_lockPatience);
+    if (!lock.held()) {
+        if (guiThread && lock.busy())
+            return deferWrite(key, value);
+        qCWarning(log::defaults())
+            << "preferences not saved, lock failed:" << m_path << key << "errno" << lock.error();
+        return false;
+    }
     QStringList external;
     bool changed = false;
+    bool written = false;
     {
         QMutexLocker locker(&m_mutex);
-        makePrivateDirectory(QFileInfo(m_path).absolutePath());
-        SuiteFileLock lock(m_path + QStringLiteral(".lock"));
-        if (!lock.held()) {
-            qCWarning(log::defaults())
-                << "preferences not saved, lock failed:" << m_path << "errno" << lock.error();
-            return false;
-        }
         // Another process may have written since we last looked: start from its file.
         external = refreshLocked(true);
-        if (!sameValue(m_values.value(key), value)) {
+        if (!sameValue(m_values.value(key), value) || !m_deferred.isEmpty()) {
+            // The values deferred so far go down with this one.
             QVariantMap next = m_values;
             if (value.isValid())
                 next.insert(key, value);
@@ -126,18 +166,93 @@ bool JsonDefaultsSuite::write(const QString& key, const QVariant& value)
                 announceLater(external);
                 return false;
             }
+            changed = !sameValue(m_values.value(key), value);
+            written = true;
             m_values = next;
+            m_deferred.clear();
             m_stamp = currentStamp();
-            changed = true;
         }
     }
     external.removeAll(key);
     announceLater(external);
-    if (changed) {
+    if (changed)
         emit valueChanged(key);
+    if (written)
         CrossProcessSignals::post(changedSignal);
-    }
     return true;
+}
+
+bool JsonDefaultsSuite::deferWrite(const QString& key, const QVariant& value)
+{
+    QStringList external;
+    {
+        QMutexLocker locker(&m_mutex);
+        external = refreshLocked();
+        if (sameValue(m_values.value(key), value)) {
+            locker.unlock();
+            announceLater(external);
+            return true;
+        }
+        m_deferred.insert(key, value);
+        if (value.isValid())
+            m_values.insert(key, value);
+        else
+            m_values.remove(key);
+        if (!m_writerBusy) {
+            // The last writer thread has nothing left to do but return.
+            if (m_writer.joinable())
+                m_writer.join();
+            m_writerBusy = true;
+            m_writer = std::thread([this] { writeDeferred(); });
+        }
+    }
+    external.removeAll(key);
+    announceLater(external);
+    emit valueChanged(key);
+    return true;
+}
+
+void JsonDefaultsSuite::writeDeferred()
+{
+    for (bool more = true; more;) {
+        SuiteFileLock lock(m_path + QStringLiteral(".lock"), m_lockPatience);
+        QStringList changed;
+        QVariantMap taken;
+        QVariantMap next;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (m_deferred.isEmpty()) {
+                // A write on another thread took them down already.
+                m_writerBusy = false;
+                return;
+            }
+            changed = refreshLocked(true);
+            taken = m_deferred;
+            next = m_values;
+        }
+        if (!lock.held())
+            qCWarning(log::defaults()) << "preferences not saved, lock failed:" << m_path
+                                       << taken.keys() << "errno" << lock.error();
+        // Written without the mutex, so that this process's readers need not wait for the
+        // disk; the file lock keeps every other writer out meanwhile.
+        const bool written = lock.held() && writeFileLocked(next);
+        {
+            QMutexLocker locker(&m_mutex);
+            for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+                const auto now = m_deferred.constFind(it.key());
+                if (now != m_deferred.cend() && sameValue(*now, it.value()))
+                    m_deferred.erase(now);
+            }
+            // What was not written goes back to what the file holds, and is announced.
+            changed += refreshLocked(true);
+            more = !m_deferred.isEmpty();
+            m_writerBusy = more;
+        }
+        changed.removeDuplicates();
+        announceLater(changed);
+        if (written)
+            CrossProcessSignals::post(changedSignal);
+    }
 }
 
 std::optional<JsonDefaultsSuite::Stamp> JsonDefaultsSuite::currentStamp() const
@@ -173,6 +288,12 @@ QStringList JsonDefaultsSuite::refreshLocked(bool force) const
             qCWarning(log::defaults())
                 << "preferences file is not a suite, read as empty:" << m_path;
         values = decoded.value_or(QVariantMap());
+    }
+    for (auto it = m_deferred.cbegin(); it != m_deferred.cend(); ++it) {
+        if (it.value().isValid())
+            values.insert(it.key(), it.value());
+        else
+            values.remove(it.key());
     }
     const bool firstRead = !m_stamp.has_value();
     m_stamp = stamp;

@@ -12,10 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace pinora;
 
@@ -46,6 +51,30 @@ int writeKeys(const QStringList& args)
     return 0;
 }
 PINORA_CHILD_ROLE("write-keys", writeKeys);
+
+// Holds the write lock of the suite at `path` as another process's writer does.
+class HeldSuiteLock {
+public:
+    explicit HeldSuiteLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~HeldSuiteLock() { release(); }
+    HeldSuiteLock(const HeldSuiteLock&) = delete;
+    HeldSuiteLock& operator=(const HeldSuiteLock&) = delete;
+
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -185,4 +214,77 @@ TEST(JsonDefaultsSuite, ConcurrentWritersInTwoProcessesKeepEachOthersKeys)
         EXPECT_EQ(reader.integer(QStringLiteral("a") + QString::number(i)), i);
         EXPECT_EQ(reader.integer(QStringLiteral("b") + QString::number(i)), i);
     }
+}
+
+TEST(JsonDefaultsSuite, AWriterOffTheGuiThreadWaitsAsLongAsAnotherWriterHoldsTheFile)
+{
+    const QString path = suitePath();
+    JsonDefaultsSuite suite(path);
+    HeldSuiteLock held(path);
+    std::atomic<int> saved{-1};
+    std::thread writer([&] { saved = suite.setInteger(QStringLiteral("k"), 7) ? 1 : 0; });
+    // Another writer slowed by a busy disk: seconds, not the moment a writer usually takes.
+    QTest::qWait(3000);
+    EXPECT_EQ(saved, -1) << "the write gave up while the other writer still held the file";
+    held.release();
+    writer.join();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(JsonDefaultsSuite(path).integer(QStringLiteral("k")), 7);
+}
+
+TEST(JsonDefaultsSuite, AWriteOnTheGuiThreadIsTakenAtOnceAndWrittenWhenTheFileIsFree)
+{
+    const QString path = suitePath();
+    JsonDefaultsSuite(path).setInteger(QStringLiteral("gone"), 1);
+    JsonDefaultsSuite suite(path);
+    JsonDefaultsSuite elsewhere(path);
+    QStringList heard;
+    QObject::connect(&suite, &DefaultsSuite::valueChanged,
+                     [&heard](const QString& key) { heard.append(key); });
+    {
+        HeldSuiteLock held(path);
+        EXPECT_TRUE(suite.setBool(QStringLiteral("a"), true));
+        EXPECT_TRUE(suite.remove(QStringLiteral("gone")));
+        EXPECT_EQ(suite.boolValue(QStringLiteral("a")), true);
+        EXPECT_FALSE(suite.value(QStringLiteral("gone")).isValid());
+        EXPECT_EQ(heard, (QStringList{QStringLiteral("a"), QStringLiteral("gone")}));
+        EXPECT_FALSE(elsewhere.value(QStringLiteral("a")).isValid())
+            << "written while another writer held the file";
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return elsewhere.boolValue(QStringLiteral("a")) == true; }, 30000));
+    EXPECT_FALSE(elsewhere.value(QStringLiteral("gone")).isValid());
+    // The next write carries on from there, whether the suite's writer has let go yet or not.
+    EXPECT_TRUE(suite.setBool(QStringLiteral("b"), true));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return JsonDefaultsSuite(path).boolValue(QStringLiteral("b")) == true; }, 30000));
+    EXPECT_EQ(JsonDefaultsSuite(path).boolValue(QStringLiteral("a")), true);
+    QTest::qWait(100);
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("a"), QStringLiteral("gone"),
+                                  QStringLiteral("b")}));
+}
+
+TEST(JsonDefaultsSuite, AWriteThatNeverGetsTheFileFailsAndTheStoredValueStays)
+{
+    const QString path = suitePath();
+    JsonDefaultsSuite(path).setInteger(QStringLiteral("k"), 1);
+    JsonDefaultsSuite suite(path, nullptr, std::chrono::milliseconds(200));
+    HeldSuiteLock held(path);
+
+    bool savedOffTheGuiThread = true;
+    std::thread([&] { savedOffTheGuiThread = suite.setInteger(QStringLiteral("k"), 2); }).join();
+    EXPECT_FALSE(savedOffTheGuiThread);
+    EXPECT_EQ(suite.integer(QStringLiteral("k")), 1);
+
+    // Taken on the GUI thread, then given back when the suite's writer gives up.
+    QStringList heard;
+    QObject::connect(&suite, &DefaultsSuite::valueChanged,
+                     [&heard](const QString& key) { heard.append(key); });
+    EXPECT_TRUE(suite.setInteger(QStringLiteral("k"), 3));
+    EXPECT_EQ(suite.integer(QStringLiteral("k")), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2; }, 30000));
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("k"), QStringLiteral("k")}));
+    EXPECT_EQ(suite.integer(QStringLiteral("k")), 1);
+    held.release();
+    EXPECT_EQ(JsonDefaultsSuite(path).integer(QStringLiteral("k")), 1);
 }

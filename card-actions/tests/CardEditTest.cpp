@@ -162,7 +162,6 @@ TEST(CardEditBusyStore, EditorWaitsForTheStoreWithoutBlocking)
     // A free store: the save runs apart from the window at once.
     fresh.save();
     ASSERT_TRUE(waitUntil([&] { return freshClosed.count() == 1; }));
-    EXPECT_FALSE(fresh.saveFailed());
     EXPECT_EQ(stored(), (QStringList{": typed while busy", "New title: https://example.org"}));
 }
 

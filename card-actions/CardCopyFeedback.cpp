@@ -3,16 +3,19 @@
 #include "BackgroundWork.h"
 #include "CardAssets.h"
 #include "CardBody.h"
+#include "CardCopyItem.h"
 #include "CardCopyOut.h"
 #include "CardFileShare.h"
 #include "ClipCard.h"
 #include "ClipCreation.h"
+#include "ClipQueries.h"
 #include "Folder.h"
 #include "L10n.h"
 #include "LeaseWait.h"
 #include "Log.h"
 #include "LogFormat.h"
 #include "ModelContext.h"
+#include "PersistenceError.h"
 #include "TextHelpers.h"
 
 #include <QDateTime>
@@ -229,11 +232,16 @@ QCoro::Task<CardCopyFeedback::CopyResult> CardCopyFeedback::copy(std::shared_ptr
     }
     if (!isCurrent(token, awaited))
         co_return CopyResult::abandoned;
+    // A body of many megabytes is read and made ready on the thread pool.
+    auto making = CardCopyItem::made(card, bytes);
+    const std::optional<PasteboardWriter::Item> item = co_await making;
+    if (!self || !isCurrent(token, awaited))
+        co_return CopyResult::abandoned;
     if (ClipboardService::changeCount(m_pasteboard) != countBefore) {
         finish(Kind::clipboardChanged, awaited, token);
         co_return CopyResult::clipboardChanged;
     }
-    if (!ClipboardService::copy(*card, bytes, m_pasteboard)) {
+    if (!item || !ClipboardService::writeItem(*item, m_pasteboard)) {
         finish(Kind::copyFailed, awaited, token);
         co_return CopyResult::failed;
     }
@@ -420,6 +428,41 @@ void fillCopy(ClipCard& copy, const ClipCard& original, const std::shared_ptr<Fo
     copy.refreshPreview();
 }
 
+// The copy of a text-like card, made and saved apart from the window from what the store
+// holds: the body may run to many megabytes.
+QCoro::Task<CardCopyFeedback::FolderCopyResult> copyTextToFolder(QUuid cardID, QUuid folderID,
+                                                                 ModelContext& context)
+{
+    using FolderCopyResult = CardCopyFeedback::FolderCopyResult;
+    using Result = FolderCopyResult::Outcome;
+    auto gone = std::make_shared<bool>(false);
+    auto saving = userWriteApart(nullptr, context, [cardID, folderID, gone](ModelContext& own) {
+        FetchDescriptor<ClipCard> byID;
+        byID.predicate = CardKey::id == cardID && CardKey::deletedAt.isNull();
+        byID.limit = 1;
+        auto found = own.fetch(byID);
+        if (!found)
+            return Status(found.error());
+        if (found->isEmpty()) {
+            *gone = true;
+            return Status(PersistenceError::make(PersistenceError::recordGone,
+                                                 QStringLiteral("the card is no longer stored")));
+        }
+        const ClipCard& original = *found->first();
+        const std::shared_ptr<Folder> folder = ClipQueries::liveFolder(own, folderID);
+        if (!folder)
+            return Status(ClipCreation::error(ClipCreation::Failure::missingFolder));
+        auto copy = ClipCard::make(original.title(), original.content(), original.type(), folder);
+        copy->setCanonicalMime(original.canonicalMime());
+        fillCopy(*copy, original, folder);
+        return ClipCreation::save(copy, own);
+    });
+    const Status saved = co_await saving;
+    if (*gone)
+        co_return FolderCopyResult{Result::cardGone};
+    co_return FolderCopyResult{saved ? Result::copied : Result::saveFailed};
+}
+
 } // namespace
 
 QCoro::Task<CardCopyFeedback::FolderCopyResult>
@@ -441,46 +484,42 @@ CardCopyFeedback::copyToFolder(std::shared_ptr<ClipCard> card, std::shared_ptr<F
     if (!loaded)
         co_return FolderCopyResult{Result::notReady, awaited.type()};
 
-    std::shared_ptr<ClipCard> copy;
     if (!card->hasBinaryContent()) {
-        copy = ClipCard::make(card->title(), card->content(), card->type(), folder);
-        copy->setCanonicalMime(card->canonicalMime());
-        fillCopy(*copy, *card, folder);
-    } else {
-        auto reading = assets.originalData(card);
-        std::optional<QByteArray> bytes = co_await reading;
+        auto copying = copyTextToFolder(card->id(), folder->id(), context);
+        const FolderCopyResult copied = co_await copying;
+        co_return awaited.isGone() ? FolderCopyResult{Result::cardGone} : copied;
+    }
+    auto reading = assets.originalData(card);
+    std::optional<QByteArray> bytes = co_await reading;
+    if (awaited.isGone())
+        co_return FolderCopyResult{Result::cardGone};
+    if (!isLiveFolder(*folder))
+        co_return FolderCopyResult{Result::saveFailed};
+    if (!bytes)
+        co_return FolderCopyResult{Result::notReady, awaited.type()};
+    auto making =
+        assets.createImageCard(std::move(*bytes), card->type(), card->canonicalMime(), folder);
+    std::shared_ptr<ClipCard> copy = co_await making;
+    if (!copy) {
         if (awaited.isGone())
             co_return FolderCopyResult{Result::cardGone};
-        if (!isLiveFolder(*folder))
-            co_return FolderCopyResult{Result::saveFailed};
-        if (!bytes)
-            co_return FolderCopyResult{Result::notReady, awaited.type()};
-        auto making =
-            assets.createImageCard(std::move(*bytes), card->type(), card->canonicalMime(), folder);
-        copy = co_await making;
-        if (!copy) {
-            if (awaited.isGone())
-                co_return FolderCopyResult{Result::cardGone};
-            co_return FolderCopyResult{isLiveFolder(*folder) ? Result::imageSaveFailed
-                                                             : Result::saveFailed};
-        }
-        if (awaited.isGone() || !isLiveFolder(*folder)) {
-            auto discarding = assets.discardStoredImage(copy->id());
-            co_await discarding;
-            co_return FolderCopyResult{awaited.isGone() ? Result::cardGone : Result::saveFailed};
-        }
-        fillCopy(*copy, *card, folder);
+        co_return FolderCopyResult{isLiveFolder(*folder) ? Result::imageSaveFailed
+                                                         : Result::saveFailed};
     }
+    if (awaited.isGone() || !isLiveFolder(*folder)) {
+        auto discarding = assets.discardStoredImage(copy->id());
+        co_await discarding;
+        co_return FolderCopyResult{awaited.isGone() ? Result::cardGone : Result::saveFailed};
+    }
+    fillCopy(*copy, *card, folder);
     QPointer<ModelContext> contextAlive = &context;
     auto saving = userWrite(nullptr, context, [&] { return ClipCreation::save(copy, context); });
     if (Status saved = co_await saving; !saved) {
         // The creation has taken the copy out already; only its files are left to remove.
         if (contextAlive)
             context.remove(copy);
-        if (copy->hasBinaryContent()) {
-            auto discarding = assets.discardStoredImage(copy->id());
-            co_await discarding;
-        }
+        auto discarding = assets.discardStoredImage(copy->id());
+        co_await discarding;
         co_return FolderCopyResult{Result::saveFailed};
     }
     co_return FolderCopyResult{Result::copied};

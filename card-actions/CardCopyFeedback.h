@@ -101,9 +101,11 @@ public:
     QCoro::Task<std::optional<QString>> prepareShareFile(std::shared_ptr<ClipCard> card,
                                                          QString root);
 
-    // Copies the card as a new card in front of `folder`; touches no feedback. A half-made
-    // copy is taken out of the context again and its files removed. `context` and
-    // `assets` must outlive the call.
+    // Copies the card as a new card in front of `folder`; touches no feedback. A text-like
+    // card is copied apart from the window (see userWriteApart) from what the store holds
+    // of it; an image's copy is saved through `context`. A half-made copy is taken out of
+    // the context again and its files removed. `context` and `assets` must outlive the
+    // call.
     static QCoro::Task<FolderCopyResult> copyToFolder(std::shared_ptr<ClipCard> card,
                                                       std::shared_ptr<Folder> folder,
                                                       ModelContext& context, CardAssets& assets);

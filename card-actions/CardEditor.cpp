@@ -4,6 +4,7 @@
 #include "CardTypeDetection.h"
 #include "ClipCard.h"
 #include "ClipCreation.h"
+#include "ClipQueries.h"
 #include "ClipboardService.h"
 #include "LeaseWait.h"
 #include "Folder.h"
@@ -115,79 +116,109 @@ void CardEditor::showFailure(const Error& error)
 
 void CardEditor::save()
 {
-    auto task = saveInLine([this] { return saveNow(); });
+    if (m_saving)
+        return;
+    auto task = saveInLine(editWrite());
     QCoro::connect(std::move(task), this, [] {});
 }
 
 void CardEditor::saveAsNew()
 {
-    auto task = saveInLine([this] { return saveAsNewNow(); });
+    if (m_saving || !m_snapshot)
+        return;
+    auto card = m_snapshot->makeNewCard(m_title, m_content);
+    if (!card)
+        return;
+    auto task = saveInLine(insertion(card, m_snapshot->folderID));
     QCoro::connect(std::move(task), this, [] {});
 }
 
-QCoro::Task<void> CardEditor::saveInLine(std::function<bool()> write)
+QCoro::Task<void> CardEditor::saveInLine(Write write)
 {
-    // A second press while the first save waits for the store would save twice.
-    if (m_saving)
+    if (!write)
         co_return;
     setSaving(true);
     QPointer<CardEditor> self(this);
-    bool closing = false;
-    auto writing = userWrite(this, m_context, [&]() -> Status {
-        closing = write();
-        return {};
-    });
-    const Status waited = co_await writing;
+    auto writing = userWriteApart(this, m_context, std::move(write));
+    const Status saved = co_await writing;
     if (!self)
         co_return;
     setSaving(false);
-    // The store stayed busy: what the user typed stays in the editor, with the alert.
-    if (!waited) {
-        showFailure(waited.error());
+    // What the user typed stays in the editor, with the alert.
+    if (!saved) {
+        if (CardEdit::failure(saved.error()) == CardEdit::Failure::cardDeleted)
+            setCardDeletedElsewhere(true);
+        else
+            showFailure(saved.error());
         co_return;
     }
-    if (closing)
-        emit closeRequested();
+    emit closeRequested();
 }
 
-bool CardEditor::saveNow()
+CardEditor::Write CardEditor::editWrite()
 {
     if (!m_card) {
         const QString text = withoutSurroundingWhitespace(m_content).toString();
         if (text.isEmpty())
-            return false;
+            return {};
         const ClipType type = ClipboardService::detectType(text);
         auto card = ClipCard::make(m_title, text, type, nullptr);
         card->setCanonicalUTI(ClipboardService::defaultUTI(type));
-        return insertNew(card, nullptr);
+        return insertion(card, std::nullopt);
     }
     prepare();
     const std::optional<QString> content = m_snapshot->contentChange(m_content);
     const std::optional<QString> title =
         m_title == m_snapshot->title ? std::nullopt : std::optional<QString>(m_title);
-    const QUuid id = m_snapshot->id;
-    Status saved = StoreWrite::withLock(
-        m_context, [&] { return CardEdit::save(m_card, id, title, content, m_context); });
-    if (saved)
-        return true;
-    if (CardEdit::failure(saved.error()) == CardEdit::Failure::cardDeleted)
-        setCardDeletedElsewhere(true);
-    else
-        showFailure(saved.error());
-    return false;
+    // The stored card is edited, as the store holds it: an edit made elsewhere meanwhile
+    // is refreshed in first.
+    return [id = m_snapshot->id, title, content](ModelContext& own) -> Status {
+        FetchDescriptor<ClipCard> byID;
+        byID.predicate = CardKey::id == id;
+        byID.limit = 1;
+        auto found = own.fetch(byID);
+        if (!found)
+            return found.error();
+        const std::shared_ptr<ClipCard> stored = found->isEmpty() ? nullptr : found->first();
+        return StoreWrite::withLock(
+            own, [&] { return CardEdit::save(stored, id, title, content, own); });
+    };
 }
 
-bool CardEditor::saveAsNewNow()
+CardEditor::Write CardEditor::insertion(std::shared_ptr<ClipCard> card,
+                                        std::optional<QUuid> into) const
 {
-    if (!m_snapshot)
-        return false;
-    auto card = m_snapshot->makeNewCard(m_title, m_content);
-    if (!card)
-        return false;
-    std::shared_ptr<Folder> folder;
-    if (m_snapshot->folderID)
-        folder = folderWithID(*m_snapshot->folderID);
-    return insertNew(card, folder);
+    const std::optional<QUuid> editorFolder =
+        liveFolder(m_folder) ? std::optional<QUuid>(m_folder->id()) : std::nullopt;
+    // The card is in no context yet and nobody else holds it: it goes to the writer whole.
+    return [card, into, editorFolder](ModelContext& own) -> Status {
+        std::shared_ptr<Folder> target;
+        for (const std::optional<QUuid>& id : {into, editorFolder}) {
+            if (!target && id)
+                target = ClipQueries::liveFolder(own, *id);
+        }
+        if (!target) {
+            const auto live = Folder::live(own);
+            if (!live.isEmpty())
+                target = live.first();
+        }
+        if (!target) {
+            auto seeded = StarterFolders::createIfNeeded(own);
+            if (!seeded)
+                return seeded.error();
+            target = seeded.value();
+        }
+        if (!target)
+            return ClipCreation::error(ClipCreation::Failure::missingFolder);
+        card->setFolder(target);
+        card->setFolderID(target->id());
+        Status saved = ClipCreation::save(card, own);
+        // The creation takes a refused card out of the context itself; this only makes
+        // sure, and does nothing when it is already out.
+        if (!saved)
+            own.remove(card);
+        return saved;
+    };
 }
 
 void CardEditor::setSaving(bool on)
@@ -203,38 +234,6 @@ void CardEditor::discard()
     emit closeRequested();
 }
 
-bool CardEditor::insertNew(const std::shared_ptr<ClipCard>& card, std::shared_ptr<Folder> into)
-{
-    std::shared_ptr<Folder> target = liveFolder(into);
-    if (!target)
-        target = liveFolder(m_folder);
-    if (!target) {
-        const auto live = Folder::live(m_context);
-        if (!live.isEmpty())
-            target = live.first();
-    }
-    if (!target) {
-        auto seeded = StarterFolders::createIfNeeded(m_context);
-        if (!seeded) {
-            setSaveFailed(true);
-            return false;
-        }
-        target = seeded.value();
-    }
-    if (!target)
-        return false;
-    card->setFolder(target);
-    card->setFolderID(target->id());
-    if (Status saved = ClipCreation::save(card, m_context); !saved) {
-        // The creation takes a refused card out of the context itself; this only makes
-        // sure, and does nothing when it is already out.
-        m_context.remove(card);
-        showFailure(saved.error());
-        return false;
-    }
-    return true;
-}
-
 std::shared_ptr<Folder> CardEditor::liveFolder(const std::shared_ptr<Folder>& folder) const
 {
     if (!folder || !folder->isAttached() || folder->deletedAt())
@@ -242,14 +241,5 @@ std::shared_ptr<Folder> CardEditor::liveFolder(const std::shared_ptr<Folder>& fo
     return folder;
 }
 
-std::shared_ptr<Folder> CardEditor::folderWithID(const QUuid& id) const
-{
-    FetchDescriptor<Folder> live;
-    live.predicate = FolderKey::id == id && FolderKey::deletedAt.isNull();
-    auto found = m_context.fetch(live);
-    if (!found || found->isEmpty())
-        return nullptr;
-    return found->first();
-}
 
 } // namespace pinora

@@ -2,6 +2,7 @@
 
 #include "EditedCard.h"
 #include "Error.h"
+#include "Result.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -66,8 +67,10 @@ public:
 
     // Takes the snapshot once and fills the fields from it.
     Q_INVOKABLE void prepare();
-    // Both wait for the store's write lease in line; on a free store they are done (and
-    // closeRequested sent) before they return. A store that stays busy shows saveFailed.
+    // Both wait for the store's write lease in line and write apart from the window (see
+    // userWriteApart); closeRequested is sent once the save is done. A store in memory is
+    // written before they return. A store that stays busy shows saveFailed, and what the
+    // user typed stays.
     Q_INVOKABLE void save();
     Q_INVOKABLE void saveAsNew();
     Q_INVOKABLE void discard();
@@ -76,10 +79,6 @@ public:
     // the editor; a title the user has typed meanwhile stays.
     void takeDownloadedContent();
 
-    // Puts a new card into the first live folder of: `into`, the editor's folder, the
-    // library's first, the seeded starter folder. Whether it was saved.
-    bool insertNew(const std::shared_ptr<ClipCard>& card, std::shared_ptr<Folder> into);
-
 signals:
     void fieldsChanged();
     void alertsChanged();
@@ -87,14 +86,21 @@ signals:
     void savingChanged();
 
 private:
-    QCoro::Task<void> saveInLine(std::function<bool()> write);
-    // One save under the held lease; whether the sheet may close.
-    bool saveNow();
-    bool saveAsNewNow();
+    // One save, written apart from the window on a connection of its own; empty when
+    // there is nothing to save.
+    using Write = std::function<Status(ModelContext& own)>;
+
+    // Runs the save in line for the store; on success the sheet closes, else the alert of
+    // the failure shows.
+    QCoro::Task<void> saveInLine(Write write);
+    // The edit of the card, or the new card the editor was opened for.
+    Write editWrite();
+    // Puts a new card into the first live folder of: `into`, the editor's folder, the
+    // library's first, the seeded starter folder.
+    Write insertion(std::shared_ptr<ClipCard> card, std::optional<QUuid> into) const;
     void setSaving(bool on);
     void showFailure(const Error& error);
     std::shared_ptr<Folder> liveFolder(const std::shared_ptr<Folder>& folder) const;
-    std::shared_ptr<Folder> folderWithID(const QUuid& id) const;
 
     ModelContext& m_context;
     std::shared_ptr<Folder> m_folder;

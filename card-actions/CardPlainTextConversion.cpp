@@ -1,13 +1,13 @@
 #include "CardPlainTextConversion.h"
 
 #include "AwaitedCard.h"
-#include "BackgroundWork.h"
+#include "CardBody.h"
 #include "CardEdit.h"
 #include "CardTypeDetection.h"
 #include "ClipCard.h"
 #include "HTMLPlainText.h"
-#include "ModelContext.h"
 #include "LeaseWait.h"
+#include "ModelContext.h"
 
 #include <QDateTime>
 
@@ -69,15 +69,38 @@ QCoro::Task<Outcome> convert(std::shared_ptr<ClipCard> card, ModelContext& conte
     if (card->type() != ClipType::richText)
         co_return Outcome::alreadyPlain;
 
-    const QString html = card->content();
-    auto reducing =
-        ClipboardCapture::inBackground([html] { return HTMLPlainText::plainText(html); });
-    const QString plainText = co_await reducing;
+    // The body and its reduction are taken on the thread pool: a rich text may run to
+    // many megabytes.
+    struct Texts {
+        QString html;
+        QString plain;
+    };
+    auto texts = std::make_shared<Texts>();
+    auto reducing = CardBody::withBody(card, [texts](const ClipCard& held) {
+        texts->html = held.content();
+        texts->plain = HTMLPlainText::plainText(texts->html);
+    });
+    const bool reduced = co_await reducing;
     if (awaited.isGone())
         co_return Outcome::cardGone;
+    if (!reduced)
+        co_return Outcome::failed;
 
-    auto writing = userWrite<Outcome>(
-        nullptr, context, [&] { return rewrite(card, context, html, plainText); });
+    // The rewrite runs apart from the window on what the store holds of the card.
+    auto writing = userWriteApart<Outcome>(
+        nullptr, context,
+        [id = card->id(), html = texts->html,
+         plainText = texts->plain](ModelContext& own) -> Result<Outcome> {
+            FetchDescriptor<ClipCard> byID;
+            byID.predicate = CardKey::id == id;
+            byID.limit = 1;
+            auto found = own.fetch(byID);
+            if (!found)
+                return found.error();
+            if (found->isEmpty())
+                return Outcome::cardGone;
+            return rewrite(found->first(), own, html, plainText);
+        });
     Result<Outcome> outcome = co_await writing;
     co_return outcome ? *outcome : Outcome::failed;
 }

@@ -18,10 +18,11 @@ enum class Outcome { converted, alreadyPlain, notReady, noText, cardGone, failed
 // Whether the card's content is here (fetching it when it is not).
 using ContentCheck = std::function<QCoro::Task<bool>()>;
 
-// Makes sure the content is here, reduces the HTML off the calling thread, then under the
-// "write" lease re-reads the card and rewrites it. A card edited meanwhile is converted
-// from its new content; a failed save leaves every rewritten value and the preview as
-// they were. `context` must outlive the call.
+// Makes sure the content is here, reads and reduces the HTML off the calling thread, then
+// under the "write" lease re-reads the card and rewrites it apart from the window (see
+// userWriteApart); `card` reads the new values once that save is announced. A card edited
+// meanwhile is converted from its new content; a failed save leaves the store as it was.
+// `context` must outlive the call.
 QCoro::Task<Outcome> convert(std::shared_ptr<ClipCard> card, ModelContext& context,
                              ContentCheck contentIsHere);
 

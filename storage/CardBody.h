@@ -13,11 +13,17 @@
 // A card's body taken where the window does not wait on it.
 namespace pinora::CardBody {
 
-// Hands the card's body to `work` on the thread pool and comes back with what it made. A
-// body the card holds in memory is taken from it; otherwise a reader of the store reads it
-// on the pool, so a large body never passes the calling thread. A store in memory, which
-// no other connection can see, is read on the calling thread. Nothing for a card in no
+// Hands `work`, on the thread pool, the card with its body: a copy in no context of a card
+// that holds its body in memory (unsaved edits included), else the card as a reader of the
+// store reads it there, so a large body never passes the calling thread. `work` may keep
+// nothing of the card it gets. A store in memory, which no other connection can see, hands
+// over the card itself and runs `work` at once on the calling thread. False, and `work` not run, for a card in no
 // context, one that is gone, or when the read fails.
+QCoro::Task<bool> withBody(std::shared_ptr<ClipCard> card,
+                           std::function<void(const ClipCard&)> work);
+
+// The same for work on the body alone, coming back with what it made; nothing where
+// withBody answers false.
 QCoro::Task<std::optional<QString>> transformed(std::shared_ptr<ClipCard> card,
                                                 std::function<QString(const QString&)> work);
 

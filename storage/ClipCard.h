@@ -85,8 +85,8 @@ public:
     Status refreshFromStore(ModelContext& context);
 
     // Records that the card was used (copied out) and saves it under the write lease,
-    // waited for in line while the thread runs on: when the store is free the record is
-    // saved before this returns, else once the lease is had. lastUsedAt never moves back;
+    // waited for in line while the thread runs on, apart from it (see userWriteApart): the
+    // card reads the record once its save is announced. lastUsedAt never moves back;
     // a soft-deleted card keeps its own. Failures are dropped.
     void markUsed(const QDateTime& date);
     // The same for several cards, one write per store. A card outside a store only gets

@@ -1,4 +1,5 @@
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "ClipStore.h"
 #include "Folder.h"
 #include "LeaseWait.h"
@@ -23,19 +24,6 @@ const ModelConfiguration* storeOnDisk(const ModelContext& context)
     if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty())
         return nullptr;
     return &configuration;
-}
-
-// What a refresh reads of a card: every value but its bodies. A body loads again from the
-// store only when something reads it, so recording a use of a card of many megabytes costs
-// no more than one of a short note.
-QList<int> refreshedProperties()
-{
-    QList<int> properties;
-    for (int i = 0; i < int(std::tuple_size_v<decltype(RowFields<CardRow>::fields)>); ++i) {
-        if (i != CardKey::content.index && i != CardKey::representationsData.index)
-            properties.append(i);
-    }
-    return properties;
 }
 
 // A body held below this size is read again on every refresh: a text that was awaited is
@@ -194,7 +182,9 @@ Status ClipCard::refreshFromStore(const QList<std::shared_ptr<ClipCard>>& cards,
         ids.append(card->id());
     FetchDescriptor<ClipCard> descriptor;
     descriptor.predicate = CardKey::id.in(ids);
-    descriptor.propertiesToFetch = refreshedProperties();
+    // Every value but the bodies: a body loads again only when something reads it, so
+    // recording a use of a card of many megabytes costs no more than one of a short note.
+    descriptor.propertiesToFetch = ClipQueries::propertiesWithoutBody();
     auto stored = (*reader)->fetch(descriptor);
     if (!stored)
         return stored.error();
@@ -273,7 +263,7 @@ void ClipCard::markUsed(const QDateTime& date)
 void ClipCard::markUsed(const QList<std::shared_ptr<ClipCard>>& cards, const QDateTime& date)
 {
     QList<ModelContext*> contexts;
-    QHash<ModelContext*, QList<std::shared_ptr<ClipCard>>> byContext;
+    QHash<ModelContext*, QList<QUuid>> byContext;
     for (const auto& card : cards) {
         ModelContext* context = card->modelContext();
         if (!context) {
@@ -282,16 +272,17 @@ void ClipCard::markUsed(const QList<std::shared_ptr<ClipCard>>& cards, const QDa
         }
         if (!byContext.contains(context))
             contexts.append(context);
-        byContext[context].append(card);
+        byContext[context].append(card->id());
     }
     for (ModelContext* context : contexts) {
-        // The copy is done already: recording its use waits for the store in line without
-        // holding anyone up. Failures are dropped on purpose: a use that cannot be recorded
-        // costs the user nothing.
-        auto writing = userWrite(nullptr, *context,
-                                 [used = byContext.value(context), context, date]() -> Status {
-                                     return recordUse(used, *context, date);
-                                 });
+        // The copy is done already: recording its use waits for the store in line and
+        // writes apart from the window, holding nobody up. Failures are dropped on purpose:
+        // a use that cannot be recorded costs the user nothing.
+        auto writing = userWriteApart(
+            nullptr, *context, [ids = byContext.value(context), date](ModelContext& own) {
+                auto cards = ClipQueries::cardsWithoutBodies(own, ids);
+                return cards ? recordUse(*cards, own, date) : Status(cards.error());
+            });
         QCoro::connect(std::move(writing), context, [](const Status&) {});
     }
 }

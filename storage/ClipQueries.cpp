@@ -166,6 +166,37 @@ Result<std::shared_ptr<ClipCard>> listedCard(ModelContext& context, const QUuid&
     return fetched->isEmpty() ? std::shared_ptr<ClipCard>() : fetched->first();
 }
 
+Result<QList<std::shared_ptr<ClipCard>>> cardsWithoutBodies(ModelContext& context,
+                                                            const QList<QUuid>& ids)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::id.in(ids);
+    descriptor.propertiesToFetch = propertiesWithoutBody();
+    return context.fetch(descriptor);
+}
+
+const QList<int>& propertiesWithoutBody()
+{
+    static const QList<int> properties = [] {
+        QList<int> all;
+        for (int i = 0; i < int(std::tuple_size_v<decltype(RowFields<CardRow>::fields)>); ++i) {
+            if (i != CardKey::content.index && i != CardKey::representationsData.index)
+                all.append(i);
+        }
+        return all;
+    }();
+    return properties;
+}
+
+std::shared_ptr<Folder> liveFolder(ModelContext& context, const QUuid& id)
+{
+    FetchDescriptor<Folder> descriptor;
+    descriptor.predicate = FolderKey::id == id && FolderKey::deletedAt.isNull();
+    descriptor.limit = 1;
+    auto folders = context.fetch(descriptor);
+    return folders && !folders->isEmpty() ? folders->first() : nullptr;
+}
+
 Result<bool> contentIsEmpty(ModelContext& context, const QUuid& id)
 {
     FetchDescriptor<ClipCard> descriptor;

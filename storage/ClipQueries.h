@@ -65,6 +65,17 @@ Result<std::shared_ptr<ClipCard>> card(ModelContext& context, const QUuid& id);
 // the store: what menus and tips read.
 Result<std::shared_ptr<ClipCard>> listedCard(ModelContext& context, const QUuid& id);
 
+// Every stored property of a card but its body (content and representations).
+const QList<int>& propertiesWithoutBody();
+
+// The stored cards with those ids, live or not, as lists show them, their bodies left in
+// the store: what a write that changes no body works on. Ids not stored are left out.
+Result<QList<std::shared_ptr<ClipCard>>> cardsWithoutBodies(ModelContext& context,
+                                                            const QList<QUuid>& ids);
+
+// The live folder with that id; null when there is none or the fetch fails.
+std::shared_ptr<Folder> liveFolder(ModelContext& context, const QUuid& id);
+
 // Whether the stored card has an empty body, asked of the store without loading the body.
 Result<bool> contentIsEmpty(ModelContext& context, const QUuid& id);
 

@@ -1,9 +1,12 @@
 #include "LeaseWait.h"
 
+#include "ClipStore.h"
 #include "ModelContext.h"
 #include "StoreWrite.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <atomic>
@@ -83,6 +86,49 @@ QCoro::Task<Status> userWrite(const QObject* owner, ModelContext& context,
 {
     auto writing = writeUnderLease(owner, context, {}, std::move(write), userWritePatience());
     Status written = co_await writing;
+    co_return written;
+}
+
+QCoro::Task<Status> underWriteLeaseOnPool(const QObject* owner, ModelConfiguration configuration,
+                                          CancellationToken cancel,
+                                          std::chrono::milliseconds timeout,
+                                          std::function<Status()> work)
+{
+    const bool owned = owner != nullptr;
+    QPointer<const QObject> ownerAlive = owner;
+    auto taking = takeWriteLease(configuration, cancel, timeout);
+    Result<StoreLease> lease = co_await taking;
+    if (!lease)
+        co_return lease.error();
+    if (owned && !ownerAlive)
+        co_return posixError(ECANCELED);
+    auto held = std::make_shared<StoreLease>(std::move(*lease));
+    auto running = QtConcurrent::run([configuration, held, work]() -> Status {
+        return StoreWrite::withLease(configuration, std::move(*held), work);
+    });
+    const Status done = co_await running;
+    co_return done;
+}
+
+QCoro::Task<Status> userWriteApart(const QObject* owner, ModelContext& context,
+                                   std::function<Status(ModelContext& own)> write)
+{
+    const ModelConfiguration configuration = context.configuration();
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
+        auto writing = userWrite(owner, context, [&context, &write] { return write(context); });
+        const Status written = co_await writing;
+        co_return written;
+    }
+    auto writing = underWriteLeaseOnPool(owner, configuration, {}, userWritePatience(),
+                                         [configuration, write]() -> Status {
+                                             auto container =
+                                                 ClipStore::makeContainer(configuration);
+                                             if (!container)
+                                                 return container.error();
+                                             ModelContext own(*container);
+                                             return write(own);
+                                         });
+    const Status written = co_await writing;
     co_return written;
 }
 

@@ -30,6 +30,17 @@ QCoro::Task<Result<StoreLease>>
 takeWriteLease(ModelConfiguration configuration, CancellationToken cancel,
                std::chrono::milliseconds timeout = std::chrono::seconds(1));
 
+// Runs `work` on a thread of the pool under the "write" lease, taken as takeWriteLease
+// takes it, so that neither the wait nor the work holds up the calling thread; the lease is
+// held from the work's first step to its last, and writes it makes through
+// StoreWrite::withLock take it again at once. When `owner` (may be null) went away while
+// the lease was waited for, nothing runs (ECANCELED). `work` runs on another thread: it
+// takes what it needs by value.
+QCoro::Task<Status> underWriteLeaseOnPool(const QObject* owner, ModelConfiguration configuration,
+                                          CancellationToken cancel,
+                                          std::chrono::milliseconds timeout,
+                                          std::function<Status()> work);
+
 // How long a write the user started waits in line for the "write" lease before it gives up
 // with EBUSY. Nothing freezes meanwhile, so it can outlast a long save of another process
 // (a bulk save, a pull page on a slow disk). Tests shorten it.
@@ -65,6 +76,37 @@ QCoro::Task<Result<T>> userWrite(const QObject* owner, ModelContext& context,
     if (!answer)
         co_return written.error();
     co_return std::move(*answer);
+}
+
+// A write the user started, run where the window waits neither on the lease nor on the
+// disk: under the "write" lease, waited for as userWrite waits, on a connection of its own
+// on the thread pool. `write` gets that connection's context, so it takes what it needs by
+// value (ids, values), never objects of `context`, and its objects leave with it.
+// `context`'s objects learn of the write through the save it announces and load what it
+// committed on their next read; the lists follow that save as they follow any. When
+// `owner` (may be null) went away while the lease was waited for, nothing runs
+// (ECANCELED). A store in memory, which no other connection can see, is written through
+// `context` itself on the calling thread.
+QCoro::Task<Status> userWriteApart(const QObject* owner, ModelContext& context,
+                                   std::function<Status(ModelContext& own)> write);
+
+// The same for a write that answers a value: its Result, or the error of the wait.
+template <typename T>
+QCoro::Task<Result<T>> userWriteApart(const QObject* owner, ModelContext& context,
+                                      std::function<Result<T>(ModelContext& own)> write)
+{
+    // The answer is made on the pool and read here only once the write is over.
+    auto answer = std::make_shared<std::optional<Result<T>>>();
+    auto writing = userWriteApart(owner, context, [answer, write](ModelContext& own) -> Status {
+        *answer = write(own);
+        if (!**answer)
+            return (*answer)->error();
+        return {};
+    });
+    Status written = co_await writing;
+    if (!*answer)
+        co_return written.error();
+    co_return std::move(**answer);
 }
 
 } // namespace pinora

@@ -3,14 +3,11 @@
 #include "ClipStore.h"
 #include "LeaseWait.h"
 #include "ModelContext.h"
-#include "StoreWrite.h"
 
 #include <QCoroFuture>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cerrno>
-#include <memory>
+#include <utility>
 
 namespace pinora::BackgroundStoreWork {
 
@@ -51,18 +48,8 @@ QCoro::Task<Status> underWriteLease(const QObject* owner, ModelConfiguration con
                                     CancellationToken cancel, std::chrono::milliseconds patience,
                                     Body work)
 {
-    const bool owned = owner != nullptr;
-    QPointer<const QObject> ownerAlive = owner;
-    auto taking = takeWriteLease(configuration, cancel, patience);
-    Result<StoreLease> lease = co_await taking;
-    if (!lease)
-        co_return lease.error();
-    if (owned && !ownerAlive)
-        co_return posixError(ECANCELED);
-    auto held = std::make_shared<StoreLease>(std::move(*lease));
-    auto running = QtConcurrent::run([configuration, held, work]() -> Status {
-        return StoreWrite::withLease(configuration, std::move(*held), work);
-    });
+    auto running = underWriteLeaseOnPool(owner, std::move(configuration), std::move(cancel),
+                                         patience, std::move(work));
     const Status done = co_await running;
     co_return done;
 }

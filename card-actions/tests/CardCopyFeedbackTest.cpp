@@ -9,6 +9,7 @@
 #include "MemoryPasteboard.h"
 #include "ModelContext.h"
 #include "ScriptedAssets.h"
+#include "StoreLease.h"
 #include "TestSupport.h"
 #include "UniformType.h"
 #include "support/EventWaits.h"
@@ -16,7 +17,9 @@
 
 #include "AwaitTask.h"
 
+#include "DiskStore.h"
 #include "MemoryLibrary.h"
+#include "support/LeaseHolder.h"
 
 #include <QPointer>
 
@@ -327,19 +330,88 @@ TEST(CopyFeedbackOnDisk, LargeRichTextIsReducedOffTheGuiThread)
     MemoryPasteboard board;
     ScriptedAssets assets{ImageStore(makeTempDir())};
     CardCopyFeedback feedback{board, assets, nullptr};
-    // Recording the use still brings the whole stored card in on the GUI thread (the
-    // last-used write refreshes every column); any other large read here is the copy's own.
-    QStringList gathered;
-    GuiThreadGuard::setHandler([&gathered](const QString&, const QString& stack) {
-        gathered.append(stack);
-    });
-    const bool copiedOut = await(feedback.copyPlainText(*listed));
-    failTestsOnLargeGuiReads();
-    EXPECT_TRUE(copiedOut);
-    for (const QString& stack : std::as_const(gathered))
-        EXPECT_TRUE(stack.contains(QStringLiteral("markUsed"))) << qPrintable(stack);
+    // The test programs' guard fails this test on a large read here, the record of the use
+    // included.
+    EXPECT_TRUE(await(feedback.copyPlainText(*listed)));
     const std::optional<QString> copied = board.plainText();
     ASSERT_TRUE(copied.has_value());
     EXPECT_TRUE(copied->startsWith(QStringLiteral("word bold word bold")));
     EXPECT_FALSE(copied->contains(QLatin1Char('<')));
+}
+
+namespace {
+
+// A card of many megabytes on disk, listed as the grid and the panel list it: without its
+// body in memory.
+struct LargeCardOnDisk : DiskStore {
+    static inline const QString body = QString(20 * 1024 * 1024, QLatin1Char('x'));
+
+    LargeCardOnDisk()
+    {
+        auto card = ClipCard::make(QString(), body, ClipType::text, inbox);
+        card->setFolderID(inbox->id());
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        id = card->id();
+        card.reset();
+        auto found = ClipQueries::listedCard(*context, id);
+        EXPECT_TRUE(found.ok() && *found);
+        if (found.ok())
+            listed = *found;
+        EXPECT_FALSE(listed && listed->isLoaded(CardKey::content.index)) << "the body stayed";
+    }
+
+    std::optional<QDateTime> storedLastUse() const
+    {
+        auto reader = ClipStore::makeReadingContext(configuration);
+        if (!reader)
+            return std::nullopt;
+        FetchDescriptor<ClipCard> byID;
+        byID.predicate = CardKey::id == id;
+        byID.fetchOnly(CardKey::id, CardKey::lastUsedAt);
+        auto found = (*reader)->fetch(byID);
+        return found && !found->isEmpty() ? found->first()->lastUsedAt() : std::nullopt;
+    }
+
+    QUuid id;
+    std::shared_ptr<ClipCard> listed;
+    MemoryPasteboard board;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    CardCopyFeedback feedback{board, assets, nullptr};
+};
+
+} // namespace
+
+// The body is read and made ready on the thread pool (the test programs' guard fails this
+// test on a read of it here), the clipboard gets all of it, and the use is recorded.
+TEST(CopyFeedbackOnDisk, LargeCardIsCopiedWholeOffTheGuiThread)
+{
+    LargeCardOnDisk store;
+    ASSERT_TRUE(store.listed);
+
+    EXPECT_EQ(await(store.feedback.copy(store.listed)), CopyResult::copied);
+    EXPECT_EQ(store.feedback.kindForCard(store.id), Kind::copied);
+    const std::optional<QString> copied = store.board.plainText();
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->size(), LargeCardOnDisk::body.size());
+    EXPECT_TRUE(*copied == LargeCardOnDisk::body);
+    EXPECT_TRUE(waitUntil([&] { return store.storedLastUse().has_value(); }));
+}
+
+// Another process holding the store: the copy still reaches the clipboard at once, and
+// its use is recorded once the store is free again.
+TEST(CopyFeedbackOnDisk, LargeCardIsCopiedWhileTheStoreIsBusy)
+{
+    LargeCardOnDisk store;
+    ASSERT_TRUE(store.listed);
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+
+    EXPECT_EQ(await(store.feedback.copy(store.listed)), CopyResult::copied);
+    const std::optional<QString> copied = store.board.plainText();
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->size(), LargeCardOnDisk::body.size());
+    EXPECT_FALSE(store.storedLastUse()) << "recorded while the lease was held elsewhere";
+
+    holder.reset();
+    EXPECT_TRUE(waitUntil([&] { return store.storedLastUse().has_value(); }));
 }

@@ -159,8 +159,9 @@ TEST(CardEditBusyStore, EditorWaitsForTheStoreWithoutBlocking)
     EXPECT_FALSE(editor.saveFailed());
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(card->type(), ClipType::link);
+    // A free store: the save runs apart from the window at once.
     fresh.save();
-    EXPECT_EQ(freshClosed.count(), 1) << "a free store saves at once";
+    ASSERT_TRUE(waitUntil([&] { return freshClosed.count() == 1; }));
     EXPECT_EQ(stored(), (QStringList{": typed while busy", "New title: https://example.org"}));
 }
 

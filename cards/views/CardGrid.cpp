@@ -250,7 +250,7 @@ void CardGrid::tap(const QUuid& cardID, int modifiers)
         selection->toggle(cardID);
         return;
     }
-    copy(card(cardID));
+    copy(listedCard(cardID));
 }
 
 void CardGrid::copyShortcut(int row)
@@ -258,14 +258,15 @@ void CardGrid::copyShortcut(int row)
     if (!m_cells || row < 0 || row >= std::min(m_count, CardCellModel::shortcutSlots))
         return;
     FeatureAdoption::record(FeatureAdoption::Milestone::cardShortcut);
-    copy(card(m_cells->fieldsAt(row).id));
+    copy(listedCard(m_cells->fieldsAt(row).id));
 }
 
 void CardGrid::copy(const std::shared_ptr<ClipCard>& card)
 {
     if (!card || !m_environment)
         return;
-    // The feedback shows how the copy went on the card itself.
+    // The feedback shows how the copy went on the card itself. The card comes without its
+    // body, which the copy reads off the window's thread.
     auto task = m_environment->copyFeedback()->copy(card);
     QCoro::connect(std::move(task), this, [](CardCopyFeedback::CopyResult) {});
 }
@@ -418,7 +419,7 @@ void CardGrid::moveTo(const QUuid& cardID, const QUuid& folderID)
 {
     if (!m_environment)
         return;
-    const auto found = card(cardID);
+    const auto found = listedCard(cardID);
     const std::shared_ptr<Folder> target = liveFolder(folderID);
     // A card or folder gone meanwhile is no error worth telling.
     if (!found || found->deletedAt() || !target)
@@ -436,10 +437,15 @@ QCoro::Task<void> CardGrid::moveFound(std::shared_ptr<ClipCard> card,
     QPointer<CardGrid> self(this);
     QPointer<CardsEnvironment> environment = m_environment;
     ModelContext& context = environment->context();
-    auto moving = userWrite<int>(nullptr, context, [&] {
-        return CardMove::move({card}, target, context,
-                              [](ModelContext& context) { return context.save(); });
-    });
+    auto moving = userWriteApart<int>(
+        nullptr, context,
+        [cardID = card->id(), folderID = target->id()](ModelContext& own) -> Result<int> {
+            auto cards = ClipQueries::cardsWithoutBodies(own, {cardID});
+            if (!cards)
+                return cards.error();
+            return CardMove::move(*cards, ClipQueries::liveFolder(own, folderID), own,
+                                  [](ModelContext& own) { return own.save(); });
+        });
     const Result<int> moved = co_await moving;
     if (!self || !environment)
         co_return;
@@ -456,7 +462,7 @@ void CardGrid::copyTo(const QUuid& cardID, const QUuid& folderID)
 {
     if (!m_environment)
         return;
-    const auto found = card(cardID);
+    const auto found = listedCard(cardID);
     const std::shared_ptr<Folder> target = liveFolder(folderID);
     if (!found || !target)
         return;
@@ -502,7 +508,7 @@ void CardGrid::deleteCard(const QUuid& cardID)
 {
     if (!m_environment)
         return;
-    const auto found = card(cardID);
+    const auto found = listedCard(cardID);
     if (!found)
         return;
     auto task = deleteFound(found);
@@ -528,7 +534,7 @@ void CardGrid::convertToPlainText(const QUuid& cardID)
 {
     if (!m_environment)
         return;
-    if (const auto found = card(cardID)) {
+    if (const auto found = listedCard(cardID)) {
         auto task = convert(found);
         QCoro::connect(std::move(task), this, [] {});
     }
@@ -571,11 +577,7 @@ QCoro::Task<void> CardGrid::convert(std::shared_ptr<ClipCard> card)
 
 std::shared_ptr<Folder> CardGrid::liveFolder(const QUuid& id) const
 {
-    for (const auto& folder : Folder::live(m_environment->context())) {
-        if (folder->id() == id)
-            return folder;
-    }
-    return nullptr;
+    return ClipQueries::liveFolder(m_environment->context(), id);
 }
 
 void CardGrid::problem(const QString& key) const

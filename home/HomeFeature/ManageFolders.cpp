@@ -3,6 +3,7 @@
 #include "AppGroup.h"
 #include "ClipCard.h"
 #include "ClipLocalStore.h"
+#include "ClipQueries.h"
 #include "DefaultsSuite.h"
 #include "Folder.h"
 #include "FolderDeletion.h"
@@ -362,11 +363,7 @@ void ManageFolders::deleteWhenSaved()
 
 std::shared_ptr<Folder> ManageFolders::liveFolder(const QUuid& id) const
 {
-    for (const auto& folder : Folder::live(*m_context)) {
-        if (folder->id() == id)
-            return folder;
-    }
-    return nullptr;
+    return ClipQueries::liveFolder(*m_context, id);
 }
 
 void ManageFolders::saveWhenLeased(Change change, Done done)

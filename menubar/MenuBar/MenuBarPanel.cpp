@@ -3,6 +3,7 @@
 #include "AwaitedCard.h"
 #include "CardAssets.h"
 #include "CardCellModel.h"
+#include "CardCopyItem.h"
 #include "CardCopyOut.h"
 #include "CardListModel.h"
 #include "CardPreviewModel.h"
@@ -549,7 +550,9 @@ void MenuBarPanel::copyRow(int row, bool fromShortcut)
 
 void MenuBarPanel::copyCard(const QString& id, bool fromShortcut)
 {
-    Result<std::shared_ptr<ClipCard>> card = ClipQueries::card(*m_services.context, QUuid(id));
+    // Without its body: the copy reads that off the window's thread.
+    Result<std::shared_ptr<ClipCard>> card =
+        ClipQueries::listedCard(*m_services.context, QUuid(id));
     if (!card.ok() || !card.value())
         return;
     if (fromShortcut && m_services.groupDefaults)
@@ -603,24 +606,38 @@ void MenuBarPanel::showLoadingMessage(const std::shared_ptr<ClipCard>& card,
     showStatus(ClipTypeDisplay::loadingMessage(card->type()), toastTime);
 }
 
+QCoro::Task<bool> MenuBarPanel::copyDropped(std::shared_ptr<ClipCard> card,
+                                            MenuBarCopyGate::Ticket ticket)
+{
+    const std::optional<DropReason> dropped = m_gate.check(ticket, Stage::clipboardWrite);
+    const bool gone = AwaitedCard(card).isGone();
+    if (dropped && *dropped == DropReason::clipboardChanged && !gone) {
+        auto toast =
+            showStatus(l10n::text(QStringLiteral("toast.copyOvertaken")), overtakenToastTime);
+        co_await toast;
+    }
+    co_return dropped || gone;
+}
+
 QCoro::Task<> MenuBarPanel::writeCopy(std::shared_ptr<ClipCard> card,
                                       std::optional<QByteArray> bytes,
                                       MenuBarCopyGate::Ticket ticket)
 {
-    const std::optional<DropReason> dropped = m_gate.check(ticket, Stage::clipboardWrite);
-    const bool gone = AwaitedCard(card).isGone();
-    if (dropped) {
-        if (*dropped == DropReason::clipboardChanged && !gone) {
-            auto toast =
-                showStatus(l10n::text(QStringLiteral("toast.copyOvertaken")), overtakenToastTime);
-            co_await toast;
-        }
+    auto checking = copyDropped(card, ticket);
+    if (co_await checking)
         co_return;
-    }
-    if (gone)
+    // A body of many megabytes is read and made ready on the thread pool; the paste that
+    // follows the copy waits for it there.
+    QPointer<MenuBarPanel> self(this);
+    auto making = CardCopyItem::made(card, std::move(bytes));
+    const std::optional<PasteboardWriter::Item> item = co_await making;
+    if (!self)
+        co_return;
+    auto rechecking = copyDropped(card, ticket);
+    if (co_await rechecking)
         co_return;
     Pasteboard& board = *m_services.pasteboard;
-    if (!ClipboardService::copy(*card, bytes, board)) {
+    if (!item || !ClipboardService::writeItem(*item, board)) {
         auto toast = showStatus(l10n::text(QStringLiteral("toast.copyFailed")), toastTime);
         co_await toast;
         co_return;
@@ -628,10 +645,12 @@ QCoro::Task<> MenuBarPanel::writeCopy(std::shared_ptr<ClipCard> card,
     card->markUsed(QDateTime::currentDateTimeUtc());
     ticket.clipboardVersion = m_gate.clipboardVersion();
     // What the clipboard must still offer for a paste after somebody else took it over.
-    const QList<ClipRepresentation> written = ClipboardService::representations(*card, bytes);
+    const auto written = std::find_if(item->cbegin(), item->cend(), [](const auto& entry) {
+        return entry.representation() != nullptr;
+    });
     std::function<QCoro::Task<bool>()> stillHolds;
-    if (!written.isEmpty()) {
-        const ClipRepresentation first = written.first();
+    if (written != item->cend()) {
+        const ClipRepresentation first = *written->representation();
         QPointer<Pasteboard> weakBoard(&board);
         // The read runs in a coroutine of its own, so that it owns what it reads with.
         stillHolds = [weakBoard, first] { return offersRepresentation(weakBoard, first); };

@@ -211,6 +211,9 @@ signals:
 private:
     QCoro::Task<> writeCopy(std::shared_ptr<ClipCard> card, std::optional<QByteArray> bytes,
                             MenuBarCopyGate::Ticket ticket);
+    // True when the copy stops before it writes: a newer copy took over, somebody else's
+    // copy did (which the panel says), or the card went away.
+    QCoro::Task<bool> copyDropped(std::shared_ptr<ClipCard> card, MenuBarCopyGate::Ticket ticket);
     QCoro::Task<> finishCopy(QUuid cardID, MenuBarCopyGate::Ticket ticket,
                              std::function<QCoro::Task<bool>()> stillHolds);
     QCoro::Task<> runPaste();

@@ -236,11 +236,23 @@ QList<ClipRepresentation> mergedRepresentations(const CardList& cards)
 
 bool copy(const ClipCard& card, const ImageBytes& imageBytes, Pasteboard& board)
 {
+    return writeItem(copyItem(card, imageBytes), board);
+}
+
+PasteboardWriter::Item copyItem(const ClipCard& card, const ImageBytes& imageBytes)
+{
     if (card.hasBinaryContent() && !imageBytes)
-        return false;
+        return {};
     if (card.isAwaitingContent())
+        return {};
+    return entries(card, imageBytes);
+}
+
+bool writeItem(const PasteboardWriter::Item& item, Pasteboard& board)
+{
+    if (item.isEmpty())
         return false;
-    return PasteboardWriter::write({entries(card, imageBytes)}, board);
+    return PasteboardWriter::write({item}, board);
 }
 
 bool copyCards(const CardList& cards, const QHash<QUuid, QByteArray>& imageBytes, Pasteboard& board)

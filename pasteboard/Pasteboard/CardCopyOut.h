@@ -82,6 +82,13 @@ QList<ClipRepresentation> mergedRepresentations(const CardList& cards);
 // Refused (false, nothing written) for an image or file card without bytes and for a
 // card still waiting for its content.
 bool copy(const ClipCard& card, const ImageBytes& imageBytes, Pasteboard& board);
+// The item copy() writes, made where its bytes may take long to make (a large body is
+// turned into bytes here), and written later by writeItem(); empty where copy() refuses.
+// Safe on any thread for a card the thread may read.
+PasteboardWriter::Item copyItem(const ClipCard& card, const ImageBytes& imageBytes);
+// Writes what copyItem() made, sharing its bytes rather than copying them; false, nothing
+// written, for an empty item.
+bool writeItem(const PasteboardWriter::Item& item, Pasteboard& board);
 // Cards waiting for their content are left out; false when none is left.
 bool copyCards(const CardList& cards, const QHash<QUuid, QByteArray>& imageBytes,
                Pasteboard& board);

@@ -91,6 +91,10 @@ QByteArray joinTexts(const QList<Producer>& pieces)
         if (!text.isEmpty())
             texts.append(text);
     }
+    // One text goes out as it is held: a card of many megabytes is not copied again on
+    // every paste.
+    if (texts.size() == 1)
+        return texts.first();
     return texts.join('\n');
 }
 

@@ -7,7 +7,9 @@
 #include "support/IdOrder.h"
 #include "support/MemoryStore.h"
 
+#include <QCoreApplication>
 #include <QSignalBlocker>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +52,14 @@ struct DiskStore {
         return bool(other->save());
     }
 };
+
+// Lets the writes started so far come to their end: with the store free, each went to the
+// thread pool at once, and the saves it announced reach the contexts here.
+void settleWrites()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
 
 std::shared_ptr<ClipCard> cardIn(ModelContext& context, const std::shared_ptr<Folder>& folder,
                                  const QString& key, const QDateTime& updated = t0)
@@ -345,6 +355,7 @@ TEST(ClipCardOrder, RecordingAUseOfACardOfManyMegabytesReadsNoBody)
 
     // The guard of the test programs fails this test on a body read on this thread.
     card->markUsed(t0.addSecs(60));
+    settleWrites();
     EXPECT_FALSE(store.context->hasChanges());
     FetchDescriptor<ClipCard> stored;
     stored.predicate = CardKey::id == card->id();
@@ -383,6 +394,7 @@ TEST(ClipCardOrder, MarkUsedNeverMovesBackAndSaves)
     ASSERT_TRUE(store.context->save());
 
     card->markUsed(t0.addSecs(60));
+    settleWrites();
     EXPECT_EQ(card->lastUsedAt(), t0.addSecs(60));
     EXPECT_FALSE(store.context->hasChanges());
     EXPECT_EQ(store.otherCopy(card->id())->lastUsedAt(), t0.addSecs(60));
@@ -390,8 +402,10 @@ TEST(ClipCardOrder, MarkUsedNeverMovesBackAndSaves)
     EXPECT_EQ(card->updatedAt(), t0);
 
     card->markUsed(t0.addSecs(30));
+    settleWrites();
     EXPECT_EQ(card->lastUsedAt(), t0.addSecs(60));
 
     gone->markUsed(t0.addSecs(90));
+    settleWrites();
     EXPECT_EQ(gone->lastUsedAt(), std::nullopt);
 }

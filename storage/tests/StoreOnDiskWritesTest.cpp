@@ -1,6 +1,7 @@
 // The card and folder writes against a store on disk that other processes use too: one
 // holding the "write" lease, or one that changed the rows since this process read them.
 
+#include "AwaitTask.h"
 #include "CardMove.h"
 #include "CardReorder.h"
 #include "ClipCard.h"
@@ -20,6 +21,7 @@
 #include "support/MemoryStore.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
@@ -380,4 +382,47 @@ TEST_F(OnDisk, ReorderPlacesTheCardInTheOrderTheStoreHoldsNow)
     ASSERT_TRUE(movedAway);
     EXPECT_EQ(movedAway->folderID(), home->id());
     EXPECT_TRUE(byID<ClipCard>(*reader, homeCard->id())->deletedAt());
+}
+
+// A write apart from the window: it runs on a thread of the pool, through a connection of
+// its own, and the window's objects read what it committed once its save is announced;
+// with the store busy past the user's patience it gives up with a busy error, never runs,
+// and the store is as it was.
+TEST_F(OnDisk, AWriteApartRunsOffTheGuiThreadAndTheWindowReadsWhatItCommitted)
+{
+    const QUuid id = homeCard->id();
+    const auto retitle = [id](const QString& title, Qt::HANDLE& ranOn) {
+        return [id, title, &ranOn](ModelContext& own) -> Status {
+            ranOn = QThread::currentThreadId();
+            auto stored = byID<ClipCard>(own, id);
+            if (!stored)
+                return posixError(ENOENT);
+            stored->setTitle(title);
+            return own.save();
+        };
+    };
+    ASSERT_NE(homeCard->title(), QStringLiteral("new"));
+
+    Qt::HANDLE ranOn = nullptr;
+    const std::optional<Status> written =
+        pinora::testing::run(userWriteApart(nullptr, *context, retitle(QStringLiteral("new"), ranOn)));
+    ASSERT_TRUE(written && written->ok());
+    EXPECT_NE(ranOn, nullptr);
+    EXPECT_NE(ranOn, QThread::currentThreadId());
+    EXPECT_EQ(homeCard->title(), QStringLiteral("new"));
+    EXPECT_FALSE(context->hasChanges());
+
+    const QStringList before = storedRows(path);
+    pinora::testing::ChildProcess holder =
+        pinora::testing::holdLeaseInChild(path, StoreLease::writePurpose);
+    pinora::testing::ShortUserWritePatience patience(std::chrono::milliseconds(200));
+    Qt::HANDLE busyRanOn = nullptr;
+    const std::optional<Status> busy = pinora::testing::run(
+        userWriteApart(nullptr, *context, retitle(QStringLiteral("lost"), busyRanOn)));
+    ASSERT_TRUE(busy);
+    ASSERT_FALSE(busy->ok());
+    EXPECT_EQ(busy->error(), posixError(EBUSY));
+    EXPECT_EQ(busyRanOn, nullptr) << "the write ran without the lease";
+    EXPECT_EQ(storedRows(path), before);
+    EXPECT_EQ(homeCard->title(), QStringLiteral("new"));
 }

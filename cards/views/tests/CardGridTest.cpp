@@ -4,13 +4,17 @@
 #include "CardListModel.h"
 #include "CardDeletion.h"
 #include "CardThumbnailProvider.h"
+#include "ClipStore.h"
 #include "ClipCardMenuItems.h"
 #include "ClipPreview.h"
+#include "DiskStore.h"
 #include "GridFixture.h"
 #include "GuiThreadGuard.h"
 #include "L10n.h"
+#include "StoreLease.h"
 #include "TestImages.h"
 #include "support/EventWaits.h"
+#include "support/LeaseHolder.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -562,4 +566,109 @@ TEST(CardThumbnails, NoFetchStartsOnceItsProviderIsGone)
     }
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(asked, 0);
+}
+
+namespace {
+
+// The grid over a library on disk, where another process can hold the store.
+struct GridOnDisk : DiskStore, CardServicesFixture {
+    GridOnDisk() : CardServicesFixture(*context)
+    {
+        context->insert(work);
+        auto card = ClipCard::make(QStringLiteral("T"), QStringLiteral("<p>rich</p>"),
+                                   ClipType::richText, inbox);
+        card->setFolderID(inbox->id());
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        id = card->id();
+        grid.setEnvironment(environment.get());
+        grid.setScope(CardScope::folder(inbox->id()));
+    }
+
+    std::shared_ptr<ClipCard> stored() const
+    {
+        auto reader = ClipStore::makeReadingContext(configuration);
+        if (!reader)
+            return nullptr;
+        FetchDescriptor<ClipCard> byID;
+        byID.predicate = CardKey::id == id;
+        auto found = (*reader)->fetch(byID);
+        return found && !found->isEmpty() ? found->first() : nullptr;
+    }
+
+    qint64 liveCardsInWork() const
+    {
+        auto reader = ClipStore::makeReadingContext(configuration);
+        FetchDescriptor<ClipCard> inWork;
+        inWork.predicate = CardKey::folderID == work->id() && CardKey::deletedAt.isNull();
+        auto counted = reader ? (*reader)->fetchCount(inWork) : Result<qint64>(0);
+        return counted ? *counted : -1;
+    }
+
+    std::shared_ptr<Folder> work = Folder::make("Work", 1);
+    QUuid id;
+    CardGrid grid;
+};
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(GridOnDisk&)> act;
+    // Whether the card shows the change made.
+    std::function<bool(const GridOnDisk&, const ClipCard&)> done;
+};
+
+} // namespace
+
+// Deleting, moving, converting and copying a card to a folder wait for the store off the
+// window's thread (the test programs' guard fails a wait here) and write apart from it:
+// with the store free the change is stored and the grid's card reads it; with another
+// process holding the store
+// past the user's patience the grid says the save failed and the store keeps the card as
+// it was.
+TEST(CardGridOnDisk, ChangesWaitForTheStoreOffTheWindowAndSayWhenItStaysBusy)
+{
+    const QList<ChangeCase> cases = {
+        {"delete", [](GridOnDisk& g) { g.grid.deleteCard(g.id); },
+         [](const GridOnDisk&, const ClipCard& card) { return card.deletedAt().has_value(); }},
+        {"move", [](GridOnDisk& g) { g.grid.moveTo(g.id, g.work->id()); },
+         [](const GridOnDisk& g, const ClipCard& card) {
+             return card.folderID() == g.work->id();
+         }},
+        {"convert", [](GridOnDisk& g) { g.grid.convertToPlainText(g.id); },
+         [](const GridOnDisk&, const ClipCard& card) { return card.type() == ClipType::text; }},
+        {"copy to folder", [](GridOnDisk& g) { g.grid.copyTo(g.id, g.work->id()); },
+         [](const GridOnDisk& g, const ClipCard&) { return g.liveCardsInWork() == 1; }},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            GridOnDisk busy;
+            const QString before = busy.stored()->previewText() + busy.stored()->typeRawValue();
+            ChildProcess holder =
+                holdLeaseInChild(busy.configuration.url, StoreLease::writePurpose);
+            ShortUserWritePatience patience(std::chrono::milliseconds(200));
+            c.act(busy);
+            ASSERT_TRUE(waitUntil([&] { return busy.toast.isShown(); }));
+            EXPECT_EQ(busy.toast.tone(), ToastCenter::Tone::Problem);
+            EXPECT_EQ(busy.toast.messageText(), l10n::text("common.saveFailed"));
+            const auto kept = busy.stored();
+            ASSERT_TRUE(kept);
+            EXPECT_FALSE(kept->deletedAt());
+            EXPECT_EQ(kept->folderID(), busy.inbox->id());
+            EXPECT_EQ(kept->previewText() + kept->typeRawValue(), before);
+            EXPECT_EQ(busy.liveCardsInWork(), 0);
+        }
+        {
+            GridOnDisk free;
+            const auto shown = free.grid.listedCard(free.id);
+            ASSERT_TRUE(shown);
+            c.act(free);
+            // The grid's own card reads what was stored once the save is announced.
+            ASSERT_TRUE(waitUntil([&] { return c.done(free, *shown); }));
+            const auto stored = free.stored();
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(c.done(free, *stored));
+            EXPECT_FALSE(free.context->hasChanges());
+        }
+    }
 }

@@ -18,6 +18,7 @@
 #include "UniformType.h"
 #include "support/MemoryStore.h"
 
+#include "../../../card-actions/tests/DiskStore.h"
 #include "../../../card-actions/tests/MemoryLibrary.h"
 #include "../../../card-actions/tests/ScriptedAssets.h"
 
@@ -240,6 +241,60 @@ TEST_F(Panel, AClipboardThatRefusesTheWriteSaysSoAndNothingIsHandedOver)
     EXPECT_EQ(panel->status(), l10n::text("toast.copyFailed"));
     EXPECT_TRUE(copied.isEmpty()) << "a copy that failed is never pasted";
     EXPECT_FALSE(card->lastUsedAt().has_value());
+}
+
+// A card of many megabytes on disk, chosen by id as a click or a digit chooses it: its
+// body is read and made ready on the thread pool (the test programs' guard fails this test
+// on a read of it here), the clipboard gets all of it, and the paste is handed over only
+// then, with what it must find on the clipboard.
+TEST(PanelOnDisk, ALargeCardIsCopiedWholeOffTheGuiThreadBeforeThePaste)
+{
+    DiskStore store;
+    const QString body(20 * 1024 * 1024, QLatin1Char('x'));
+    QUuid id;
+    {
+        auto card = ClipCard::make(QString(), body, ClipType::text, store.inbox);
+        card->setFolderID(store.inbox->id());
+        store.context->insert(card);
+        ASSERT_TRUE(store.context->save().ok());
+        id = card->id();
+    }
+    MemoryPasteboard board;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    MemoryDefaultsSuite group;
+    MemoryDefaultsSuite standard;
+    group.setString(ExtensionPreferences::appFolderKey,
+                    store.inbox->id().toString(QUuid::WithoutBraces));
+    MemoryAutoPaste desktop;
+    desktop.consent = true;
+    AutoPaste autoPaste{desktop, standard};
+    autoPaste.setEnabled(true);
+    MenuBarCopyGate gate{[&board] { return board.changeCount(); }};
+    gate.beginSession();
+    MenuBarDropHold hold;
+    MenuBarPanelActions mailbox;
+    std::function<QCoro::Task<bool>()> stillHolds;
+    bool handedOver = false;
+    MenuBarPanel::Callbacks callbacks;
+    callbacks.onCopied = [&](MenuBarCopyGate::Ticket, std::function<QCoro::Task<bool>()> holds) {
+        handedOver = true;
+        stillHolds = std::move(holds);
+    };
+    MenuBarPanel panel(MenuBarPanel::Services{store.context.get(), &assets, &board, nullptr,
+                                              &autoPaste, nullptr, &group, &standard, [](int) {}},
+                       gate, hold, mailbox, std::move(callbacks));
+    panel.appeared();
+    panel.refreshAutoPaste();
+    ASSERT_TRUE(panel.pastesDirectly());
+
+    panel.copyCard(id.toString(QUuid::WithoutBraces));
+    ASSERT_TRUE(waitFor([&] { return handedOver; }, 30000));
+    const std::optional<QString> copied = board.plainText();
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->size(), body.size());
+    EXPECT_TRUE(*copied == body);
+    ASSERT_TRUE(stillHolds);
+    EXPECT_TRUE(run(stillHolds()).value_or(false));
 }
 
 TEST_F(Panel, SwitchingFoldersDropsAnOpenDuplicateQuestion)

@@ -45,6 +45,46 @@ QCoro::Task<QString> digestOf(QByteArray bytes)
     co_return digest;
 }
 
+// What a card's upsert sends, read from the store as it is now: the body without its
+// content, and a text card's content (or why it cannot be sent).
+struct ReadForSend {
+    ClipUpsertDTO body;
+    std::optional<QByteArray> text;
+    std::optional<APIError> refused;
+};
+
+// Nothing when the card is gone.
+QCoro::Task<Result<std::optional<ReadForSend>>> readForSend(ClipLocalStore& store, QUuid id, bool binary,
+                                                    QString deviceID)
+{
+    auto read = std::make_shared<std::optional<ReadForSend>>();
+    auto reading = BackgroundStoreWork::read(
+        store.context(), [id, binary, deviceID, read](ModelContext& context) -> Status {
+            FetchDescriptor<ClipCard> byID;
+            byID.predicate = CardKey::id == id;
+            auto found = context.fetch(byID);
+            if (!found)
+                return found.error();
+            if (found->isEmpty())
+                return {};
+            const ClipCard& card = *found->first();
+            ReadForSend out{clipUpsertBody(card, deviceID), std::nullopt, std::nullopt};
+            if (!binary) {
+                auto text = textBytes(card);
+                if (text)
+                    out.text = std::move(*text);
+                else
+                    out.refused = text.error();
+            }
+            read->emplace(std::move(out));
+            return {};
+        });
+    const Status done = co_await reading;
+    if (!done)
+        co_return done.error();
+    co_return std::move(*read);
+}
+
 // An answer to write, by the card's id: the write reads the card on a connection of its own.
 struct Acknowledgement {
     QUuid id;
@@ -88,21 +128,26 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel) const
     using Sent = std::optional<Answered>;
     if (auto refused = validate(*card))
         co_return BackendError(*refused);
-    ClipUpsertDTO body = clipUpsertBody(*card, m_deviceID);
-    const QDateTime sent = card->updatedAt();
     const std::shared_ptr<const SyncTransport> transport = m_transport;
-
-    std::optional<QByteArray> bytes;
+    // The body and a text's content are read off the GUI thread: the content may be large.
+    auto reading = readForSend(m_store, card->id(), card->hasBinaryContent(), m_deviceID);
+    Result<std::optional<ReadForSend>> read = co_await reading;
+    if (cancel.isCancelled())
+        co_return cancelled();
+    if (!read)
+        co_return BackendError(read.error());
+    if (!*read || !isLive(*card))
+        co_return Sent();
+    if ((*read)->refused)
+        co_return BackendError(*(*read)->refused);
+    ClipUpsertDTO body = std::move((*read)->body);
+    const QDateTime sent = body.updatedAt;
+    std::optional<QByteArray> bytes = std::move((*read)->text);
     if (card->hasBinaryContent()) {
-        auto reading = readOriginal(m_store.images(), card->id());
-        bytes = co_await reading;
+        auto readingOriginal = readOriginal(m_store.images(), card->id());
+        bytes = co_await readingOriginal;
         if (cancel.isCancelled())
             co_return cancelled();
-    } else {
-        auto text = textBytes(*card);
-        if (!text)
-            co_return BackendError(text.error());
-        bytes = *text;
     }
     auto placed = place(*card, bytes);
     if (!placed)

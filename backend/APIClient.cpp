@@ -49,8 +49,8 @@ template <typename T> BackendResult<T> decodeAnswer(const BackendResult<QByteArr
     return std::move(value).value();
 }
 
-// The same on a thread of the pool, for answers that may be large (a page of the sync
-// listing, a card's answer with its content): the calling thread, the GUI thread in the
+// The same on a thread of the pool, for an answer that may be large (a page of the sync
+// listing holds the inline content of many cards): the calling thread, the GUI thread in the
 // program, goes on meanwhile.
 template <typename T>
 QCoro::Task<BackendResult<T>> decodeAnswerOffThread(BackendResult<QByteArray> answer)
@@ -204,24 +204,16 @@ QCoro::Task<BackendResult<void>> APIClient::deleteFolder(QUuid id, QDateTime upd
 QCoro::Task<BackendResult<QByteArray>>
 APIClient::sendClip(const QUuid& id, const ClipUpsertDTO& clip, CancellationToken cancel) const
 {
-    // The card's content goes into the body as base64: written on the pool, like the answer.
-    const APIClient self = *this;
-    const QString path = idPath("/v1/clips/", id);
-    auto encoding = QtConcurrent::run([clip] { return clip.encode(); });
-    QByteArray body = co_await encoding;
-    auto call = self.send(path, "PUT", {}, std::move(body), self.m_policy.clipTimeout, cancel);
-    auto answer = co_await std::move(call);
-    co_return answer;
+    // A body holds 64 KiB of content at most (larger content goes as a blob): written here.
+    return send(idPath("/v1/clips/", id), "PUT", {}, clip.encode(), m_policy.clipTimeout, cancel);
 }
 
 QCoro::Task<BackendResult<ClipDTO>> APIClient::putClip(QUuid id, ClipUpsertDTO clip,
                                                        CancellationToken cancel) const
 {
     auto call = sendClip(id, clip, cancel);
-    auto answer = co_await std::move(call);
-    auto decoding = decodeAnswerOffThread<ClipDTO>(std::move(answer));
-    auto decoded = co_await decoding;
-    co_return decoded;
+    const auto answer = co_await std::move(call);
+    co_return decodeAnswer<ClipDTO>(answer);
 }
 
 QCoro::Task<BackendResult<void>> APIClient::putClipWithoutResponse(QUuid id, ClipUpsertDTO clip,

@@ -45,38 +45,20 @@ QCoro::Task<QString> digestOf(QByteArray bytes)
     co_return digest;
 }
 
-// What a card's upsert sends, read from the store as it is now: the body without its
-// content, and a text card's content (or why it cannot be sent).
-struct ReadForSend {
-    ClipUpsertDTO body;
-    std::optional<QByteArray> text;
-    std::optional<APIError> refused;
-};
-
 // Nothing when the card is gone.
-QCoro::Task<Result<std::optional<ReadForSend>>> readForSend(ClipLocalStore& store, QUuid id, bool binary,
-                                                    QString deviceID)
+QCoro::Task<Result<std::optional<ClipUpsert::Prepared>>>
+readForSend(ClipLocalStore& store, QUuid id, QString deviceID)
 {
-    auto read = std::make_shared<std::optional<ReadForSend>>();
+    auto read = std::make_shared<std::optional<ClipUpsert::Prepared>>();
     auto reading = BackgroundStoreWork::read(
-        store.context(), [id, binary, deviceID, read](ModelContext& context) -> Status {
+        store.context(), [id, deviceID, read](ModelContext& context) -> Status {
             FetchDescriptor<ClipCard> byID;
             byID.predicate = CardKey::id == id;
             auto found = context.fetch(byID);
             if (!found)
                 return found.error();
-            if (found->isEmpty())
-                return {};
-            const ClipCard& card = *found->first();
-            ReadForSend out{clipUpsertBody(card, deviceID), std::nullopt, std::nullopt};
-            if (!binary) {
-                auto text = textBytes(card);
-                if (text)
-                    out.text = std::move(*text);
-                else
-                    out.refused = text.error();
-            }
-            read->emplace(std::move(out));
+            if (!found->isEmpty())
+                *read = ClipUpsert::prepare(*found->first(), deviceID);
             return {};
         });
     const Status done = co_await reading;
@@ -115,6 +97,19 @@ Status acknowledgeIn(ClipLocalStore& store, const QList<Acknowledgement>& answer
 
 } // namespace
 
+ClipUpsert::Prepared ClipUpsert::prepare(const ClipCard& card, const QString& deviceID)
+{
+    Prepared prepared{clipUpsertBody(card, deviceID), std::nullopt, std::nullopt};
+    if (!card.hasBinaryContent()) {
+        auto text = textBytes(card);
+        if (text)
+            prepared.text = std::move(*text);
+        else
+            prepared.refused = text.error();
+    }
+    return prepared;
+}
+
 ClipUpsert::ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
                        SyncMerging& merge, QString deviceID)
     : m_store(store), m_transport(std::move(transport)), m_merge(merge),
@@ -123,26 +118,35 @@ ClipUpsert::ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTranspor
 }
 
 QCoro::Task<BackendResult<std::optional<ClipUpsert::Answered>>>
-ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel) const
+ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel,
+                 std::optional<Prepared> prepared) const
 {
     using Sent = std::optional<Answered>;
     if (auto refused = validate(*card))
         co_return BackendError(*refused);
     const std::shared_ptr<const SyncTransport> transport = m_transport;
-    // The body and a text's content are read off the GUI thread: the content may be large.
-    auto reading = readForSend(m_store, card->id(), card->hasBinaryContent(), m_deviceID);
-    Result<std::optional<ReadForSend>> read = co_await reading;
-    if (cancel.isCancelled())
-        co_return cancelled();
-    if (!read)
-        co_return BackendError(read.error());
-    if (!*read || !isLive(*card))
+    // A card edited here since it was prepared is read again.
+    if (prepared && prepared->body.updatedAt != card->updatedAt())
+        prepared.reset();
+    if (!prepared) {
+        // The body and a text's content are read off the GUI thread: the content may be large.
+        auto reading = readForSend(m_store, card->id(), m_deviceID);
+        Result<std::optional<Prepared>> read = co_await reading;
+        if (cancel.isCancelled())
+            co_return cancelled();
+        if (!read)
+            co_return BackendError(read.error());
+        if (!*read)
+            co_return Sent();
+        prepared = std::move(**read);
+    }
+    if (!isLive(*card))
         co_return Sent();
-    if ((*read)->refused)
-        co_return BackendError(*(*read)->refused);
-    ClipUpsertDTO body = std::move((*read)->body);
+    if (prepared->refused)
+        co_return BackendError(*prepared->refused);
+    ClipUpsertDTO body = std::move(prepared->body);
     const QDateTime sent = body.updatedAt;
-    std::optional<QByteArray> bytes = std::move((*read)->text);
+    std::optional<QByteArray> bytes = std::move(prepared->text);
     if (card->hasBinaryContent()) {
         auto readingOriginal = readOriginal(m_store.images(), card->id());
         bytes = co_await readingOriginal;

@@ -81,10 +81,14 @@ Status findDirty(ModelContext& context, bool holdStarters, DirtyRecords& dirty)
     return {};
 }
 
+// The longest body a batch's mark makes into its request at once.
+constexpr qsizetype preparedContentChars = 64 * 1024;
+
 // Marks the cards of a batch that may be sent as attempted and saves; `ready` gets their ids
 // in the batch's order, `failure` the last look-up of a folder that failed.
 Status markForPush(ClipLocalStore& store, const QList<QUuid>& ids, const QSet<QUuid>& excluding,
-                   QList<QUuid>& ready, std::optional<Error>& failure)
+                   const QString& deviceID, QList<QUuid>& ready,
+                   QHash<QUuid, ClipUpsert::Prepared>& prepared, std::optional<Error>& failure)
 {
     FetchDescriptor<ClipCard> batch;
     batch.predicate = CardKey::id.in(ids);
@@ -117,6 +121,14 @@ Status markForPush(ClipLocalStore& store, const QList<QUuid>& ids, const QSet<QU
         if (!card->serverKnown())
             card->setPushAttempted(true);
         ready.append(id);
+        // Read here already: the requests need no read of their own. Larger bodies are read
+        // when their card is sent, so a batch never holds many of them at once.
+        // A text still awaiting its content is read again once it may have come.
+        if (card->content().size() <= preparedContentChars) {
+            ClipUpsert::Prepared made = ClipUpsert::prepare(*card, deviceID);
+            if (!made.refused)
+                prepared.insert(id, std::move(made));
+        }
     }
     return store.save();
 }
@@ -436,11 +448,16 @@ QCoro::Task<void> SyncPusher::pushClips(QList<QUuid> ids, QSet<QUuid> excluding,
     for (qsizetype first = 0; first < ids.size() && !outcome.ends(); first += pushBatchSize) {
         auto preparing =
             prepareClipsForPush(ids.mid(first, pushBatchSize), excluding, outcome, cancel);
-        const QList<std::shared_ptr<ClipCard>> batch = co_await preparing;
+        Batch batch = co_await preparing;
         if (stopsHere(self, cancel, outcome))
             co_return;
-        for (const std::shared_ptr<ClipCard>& card : batch) {
-            auto pushing = pushClip(card, answered, outcome, cancel);
+        for (const std::shared_ptr<ClipCard>& card : std::as_const(batch.cards)) {
+            std::optional<ClipUpsert::Prepared> prepared;
+            if (const auto it = batch.prepared.find(card->id()); it != batch.prepared.end()) {
+                prepared = std::move(*it);
+                batch.prepared.erase(it);
+            }
+            auto pushing = pushClip(card, std::move(prepared), answered, outcome, cancel);
             co_await pushing;
             if (!self)
                 co_return;
@@ -455,13 +472,14 @@ QCoro::Task<void> SyncPusher::pushClips(QList<QUuid> ids, QSet<QUuid> excluding,
     }
 }
 
-QCoro::Task<QList<std::shared_ptr<ClipCard>>>
+QCoro::Task<SyncPusher::Batch>
 SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
                                 CancellationToken cancel)
 {
     QPointer<SyncPusher> self = this;
     struct Marked {
         QList<QUuid> ready;
+        QHash<QUuid, ClipUpsert::Prepared> prepared;
         std::optional<Error> failure;
     };
     auto marked = std::make_shared<Marked>();
@@ -471,20 +489,21 @@ SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome
     // unmarked could stay on the server after a local deletion.
     auto writing = BackgroundStoreWork::write(
         this, m_store, cancel, userWritePatience(),
-        [ids, excluding, marked](ClipLocalStore& store) {
-            return markForPush(store, ids, excluding, marked->ready, marked->failure);
+        [ids, excluding, marked, deviceID = m_clipUpsert.deviceID()](ClipLocalStore& store) {
+            return markForPush(store, ids, excluding, deviceID, marked->ready, marked->prepared,
+                               marked->failure);
         });
     const Status written = co_await writing;
     if (!self || cancel.isCancelled())
-        co_return QList<std::shared_ptr<ClipCard>>();
+        co_return Batch();
     if (marked->failure)
         recordFailure(outcome, *marked->failure, QStringLiteral("push snapshot"));
     if (!written) {
         recordFailure(outcome, written.error(), QStringLiteral("push snapshot"));
-        co_return QList<std::shared_ptr<ClipCard>>();
+        co_return Batch();
     }
     if (marked->ready.isEmpty())
-        co_return QList<std::shared_ptr<ClipCard>>();
+        co_return Batch();
     // The program's own objects of the batch are what is sent, in one read of the batch's
     // rows. They read the store again since the write's save was announced here; values
     // refreshed into them now would stand as unsaved changes over the answers' writes.
@@ -494,7 +513,7 @@ SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome
     auto found = m_store.context().fetch(batch);
     if (!found) {
         recordFailure(outcome, found.error(), QStringLiteral("push lookup clip"));
-        co_return QList<std::shared_ptr<ClipCard>>();
+        co_return Batch();
     }
     QHash<QUuid, std::shared_ptr<ClipCard>> byID;
     for (const auto& card : std::as_const(*found))
@@ -504,10 +523,11 @@ SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome
         if (auto card = byID.value(id))
             ready.append(std::move(card));
     }
-    co_return ready;
+    co_return Batch{std::move(ready), std::move(marked->prepared)};
 }
 
 QCoro::Task<void> SyncPusher::pushClip(std::shared_ptr<ClipCard> card,
+                                       std::optional<ClipUpsert::Prepared> prepared,
                                        QList<ClipUpsert::Answered>& answered, Outcome& outcome,
                                        CancellationToken cancel)
 {
@@ -523,7 +543,7 @@ QCoro::Task<void> SyncPusher::pushClip(std::shared_ptr<ClipCard> card,
             co_return;
     }
     const QDateTime snapshot = card->updatedAt();
-    auto sending = m_clipUpsert.send(card, cancel);
+    auto sending = m_clipUpsert.send(card, cancel, std::move(prepared));
     BackendResult<std::optional<ClipUpsert::Answered>> sent = co_await sending;
     if (stopsHere(self, cancel, outcome))
         co_return;

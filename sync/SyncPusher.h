@@ -118,12 +118,16 @@ private:
     // earlier when a failure, a halt, a cancellation or a merge comes first.
     QCoro::Task<void> pushClips(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
                                 CancellationToken cancel);
-    // The cards of a batch that may be sent, read again from the store, pushAttempted saved.
-    QCoro::Task<QList<std::shared_ptr<ClipCard>>> prepareClipsForPush(QList<QUuid> ids,
-                                                                      QSet<QUuid> excluding,
-                                                                      Outcome& outcome,
-                                                                      CancellationToken cancel);
+    // The cards of a batch that may be sent, read again from the store, pushAttempted saved,
+    // and the requests of those whose body was read with them.
+    struct Batch {
+        QList<std::shared_ptr<ClipCard>> cards;
+        QHash<QUuid, ClipUpsert::Prepared> prepared;
+    };
+    QCoro::Task<Batch> prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding,
+                                           Outcome& outcome, CancellationToken cancel);
     QCoro::Task<void> pushClip(std::shared_ptr<ClipCard> card,
+                               std::optional<ClipUpsert::Prepared> prepared,
                                QList<ClipUpsert::Answered>& answered, Outcome& outcome,
                                CancellationToken cancel);
     // Writes the answers kept so far in one save and empties the list.

@@ -193,8 +193,7 @@ TEST_F(PushBatch, AnEditMadeWhileItsAnswerWaitsKeepsTheCardDirty)
         {"answered card edited here", 0, 2, false, true},
         {"answered card edited by another process", 0, 2, true, true},
         {"card not yet sent edited here", 2, 0, false, false},
-        // A card is read from the store when it is sent: the edit goes out with it.
-        {"card not yet sent edited by another process", 2, 0, true, false},
+        {"card not yet sent edited by another process", 2, 0, true, true},
     };
     for (const Case& c : cases) {
         const auto cards = dirtyCards(3);

@@ -6,7 +6,9 @@
 #include "RFC3339.h"
 #include "WireCoding.h"
 
+#include <QCoroFuture>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace pinora {
 
@@ -45,6 +47,21 @@ template <typename T> BackendResult<T> decodeAnswer(const BackendResult<QByteArr
     if (!value)
         return BackendError(value.error());
     return std::move(value).value();
+}
+
+// The same on a thread of the pool, for an answer that may be large (a page of the sync
+// listing holds the inline content of many cards): the calling thread, the GUI thread in the
+// program, goes on meanwhile.
+template <typename T>
+QCoro::Task<BackendResult<T>> decodeAnswerOffThread(BackendResult<QByteArray> answer)
+{
+    if (!answer)
+        co_return answer.error();
+    auto decoding = QtConcurrent::run([body = std::move(*answer)] { return decodeWire<T>(body); });
+    auto value = co_await decoding;
+    if (!value)
+        co_return BackendError(value.error());
+    co_return std::move(value).value();
 }
 
 BackendResult<void> dropBody(const BackendResult<QByteArray>& answer)
@@ -187,6 +204,7 @@ QCoro::Task<BackendResult<void>> APIClient::deleteFolder(QUuid id, QDateTime upd
 QCoro::Task<BackendResult<QByteArray>>
 APIClient::sendClip(const QUuid& id, const ClipUpsertDTO& clip, CancellationToken cancel) const
 {
+    // A body holds 64 KiB of content at most (larger content goes as a blob): written here.
     return send(idPath("/v1/clips/", id), "PUT", {}, clip.encode(), m_policy.clipTimeout, cancel);
 }
 
@@ -218,8 +236,10 @@ QCoro::Task<BackendResult<SyncResponseDTO>> APIClient::sync(qint64 since, qint64
     const Query query = {{QStringLiteral("since"), QString::number(since)},
                          {QStringLiteral("limit"), QString::number(limit)}};
     auto call = send(QStringLiteral("/v1/sync"), "GET", query, std::nullopt, std::nullopt, cancel);
-    const auto answer = co_await std::move(call);
-    co_return decodeAnswer<SyncResponseDTO>(answer);
+    auto answer = co_await std::move(call);
+    auto decoding = decodeAnswerOffThread<SyncResponseDTO>(std::move(answer));
+    auto page = co_await decoding;
+    co_return page;
 }
 
 QCoro::Task<BackendResult<void>> APIClient::registerPushToken(QString token,

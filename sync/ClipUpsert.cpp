@@ -45,6 +45,28 @@ QCoro::Task<QString> digestOf(QByteArray bytes)
     co_return digest;
 }
 
+// Nothing when the card is gone.
+QCoro::Task<Result<std::optional<ClipUpsert::Prepared>>>
+readForSend(ClipLocalStore& store, QUuid id, QString deviceID)
+{
+    auto read = std::make_shared<std::optional<ClipUpsert::Prepared>>();
+    auto reading = BackgroundStoreWork::read(
+        store.context(), [id, deviceID, read](ModelContext& context) -> Status {
+            FetchDescriptor<ClipCard> byID;
+            byID.predicate = CardKey::id == id;
+            auto found = context.fetch(byID);
+            if (!found)
+                return found.error();
+            if (!found->isEmpty())
+                *read = ClipUpsert::prepare(*found->first(), deviceID);
+            return {};
+        });
+    const Status done = co_await reading;
+    if (!done)
+        co_return done.error();
+    co_return std::move(*read);
+}
+
 // An answer to write, by the card's id: the write reads the card on a connection of its own.
 struct Acknowledgement {
     QUuid id;
@@ -75,6 +97,19 @@ Status acknowledgeIn(ClipLocalStore& store, const QList<Acknowledgement>& answer
 
 } // namespace
 
+ClipUpsert::Prepared ClipUpsert::prepare(const ClipCard& card, const QString& deviceID)
+{
+    Prepared prepared{clipUpsertBody(card, deviceID), std::nullopt, std::nullopt};
+    if (!card.hasBinaryContent()) {
+        auto text = textBytes(card);
+        if (text)
+            prepared.text = std::move(*text);
+        else
+            prepared.refused = text.error();
+    }
+    return prepared;
+}
+
 ClipUpsert::ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
                        SyncMerging& merge, QString deviceID)
     : m_store(store), m_transport(std::move(transport)), m_merge(merge),
@@ -83,26 +118,40 @@ ClipUpsert::ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTranspor
 }
 
 QCoro::Task<BackendResult<std::optional<ClipUpsert::Answered>>>
-ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel) const
+ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel,
+                 std::optional<Prepared> prepared) const
 {
     using Sent = std::optional<Answered>;
     if (auto refused = validate(*card))
         co_return BackendError(*refused);
-    ClipUpsertDTO body = clipUpsertBody(*card, m_deviceID);
-    const QDateTime sent = card->updatedAt();
     const std::shared_ptr<const SyncTransport> transport = m_transport;
-
-    std::optional<QByteArray> bytes;
-    if (card->hasBinaryContent()) {
-        auto reading = readOriginal(m_store.images(), card->id());
-        bytes = co_await reading;
+    // A card edited here since it was prepared is read again.
+    if (prepared && prepared->body.updatedAt != card->updatedAt())
+        prepared.reset();
+    if (!prepared) {
+        // The body and a text's content are read off the GUI thread: the content may be large.
+        auto reading = readForSend(m_store, card->id(), m_deviceID);
+        Result<std::optional<Prepared>> read = co_await reading;
         if (cancel.isCancelled())
             co_return cancelled();
-    } else {
-        auto text = textBytes(*card);
-        if (!text)
-            co_return BackendError(text.error());
-        bytes = *text;
+        if (!read)
+            co_return BackendError(read.error());
+        if (!*read)
+            co_return Sent();
+        prepared = std::move(**read);
+    }
+    if (!isLive(*card))
+        co_return Sent();
+    if (prepared->refused)
+        co_return BackendError(*prepared->refused);
+    ClipUpsertDTO body = std::move(prepared->body);
+    const QDateTime sent = body.updatedAt;
+    std::optional<QByteArray> bytes = std::move(prepared->text);
+    if (card->hasBinaryContent()) {
+        auto readingOriginal = readOriginal(m_store.images(), card->id());
+        bytes = co_await readingOriginal;
+        if (cancel.isCancelled())
+            co_return cancelled();
     }
     auto placed = place(*card, bytes);
     if (!placed)

@@ -47,15 +47,30 @@ public:
         QDateTime sent;
     };
 
+    // What a card's upsert sends, as the store held the card: the body without its content,
+    // and a text card's content (or why it cannot be sent).
+    struct Prepared {
+        ClipUpsertDTO body;
+        std::optional<QByteArray> text;
+        std::optional<APIError> refused;
+    };
+    // Made on whichever thread read the card; a binary card's file is read when it is sent.
+    static Prepared prepare(const ClipCard& card, const QString& deviceID);
+
     ClipUpsert(ClipLocalStore& store, std::shared_ptr<const SyncTransport> transport,
                SyncMerging& merge, QString deviceID);
+
+    const QString& deviceID() const { return m_deviceID; }
 
     // Sends one card and hands back the answer unapplied (apply or acknowledgeAll write it);
     // nothing when the card went away meanwhile. The caller has saved pushAttempted on the
     // card already, so a write before sending is needed only to record a new blob id, or
     // when the mark was read back over since.
-    QCoro::Task<BackendResult<std::optional<Answered>>> send(std::shared_ptr<ClipCard> card,
-                                                             CancellationToken cancel) const;
+    // `prepared`, when given, was made from the card as the store holds it; otherwise the
+    // card is read again off the GUI thread.
+    QCoro::Task<BackendResult<std::optional<Answered>>>
+    send(std::shared_ptr<ClipCard> card, CancellationToken cancel,
+         std::optional<Prepared> prepared = std::nullopt) const;
 
     // Whether the answer only acknowledges the version sent (no merge), so that applying
     // it may wait and be saved together with others.

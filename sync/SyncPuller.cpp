@@ -143,8 +143,10 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
             co_return cancelled();
         if (!unlisted)
             co_return BackendError(unlisted.error());
-        auto removing = writeUnderLease(this, m_store.context(), cancel,
-                                        [&] { return removeUnlisted(liveFolders, *unlisted); });
+        auto removing = writeThroughMerger(
+            cancel, [folders = liveFolders, cards = *unlisted](SyncPuller& merger) {
+                return merger.removeUnlisted(folders, cards);
+            });
         const Status removed = co_await removing;
         if (!self || (!removed && cancel.isCancelled()))
             co_return cancelled();
@@ -152,8 +154,8 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
             co_return BackendError(removed.error());
     }
     if (firstEver && !liveCards.isEmpty()) {
-        auto discarding = writeUnderLease(this, m_store.context(), cancel,
-                                          [&] { return discardStarterContent(); });
+        auto discarding = writeThroughMerger(
+            cancel, [](SyncPuller& merger) { return merger.discardStarterContent(); });
         const Status discarded = co_await discarding;
         if (!self || (!discarded && cancel.isCancelled()))
             co_return cancelled();
@@ -293,20 +295,30 @@ QCoro::Task<Status> SyncPuller::mergePageUnderLease(const SyncResponseDTO& page,
     };
     // Everything the merger needs goes with it by value: the puller may go away meanwhile.
     auto merged = std::make_shared<Merged>(Merged{liveFolders, liveCards});
-    auto merging = BackgroundStoreWork::write(
-        this, m_store, cancel, userWritePatience(),
-        // Nothing freezes while the page waits, so it waits as long as a write the user started.
-        [transport = m_transport, progress = &m_progress, page, contents,
-         merged](ClipLocalStore& store) {
-            SyncPuller merger(store, transport, *progress);
-            return merger.mergePage(page, contents, merged->folders, merged->cards);
-        });
+    auto merging = writeThroughMerger(cancel, [page, contents, merged](SyncPuller& merger) {
+        return merger.mergePage(page, contents, merged->folders, merged->cards);
+    });
     const Status status = co_await merging;
     if (status) {
         liveFolders = std::move(merged->folders);
         liveCards = std::move(merged->cards);
     }
     co_return status;
+}
+
+QCoro::Task<Status> SyncPuller::writeThroughMerger(CancellationToken cancel,
+                                                  std::function<Status(SyncPuller& merger)> work)
+{
+    // Everything the merger needs goes with it by value: the puller may go away meanwhile.
+    // Nothing freezes while the write waits, so it waits as long as a write the user started.
+    auto writing = BackgroundStoreWork::write(
+        this, m_store, cancel, userWritePatience(),
+        [transport = m_transport, progress = &m_progress, work](ClipLocalStore& store) {
+            SyncPuller merger(store, transport, *progress);
+            return work(merger);
+        });
+    const Status written = co_await writing;
+    co_return written;
 }
 
 Status SyncPuller::mergeFetchedClip(const ClipDTO& server, const QUuid& id,
@@ -369,9 +381,12 @@ Status SyncPuller::cleanUpSameName(const FolderDTO& server)
     });
 }
 
-Status SyncPuller::mergeFolder(const FolderDTO& server)
+QCoro::Task<Status> SyncPuller::mergeFolder(FolderDTO server, CancellationToken cancel)
 {
-    return StoreWrite::withLock(m_store.context(), [&] { return mergeFolderLocked(server); });
+    auto merging = writeThroughMerger(
+        cancel, [server](SyncPuller& merger) { return merger.mergeFolderLocked(server); });
+    const Status merged = co_await merging;
+    co_return merged;
 }
 
 Status SyncPuller::mergeFolderLocked(const FolderDTO& server)
@@ -410,12 +425,13 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
     if (!id)
         co_return Status();
     const ClipType type = RecordMerge::cardType(server.primaryType);
-    Decision decision;
-    auto deciding = writeUnderLease(this, m_store.context(), cancel, [&]() -> Status {
-        auto decided = decide(server, *id, type);
+    auto decision = std::make_shared<Decision>();
+    auto deciding = writeThroughMerger(cancel, [server, id = *id, type,
+                                                decision](SyncPuller& merger) -> Status {
+        auto decided = merger.decide(server, id, type);
         if (!decided)
             return decided.error();
-        decision = *decided;
+        *decision = *decided;
         return {};
     });
     const Status decided = co_await deciding;
@@ -423,15 +439,17 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
         co_return Status(cancelled().other() ? *cancelled().other() : Error{});
     if (!decided)
         co_return decided;
-    if (!decision.apply)
+    if (!decision->apply)
         co_return Status();
     const PulledClipContent content = m_remoteContent;
-    auto fetching = content.content(server, *id, type, decision.hasLocalContent, cancel);
+    auto fetching = content.content(server, *id, type, decision->hasLocalContent, cancel);
     QString text = co_await fetching;
     if (!self)
         co_return Status(cancelled().other() ? *cancelled().other() : Error{});
-    auto applying = writeUnderLease(this, m_store.context(), cancel,
-                                    [&] { return apply(server, *id, type, std::move(text)); });
+    auto applying = writeThroughMerger(
+        cancel, [server, id = *id, type, text = std::move(text)](SyncPuller& merger) {
+            return merger.apply(server, id, type, text);
+        });
     const Status applied = co_await applying;
     co_return applied;
 }

@@ -22,11 +22,12 @@ namespace pinora {
 class DefaultsSuite;
 
 // Server records entering the local store by the one merge rule, pulled or answered to
-// a push. Each store step takes the "write" lease on its own.
+// a push. Each store step takes the "write" lease on its own, waited for in line, and
+// writes off the GUI thread.
 class SyncMerging {
 public:
     virtual ~SyncMerging() = default;
-    virtual Status mergeFolder(const FolderDTO& server) = 0;
+    virtual QCoro::Task<Status> mergeFolder(FolderDTO server, CancellationToken cancel) = 0;
     virtual QCoro::Task<Status> mergeClip(ClipDTO server, CancellationToken cancel) = 0;
 };
 
@@ -41,9 +42,10 @@ public:
 // everything again. A page that says there is more without moving the cursor ends the
 // pull with an error rather than asking for the same page forever.
 //
-// Each page is merged off the GUI thread, by a merger of its own over a connection of its
-// own; the GUI learns of the page through its save. A store kept
-// in memory only is merged on the GUI thread.
+// Each page, the removal of what a full listing left out, the starter content's discard and
+// the merges of a push's answers are written off the GUI thread, by a merger of its own over
+// a connection of its own; the GUI learns of them through their saves. A store kept in
+// memory only is written on the GUI thread.
 //
 // GUI thread only; the caller holds the "sync" lease for the whole pull.
 class SyncPuller final : public QObject, public SyncMerging {
@@ -65,7 +67,7 @@ public:
 
     QCoro::Task<BackendResult<void>> pull(CancellationToken cancel = {});
 
-    Status mergeFolder(const FolderDTO& server) override;
+    QCoro::Task<Status> mergeFolder(FolderDTO server, CancellationToken cancel = {}) override;
     QCoro::Task<Status> mergeClip(ClipDTO server, CancellationToken cancel = {}) override;
 
     const PulledClipContent& remoteContent() const { return m_remoteContent; }
@@ -97,6 +99,10 @@ private:
     Status mergeFetchedClip(const ClipDTO& server, const QUuid& id,
                             const QHash<QUuid, FetchedContent>& contents);
     QString storeIdentity() const;
+    // Runs `work` under the "write" lease, off the GUI thread, on a puller of its own over
+    // a connection of its own (see BackgroundStoreWork).
+    QCoro::Task<Status> writeThroughMerger(CancellationToken cancel,
+                                           std::function<Status(SyncPuller& merger)> work);
     Status mergeFolderLocked(const FolderDTO& server);
     Status cleanUpSameName(const FolderDTO& server);
     Result<Decision> decide(const ClipDTO& server, const QUuid& id, ClipType type);

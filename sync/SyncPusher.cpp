@@ -81,10 +81,14 @@ Status findDirty(ModelContext& context, bool holdStarters, DirtyRecords& dirty)
     return {};
 }
 
+// The longest body a batch's mark makes into its request at once.
+constexpr qsizetype preparedContentChars = 64 * 1024;
+
 // Marks the cards of a batch that may be sent as attempted and saves; `ready` gets their ids
 // in the batch's order, `failure` the last look-up of a folder that failed.
 Status markForPush(ClipLocalStore& store, const QList<QUuid>& ids, const QSet<QUuid>& excluding,
-                   QList<QUuid>& ready, std::optional<Error>& failure)
+                   const QString& deviceID, QList<QUuid>& ready,
+                   QHash<QUuid, ClipUpsert::Prepared>& prepared, std::optional<Error>& failure)
 {
     FetchDescriptor<ClipCard> batch;
     batch.predicate = CardKey::id.in(ids);
@@ -117,6 +121,86 @@ Status markForPush(ClipLocalStore& store, const QList<QUuid>& ids, const QSet<QU
         if (!card->serverKnown())
             card->setPushAttempted(true);
         ready.append(id);
+        // Read here already: the requests need no read of their own. Larger bodies are read
+        // when their card is sent, so a batch never holds many of them at once.
+        // A text still awaiting its content is read again once it may have come.
+        if (card->content().size() <= preparedContentChars) {
+            ClipUpsert::Prepared made = ClipUpsert::prepare(*card, deviceID);
+            if (!made.refused)
+                prepared.insert(id, std::move(made));
+        }
+    }
+    return store.save();
+}
+
+// What the push reads of the program's own cards: every value but the body and the
+// representations, which are read off the GUI thread when a card is sent.
+void withoutBodies(FetchDescriptor<ClipCard>& descriptor)
+{
+    descriptor.fetchOnly(CardKey::id, CardKey::title, CardKey::typeRawValue, CardKey::folderID,
+                         CardKey::blobID, CardKey::byteSize, CardKey::createdAt,
+                         CardKey::updatedAt, CardKey::deletedAt, CardKey::needsSync,
+                         CardKey::serverKnown, CardKey::extensionUploadPending,
+                         CardKey::pushAttempted, CardKey::sortKey);
+}
+
+// A card deleted here whose deletion is still to be settled, as the store held it.
+struct DeletedCard {
+    QUuid id;
+    QDateTime updatedAt;
+    std::optional<QUuid> folderID;
+    bool mayBeOnBackend = false;
+};
+
+// The deleted cards among `ids`, in their order.
+Status findDeletedCards(ModelContext& context, const QList<QUuid>& ids, QList<DeletedCard>& deleted)
+{
+    FetchDescriptor<ClipCard> byID;
+    byID.predicate = CardKey::id.in(ids);
+    withoutBodies(byID);
+    auto found = context.fetch(byID);
+    if (!found)
+        return found.error();
+    QHash<QUuid, DeletedCard> byKey;
+    for (const auto& card : std::as_const(*found)) {
+        if (card->deletedAt())
+            byKey.insert(card->id(), {card->id(), card->updatedAt(), card->folderID(),
+                                      card->mayBeOnBackend()});
+    }
+    for (const QUuid& id : ids) {
+        if (const auto it = byKey.constFind(id); it != byKey.cend())
+            deleted.append(*it);
+    }
+    return {};
+}
+
+// Removes for good the records whose deletion is done (by id, with the updatedAt their
+// deletion was sent with), each only while the store still holds that deleted version: one
+// restored or changed meanwhile stays for a later pass.
+Status removeSettledCards(ClipLocalStore& store, const QHash<QUuid, QDateTime>& settled)
+{
+    FetchDescriptor<ClipCard> byID;
+    byID.predicate = CardKey::id.in(settled.keys());
+    auto cards = store.context().fetch(byID);
+    if (!cards)
+        return cards.error();
+    for (const auto& card : std::as_const(*cards)) {
+        if (card->deletedAt() && card->updatedAt() == settled.value(card->id()))
+            store.deleteClip(card);
+    }
+    return store.save();
+}
+
+Status removeSettledFolders(ClipLocalStore& store, const QHash<QUuid, QDateTime>& settled)
+{
+    for (auto it = settled.cbegin(); it != settled.cend(); ++it) {
+        auto folder = store.folder(it.key());
+        if (!folder)
+            return folder.error();
+        if (!*folder || !(*folder)->deletedAt() || (*folder)->updatedAt() != it.value())
+            continue;
+        if (Status removed = store.deleteFolder(*folder); !removed)
+            return removed;
     }
     return store.save();
 }
@@ -216,11 +300,6 @@ QCoro::Task<SyncStepResult> SyncPusher::push(CancellationToken cancel)
         if (!self)
             co_return SyncStepResult{SyncErrorCodes::cancelled, false};
     }
-    if (Status saved = m_store.save(); !saved) {
-        if (!outcome.halted)
-            recordFailure(outcome, saved.error(), QStringLiteral("push save"));
-        co_return SyncStepResult{outcome.code, true};
-    }
     co_return SyncStepResult{outcome.code, outcome.retry};
 }
 
@@ -247,6 +326,23 @@ std::shared_ptr<Model> SyncPusher::lookUp(const Result<std::shared_ptr<Model>>& 
 
 // --- Folders ---
 
+QCoro::Task<Status> SyncPusher::updateFolder(QUuid id, CancellationToken cancel,
+                                             std::function<void(Folder&)> change)
+{
+    auto writing = BackgroundStoreWork::write(
+        this, m_store, cancel, userWritePatience(), [id, change](ClipLocalStore& store) -> Status {
+            auto folder = store.folder(id);
+            if (!folder)
+                return folder.error();
+            if (!*folder)
+                return {};
+            change(**folder);
+            return store.save();
+        });
+    const Status written = co_await writing;
+    co_return written;
+}
+
 QCoro::Task<void> SyncPusher::pushFolders(QList<QUuid> ids, Outcome& outcome,
                                           CancellationToken cancel)
 {
@@ -265,9 +361,18 @@ QCoro::Task<void> SyncPusher::pushFolders(QList<QUuid> ids, Outcome& outcome,
             continue;
         if (const APIError* api = pushed.error().api()) {
             const PushFailureKind kind = recordServerFailure(outcome, *api);
-            if (kind == PushFailureKind::rejected && isLive(*folder) &&
-                folder->updatedAt() == snapshot)
-                folder->setNeedsSync(false);
+            if (kind == PushFailureKind::rejected) {
+                // Not sent again while unchanged.
+                auto settling = updateFolder(id, cancel, [snapshot](Folder& stored) {
+                    if (stored.updatedAt() == snapshot)
+                        stored.setNeedsSync(false);
+                });
+                const Status settled = co_await settling;
+                if (!self)
+                    co_return;
+                if (!settled)
+                    recordFailure(outcome, settled.error(), QStringLiteral("push folder"));
+            }
             if (outcome.halted)
                 co_return;
         } else {
@@ -280,51 +385,56 @@ QCoro::Task<BackendResult<void>>
 SyncPusher::pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot, CancellationToken cancel)
 {
     QPointer<SyncPusher> self = this;
+    const auto pushCancelled = [] {
+        return BackendError(
+            http::errors::make(http::errors::cancelled, QStringLiteral("push cancelled")));
+    };
+    const QUuid id = folder->id();
     if (!folder->serverKnown()) {
         // Saved before the request: a folder that may have reached the backend needs a
         // deletion request later, even if this answer is lost.
-        auto recording = writeUnderLease(this, m_store.context(), cancel, [&] {
-            folder->setPushAttempted(true);
-            return m_store.save();
-        });
+        auto recording =
+            updateFolder(id, cancel, [](Folder& stored) { stored.setPushAttempted(true); });
         const Status recorded = co_await recording;
         if (!self)
-            co_return BackendError(
-                http::errors::make(http::errors::cancelled, QStringLiteral("push cancelled")));
+            co_return pushCancelled();
         if (!recorded)
             co_return BackendError(recorded.error());
     }
     const FolderUpsertDTO body{SyncLimits::wireName(folder->name()), folder->sortOrder(),
                                folder->createdAt(), folder->updatedAt()};
     const std::shared_ptr<const SyncTransport> transport = m_transport;
-    auto request = transport->upsertFolder(folder->id(), body, cancel);
+    auto request = transport->upsertFolder(id, body, cancel);
     auto answer = co_await request;
     if (!self || cancel.isCancelled())
-        co_return BackendError(
-            http::errors::make(http::errors::cancelled, QStringLiteral("push cancelled")));
+        co_return pushCancelled();
     if (!answer)
         co_return answer.error();
     if (!isLive(*folder))
         co_return BackendResult<void>();
-    folder->setServerKnown(true);
     const bool merges = answer->deletedAt || answer->updatedAt >= folder->updatedAt();
     if (merges) {
-        // The merge takes the lease itself, but would wait for it blocking the thread.
         SyncMerging& merge = m_merge;
-        const FolderDTO server = *answer;
-        auto merging = writeUnderLease(this, m_store.context(), cancel,
-                                       [&] { return merge.mergeFolder(server); });
+        auto merging = merge.mergeFolder(*answer, cancel);
         const Status merged = co_await merging;
         if (!self)
-            co_return BackendError(
-                http::errors::make(http::errors::cancelled, QStringLiteral("push cancelled")));
+            co_return pushCancelled();
         if (!merged)
             co_return BackendError(merged.error());
         if (answer->deletedAt)
             co_return BackendResult<void>();
     }
-    if (isLive(*folder) && folder->updatedAt() == snapshot)
-        folder->setNeedsSync(false);
+    // Known to the server now; sent again only when changed while the request was out.
+    auto acknowledging = updateFolder(id, cancel, [snapshot](Folder& stored) {
+        stored.setServerKnown(true);
+        if (stored.updatedAt() == snapshot)
+            stored.setNeedsSync(false);
+    });
+    const Status acknowledged = co_await acknowledging;
+    if (!self)
+        co_return pushCancelled();
+    if (!acknowledged)
+        co_return BackendError(acknowledged.error());
     co_return BackendResult<void>();
 }
 
@@ -338,11 +448,16 @@ QCoro::Task<void> SyncPusher::pushClips(QList<QUuid> ids, QSet<QUuid> excluding,
     for (qsizetype first = 0; first < ids.size() && !outcome.ends(); first += pushBatchSize) {
         auto preparing =
             prepareClipsForPush(ids.mid(first, pushBatchSize), excluding, outcome, cancel);
-        const QList<std::shared_ptr<ClipCard>> batch = co_await preparing;
+        Batch batch = co_await preparing;
         if (stopsHere(self, cancel, outcome))
             co_return;
-        for (const std::shared_ptr<ClipCard>& card : batch) {
-            auto pushing = pushClip(card, answered, outcome, cancel);
+        for (const std::shared_ptr<ClipCard>& card : std::as_const(batch.cards)) {
+            std::optional<ClipUpsert::Prepared> prepared;
+            if (const auto it = batch.prepared.find(card->id()); it != batch.prepared.end()) {
+                prepared = std::move(*it);
+                batch.prepared.erase(it);
+            }
+            auto pushing = pushClip(card, std::move(prepared), answered, outcome, cancel);
             co_await pushing;
             if (!self)
                 co_return;
@@ -357,13 +472,14 @@ QCoro::Task<void> SyncPusher::pushClips(QList<QUuid> ids, QSet<QUuid> excluding,
     }
 }
 
-QCoro::Task<QList<std::shared_ptr<ClipCard>>>
+QCoro::Task<SyncPusher::Batch>
 SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
                                 CancellationToken cancel)
 {
     QPointer<SyncPusher> self = this;
     struct Marked {
         QList<QUuid> ready;
+        QHash<QUuid, ClipUpsert::Prepared> prepared;
         std::optional<Error> failure;
     };
     auto marked = std::make_shared<Marked>();
@@ -373,29 +489,31 @@ SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome
     // unmarked could stay on the server after a local deletion.
     auto writing = BackgroundStoreWork::write(
         this, m_store, cancel, userWritePatience(),
-        [ids, excluding, marked](ClipLocalStore& store) {
-            return markForPush(store, ids, excluding, marked->ready, marked->failure);
+        [ids, excluding, marked, deviceID = m_clipUpsert.deviceID()](ClipLocalStore& store) {
+            return markForPush(store, ids, excluding, deviceID, marked->ready, marked->prepared,
+                               marked->failure);
         });
     const Status written = co_await writing;
     if (!self || cancel.isCancelled())
-        co_return QList<std::shared_ptr<ClipCard>>();
+        co_return Batch();
     if (marked->failure)
         recordFailure(outcome, *marked->failure, QStringLiteral("push snapshot"));
     if (!written) {
         recordFailure(outcome, written.error(), QStringLiteral("push snapshot"));
-        co_return QList<std::shared_ptr<ClipCard>>();
+        co_return Batch();
     }
     if (marked->ready.isEmpty())
-        co_return QList<std::shared_ptr<ClipCard>>();
+        co_return Batch();
     // The program's own objects of the batch are what is sent, in one read of the batch's
     // rows. They read the store again since the write's save was announced here; values
     // refreshed into them now would stand as unsaved changes over the answers' writes.
     FetchDescriptor<ClipCard> batch;
     batch.predicate = CardKey::id.in(marked->ready);
+    withoutBodies(batch);
     auto found = m_store.context().fetch(batch);
     if (!found) {
         recordFailure(outcome, found.error(), QStringLiteral("push lookup clip"));
-        co_return QList<std::shared_ptr<ClipCard>>();
+        co_return Batch();
     }
     QHash<QUuid, std::shared_ptr<ClipCard>> byID;
     for (const auto& card : std::as_const(*found))
@@ -405,10 +523,11 @@ SyncPusher::prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding, Outcome
         if (auto card = byID.value(id))
             ready.append(std::move(card));
     }
-    co_return ready;
+    co_return Batch{std::move(ready), std::move(marked->prepared)};
 }
 
 QCoro::Task<void> SyncPusher::pushClip(std::shared_ptr<ClipCard> card,
+                                       std::optional<ClipUpsert::Prepared> prepared,
                                        QList<ClipUpsert::Answered>& answered, Outcome& outcome,
                                        CancellationToken cancel)
 {
@@ -424,7 +543,7 @@ QCoro::Task<void> SyncPusher::pushClip(std::shared_ptr<ClipCard> card,
             co_return;
     }
     const QDateTime snapshot = card->updatedAt();
-    auto sending = m_clipUpsert.send(card, cancel);
+    auto sending = m_clipUpsert.send(card, cancel, std::move(prepared));
     BackendResult<std::optional<ClipUpsert::Answered>> sent = co_await sending;
     if (stopsHere(self, cancel, outcome))
         co_return;
@@ -483,19 +602,22 @@ QCoro::Task<void> SyncPusher::applyClipRejection(std::shared_ptr<ClipCard> card,
                                                  Outcome& outcome, CancellationToken cancel)
 {
     QPointer<SyncPusher> self = this;
-    ModelContext& context = m_store.context();
-    auto writing = writeUnderLease(this, context, cancel, [&]() -> Status {
-        if (Status refreshed = card->refreshFromStore(context); !refreshed)
-            return refreshed;
-        if (card->updatedAt() == snapshot) {
+    auto writing = BackgroundStoreWork::write(
+        this, m_store, cancel, userWritePatience(),
+        [id = card->id(), snapshot, code, kind](ClipLocalStore& store) -> Status {
+            auto stored = store.clip(id);
+            if (!stored)
+                return stored.error();
+            const std::shared_ptr<ClipCard> card = *stored;
+            if (!card || card->updatedAt() != snapshot)
+                return {};
             // The next attempt uploads the content again.
             if (code == blobNotReady)
                 card->setBlobID(std::nullopt);
             if (kind == PushFailureKind::rejected)
                 card->setNeedsSync(false);
-        }
-        return m_store.save();
-    });
+            return store.save();
+        });
     const Status applied = co_await writing;
     if (self && !applied)
         recordFailure(outcome, applied.error(), QStringLiteral("push acknowledgement"));
@@ -507,61 +629,102 @@ QCoro::Task<void> SyncPusher::deleteClips(QList<QUuid> ids, QSet<QUuid> excludin
                                           CancellationToken cancel)
 {
     QPointer<SyncPusher> self = this;
+    QHash<QUuid, QDateTime> settled;
+    auto sending = sendClipDeletions(ids, excluding, settled, outcome, cancel);
+    co_await sending;
+    if (!self)
+        co_return;
+    auto removing = removeSettled(settled, removeSettledCards, QStringLiteral("delete clip"),
+                                  outcome, cancel);
+    co_await removing;
+}
+
+QCoro::Task<void> SyncPusher::removeSettled(QHash<QUuid, QDateTime> settled, RemoveSettled remove,
+                                            QString label, Outcome& outcome,
+                                            CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    if (settled.isEmpty())
+        co_return;
+    // Written even after a cancellation: what the backend deleted is done.
+    auto removing = BackgroundStoreWork::write(
+        this, m_store, cancel, userWritePatience(),
+        [settled, remove](ClipLocalStore& store) { return remove(store, settled); });
+    const Status removed = co_await removing;
+    if (self && !removed)
+        recordFailure(outcome, removed.error(), label);
+}
+
+QCoro::Task<void> SyncPusher::sendClipDeletions(QList<QUuid> ids, QSet<QUuid> excluding,
+                                                QHash<QUuid, QDateTime>& settled,
+                                                Outcome& outcome, CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
     const std::shared_ptr<const SyncTransport> transport = m_transport;
-    for (const QUuid& id : ids) {
-        const std::shared_ptr<ClipCard> card =
-            lookUp(m_store.clip(id), outcome, QStringLiteral("push lookup clip"));
-        if (!card || !card->deletedAt())
-            continue;
+    // Every card of the push is looked at: read in one go, off the GUI thread.
+    auto deleted = std::make_shared<QList<DeletedCard>>();
+    auto finding = BackgroundStoreWork::read(m_store.context(), [ids, deleted](ModelContext& context) {
+        return findDeletedCards(context, ids, *deleted);
+    });
+    const Status found = co_await finding;
+    if (stopsHere(self, cancel, outcome))
+        co_return;
+    if (!found) {
+        recordFailure(outcome, found.error(), QStringLiteral("push lookup clip"));
+        co_return;
+    }
+    for (const DeletedCard& card : std::as_const(*deleted)) {
         // The folder's deletion takes the card with it.
-        if (card->folderID() && excluding.contains(*card->folderID()))
+        if (card.folderID && excluding.contains(*card.folderID))
             continue;
-        if (!card->mayBeOnBackend()) {
-            m_store.deleteClip(card);
+        if (!card.mayBeOnBackend) {
+            settled.insert(card.id, card.updatedAt);
             continue;
         }
-        const QDateTime snapshot = card->updatedAt();
-        auto request = transport->deleteClip(card->id(), snapshot, cancel);
-        const BackendResult<void> deleted = co_await request;
+        auto request = transport->deleteClip(card.id, card.updatedAt, cancel);
+        const BackendResult<void> answer = co_await request;
         if (stopsHere(self, cancel, outcome))
             co_return;
-        const bool unchanged = isLive(*card) && card->updatedAt() == snapshot;
-        settleDeletion(deleted, unchanged, outcome, QStringLiteral("delete clip"), {}, [&] {
-            m_store.deleteClip(card);
-            return Status();
-        });
+        // The removal reads the card again: one changed meanwhile stays.
+        if (settles(answer, true, outcome, QStringLiteral("delete clip")))
+            settled.insert(card.id, card.updatedAt);
         if (outcome.halted)
             co_return;
     }
 }
 
-void SyncPusher::settleDeletion(const BackendResult<void>& deleted, bool unchanged,
-                                Outcome& outcome, const QString& label,
-                                const QString& notFoundLabel,
-                                const std::function<Status()>& removeLocally) const
+bool SyncPusher::settles(const BackendResult<void>& deleted, bool unchanged, Outcome& outcome,
+                         const QString& label) const
 {
-    const auto remove = [&](const QString& failureLabel) {
-        if (Status removed = removeLocally(); !removed)
-            recordFailure(outcome, removed.error(), failureLabel);
-    };
-    if (deleted) {
-        if (unchanged)
-            remove(label);
-        return;
-    }
+    if (deleted)
+        return unchanged;
     const APIError* api = deleted.error().api();
     if (!api) {
         recordFailure(outcome, deleted.error(), label);
-        return;
+        return false;
     }
     // Gone on the server already: done, unless the record changed meanwhile.
-    if (recordServerFailure(outcome, *api) == PushFailureKind::rejected && api->code == notFound &&
-        unchanged)
-        remove(notFoundLabel.isEmpty() ? label : notFoundLabel);
+    return recordServerFailure(outcome, *api) == PushFailureKind::rejected &&
+           api->code == notFound && unchanged;
 }
 
 QCoro::Task<void> SyncPusher::deleteFolders(QList<QUuid> ids, Outcome& outcome,
                                             CancellationToken cancel)
+{
+    QPointer<SyncPusher> self = this;
+    QHash<QUuid, QDateTime> settled;
+    auto sending = sendFolderDeletions(ids, settled, outcome, cancel);
+    co_await sending;
+    if (!self)
+        co_return;
+    auto removing = removeSettled(settled, removeSettledFolders,
+                                  QStringLiteral("delete local folder"), outcome, cancel);
+    co_await removing;
+}
+
+QCoro::Task<void> SyncPusher::sendFolderDeletions(QList<QUuid> ids,
+                                                  QHash<QUuid, QDateTime>& settled,
+                                                  Outcome& outcome, CancellationToken cancel)
 {
     QPointer<SyncPusher> self = this;
     const std::shared_ptr<const SyncTransport> transport = m_transport;
@@ -572,8 +735,7 @@ QCoro::Task<void> SyncPusher::deleteFolders(QList<QUuid> ids, Outcome& outcome,
             continue;
         const QDateTime snapshot = folder->updatedAt();
         if (!folder->mayBeOnBackend()) {
-            if (Status removed = m_store.deleteFolder(folder); !removed)
-                recordFailure(outcome, removed.error(), QStringLiteral("delete folder"));
+            settled.insert(id, snapshot);
             continue;
         }
         auto request = transport->deleteFolder(folder->id(), snapshot, cancel);
@@ -581,9 +743,8 @@ QCoro::Task<void> SyncPusher::deleteFolders(QList<QUuid> ids, Outcome& outcome,
         if (stopsHere(self, cancel, outcome))
             co_return;
         const bool unchanged = isLive(*folder) && folder->updatedAt() == snapshot;
-        settleDeletion(deleted, unchanged, outcome, QStringLiteral("delete folder"),
-                       QStringLiteral("delete local folder"),
-                       [&] { return m_store.deleteFolder(folder); });
+        if (settles(deleted, unchanged, outcome, QStringLiteral("delete folder")))
+            settled.insert(id, snapshot);
         if (outcome.halted)
             co_return;
     }

@@ -8,6 +8,8 @@
 #include "SyncTransport.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -46,8 +48,9 @@ enum class PushFailureKind {
 PushFailureKind pushFailureKind(const QString& code);
 
 // Sends every local change the backend has not confirmed yet, in four phases, one record
-// and one request at a time: live folders, live cards, card deletions, folder deletions;
-// then saves. Dirty records are found by their needsSync flag; soft-deleted ones carry a
+// and one request at a time: live folders, live cards, card deletions, folder deletions.
+// Every store write runs off the GUI thread, through a connection of its own (see
+// BackgroundStoreWork), and reads the records as the store holds them then. Dirty records are found by their needsSync flag; soft-deleted ones carry a
 // deletion still to send.
 //
 // Before each request the record's updatedAt is kept; afterwards needsSync is cleared and
@@ -103,6 +106,10 @@ private:
     void recordFailure(Outcome& outcome, const BackendError& error, const QString& label) const;
     PushFailureKind recordServerFailure(Outcome& outcome, const APIError& error) const;
 
+    // Changes one folder as the store holds it now, in a write off the GUI thread; nothing
+    // happens to a folder that is gone.
+    QCoro::Task<Status> updateFolder(QUuid id, CancellationToken cancel,
+                                     std::function<void(Folder&)> change);
     QCoro::Task<void> pushFolders(QList<QUuid> ids, Outcome& outcome, CancellationToken cancel);
     QCoro::Task<BackendResult<void>> pushFolder(std::shared_ptr<Folder> folder, QDateTime snapshot,
                                                 CancellationToken cancel);
@@ -111,12 +118,16 @@ private:
     // earlier when a failure, a halt, a cancellation or a merge comes first.
     QCoro::Task<void> pushClips(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
                                 CancellationToken cancel);
-    // The cards of a batch that may be sent, read again from the store, pushAttempted saved.
-    QCoro::Task<QList<std::shared_ptr<ClipCard>>> prepareClipsForPush(QList<QUuid> ids,
-                                                                      QSet<QUuid> excluding,
-                                                                      Outcome& outcome,
-                                                                      CancellationToken cancel);
+    // The cards of a batch that may be sent, read again from the store, pushAttempted saved,
+    // and the requests of those whose body was read with them.
+    struct Batch {
+        QList<std::shared_ptr<ClipCard>> cards;
+        QHash<QUuid, ClipUpsert::Prepared> prepared;
+    };
+    QCoro::Task<Batch> prepareClipsForPush(QList<QUuid> ids, QSet<QUuid> excluding,
+                                           Outcome& outcome, CancellationToken cancel);
     QCoro::Task<void> pushClip(std::shared_ptr<ClipCard> card,
+                               std::optional<ClipUpsert::Prepared> prepared,
                                QList<ClipUpsert::Answered>& answered, Outcome& outcome,
                                CancellationToken cancel);
     // Writes the answers kept so far in one save and empties the list.
@@ -125,19 +136,32 @@ private:
     QCoro::Task<void> applyClipRejection(std::shared_ptr<ClipCard> card, QDateTime snapshot,
                                          QString code, PushFailureKind kind, Outcome& outcome,
                                          CancellationToken cancel);
+    // Deletions go one request at a time; the records whose deletion is done are removed
+    // for good together in one write at the end of the phase, also when it ends early.
     QCoro::Task<void> deleteClips(QList<QUuid> ids, QSet<QUuid> excluding, Outcome& outcome,
                                   CancellationToken cancel);
+    // `settled` gets each card whose deletion is done, with the updatedAt it was sent with.
+    QCoro::Task<void> sendClipDeletions(QList<QUuid> ids, QSet<QUuid> excluding,
+                                        QHash<QUuid, QDateTime>& settled, Outcome& outcome,
+                                        CancellationToken cancel);
     QCoro::Task<void> deleteFolders(QList<QUuid> ids, Outcome& outcome, CancellationToken cancel);
+    // Removes the settled records (by id, with the updatedAt their deletion was sent with)
+    // in one write off the GUI thread; a failure is recorded under `label`.
+    using RemoveSettled =
+        std::function<Status(ClipLocalStore& store, const QHash<QUuid, QDateTime>& settled)>;
+    QCoro::Task<void> removeSettled(QHash<QUuid, QDateTime> settled, RemoveSettled remove,
+                                    QString label, Outcome& outcome, CancellationToken cancel);
+    QCoro::Task<void> sendFolderDeletions(QList<QUuid> ids, QHash<QUuid, QDateTime>& settled,
+                                          Outcome& outcome, CancellationToken cancel);
     QSet<QUuid> foldersBeingDeleted(const QList<QUuid>& ids) const;
     // The record, or null when there is none or the look-up failed (recorded under `label`).
     template <typename Model>
     std::shared_ptr<Model> lookUp(const Result<std::shared_ptr<Model>>& found, Outcome& outcome,
                                   const QString& label) const;
-    // Applies a deletion's answer: the local hard delete after success (or "not_found")
-    // while the record is unchanged, otherwise the failure is recorded.
-    void settleDeletion(const BackendResult<void>& deleted, bool unchanged, Outcome& outcome,
-                        const QString& label, const QString& notFoundLabel,
-                        const std::function<Status()>& removeLocally) const;
+    // Whether a deletion's answer settles it: success (or "not_found") while the record is
+    // unchanged; otherwise the failure is recorded.
+    bool settles(const BackendResult<void>& deleted, bool unchanged, Outcome& outcome,
+                 const QString& label) const;
 
     ClipLocalStore& m_store;
     std::shared_ptr<const SyncTransport> m_transport;

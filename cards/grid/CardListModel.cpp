@@ -36,6 +36,11 @@ CardListModel::CardListModel(ModelContext& context, QObject* parent)
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
             &CardListModel::applySave);
     connect(&LibraryChanges::instance(), &LibraryChanges::changed, this, &CardListModel::refresh);
+    m_foreignRefresh.setSingleShot(true);
+    connect(&m_foreignRefresh, &QTimer::timeout, this, [this] {
+        m_lastForeignRefresh.start();
+        refresh();
+    });
 }
 
 void CardListModel::setScope(const CardScope& scope)
@@ -291,7 +296,11 @@ void CardListModel::applySave(ModelContext* context, const SavedChanges& changes
         return;
     }
     // Cards saved through another context are not ours to read from memory.
-    if (recents || context != &m_context || changes.isUnknown()) {
+    if (context != &m_context) {
+        refreshForForeignSave();
+        return;
+    }
+    if (recents || changes.isUnknown()) {
         refresh();
         return;
     }
@@ -391,6 +400,20 @@ void CardListModel::removeAt(int row)
     m_rows.remove(m_keys[row].pk);
     m_keys.removeAt(row);
     endRemoveRows();
+}
+
+void CardListModel::refreshForForeignSave()
+{
+    if (m_foreignRefresh.isActive())
+        return;
+    const qint64 since =
+        m_lastForeignRefresh.isValid() ? m_lastForeignRefresh.elapsed() : foreignRefreshIntervalMs;
+    if (since >= foreignRefreshIntervalMs) {
+        m_lastForeignRefresh.start();
+        refresh();
+        return;
+    }
+    m_foreignRefresh.start(int(foreignRefreshIntervalMs - since));
 }
 
 void CardListModel::refresh()

@@ -6,7 +6,9 @@
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <optional>
 
@@ -77,6 +79,11 @@ public:
     // Brings the loaded rows in line with the store, row by row.
     void refresh();
 
+    // Saves of other connections (pulled pages, a push's answers, written in the background)
+    // can come many times a second: the first of a burst is followed at once, the rest
+    // together once this long has passed since.
+    static constexpr int foreignRefreshIntervalMs = 100;
+
 private:
     struct Key {
         qint64 pk = 0;
@@ -95,6 +102,8 @@ private:
     int indexOf(qint64 pk) const;
 
     void applySave(ModelContext* context, const SavedChanges& changes);
+    // refresh() for a save of another context, at most once per foreignRefreshIntervalMs.
+    void refreshForForeignSave();
     void applyCard(const ClipCard& card);
     void removeAt(int row);
     // Removes the loaded rows of the cards among `deleted`, without reading the store.
@@ -110,6 +119,8 @@ private:
     // those signals is answered on its next request.
     bool m_fetching = false;
     mutable QHash<qint64, Row> m_rows;
+    QElapsedTimer m_lastForeignRefresh;
+    QTimer m_foreignRefresh;
 };
 
 } // namespace pinora

@@ -6,6 +6,7 @@
 #include "ModelContext.h"
 #include "SortKeys.h"
 #include "support/ContainerFixtures.h"
+#include "support/EventWaits.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -253,6 +254,32 @@ TEST(CardListModel, RecentsHoldEachCardOnceAndAtMostFifty)
     EXPECT_FALSE(changes.log.contains(QStringLiteral("reset")));
     EXPECT_EQ(model.idAt(0), cards[30]->id());
     EXPECT_EQ(model.rowCount(), 50);
+}
+
+// Pulled pages are saved in the background many times a second: the recents list reads its
+// queries again at once for the first save of a burst, and once more for the rest together.
+TEST(CardListModel, ABurstOfSavesElsewhereIsReadOnceForTheFirstAndOnceForTheRest)
+{
+    Store store;
+    store.card(1, store.folder);
+    ASSERT_TRUE(bool(store.context->save()));
+    Watched watched(store, CardScope::smart(SmartFolder::recents));
+    ASSERT_EQ(watched.model.rowCount(), 1);
+    ModelContext elsewhere(*ClipStore::makeContainer(store.configuration));
+    const auto folder = Folder::live(elsewhere).first();
+    QList<QUuid> pulled;
+    for (int page = 0; page < 5; ++page) {
+        auto card = ClipCard::make(QStringLiteral("pulled %1").arg(page), QStringLiteral("body"),
+                                   ClipType::text, folder);
+        card->setCreatedAt(QDateTime::currentDateTimeUtc().addSecs(page + 10));
+        elsewhere.insert(card);
+        ASSERT_TRUE(bool(elsewhere.save()));
+        pulled.prepend(card->id());
+    }
+    EXPECT_EQ(watched.model.rowCount(), 2);
+    EXPECT_TRUE(pinora::testing::waitUntil([&] { return watched.model.rowCount() == 6; }));
+    EXPECT_EQ(ids(watched.model).mid(0, 5), pulled);
+    EXPECT_FALSE(watched.changes.log.contains(QStringLiteral("reset")));
 }
 
 TEST(CardListModel, ImagesShowOnlyLiveImagesNewestFirst)

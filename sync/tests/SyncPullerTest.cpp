@@ -242,6 +242,45 @@ TEST_F(DiskPuller, APageWaitsForAnotherWriterWithoutHoldingUpTheGuiThread)
     EXPECT_TRUE(diskCard(id));
 }
 
+// What a full listing left out is removed off the GUI thread as well, and so is a folder the
+// server answered deleted.
+TEST_F(DiskPuller, AFullPullRemovesWhatTheServerNoLongerListsOffTheGuiThread)
+{
+    const QUuid folder = serverFolder(QStringLiteral("A"));
+    const QUuid listed = serverCard(folder, QStringLiteral("Listed"), "body");
+    auto goneFolder = Folder::make(QStringLiteral("Gone"), 3);
+    goneFolder->setServerKnown(true);
+    auto goneCard = ClipCard::make(QStringLiteral("Gone"), QStringLiteral("gone"), ClipType::text,
+                                   goneFolder);
+    goneCard->setServerKnown(true);
+    ASSERT_TRUE(disk->insert(goneFolder).ok());
+    ASSERT_TRUE(disk->insert(goneCard).ok());
+    ASSERT_TRUE(disk->save().ok());
+    QThread* const gui = QThread::currentThread();
+    std::atomic<int> savesOnGui = 0;
+    QObject::connect(
+        &SaveNotifications::instance(), &SaveNotifications::didSave, disk.get(),
+        [&](ModelContext*, const SavedChanges&) {
+            if (QThread::currentThread() == gui)
+                ++savesOnGui;
+        },
+        Qt::DirectConnection);
+    ASSERT_TRUE(pull());
+    EXPECT_TRUE(diskCard(listed));
+    EXPECT_FALSE(diskCard(goneCard->id()));
+    FetchDescriptor<Folder> byID;
+    byID.predicate = FolderKey::id == goneFolder->id();
+    EXPECT_EQ(*disk->fetchCount(byID), 0);
+
+    // The server's answer to a folder it deleted meanwhile, as a push would merge it.
+    FolderDTO deleted{folder.toString(QUuid::WithoutBraces), QStringLiteral("A"), 0, now,
+                      now.addSecs(60), now.addSecs(60)};
+    ASSERT_TRUE(await(puller->mergeFolder(deleted)));
+    byID.predicate = FolderKey::id == folder;
+    EXPECT_EQ(*disk->fetchCount(byID), 0);
+    EXPECT_EQ(savesOnGui, 0);
+}
+
 TEST_F(Puller, AFirstPullListsEverythingPageByPageAndRecordsItsSuccess)
 {
     const QUuid a = serverFolder(QStringLiteral("A"));

@@ -5,6 +5,7 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
 #include "SaveNotifications.h"
@@ -367,4 +368,92 @@ TEST_F(PushBatch, AFullPullOnDiskRemovesOnlyConfirmedCardsTheServerNoLongerLists
     EXPECT_TRUE(stored(unpushed->id()));
     EXPECT_FALSE(stored(gone->id()));
     EXPECT_FALSE(stored(known->id()));
+}
+
+// Every other write of a push runs off the GUI thread too: a new folder's mark and
+// acknowledgement, the removal of records whose deletion is done, and the read of a large
+// card's body for its request. The store ends as when they were written here.
+TEST_F(PushBatch, TheFolderWritesDeletionsAndBodiesOfAPushStayOffTheGuiThread)
+{
+    auto fresh = Folder::make(QStringLiteral("New"), 1);
+    fresh->setNeedsSync(true);
+    ASSERT_TRUE(context->insert(fresh).ok());
+    // Over a megabyte: a read of it on the GUI thread fails the test.
+    const QString largeText(1'200'000, QLatin1Char('x'));
+    auto large = ClipCard::make(QStringLiteral("large"), largeText, ClipType::text, fresh);
+    large->setNeedsSync(true);
+    auto sentBefore = ClipCard::make(QStringLiteral("t"), QStringLiteral("a"), ClipType::text, folder);
+    sentBefore->setServerKnown(true);
+    auto neverSent = ClipCard::make(QStringLiteral("t"), QStringLiteral("b"), ClipType::text, folder);
+    auto emptied = Folder::make(QStringLiteral("Emptied"), 2);
+    for (const auto& card : {sentBefore, neverSent}) {
+        card->setNeedsSync(true);
+        card->setDeletedAt(now);
+        ASSERT_TRUE(context->insert(card).ok());
+    }
+    ClipUpsertDTO onServer;
+    onServer.folderId = folder->id().toString(QUuid::WithoutBraces);
+    onServer.createdAt = now;
+    onServer.updatedAt = now;
+    onServer.deviceId = deviceID;
+    onServer.primaryType = QStringLiteral("text");
+    onServer.title = QStringLiteral("t");
+    onServer.sortKey = QStringLiteral("m");
+    onServer.canonicalMime = QStringLiteral("text/plain");
+    onServer.contentInline = QByteArray("a");
+    ASSERT_TRUE(await(transport->upsertClip(sentBefore->id(), onServer, {})));
+    emptied->setNeedsSync(true);
+    emptied->setDeletedAt(now);
+    ASSERT_TRUE(context->insert(large).ok());
+    ASSERT_TRUE(context->insert(emptied).ok());
+    ASSERT_TRUE(context->save().ok());
+    const QUuid freshID = fresh->id();
+    const QUuid emptiedID = emptied->id();
+    // The program's objects leave memory, as they do when nobody shows them.
+    const QUuid largeID = large->id();
+    large.reset();
+    pass.reset();
+    const ImageStore images = store->images();
+    store.reset();
+    const std::shared_ptr<ModelContainer> container = context->container();
+    context = std::make_unique<ModelContext>(container);
+    store = std::make_unique<ClipLocalStore>(*context, images);
+    pass = std::make_unique<SyncPass>(
+        *store, transport, progress, [](const APIError&) {}, deviceID);
+    pass->setNow([] { return now; });
+
+    QThread* const gui = QThread::currentThread();
+    std::atomic<int> savesOnGui = 0;
+    std::atomic<int> savesElsewhere = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        &SaveNotifications::instance(), &SaveNotifications::didSave, context.get(),
+        [&](ModelContext*, const SavedChanges&) {
+            ++(QThread::currentThread() == gui ? savesOnGui : savesElsewhere);
+        },
+        Qt::DirectConnection);
+    EXPECT_EQ(push(), SyncStepResult{});
+    QObject::disconnect(counting);
+    EXPECT_EQ(savesOnGui, 0);
+    EXPECT_GE(savesElsewhere, 4);
+
+    ModelContext reader(other);
+    const auto storedFolder = [&](const QUuid& id) -> std::shared_ptr<Folder> {
+        FetchDescriptor<Folder> byID;
+        byID.predicate = FolderKey::id == id;
+        auto found = reader.fetch(byID);
+        return found && !found->isEmpty() ? found->first() : nullptr;
+    };
+    const auto pushedFolder = storedFolder(freshID);
+    ASSERT_TRUE(pushedFolder);
+    EXPECT_TRUE(pushedFolder->serverKnown());
+    EXPECT_FALSE(pushedFolder->needsSync());
+    const GuiThreadGuard::AllowLargeReads lookingAtWhatWasStored;
+    const auto pushedLarge = stored(largeID);
+    ASSERT_TRUE(pushedLarge);
+    EXPECT_TRUE(acknowledged(*pushedLarge));
+    EXPECT_TRUE(pushedLarge->blobID());
+    EXPECT_TRUE(backend.clip(largeID.toString(QUuid::WithoutBraces)));
+    EXPECT_FALSE(stored(sentBefore->id()));
+    EXPECT_FALSE(stored(neverSent->id()));
+    EXPECT_FALSE(storedFolder(emptiedID));
 }

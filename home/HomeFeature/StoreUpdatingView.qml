@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Pinora.DesignSystem
 import Pinora.AppUI
+import Pinora.HomeFeature
 
 // The main window's content while the first start after an update moves the library to
 // its new layout, which takes a while on a large library: the window stays live and says

@@ -28,6 +28,7 @@
 #include "Folder.h"
 #include "ModelContext.h"
 #include "SortKeys.h"
+#include "StoreLaunch.h"
 #include "SqliteConnection.h"
 
 #include <QApplication>
@@ -603,6 +604,13 @@ void BM_ProgramStart(benchmark::State& state)
         AppScenes::Options options;
         options.testHost = false;
         AppScenes scenes(options);
+        // A library of a former layout is moved over in the background first.
+        if (scenes.launch()->isUpdating()) {
+            QEventLoop updated;
+            QObject::connect(scenes.launch(), &StoreLaunch::isUpdatingChanged, &updated,
+                             &QEventLoop::quit);
+            updated.exec();
+        }
         state.counters["start_ms"] = clock.nsecsElapsed() / 1e6;
         if (!scenes.services()) {
             state.SkipWithError("the store did not open");

@@ -14,8 +14,10 @@
 #include "ClipQueries.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "FormerLayoutStore.h"
 #include "ModelContext.h"
 #include "SortKeys.h"
+#include "SqliteConnection.h"
 #include "StoreWrite.h"
 
 #include <QDir>
@@ -452,5 +454,62 @@ void BM_RecordUseBodyInRecord(benchmark::State& state)
     sqlite3_close(db);
 }
 BENCHMARK(BM_RecordUseBodyInRecord)->Arg(100)->Arg(20 << 20)->Unit(benchmark::kMillisecond);
+
+// The first start after the upgrade that gave bodies a table of their own, on the library
+// above as the former layout kept it (each body in its card's record): the launch open moves
+// the bodies over before the window can show a card. The former store is made once per run
+// and copied afresh for each iteration.
+void BM_UpgradeFormerLayout(benchmark::State& state)
+{
+    static const QString former = [] {
+        static QTemporaryDir keep; // removed at the end of the run
+        const QString path = keep.filePath(QStringLiteral("former.store"));
+        {
+            auto container = openLibrary();
+            if (!container->connection()
+                     .exec(QStringLiteral("VACUUM INTO '%1'").arg(path))
+                     .ok())
+                return QString();
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        // The card table of today aside, the former one filled from it, and the former
+        // indexes built on it.
+        const QString downgrade =
+            QStringLiteral("ALTER TABLE ClipCard RENAME TO CurrentCard;") +
+            QString::fromLatin1(pinora::testing::formerCardTable) + QStringLiteral(R"sql(
+INSERT INTO ClipCard SELECT c.pk, c.id, c.title, b.content, c.previewText, c.typeRawValue,
+  c.canonicalMime, c.canonicalUTI, b.representationsData, c.folderID, c.sortKey, c.blobID,
+  c.byteSize, c.createdAt, c.updatedAt, c.deletedAt, c.lastUsedAt, c.needsSync, c.serverKnown,
+  c.extensionUploadPending, c.pushAttempted, c.folder
+  FROM CurrentCard c JOIN ClipCardBody b USING (pk);
+DROP TABLE ClipCardBody;
+DROP TABLE CurrentCard;
+)sql") + QString::fromLatin1(pinora::testing::formerCardIndexes) + QStringLiteral("VACUUM;");
+        const bool made = sqlite3_exec(db, downgrade.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!made)
+            std::fprintf(stderr, "downgrade: %s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return made ? path : QString();
+    }();
+    if (former.isEmpty()) {
+        state.SkipWithError("former store not made");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const ModelConfiguration configuration = configurationIn(dir.path());
+        QFile::copy(former, configuration.url);
+        state.ResumeTiming();
+        auto container = ClipStore::makeContainer(configuration);
+        if (!container) {
+            state.SkipWithError("upgrade failed");
+            return;
+        }
+    }
+    state.counters["cards"] = cardCount;
+}
+BENCHMARK(BM_UpgradeFormerLayout)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "LogFormat.h"
 #include "StoreAside.h"
+#include "StoreUpgrade.h"
 
 #include <QPointer>
 
@@ -37,6 +38,9 @@ StoreLaunch::Operations StoreLaunch::Operations::standard()
 {
     Operations o;
     o.openStore = [](const ModelConfiguration& c) { return ClipStore::makeContainer(c); };
+    o.awaitsUpgrade = [](const ModelConfiguration& c) {
+        return StoreUpgrade::awaits(ClipStore::schema(), c);
+    };
     o.moveStoreAside = StoreAside::moveStoreFiles;
     o.moveImagesAside = [](const ImageStore& images, const QString& stamp) {
         return StoreAside::moveDirectory(images.dir(), stamp);
@@ -73,6 +77,15 @@ void StoreLaunch::open(Reason reason)
 {
     if (m_services || m_isResetting || m_isOpening)
         return;
+    if (reason == Reason::launch && m_operations.awaitsUpgrade &&
+        m_operations.awaitsUpgrade(m_configuration)) {
+        qCInfo(log::store(), "store upgrade: moving the library over in the background");
+        setUpdating(true);
+        // The task finishes on its own; it checks that the object is still there.
+        auto task = openInBackground(reason);
+        QCoro::connect(std::move(task), this, [] {});
+        return;
+    }
     opened(reason, openIntact());
 }
 
@@ -111,9 +124,12 @@ QCoro::Task<void> StoreLaunch::openInBackground(Reason reason)
     if (m_userJoinedOpening)
         reason = Reason::user;
     // A reset that started meanwhile opens a store of its own.
-    if (m_services || m_isResetting)
-        co_return;
-    opened(reason, std::move(container));
+    if (!m_services && !m_isResetting)
+        opened(reason, std::move(container));
+    // After the outcome, so the window goes from the progress straight to the cards or to
+    // the store-unavailable screen.
+    if (self)
+        setUpdating(false);
 }
 
 void StoreLaunch::opened(Reason reason, Result<std::shared_ptr<ModelContainer>> container)
@@ -226,6 +242,14 @@ void StoreLaunch::setFailedUserAttempts(qint64 value)
         return;
     m_failedUserAttempts = value;
     emit failedUserAttemptsChanged();
+}
+
+void StoreLaunch::setUpdating(bool value)
+{
+    if (m_isUpdating == value)
+        return;
+    m_isUpdating = value;
+    emit isUpdatingChanged();
 }
 
 void StoreLaunch::setResetting(bool value)

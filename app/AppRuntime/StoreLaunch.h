@@ -29,7 +29,9 @@ namespace pinora {
 // library-change signal so they reopen, and an empty store is opened. A step that fails is
 // logged, reported ("clip_store.reset") and counted, and leaves the store unavailable.
 //
-// GUI thread only. The launch opens the store on the GUI thread; a retry opens it on the
+// GUI thread only. The launch opens the store on the GUI thread, unless the store is of a
+// former layout: moving a large library over takes seconds, so that open runs on the thread
+// pool while `isUpdating` holds and the window says so. A retry opens it on the
 // thread pool, since an open can wait seconds for another process's write, and hands the
 // container to the GUI thread, where the main model context then uses it alone. Moving
 // files aside, which takes the "write" lease, runs off the GUI thread too.
@@ -39,6 +41,7 @@ class StoreLaunch : public QObject {
     Q_PROPERTY(bool offersReset READ offersReset NOTIFY offersResetChanged)
     Q_PROPERTY(qint64 failedUserAttempts READ failedUserAttempts NOTIFY failedUserAttemptsChanged)
     Q_PROPERTY(bool isResetting READ isResetting NOTIFY isResettingChanged)
+    Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY isUpdatingChanged)
 public:
     enum class Reason { launch, automatic, user };
     // "launch", "automatic" or "user", as the log lines show it.
@@ -51,6 +54,8 @@ public:
     // What the launch does to the disk and to other processes; tests replace single steps.
     struct Operations {
         std::function<Result<std::shared_ptr<ModelContainer>>(const ModelConfiguration&)> openStore;
+        // Whether opening the store moves it over from a former layout first (none: never).
+        std::function<bool(const ModelConfiguration&)> awaitsUpgrade;
         // Run off the GUI thread. Give the new path of what moved (empty: nothing to move).
         std::function<Result<QString>(const ModelConfiguration&, const QString& stamp)>
             moveStoreAside;
@@ -88,6 +93,8 @@ public:
     bool offersReset() const { return m_offersReset; }
     qint64 failedUserAttempts() const { return m_failedUserAttempts; }
     bool isResetting() const { return m_isResetting; }
+    // The launch's open moves the library over from a former layout, off the GUI thread.
+    bool isUpdating() const { return m_isUpdating; }
     // A retry's open runs on the thread pool.
     bool isOpening() const { return m_isOpening; }
     const ModelConfiguration& configuration() const { return m_configuration; }
@@ -97,6 +104,7 @@ signals:
     void offersResetChanged();
     void failedUserAttemptsChanged();
     void isResettingChanged();
+    void isUpdatingChanged();
 
 private:
     // The store, unless it is an empty file beside the images of a lost library.
@@ -107,11 +115,13 @@ private:
     void setOffersReset(bool value);
     void setFailedUserAttempts(qint64 value);
     void setResetting(bool value);
+    void setUpdating(bool value);
 
     Services m_services;
     bool m_offersReset = false;
     qint64 m_failedUserAttempts = 0;
     bool m_isResetting = false;
+    bool m_isUpdating = false;
     bool m_isOpening = false;
     bool m_userJoinedOpening = false;
     const ModelConfiguration m_configuration;

@@ -64,7 +64,7 @@ Window {
         id: storeUnavailable
         anchors.fill: parent
         anchors.topMargin: menuBar.height
-        active: !window.scenes.isTestHost && !window.launch.isOpen
+        active: !window.scenes.isTestHost && !window.launch.isOpen && !window.launch.isUpdating
         focus: active
         source: "qrc:/qt/qml/Pinora/HomeFeature/StoreUnavailableView.qml"
         onLoaded: {
@@ -74,6 +74,14 @@ Window {
             item.tryAgain.connect(() => window.launch.tryAgain())
             item.reset.connect(() => window.launch.startReset())
         }
+    }
+
+    // Only on the first start after an update that moves the library to a new layout.
+    Loader {
+        anchors.fill: parent
+        anchors.topMargin: menuBar.height
+        active: !window.scenes.isTestHost && window.launch.isUpdating
+        source: "qrc:/qt/qml/Pinora/HomeFeature/StoreUpdatingView.qml"
     }
 
     Component {

@@ -5,7 +5,9 @@
 #include "ClipStore.h"
 #include "DefaultsSuite.h"
 #include "DefaultsSuites.h"
+#include "FormerLayoutStore.h"
 #include "LogCapture.h"
+#include "SqliteConnection.h"
 #include "StoreAside.h"
 #include "StoreFiles.h"
 #include "HelperThread.h"
@@ -20,6 +22,10 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
+
+#include <sqlite3.h>
+
+#include <atomic>
 
 using namespace pinora;
 using Reason = StoreLaunch::Reason;
@@ -199,6 +205,96 @@ TEST_F(StoreLaunchTest, RetriesOpenTheStoreOffTheGuiThread)
     for (int i = 1; i < openedOn.size(); ++i)
         EXPECT_NE(openedOn[i], gui) << "retry " << i;
     EXPECT_EQ(builds, 1);
+}
+
+// Every card's body as the store keeps it, by the card's id.
+QMap<QString, QString> bodiesIn(SqliteConnection& connection, const QString& sql)
+{
+    QMap<QString, QString> bodies;
+    auto statement = connection.prepare(sql);
+    EXPECT_TRUE(statement.ok());
+    if (!statement)
+        return bodies;
+    SqliteQuery query(connection, *statement);
+    while (true) {
+        auto row = query.next();
+        EXPECT_TRUE(row.ok());
+        if (!row || !*row)
+            break;
+        bodies.insert(std::get<QString>(query.column(0)), std::get<QString>(query.column(1)));
+    }
+    return bodies;
+}
+
+// The first start after the update that gave card bodies a table of their own: moving a
+// large library over takes seconds, so the launch hands it to the thread pool and the window
+// says it is updating; every card keeps its body.
+TEST_F(StoreLaunchTest, AStoreOfTheFormerLayoutIsMovedOverOffTheGuiThread)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(configuration.url).absolutePath()));
+    QMap<QString, QString> before;
+    {
+        auto former = SqliteConnection::open(configuration.url,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        ASSERT_TRUE(former.ok());
+        ASSERT_TRUE((*former)->exec(pinora::testing::formerLayoutSchema()));
+        // 300 cards, one of them over the size the window may never read.
+        ASSERT_TRUE((*former)->exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO ClipCard (id, content, createdAt, updatedAt) "
+            "SELECT printf('card-%d', i), printf('body %d', i) || CASE WHEN i = 7 THEN "
+            "replace(hex(zeroblob(1048576)), '0', 'x') ELSE '' END, i, i FROM n")));
+        before = bodiesIn(**former, QStringLiteral("SELECT id, content FROM ClipCard"));
+    }
+    ASSERT_EQ(before.size(), 300);
+
+    std::atomic<bool> openedOnGui = false;
+    QSemaphore mayOpen;
+    QThread* gui = QThread::currentThread();
+    const auto standardOpen = operations.openStore;
+    operations.openStore = [&, standardOpen](const ModelConfiguration& c) {
+        openedOnGui = QThread::currentThread() == gui;
+        // Held until the launch has returned; never where that would wait on itself.
+        if (!openedOnGui)
+            mayOpen.acquire();
+        return standardOpen(c);
+    };
+    auto launch = make();
+    QList<bool> updating;
+    QObject::connect(launch.get(), &StoreLaunch::isUpdatingChanged,
+                     [&] { updating << launch->isUpdating(); });
+    launch->open(Reason::launch);
+    EXPECT_FALSE(openedOnGui);
+    EXPECT_FALSE(launch->isOpen());
+    EXPECT_TRUE(launch->isUpdating());
+    mayOpen.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launch->isOpen(); }, 60'000));
+    EXPECT_FALSE(launch->isUpdating());
+    EXPECT_EQ(updating, (QList<bool>{true, false}));
+    EXPECT_EQ(builds, 1);
+    EXPECT_TRUE(reports.isEmpty());
+
+    const QMap<QString, QString> after = bodiesIn(
+        lastContainer->connection(),
+        QStringLiteral("SELECT c.id, b.content FROM ClipCard c JOIN ClipCardBody b USING (pk)"));
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after == before);
+}
+
+// An upgrade that fails leaves the store unavailable, reported as the launch's failure.
+TEST_F(StoreLaunchTest, AFailedUpgradeShowsTheStoreUnavailable)
+{
+    operations.awaitsUpgrade = [](const ModelConfiguration&) { return true; };
+    operations.openStore = [](const ModelConfiguration&) -> Result<std::shared_ptr<ModelContainer>> {
+        return Error{QStringLiteral("test"), 1, QStringLiteral("disk full")};
+    };
+    auto launch = make();
+    launch->open(Reason::launch);
+    EXPECT_TRUE(launch->isUpdating());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launch->isUpdating(); }, 30'000));
+    EXPECT_FALSE(launch->isOpen());
+    EXPECT_EQ(reports, QStringList{QStringLiteral("clip_store.open")});
+    EXPECT_FALSE(launch->offersReset()) << "no attempt of the user's yet";
 }
 
 TEST_F(StoreLaunchTest, ObservedMembersNotifyOnlyRealChanges)

@@ -4,6 +4,7 @@
 #include "PersistenceError.h"
 #include "SqliteConnection.h"
 #include "StoreFiles.h"
+#include "StoreUpgrade.h"
 
 #include <sqlite3.h>
 
@@ -300,6 +301,21 @@ ModelContainer::open(const Schema& schema, const ModelConfiguration& configurati
         new ModelContainer(schema, configuration, std::move(*connection)));
     container->m_createdStore = created;
     return container;
+}
+
+bool StoreUpgrade::awaits(const Schema& schema, const ModelConfiguration& configuration)
+{
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty() ||
+        schema.storedVersion() <= inlineBodiesVersion)
+        return false;
+    // Read-write without creating, as readers open: a read-only open of a store in WAL mode
+    // fails where the shared-memory file is missing.
+    auto connection = SqliteConnection::open(configuration.url,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    if (!connection || !(*connection)->exec(QStringLiteral("PRAGMA query_only = 1")))
+        return false;
+    auto version = singleInt(**connection, QStringLiteral("PRAGMA user_version"));
+    return version && *version == inlineBodiesVersion;
 }
 
 ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration,

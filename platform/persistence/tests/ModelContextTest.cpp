@@ -1,3 +1,4 @@
+#include "FormerLayoutStore.h"
 #include "GuiThreadGuard.h"
 #include "ModelContext.h"
 #include "ModelContainer.h"
@@ -5,6 +6,7 @@
 #include "SaveNotifications.h"
 #include "SqliteConnection.h"
 #include "StoreFiles.h"
+#include "StoreUpgrade.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -1028,28 +1030,9 @@ TEST(ModelContainer, RefusesAStoreOfAnotherSchema)
     EXPECT_EQ(reopened.error().code, PersistenceError::incompatibleSchema);
 }
 
-// A store as the program wrote it while a card's body was kept in the card's own record,
-// with a trigger of the kind the search data keeps on the card table.
+// Two cards in a store of the former layout, with a trigger of the kind the search data
+// keeps on the card table.
 const char* const inlineBodiesStore = R"sql(
-CREATE TABLE Folder (
-  pk INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',
-  sortOrder INTEGER NOT NULL DEFAULT 0, createdAt INTEGER NOT NULL, updatedAt INTEGER NOT NULL,
-  deletedAt INTEGER, needsSync INTEGER NOT NULL DEFAULT 1,
-  serverKnown INTEGER NOT NULL DEFAULT 1, pushAttempted INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE ClipCard (
-  pk INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, title TEXT NOT NULL DEFAULT '',
-  content TEXT NOT NULL DEFAULT '', previewText TEXT NOT NULL DEFAULT '',
-  typeRawValue TEXT NOT NULL DEFAULT 'text', canonicalMime TEXT NOT NULL DEFAULT 'text/plain',
-  canonicalUTI TEXT NOT NULL DEFAULT '', representationsData BLOB, folderID TEXT,
-  sortKey TEXT NOT NULL DEFAULT '', blobID TEXT, byteSize INTEGER NOT NULL DEFAULT 0,
-  createdAt INTEGER NOT NULL, updatedAt INTEGER NOT NULL, deletedAt INTEGER, lastUsedAt INTEGER,
-  needsSync INTEGER NOT NULL DEFAULT 1, serverKnown INTEGER NOT NULL DEFAULT 1,
-  extensionUploadPending INTEGER NOT NULL DEFAULT 0, pushAttempted INTEGER NOT NULL DEFAULT 0,
-  folder INTEGER);
-CREATE INDEX ClipCard_folderID_deletedAt_sortKey_id ON ClipCard (folderID, deletedAt, sortKey, id);
-CREATE INDEX ClipCard_deletedAt_lastUsedAt_id ON ClipCard (deletedAt, lastUsedAt, id);
-CREATE INDEX ClipCard_id ON ClipCard (id);
-CREATE INDEX Folder_id ON Folder (id);
 CREATE TABLE Queue (card INTEGER PRIMARY KEY);
 CREATE TRIGGER Watch AFTER UPDATE OF title, content ON ClipCard BEGIN
   INSERT OR REPLACE INTO Queue (card) VALUES (new.pk);
@@ -1063,7 +1046,6 @@ INSERT INTO ClipCard (id, title, content, representationsData, folderID, created
          ('6F1D3A52-6A55-4C1E-9E55-0B1B1B7C0003', 'large',
           replace(hex(zeroblob(150000)), '0', 'x'), NULL,
           '6F1D3A52-6A55-4C1E-9E55-0B1B1B7C0001', 3, 3, NULL, 1);
-PRAGMA user_version = 10000;
 )sql";
 
 ModelConfiguration inlineBodiesFile()
@@ -1071,6 +1053,10 @@ ModelConfiguration inlineBodiesFile()
     const auto configuration = fileStore();
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(QFile::encodeName(configuration.url).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, pinora::testing::formerLayoutSchema().toUtf8().constData(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
     EXPECT_EQ(sqlite3_exec(db, inlineBodiesStore, nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
     sqlite3_close(db);
@@ -1131,6 +1117,20 @@ TEST(ModelContainer, MovesTheBodiesOfAStoreOfTheFormerLayoutIntoTheirTable)
     EXPECT_EQ(large->lastUsedAt(), QDateTime::fromMSecsSinceEpoch(9, Qt::UTC));
     EXPECT_EQ(large->content(), QString(300'000, QLatin1Char('x')));
     EXPECT_EQ(cardWithId(context, shortID), nullptr);
+}
+
+// Read before the launch opens the store: only a store of the former layout awaits the move.
+TEST(ModelContainer, TellsWhetherAStoreAwaitsTheUpgrade)
+{
+    const auto former = inlineBodiesFile();
+    EXPECT_TRUE(StoreUpgrade::awaits(Schema{}, former));
+    ASSERT_TRUE(open(former));
+    EXPECT_FALSE(StoreUpgrade::awaits(Schema{}, former));
+
+    const auto missing = fileStore();
+    EXPECT_FALSE(StoreUpgrade::awaits(Schema{}, missing));
+    EXPECT_FALSE(QFileInfo::exists(missing.url));
+    EXPECT_FALSE(StoreUpgrade::awaits(Schema{}, memoryStore()));
 }
 
 TEST(ModelContainer, AReaderLeavesAStoreOfTheFormerLayoutAsItIs)

@@ -1,5 +1,6 @@
 #include "AppServices.h"
 
+#include "APIError.h"
 #include "AppConfigStore.h"
 #include "AppSyncKeeper.h"
 #include "AuthStore.h"
@@ -281,14 +282,34 @@ void AppServices::startSyncKeeper()
     if (!m_engine || !auth)
         return;
     SyncEngine* engine = m_engine.get();
+    AppConfigStore* config = m_dependencies.appConfig.get();
     const QPointer<AuthStore> weakAuth(auth);
     m_keeper = std::make_unique<AppSyncKeeper>(AppSyncKeeper::Services{
-        *engine, *m_dependencies.appConfig,
-        [weakAuth] { return weakAuth ? weakAuth->userID() : std::nullopt; },
-        [engine] { engine->startRealtime(); }, [engine] { engine->stopRealtime(); }});
+        *engine, *config, [weakAuth] { return weakAuth ? weakAuth->userID() : std::nullopt; },
+        [this, engine] {
+            if (!m_realtimeHeld)
+                engine->startRealtime();
+        },
+        [engine] { engine->stopRealtime(); }});
+    // The app configuration can say that maintenance is over while the API still answers
+    // 503. A stream opened at that moment meets maintenance, the configuration is fetched
+    // again, says it is over again, and the stream reopens, without pause. So once the
+    // backend was in maintenance, the stream waits for a round to get through: the end of
+    // maintenance asks for one after its debounce, and backs off while the API refuses.
+    m_realtimeHeld = config->isInMaintenance();
+    connect(config, &AppConfigStore::isInMaintenanceChanged, m_keeper.get(), [this, config] {
+        if (config->isInMaintenance())
+            m_realtimeHeld = true;
+        m_keeper->inputsChanged();
+    });
+    connect(engine, &SyncEngineState::isSyncingChanged, m_keeper.get(), [this, engine, config] {
+        if (!m_realtimeHeld || engine->isSyncing() || config->isInMaintenance() ||
+            engine->lastErrorCode() == APIError::maintenanceCode)
+            return;
+        m_realtimeHeld = false;
+        m_keeper->inputsChanged();
+    });
     connect(auth, &AuthStore::userChanged, m_keeper.get(), &AppSyncKeeper::inputsChanged);
-    connect(m_dependencies.appConfig.get(), &AppConfigStore::isInMaintenanceChanged, m_keeper.get(),
-            &AppSyncKeeper::inputsChanged);
     m_keeper->start();
     m_syncKeeper = m_keeper.get();
 }

@@ -155,6 +155,8 @@ private:
     std::unique_ptr<MenuBarController> m_menuBar;
     QObject* m_sync = nullptr;
     QObject* m_syncKeeper = nullptr;
+    // The event stream waits after maintenance until a round got through.
+    bool m_realtimeHeld = false;
     std::unique_ptr<WidgetReloadScheduler> m_widgetReloads;
     std::unique_ptr<LaunchMaintenance> m_maintenance;
     QList<Step> m_stepsRun;

@@ -117,6 +117,7 @@ public:
     void setMaxPageSize(int size) { m_maxPageSize = size; }
 
     void injectFault(const Fault& fault) { m_faults.append(fault); }
+    void clearFaults() { m_faults.clear(); }
 
     // Random failures of API requests and blob transfers (never the app configuration),
     // drawn from a generator seeded with `seed`: each request fails with probability `rate`

@@ -21,7 +21,11 @@ SearchSession::SearchSession(CardSearch& search, const QString& searchText,
             &SearchSession::searchAgain);
     connect(&LibraryChanges::instance(), &LibraryChanges::changed, this,
             &SearchSession::searchAgain);
-    searchAgain();
+    // The first search starts from the event loop, once whoever made this session listens:
+    // a search whose worker is done before it is awaited answers at once, and an answer
+    // given here, inside the constructor, would reach no one and leave the results blank.
+    m_busy = true;
+    QMetaObject::invokeMethod(this, &SearchSession::searchAgain, Qt::QueuedConnection);
 }
 
 void SearchSession::searchAgain()

@@ -13,7 +13,9 @@ namespace pinora {
 // What the search results stand on while the search field is not empty: the text as
 // typed, the text searched (debounced), and the groups found for it. The groups follow
 // the library: a save in this process or a change announced by another one searches the
-// current query again. Until new groups arrive the previous ones stay.
+// current query again. Until new groups arrive the previous ones stay. The first search
+// starts once the event loop runs, so that its answer reaches those who connect to the new
+// session; it is busy from the start.
 //
 // The groups of a new query come folder by folder: the first to arrive replace the
 // previous query's, the later ones are appended (groupsAppended), and the session stays

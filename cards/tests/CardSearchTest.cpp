@@ -24,12 +24,16 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 #include <unicode/translit.h>
 #include <unicode/ustring.h>
 
 #include <memory>
+
+#include <pthread.h>
+#include <sched.h>
 
 using namespace pinora;
 
@@ -686,6 +690,75 @@ TEST(SearchSession, SearchesTheDebouncedTextAndAgainWhenTheLibraryChanges)
     ASSERT_TRUE(bool(library.context->save()));
     ASSERT_TRUE(pinora::testing::waitUntil([&] { return !session.groups().isEmpty(); }));
     EXPECT_EQ(session.groups().first().cardIDs, QList<QUuid>{card->id()});
+}
+
+// Keeps the calling thread and the threads it starts on one processor; `yield()` then lets
+// every other thread there run before this one, as on a loaded machine where the GUI
+// thread loses the processor to the worker it just woke. Both are undone at the end.
+class OneBusyProcessor {
+public:
+    OneBusyProcessor()
+    {
+        pthread_getaffinity_np(pthread_self(), sizeof(m_affinity), &m_affinity);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_affinity)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+    }
+    ~OneBusyProcessor()
+    {
+        unyield();
+        pthread_setaffinity_np(pthread_self(), sizeof(m_affinity), &m_affinity);
+    }
+    OneBusyProcessor(const OneBusyProcessor&) = delete;
+    OneBusyProcessor& operator=(const OneBusyProcessor&) = delete;
+
+    void yield()
+    {
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    }
+    void unyield()
+    {
+        sched_param normal{};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+    }
+
+private:
+    cpu_set_t m_affinity{};
+};
+
+// The worker can be done with the first search before the session awaits it, and the
+// answer then comes at once; it still reaches the results, which can only listen to the
+// session once it is made.
+TEST(SearchSession, TheFirstAnswerReachesTheOwnerWhenTheWorkerIsDoneAtOnce)
+{
+    Library library;
+    library.addCards(40);
+    const QString query = QStringLiteral("clipboard");
+    const auto expected = plainGroups(*library.context, query);
+    ASSERT_FALSE(expected.isEmpty());
+    OneBusyProcessor processor;
+    CardSearch search(library.configuration, QLocale(QLocale::English));
+    // The worker thread and its reader are made on the one processor, at normal priority,
+    // and the pages the search reads are in its cache.
+    ASSERT_TRUE(pinora::testing::run(search.search(query)));
+
+    processor.yield();
+    auto session = std::make_unique<SearchSession>(search, query);
+    processor.unyield();
+    QSignalSpy answered(session.get(), &SearchSession::groupsChanged);
+    QSignalSpy settled(session.get(), &SearchSession::busyChanged);
+    EXPECT_TRUE(session->isBusy()) << "busy from the start, until the first answer";
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !session->isBusy(); }));
+    EXPECT_EQ(session->groups(), expected);
+    EXPECT_EQ(answered.count(), 1) << "the owner hears of the first groups";
+    EXPECT_GE(settled.count(), 1) << "and that the search is done";
 }
 
 TEST_F(SearchAgainstPlainMatcher, LongTextsAreFoundAcrossWhereTheyAreSplit)

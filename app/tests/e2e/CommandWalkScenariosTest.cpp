@@ -1,5 +1,6 @@
 #include "HomeSteps.h"
 #include "PinoraE2e.h"
+#include "WalkSteps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,7 +51,14 @@ TEST(CommandWalk, NewImageCardCloseWindowAndQuit)
     if (!shots.isEmpty() && Session::waitUntil([&] { return !user.screenshot().isNull(); }, 5000))
         user.screenshot().save(shots + QStringLiteral("/image-chooser-dark.png"));
     // The dialog lists the home folder, where the picture is the only entry, already
-    // current: Return opens it.
+    // current: Return opens it. The listing fills in after the dialog opens, and a Return
+    // before it is there opens nothing.
+    const QSize size = user.windowSize(window);
+    ASSERT_TRUE(readsAt(user, window,
+                        QRect(size.width() / 8, size.height() / 8, size.width() * 3 / 4,
+                              size.height() * 3 / 4),
+                        QStringLiteral("picture.png")))
+        << fail(app).toStdString();
     user.typeKeys(window, {"Return"});
     EXPECT_TRUE(Session::waitUntil([&] { return liveCards(user) == before + 1; }, 15000))
         << fail(app).toStdString();

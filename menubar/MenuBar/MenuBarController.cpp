@@ -63,6 +63,10 @@ constexpr std::chrono::milliseconds stillActiveFor{1500};
 // A tray click that arrives this soon after the panel lost the focus is the click that
 // took it away.
 constexpr qint64 trayClickWindowMs = 400;
+// A focus move to another window of ours this soon after the panel showed, with no click
+// of the user's on it, is the window manager's late hand-back after the last hide, or a
+// menu of ours closing: not the user leaving the panel.
+constexpr qint64 handBackWithinMs = 1500;
 // What the X server answers a grab that another client holds.
 constexpr int xBadAccess = 10;
 
@@ -196,7 +200,9 @@ void MenuBarController::install()
     }
 
     if (m_window) {
-        m_window->installEventFilter(this);
+        // Application-wide: the presses on our other windows tell a user's click on them
+        // from the window manager handing them the focus.
+        qApp->installEventFilter(this);
         // The panel grows with its cards and notices, also while it is being shown; it
         // stays on screen.
         auto keepOnScreen = [self] {
@@ -227,6 +233,9 @@ void MenuBarController::install()
 
 bool MenuBarController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType() &&
+        watched != m_window)
+        pressedOnOwnWindow();
     if (watched != m_window || !m_panel)
         return QObject::eventFilter(watched, event);
     // Drops are taken by the whole window, so nothing in the panel can refuse them by
@@ -335,6 +344,9 @@ void MenuBarController::showPanelNow()
     m_copyGate.beginSession();
     m_dropHold.reset();
     m_lostFocusAt = -1;
+    m_shownFor.start();
+    m_pressedSinceShow = false;
+    m_tookFocusBack = false;
     m_panel->appeared();
     m_panelAnchor = panelAnchor();
     placePanel(m_panelAnchor);
@@ -415,6 +427,35 @@ void MenuBarController::panelFocusLost()
         return;
     if (!shouldClose())
         return;
+    if (isHandBack(QGuiApplication::focusWindow())) {
+        m_tookFocusBack = true;
+        qCInfo(log::menubar(), "panel kept: the focus was handed to another window of Pinora");
+        m_window->raise();
+        m_window->requestActivate();
+        return;
+    }
+    closeOnFocusLoss();
+}
+
+bool MenuBarController::isHandBack(const QWindow* focus) const
+{
+    return focus && focus != m_window && !m_pressedSinceShow && !m_tookFocusBack &&
+           m_shownFor.isValid() && !m_shownFor.hasExpired(handBackWithinMs);
+}
+
+void MenuBarController::pressedOnOwnWindow()
+{
+    if (!isPanelShown())
+        return;
+    m_pressedSinceShow = true;
+    // The window manager gives a clicked window the focus before the click reaches it: the
+    // panel that took the focus back from that window was left by the user after all.
+    if (m_tookFocusBack && !m_closingDeliberately)
+        closeOnFocusLoss();
+}
+
+void MenuBarController::closeOnFocusLoss()
+{
     m_lostFocusAt = QDateTime::currentMSecsSinceEpoch();
     // Whether the focus went to another program or to a window of ours tells a click
     // elsewhere from the window manager handing the focus to our own window meanwhile.

@@ -7,6 +7,7 @@
 #include "MenuBarPanelActions.h"
 #include "MenuBarSyncLine.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -134,6 +135,10 @@ private:
     void activate(const std::optional<ActiveWindow>& window);
     bool pinoraIsActive() const;
     bool shouldClose();
+    // The window manager handing the focus to another window of ours, not the user moving it.
+    bool isHandBack(const QWindow* focus) const;
+    void pressedOnOwnWindow();
+    void closeOnFocusLoss();
     QCoro::Task<> watchHold();
     QCoro::Task<> pasteWhenFocused(MenuBarCopyGate::Ticket ticket, ActiveWindow origin,
                                    std::function<QCoro::Task<bool>()> stillHoldsCopy);
@@ -156,6 +161,11 @@ private:
     // When the panel last closed by losing the focus: a tray click that took the focus
     // away closes the panel rather than opening it again.
     qint64 m_lostFocusAt = -1;
+    // Since the panel was last shown: how long ago, whether the user pressed a mouse button
+    // on another window of ours, and whether the panel took the focus back from one.
+    QElapsedTimer m_shownFor;
+    bool m_pressedSinceShow = false;
+    bool m_tookFocusBack = false;
     // What the shown panel was placed by, invalid while it is hidden; a panel that grows
     // is placed again by it.
     QRect m_panelAnchor;

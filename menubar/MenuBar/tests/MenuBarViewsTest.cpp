@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -506,6 +507,59 @@ TEST_F(PanelToggle, ATrayClickThatTookTheFocusAwayLeavesThePanelClosed)
     EXPECT_TRUE(shown());
     controller->trayClicked();
     EXPECT_FALSE(shown());
+}
+
+// Just after the panel showed, the window manager may hand the focus to another window of
+// ours (late, after the previous panel was hidden), or a menu of ours closing may: the
+// panel asks for the focus again and stays. The user's click on that window still closes
+// it, whether the click reaches us before the focus does or after.
+TEST_F(PanelToggle, AFocusHandedToAnotherOfOurWindowsKeepsThePanelUnlessTheUserClickedThere)
+{
+    QQuickWindow* panelWindow = controller->panelWindow();
+    QWindow mainWindow;
+    mainWindow.resize(200, 200);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+
+    // The panel may take the focus back within the same turn of the event loop.
+    QSignalSpy focusMoves(qApp, &QGuiApplication::focusWindowChanged);
+    auto focusReachedMainWindow = [&] {
+        for (const QList<QVariant>& move : focusMoves)
+            if (move.at(0).value<QWindow*>() == &mainWindow)
+                return true;
+        return false;
+    };
+
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panelWindow));
+    mainWindow.requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor(focusReachedMainWindow));
+    EXPECT_TRUE(shown()) << "the window manager's hand-back closed the panel";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panelWindow->isActive(); }))
+        << "the panel did not ask for the focus again";
+    QTest::mouseClick(&mainWindow, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(shown()) << "the click on the window that had the focus handed over";
+
+    // Clicked first, focused after: as a window manager without click-to-focus does.
+    mainWindow.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panelWindow));
+    QTest::mouseClick(&mainWindow, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(shown());
+    mainWindow.requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); }));
+
+    // The panel asks for the focus back once a showing: a second move is the user's.
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panelWindow));
+    focusMoves.clear();
+    mainWindow.requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor(focusReachedMainWindow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelWindow->isActive(); }));
+    ASSERT_TRUE(shown());
+    mainWindow.requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); }));
 }
 
 class MainMenuView : public ::testing::Test {

@@ -13,16 +13,19 @@
 namespace pinora::StoreFiles {
 
 namespace {
+// The registry outlives the program's static objects: the reading contexts that threads of
+// the pool keep close when those threads end, and at exit that happens while the main thread
+// is already destroying statics. A destroyed registry there corrupted the heap.
 QMutex& registryMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto* mutex = new QMutex;
+    return *mutex;
 }
 
 QHash<QString, int>& openCounts()
 {
-    static QHash<QString, int> counts;
-    return counts;
+    static auto* counts = new QHash<QString, int>;
+    return *counts;
 }
 
 QString key(const QString& storePath)

@@ -285,12 +285,20 @@ TEST_F(StoreLaunchTest, AStoreOfTheFormerLayoutIsMovedOverOffTheGuiThread)
 TEST_F(StoreLaunchTest, AFailedUpgradeShowsTheStoreUnavailable)
 {
     operations.awaitsUpgrade = [](const ModelConfiguration&) { return true; };
-    operations.openStore = [](const ModelConfiguration&) -> Result<std::shared_ptr<ModelContainer>> {
+    // Held until the window has been seen updating: a failure that came back before the
+    // launch returned would be taken up at once, with nothing to see in between.
+    QSemaphore mayFail;
+    QThread* gui = QThread::currentThread();
+    operations.openStore =
+        [&](const ModelConfiguration&) -> Result<std::shared_ptr<ModelContainer>> {
+        if (QThread::currentThread() != gui)
+            mayFail.acquire();
         return Error{QStringLiteral("test"), 1, QStringLiteral("disk full")};
     };
     auto launch = make();
     launch->open(Reason::launch);
     EXPECT_TRUE(launch->isUpdating());
+    mayFail.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !launch->isUpdating(); }, 30'000));
     EXPECT_FALSE(launch->isOpen());
     EXPECT_EQ(reports, QStringList{QStringLiteral("clip_store.open")});

@@ -20,10 +20,10 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 16
 
-        BusyIndicator {
+        BusySpinner {
             objectName: "storeUpdating.progress"
             anchors.horizontalCenter: parent.horizontalCenter
-            running: true
+            busy: true
             Accessible.ignored: true
         }
 

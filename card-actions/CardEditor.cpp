@@ -173,13 +173,10 @@ CardEditor::Write CardEditor::editWrite()
     // The stored card is edited, as the store holds it: an edit made elsewhere meanwhile
     // is refreshed in first.
     return [id = m_snapshot->id, title, content](ModelContext& own) -> Status {
-        FetchDescriptor<ClipCard> byID;
-        byID.predicate = CardKey::id == id;
-        byID.limit = 1;
-        auto found = own.fetch(byID);
+        auto found = ClipQueries::storedCard(own, id);
         if (!found)
             return found.error();
-        const std::shared_ptr<ClipCard> stored = found->isEmpty() ? nullptr : found->first();
+        const std::shared_ptr<ClipCard> stored = *found;
         return StoreWrite::withLock(
             own, [&] { return CardEdit::save(stored, id, title, content, own); });
     };

@@ -5,6 +5,7 @@
 #include "CardEdit.h"
 #include "CardTypeDetection.h"
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "HTMLPlainText.h"
 #include "LeaseWait.h"
 #include "ModelContext.h"
@@ -91,15 +92,12 @@ QCoro::Task<Outcome> convert(std::shared_ptr<ClipCard> card, ModelContext& conte
         nullptr, context,
         [id = card->id(), html = texts->html,
          plainText = texts->plain](ModelContext& own) -> Result<Outcome> {
-            FetchDescriptor<ClipCard> byID;
-            byID.predicate = CardKey::id == id;
-            byID.limit = 1;
-            auto found = own.fetch(byID);
+            auto found = ClipQueries::storedCard(own, id);
             if (!found)
                 return found.error();
-            if (found->isEmpty())
+            if (!*found)
                 return Outcome::cardGone;
-            return rewrite(found->first(), own, html, plainText);
+            return rewrite(*found, own, html, plainText);
         });
     Result<Outcome> outcome = co_await writing;
     co_return outcome ? *outcome : Outcome::failed;

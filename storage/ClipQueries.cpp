@@ -156,6 +156,17 @@ Result<std::shared_ptr<ClipCard>> card(ModelContext& context, const QUuid& id)
     return fetched->isEmpty() ? std::shared_ptr<ClipCard>() : fetched->first();
 }
 
+Result<std::shared_ptr<ClipCard>> storedCard(ModelContext& context, const QUuid& id)
+{
+    FetchDescriptor<ClipCard> byID;
+    byID.predicate = CardKey::id == id;
+    byID.limit = 1;
+    auto found = context.fetch(byID);
+    if (!found)
+        return found.error();
+    return found->isEmpty() ? std::shared_ptr<ClipCard>() : found->first();
+}
+
 Result<std::shared_ptr<ClipCard>> listedCard(ModelContext& context, const QUuid& id)
 {
     auto descriptor = listFetch(displayableCards() && CardKey::id == id, 1);

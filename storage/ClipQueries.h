@@ -61,6 +61,10 @@ Result<QList<std::shared_ptr<ClipCard>>> cards(ModelContext& context, const QUui
 // The displayable card with that id, with its body loaded.
 Result<std::shared_ptr<ClipCard>> card(ModelContext& context, const QUuid& id);
 
+// The card with that id as the store holds it, whatever its state (null when there is
+// none): what a write reads before it changes the card.
+Result<std::shared_ptr<ClipCard>> storedCard(ModelContext& context, const QUuid& id);
+
 // The displayable card with that id as lists show it (with its folder), its body left in
 // the store: what menus and tips read.
 Result<std::shared_ptr<ClipCard>> listedCard(ModelContext& context, const QUuid& id);

@@ -443,27 +443,24 @@ struct Panel : CardServices {
     }
 };
 
+// The panel's click on the card `id`, until the clipboard holds it.
+auto panelClickCopies(Panel& panel, QUuid id)
+{
+    return copyOf(panel.board, id,
+                  [&panel, id] { panel.panel->copyCard(id.toString(QUuid::WithoutBraces)); });
+}
+
 void BM_PanelClickCardToCopy(benchmark::State& state)
 {
     Panel panel;
-    runRow(state, [&] {
-        const QUuid id = takeNote();
-        return copyOf(panel.board, id, [&panel, id] {
-            panel.panel->copyCard(id.toString(QUuid::WithoutBraces));
-        });
-    });
+    runRow(state, [&] { return panelClickCopies(panel, takeNote()); });
 }
 BENCHMARK(BM_PanelClickCardToCopy)->Apply(stallRow);
 
 void BM_PanelClickLargeCardToCopy(benchmark::State& state)
 {
     Panel panel;
-    const QUuid id = library().largeText;
-    runRow(state, [&] {
-        return copyOf(panel.board, id, [&panel, id] {
-            panel.panel->copyCard(id.toString(QUuid::WithoutBraces));
-        });
-    });
+    runRow(state, [&] { return panelClickCopies(panel, library().largeText); });
 }
 BENCHMARK(BM_PanelClickLargeCardToCopy)->Apply(stallRow);
 

@@ -30,6 +30,7 @@
 #include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
 #include "MemoryPasteboard.h"
+#include "MenuBarController.h"
 #include "MenuBarCopyGate.h"
 #include "MenuBarDropHold.h"
 #include "MenuBarPanel.h"
@@ -44,6 +45,7 @@
 #include "SyncPusher.h"
 #include "ToastCenter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -419,26 +421,38 @@ void BM_CopyLargeRichTextAsPlainText(benchmark::State& state)
 }
 BENCHMARK(BM_CopyLargeRichTextAsPlainText)->Apply(stallRow);
 
-// The menu bar panel showing the library's large folder, as the tray opens it.
-struct Panel : CardServices {
+// What the menu bar panel works with, its folder the library's large one.
+struct PanelServices : CardServices {
     MemoryDefaultsSuite group;
     MemoryDefaultsSuite standard;
     MemoryAutoPaste desktop;
     AutoPaste autoPaste{desktop, standard};
+
+    PanelServices() : CardServices(*library().context, library().dir.path())
+    {
+        group.setString(MenuBarPanel::selectionKey,
+                        library().everything->id().toString(QUuid::WithoutBraces));
+    }
+
+    MenuBarPanel::Services panelServices()
+    {
+        return {library().context.get(), &assets, &board, nullptr, &autoPaste, nullptr,
+                &group, &standard, [](int) {}};
+    }
+};
+
+// The menu bar panel showing the library's large folder, as the tray opens it.
+struct Panel : PanelServices {
     MenuBarCopyGate gate{[this] { return board.changeCount(); }};
     MenuBarDropHold hold;
     MenuBarPanelActions mailbox;
     std::unique_ptr<MenuBarPanel> panel;
 
-    Panel() : CardServices(*library().context, library().dir.path())
+    Panel()
     {
-        group.setString(MenuBarPanel::selectionKey,
-                        library().everything->id().toString(QUuid::WithoutBraces));
         gate.beginSession();
-        panel = std::make_unique<MenuBarPanel>(
-            MenuBarPanel::Services{library().context.get(), &assets, &board, nullptr, &autoPaste,
-                                   nullptr, &group, &standard, [](int) {}},
-            gate, hold, mailbox, MenuBarPanel::Callbacks{});
+        panel = std::make_unique<MenuBarPanel>(panelServices(), gate, hold, mailbox,
+                                               MenuBarPanel::Callbacks{});
         panel->appeared();
     }
 };
@@ -463,6 +477,30 @@ void BM_PanelClickLargeCardToCopy(benchmark::State& state)
     runRow(state, [&] { return panelClickCopies(panel, library().largeText); });
 }
 BENCHMARK(BM_PanelClickLargeCardToCopy)->Apply(stallRow);
+
+// The tray panel made at start-up over the library's large folder: from the install until
+// the panel's window is made and it holds the folder's first cards.
+void BM_MenuBarInstall(benchmark::State& state)
+{
+    StallMeter meter;
+    for (auto _ : state) {
+        PanelServices services;
+        MenuBarController::Services parts;
+        parts.panel = services.panelServices();
+        MenuBarController controller(std::move(parts));
+        const bool made = meter.measure([&controller] { controller.install(); },
+                                        [&controller] {
+                                            return controller.panelWindow() &&
+                                                   controller.panel()->cards()->rowCount() > 0;
+                                        });
+        if (!made) {
+            state.SkipWithError("the panel was not made within a minute");
+            return;
+        }
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_MenuBarInstall)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopyFourPickedCards(benchmark::State& state)
 {
@@ -886,7 +924,8 @@ int main(int argc, char** argv)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(place, path.toUtf8());
     }
-    QGuiApplication app(argc, argv);
+    // The tray icon of the menu bar's row is a widget-side object.
+    QApplication app(argc, argv);
     GuiThreadGuard::setHandler([](const QString&, const QString&) { ++largeBodyReads; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -95,7 +95,7 @@ int menuBarBeforeUpdater(const QStringList&)
     check(waitFor([&] { return scenes->updater().isStarted(); }), "the updater started");
     check(installedWhenUpdaterStarted == true, "the menu bar was installed before the updater");
     check(desktop.keyboard.registered().has_value(), "the install registered the hot key");
-    check(menuBar.panelWindow() != nullptr, "the install made the panel");
+    check(waitFor([&] { return menuBar.panelWindow() != nullptr; }), "the install made the panel");
     return check.result();
 }
 PINORA_CHILD_ROLE("menu-bar-before-updater", menuBarBeforeUpdater);

@@ -1,5 +1,6 @@
 #include "CardListModel.h"
 
+#include "ClipStore.h"
 #include "LibraryChanges.h"
 #include "Log.h"
 #include "ModelContext.h"
@@ -7,6 +8,9 @@
 #include "UuidText.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -45,22 +49,86 @@ CardListModel::CardListModel(ModelContext& context, QObject* parent)
 
 void CardListModel::setScope(const CardScope& scope)
 {
-    if (m_scope == scope)
+    // A scope still being read is moot now; the saves it held back are followed here.
+    const bool missedSaves = m_loadingScope && m_changedWhileLoading;
+    ++m_loads;
+    m_loadingScope.reset();
+    if (m_scope == scope) {
+        if (missedSaves)
+            refresh();
         return;
+    }
+    showFirstPage(scope, readFirstPage(m_context, scope));
+}
+
+void CardListModel::loadScope(const CardScope& scope)
+{
+    if (m_loadingScope ? *m_loadingScope == scope : m_scope == scope)
+        return;
+    const ModelConfiguration& configuration = m_context.configuration();
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
+        setScope(scope);
+        emit loaded();
+        return;
+    }
+    m_loadingScope = scope;
+    m_changedWhileLoading = false;
+    readInBackground(scope, ++m_loads);
+}
+
+QCoro::Task<> CardListModel::readInBackground(CardScope scope, quint64 load)
+{
+    QPointer<CardListModel> self(this);
+    auto reading = QtConcurrent::run(
+        [configuration = m_context.configuration(), scope]() -> std::optional<FirstPage> {
+            auto reader = ClipStore::threadReadingContext(configuration);
+            if (!reader) {
+                qCWarning(log::store) << "card list not read:" << reader.error().message;
+                return std::nullopt;
+            }
+            return readFirstPage(**reader, scope);
+        });
+    std::optional<FirstPage> page = co_await reading;
+    if (!self || m_loads != load)
+        co_return;
+    m_loadingScope.reset();
+    // A store this process cannot open a second time is still read through its own context.
+    showFirstPage(scope, page ? std::move(*page) : readFirstPage(m_context, scope));
+    if (m_changedWhileLoading)
+        refresh();
+    emit loaded();
+}
+
+CardListModel::FirstPage CardListModel::readFirstPage(ModelContext& context, const CardScope& scope)
+{
+    const bool recents =
+        scope.kind() == CardScope::Kind::smart && scope.smartFolder() == SmartFolder::recents;
+    const auto cards =
+        recents ? readScope(context, scope, 0) : readPage(context, scope, std::nullopt, pageSize);
+    FirstPage page;
+    page.complete = recents || cards.size() < pageSize;
+    page.keys.reserve(cards.size());
+    page.rows.reserve(cards.size());
+    for (const auto& card : cards) {
+        page.keys.append(keyOf(*card));
+        page.rows.append({card->persistentModelID().row, rowOf(*card)});
+    }
+    return page;
+}
+
+void CardListModel::showFirstPage(const CardScope& scope, FirstPage page)
+{
     beginResetModel();
     m_fetching = true;
     m_scope = scope;
-    m_keys.clear();
+    m_keys = std::move(page.keys);
     m_rows.clear();
-    m_complete = false;
-    const bool recents =
-        scope.kind() == CardScope::Kind::smart && scope.smartFolder() == SmartFolder::recents;
-    const auto cards = recents ? readScope(0) : readPage(std::nullopt, pageSize);
-    m_complete = recents || cards.size() < pageSize;
-    for (const auto& card : cards) {
-        m_keys.append(keyOf(*card));
-        remember(*card);
+    for (auto& [pk, row] : page.rows) {
+        if (m_rows.size() >= cachedRows)
+            m_rows.clear();
+        m_rows.insert(pk, std::move(row));
     }
+    m_complete = page.complete;
     endResetModel();
     m_fetching = false;
 }
@@ -173,12 +241,12 @@ bool CardListModel::isMember(const ClipCard& card) const
            card.typeRawValue() == rawValue(ClipType::image);
 }
 
-CardListModel::Key CardListModel::keyOf(const ClipCard& card) const
+CardListModel::Key CardListModel::keyOf(const ClipCard& card)
 {
     return {card.persistentModelID().row, card.id(), card.sortKey(), card.createdAt()};
 }
 
-CardListModel::Row CardListModel::rowOf(const ClipCard& card) const
+CardListModel::Row CardListModel::rowOf(const ClipCard& card)
 {
     return {card.id(),           card.title(),        card.previewText(),
             card.typeRawValue(), card.canonicalUTI(), card.blobID(),
@@ -197,15 +265,16 @@ std::optional<CardListModel::Row> CardListModel::heldRow(const QUuid& id) const
 
 // ---- reading ------------------------------------------------------------------------------
 
-QList<std::shared_ptr<ClipCard>> CardListModel::readPage(const std::optional<Key>& after,
-                                                         int limit) const
+QList<std::shared_ptr<ClipCard>> CardListModel::readPage(ModelContext& context,
+                                                         const CardScope& scope,
+                                                         const std::optional<Key>& after, int limit)
 {
-    FetchDescriptor<ClipCard> descriptor = CardScope::queries(*m_scope).primary;
+    FetchDescriptor<ClipCard> descriptor = CardScope::queries(scope).primary;
     if (after) {
         // Pages continue after the last key read, so rows inserted in front of it
         // meanwhile neither repeat nor shift the page. Written as a range plus an
         // exclusion, so the store walks its index from that key, not from the start.
-        if (m_scope->kind() == CardScope::Kind::folder)
+        if (scope.kind() == CardScope::Kind::folder)
             descriptor.predicate =
                 std::move(*descriptor.predicate) && CardKey::sortKey >= after->sortKey &&
                 !(CardKey::sortKey == after->sortKey && CardKey::id <= after->id);
@@ -216,7 +285,7 @@ QList<std::shared_ptr<ClipCard>> CardListModel::readPage(const std::optional<Key
     }
     descriptor.limit = limit;
     fetchDisplayed(descriptor);
-    auto cards = m_context.fetch(descriptor);
+    auto cards = context.fetch(descriptor);
     if (!cards) {
         qCWarning(log::store) << "card list not read:" << cards.error().message;
         return {};
@@ -224,22 +293,22 @@ QList<std::shared_ptr<ClipCard>> CardListModel::readPage(const std::optional<Key
     return *cards;
 }
 
-QList<std::shared_ptr<ClipCard>> CardListModel::readScope(int limit) const
+QList<std::shared_ptr<ClipCard>> CardListModel::readScope(ModelContext& context,
+                                                          const CardScope& scope, int limit)
 {
-    if (m_scope->kind() == CardScope::Kind::smart &&
-        m_scope->smartFolder() == SmartFolder::recents) {
-        auto queries = CardScope::queries(*m_scope);
+    if (scope.kind() == CardScope::Kind::smart && scope.smartFolder() == SmartFolder::recents) {
+        auto queries = CardScope::queries(scope);
         fetchDisplayed(queries.primary);
         fetchDisplayed(queries.recentlyUsed);
-        auto primary = m_context.fetch(queries.primary);
-        auto recentlyUsed = m_context.fetch(queries.recentlyUsed);
+        auto primary = context.fetch(queries.primary);
+        auto recentlyUsed = context.fetch(queries.recentlyUsed);
         if (!primary || !recentlyUsed) {
             qCWarning(log::store) << "recent cards not read";
             return {};
         }
         return CardScope::smartOrdered(SmartFolder::recents, *primary, *recentlyUsed);
     }
-    return readPage(std::nullopt, limit);
+    return readPage(context, scope, std::nullopt, limit);
 }
 
 void CardListModel::remember(const ClipCard& card) const
@@ -283,6 +352,11 @@ int CardListModel::indexOf(qint64 pk) const
 
 void CardListModel::applySave(ModelContext* context, const SavedChanges& changes)
 {
+    // The rows being read replace these; what they may have missed is read once they are in.
+    if (m_loadingScope && (changes.isUnknown() || changes.touches(Entity::card))) {
+        m_changedWhileLoading = true;
+        return;
+    }
     if (!m_scope || (!changes.isUnknown() && !changes.touches(Entity::card)))
         return;
     const bool recents =
@@ -418,6 +492,10 @@ void CardListModel::refreshForForeignSave()
 
 void CardListModel::refresh()
 {
+    if (m_loadingScope) {
+        m_changedWhileLoading = true;
+        return;
+    }
     if (!m_scope)
         return;
     const int limit = std::max<int>(int(m_keys.size()), pageSize);

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 namespace pinora {
@@ -47,6 +49,13 @@ public:
     explicit CardListModel(ModelContext& context, QObject* parent = nullptr);
 
     void setScope(const CardScope& scope);
+    // The same, with the scope's first page read on a thread of the pool from a store on
+    // disk, so that the GUI thread does not wait on the store; the rows shown stay until it
+    // has been read, and saves made meanwhile are followed once it is shown. A store in
+    // memory, which only its own connection sees, is read at once as setScope reads it.
+    void loadScope(const CardScope& scope);
+    // A scope asked for with loadScope is still being read.
+    bool isLoading() const { return m_loadingScope.has_value(); }
     std::optional<CardScope> scope() const { return m_scope; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -84,6 +93,10 @@ public:
     // together once this long has passed since.
     static constexpr int foreignRefreshIntervalMs = 100;
 
+signals:
+    // The scope asked for with loadScope is shown.
+    void loaded();
+
 private:
     struct Key {
         qint64 pk = 0;
@@ -91,12 +104,31 @@ private:
         QString sortKey;
         QDateTime date;
     };
+    // A scope's first rows as read, on whichever thread read them.
+    struct FirstPage {
+        QList<Key> keys;
+        QList<std::pair<qint64, Row>> rows;
+        bool complete = true;
+    };
     bool before(const Key& a, const Key& b) const;
     bool isMember(const ClipCard& card) const;
-    Key keyOf(const ClipCard& card) const;
-    Row rowOf(const ClipCard& card) const;
-    QList<std::shared_ptr<ClipCard>> readPage(const std::optional<Key>& after, int limit) const;
-    QList<std::shared_ptr<ClipCard>> readScope(int limit) const;
+    static Key keyOf(const ClipCard& card);
+    static Row rowOf(const ClipCard& card);
+    static QList<std::shared_ptr<ClipCard>> readPage(ModelContext& context, const CardScope& scope,
+                                                     const std::optional<Key>& after, int limit);
+    static QList<std::shared_ptr<ClipCard>> readScope(ModelContext& context,
+                                                      const CardScope& scope, int limit);
+    static FirstPage readFirstPage(ModelContext& context, const CardScope& scope);
+    QList<std::shared_ptr<ClipCard>> readPage(const std::optional<Key>& after, int limit) const
+    {
+        return readPage(m_context, *m_scope, after, limit);
+    }
+    QList<std::shared_ptr<ClipCard>> readScope(int limit) const
+    {
+        return readScope(m_context, *m_scope, limit);
+    }
+    void showFirstPage(const CardScope& scope, FirstPage page);
+    QCoro::Task<> readInBackground(CardScope scope, quint64 load);
     void remember(const ClipCard& card) const;
     void loadRowsAround(int row) const;
     int indexOf(qint64 pk) const;
@@ -121,6 +153,11 @@ private:
     mutable QHash<qint64, Row> m_rows;
     QElapsedTimer m_lastForeignRefresh;
     QTimer m_foreignRefresh;
+    // The scope being read by loadScope, the number of the last scope asked for (a later
+    // one makes an earlier read's rows moot), and whether the store changed while it was read.
+    std::optional<CardScope> m_loadingScope;
+    quint64 m_loads = 0;
+    bool m_changedWhileLoading = false;
 };
 
 } // namespace pinora

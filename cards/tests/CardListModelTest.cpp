@@ -10,6 +10,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -294,4 +297,79 @@ TEST(CardListModel, ImagesShowOnlyLiveImagesNewestFirst)
     CardListModel model(*store.context);
     model.setScope(CardScope::smart(SmartFolder::images));
     EXPECT_EQ(ids(model), (QList<QUuid>{newer->id(), older->id()}));
+}
+
+namespace {
+
+// Every thread of the pool kept busy until let go, as a pool taken up by other reads is.
+class PoolTakenUp {
+public:
+    PoolTakenUp()
+    {
+        for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i)
+            QThreadPool::globalInstance()->start([this] { m_gate.acquire(); });
+    }
+    ~PoolTakenUp() { letGo(); }
+    void letGo()
+    {
+        m_gate.release(QThreadPool::globalInstance()->maxThreadCount());
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    QSemaphore m_gate;
+};
+
+} // namespace
+
+// The panel's list is read where the window does not wait: while no thread of the pool is
+// free to read it, the GUI thread goes on turning and the rows shown stay; then they come.
+TEST(CardListModel, LoadingAScopeReadsItOffTheGuiThread)
+{
+    Store store;
+    for (int i = 150; i > 0; --i)
+        store.card(i, store.folder);
+    ASSERT_TRUE(bool(store.context->save()));
+    Watched watched(store, CardScope::folder(store.other->id()));
+    ASSERT_EQ(watched.model.rowCount(), 0);
+
+    PoolTakenUp pool;
+    QSignalSpy loaded(&watched.model, &CardListModel::loaded);
+    watched.model.loadScope(CardScope::folder(store.folder->id()));
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return turned; }));
+    EXPECT_TRUE(watched.model.isLoading());
+    EXPECT_EQ(watched.model.rowCount(), 0);
+    EXPECT_EQ(watched.model.scope(), CardScope::folder(store.other->id()));
+
+    pool.letGo();
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(watched.model.scope(), CardScope::folder(store.folder->id()));
+    ASSERT_EQ(watched.model.rowCount(), CardListModel::pageSize);
+    EXPECT_EQ(watched.model.data(watched.model.index(0), CardListModel::TitleRole).toString(),
+              QStringLiteral("card 1"));
+    EXPECT_TRUE(watched.model.canFetchMore());
+    EXPECT_EQ(watched.changes.take(), QStringList{QStringLiteral("reset")});
+}
+
+// A read in the background misses nothing: a card saved while it runs is in the list once it
+// is shown, and of two scopes asked for in a row the later one is shown.
+TEST(CardListModel, LoadingAScopeFollowsSavesMadeMeanwhileAndTheLastScopeAskedFor)
+{
+    Store store;
+    store.card(10, store.folder);
+    store.card(10, store.other);
+    ASSERT_TRUE(bool(store.context->save()));
+    CardListModel model(*store.context);
+    QSignalSpy loaded(&model, &CardListModel::loaded);
+    model.loadScope(CardScope::folder(store.other->id()));
+    model.loadScope(CardScope::folder(store.folder->id()));
+    auto added = store.card(5, store.folder);
+    ASSERT_TRUE(bool(store.context->save()));
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_EQ(model.scope(), CardScope::folder(store.folder->id()));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.idAt(0), added->id());
 }

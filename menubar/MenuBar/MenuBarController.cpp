@@ -34,9 +34,11 @@
 #include <QPalette>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubator>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -80,6 +82,45 @@ bool isOwnWindow(const ActiveWindow& window)
     }
     return false;
 }
+
+// Makes the objects of the panel's engine a slice at a time, one slice each turn of the event
+// loop, so that input, painting and the rest of the start-up go on between them.
+class SlicedIncubation : public QObject, public QQmlIncubationController {
+public:
+    static constexpr int sliceMs = 4;
+
+    SlicedIncubation()
+    {
+        m_turn.setInterval(0);
+        QObject::connect(&m_turn, &QTimer::timeout, this, [this] { incubateFor(sliceMs); });
+    }
+
+protected:
+    void incubatingObjectCountChanged(int count) override
+    {
+        if (count > 0)
+            m_turn.start();
+        else
+            m_turn.stop();
+    }
+
+private:
+    QTimer m_turn;
+};
+
+class PanelIncubator : public QQmlIncubator {
+public:
+    explicit PanelIncubator(std::function<void(Status)> onStatus)
+        : QQmlIncubator(Asynchronous), m_onStatus(std::move(onStatus))
+    {
+    }
+
+protected:
+    void statusChanged(Status status) override { m_onStatus(status); }
+
+private:
+    std::function<void(Status)> m_onStatus;
+};
 
 QIcon trayIcon(bool withDot)
 {
@@ -188,30 +229,18 @@ void MenuBarController::install()
             [context = panel.context, images = panel.images](QUuid clipID) {
                 return CardThumbnailProvider::fetchRemote(*context, *images, clipID);
             });
-    QQmlComponent component(
-        m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Pinora/MenuBar/MenuBarPanelWindow.qml")));
-    QObject* made = component.createWithInitialProperties(
-        {{QStringLiteral("panel"), QVariant::fromValue(m_panel.get())},
-         {QStringLiteral("controller"), QVariant::fromValue(this)}});
-    m_window = qobject_cast<QQuickWindow*>(made);
-    if (!m_window) {
-        qCCritical(log::menubar()) << "the tray panel could not be made:" << component.errors();
-        delete made;
-    }
-
-    if (m_window) {
-        // Application-wide: the presses on our other windows tell a user's click on them
-        // from the window manager handing them the focus.
-        qApp->installEventFilter(this);
-        // The panel grows with its cards and notices, also while it is being shown; it
-        // stays on screen.
-        auto keepOnScreen = [self] {
-            if (self && self->m_panelAnchor.isValid())
-                self->placePanel(self->m_panelAnchor);
-        };
-        connect(m_window, &QWindow::heightChanged, this, keepOnScreen);
-        connect(m_window, &QWindow::widthChanged, this, keepOnScreen);
-    }
+    auto incubation = std::make_unique<SlicedIncubation>();
+    m_engine->setIncubationController(incubation.get());
+    m_incubation = std::move(incubation);
+    // The panel's types load on the engine's loader thread.
+    m_component = std::make_unique<QQmlComponent>(
+        m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Pinora/MenuBar/MenuBarPanelWindow.qml")),
+        QQmlComponent::Asynchronous);
+    if (m_component->isLoading())
+        connect(m_component.get(), &QQmlComponent::statusChanged, this,
+                &MenuBarController::makePanelWindow);
+    else
+        makePanelWindow();
 
     if (m_services.panel.shortcuts) {
         m_services.panel.shortcuts->registerGlobalShortcut = [self](const ShortcutCombo& combo) {
@@ -229,6 +258,57 @@ void MenuBarController::install()
             toggle();
         });
     qCInfo(log::menubar(), "menu bar ready");
+}
+
+void MenuBarController::makePanelWindow()
+{
+    if (!m_component || m_component->isLoading() || m_incubator)
+        return;
+    if (!m_component->isReady()) {
+        qCCritical(log::menubar()) << "the tray panel could not be made:" << m_component->errors();
+        return;
+    }
+    QPointer<MenuBarController> self(this);
+    auto incubator = std::make_unique<PanelIncubator>([self](QQmlIncubator::Status status) {
+        if (!self || !self->m_incubator)
+            return;
+        if (status == QQmlIncubator::Ready)
+            self->panelWindowMade(self->m_incubator->object());
+        else if (status == QQmlIncubator::Error)
+            qCCritical(log::menubar())
+                << "the tray panel could not be made:" << self->m_incubator->errors();
+    });
+    incubator->setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(m_panel.get())},
+                                     {QStringLiteral("controller"), QVariant::fromValue(this)}});
+    m_incubator = std::move(incubator);
+    m_component->create(*m_incubator);
+}
+
+void MenuBarController::panelWindowMade(QObject* made)
+{
+    m_window = qobject_cast<QQuickWindow*>(made);
+    if (!m_window) {
+        qCCritical(log::menubar()) << "the tray panel is not a window:" << made;
+        delete made;
+        m_showWhenReady = false;
+        return;
+    }
+    // Application-wide: the presses on our other windows tell a user's click on them from
+    // the window manager handing them the focus.
+    qApp->installEventFilter(this);
+    // The panel grows with its cards and notices, also while it is being shown; it stays on
+    // screen.
+    QPointer<MenuBarController> self(this);
+    auto keepOnScreen = [self] {
+        if (self && self->m_panelAnchor.isValid())
+            self->placePanel(self->m_panelAnchor);
+    };
+    connect(m_window, &QWindow::heightChanged, this, keepOnScreen);
+    connect(m_window, &QWindow::widthChanged, this, keepOnScreen);
+    qCInfo(log::menubar(), "panel ready");
+    emit panelReady();
+    if (std::exchange(m_showWhenReady, false))
+        showPanel();
 }
 
 bool MenuBarController::eventFilter(QObject* watched, QEvent* event)
@@ -297,8 +377,9 @@ bool MenuBarController::panelHasKeyboard() const
 
 void MenuBarController::toggle()
 {
-    if (isPanelShown() || m_awaitedShow != 0) {
+    if (isPanelShown() || m_awaitedShow != 0 || m_showWhenReady) {
         m_awaitedShow = 0;
+        m_showWhenReady = false;
         closePanel(Close::dismiss);
         return;
     }
@@ -319,6 +400,13 @@ void MenuBarController::trayClicked()
 
 void MenuBarController::showPanel()
 {
+    const bool beingMade = !m_window && ((m_component && m_component->isLoading()) ||
+                                         (m_incubator && m_incubator->isLoading()));
+    if (beingMade) {
+        qCInfo(log::menubar(), "panel asked for while it is being made: shown once it is");
+        m_showWhenReady = true;
+        return;
+    }
     if (!m_window || !m_panel)
         return;
     // Qt keeps a panel hidden a moment ago active until the X server's word that it lost

@@ -20,7 +20,10 @@
 #include <optional>
 
 class QMenu;
+class QQmlComponent;
 class QQmlEngine;
+class QQmlIncubationController;
+class QQmlIncubator;
 class QSystemTrayIcon;
 
 namespace pinora {
@@ -74,9 +77,13 @@ public:
     // take over.
     ~MenuBarController() override;
 
-    // The tray icon, the panel window and the hot key; once.
+    // The tray icon, the panel window and the hot key; once. The panel's window is made a
+    // few milliseconds per turn of the event loop after this returns, so that the program
+    // stays responsive while it is: a panel asked for before it is ready shows once it is.
     void install();
     bool isInstalled() const { return m_installed; }
+    // The panel's window has been made (panelWindow() is set from then on).
+    bool isPanelReady() const { return m_window; }
 
     bool isPanelShown() const;
     // The panel is shown and has the keyboard: main-menu commands go to it then.
@@ -119,9 +126,12 @@ protected:
 
 signals:
     void panelShownChanged();
+    void panelReady();
     void statusMenuAboutToShow(QMenu* menu);
 
 private:
+    void makePanelWindow();
+    void panelWindowMade(QObject* made);
     void applyTheme(QMenu& menu) const;
     void refreshStatusIcon();
     // The tray icon when the tray says where it is, else the pointer.
@@ -150,7 +160,13 @@ private:
     MenuBarDropHold m_dropHold;
     std::unique_ptr<MenuBarPanel> m_panel;
     std::unique_ptr<QQmlEngine> m_engine;
+    // The panel window's component and its making, dropped before the engine.
+    std::unique_ptr<QQmlComponent> m_component;
+    std::unique_ptr<QQmlIncubationController> m_incubation;
+    std::unique_ptr<QQmlIncubator> m_incubator;
     QPointer<QQuickWindow> m_window;
+    // The panel was asked for while its window was still being made.
+    bool m_showWhenReady = false;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     bool m_installed = false;
     bool m_closingDeliberately = false;

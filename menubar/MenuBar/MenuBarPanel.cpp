@@ -163,7 +163,7 @@ void MenuBarPanel::updateScope()
     const bool changed = scope != m_scope;
     m_scope = scope;
     if (changed && scope)
-        m_cards->setScope(*scope);
+        m_cards->loadScope(*scope);
     // A smart folder's order is not the user's to change.
     m_reorder->setFolder(scope && scope->kind() == CardScope::Kind::folder
                              ? std::optional<QUuid>(scope->folderID())

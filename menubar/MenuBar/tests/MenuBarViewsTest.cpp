@@ -437,6 +437,15 @@ protected:
     void SetUp() override
     {
         keyboard.setLayouts({MemoryKeyboard::usLayout()});
+        ASSERT_NO_FATAL_FAILURE(install());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isPanelReady(); }));
+        ASSERT_TRUE(controller->panelWindow());
+    }
+
+    // A controller of its own, its panel still being made when this returns.
+    void install()
+    {
+        controller.reset();
         MenuBarController::Services services;
         services.panel = {context.get(), &assets, &board, &shortcuts, &autoPaste, nullptr,
                           &group,        &standard, {}};
@@ -444,7 +453,6 @@ protected:
         services.desktop = &desktop;
         controller = std::make_unique<MenuBarController>(services);
         controller->install();
-        ASSERT_TRUE(controller->panelWindow());
         ASSERT_TRUE(controller->registerHotKey(
             {QStringLiteral("v"), 55, ShortcutModifier::command | ShortcutModifier::option}));
     }
@@ -468,6 +476,27 @@ TEST_F(PanelToggle, TheHotKeyOpensThePanelRightAfterItClosedOnLosingTheFocus)
     EXPECT_TRUE(shown());
     pressHotKey();
     EXPECT_FALSE(shown());
+}
+
+// Just after the start the panel is still being made: a hot key pressed then shows it as soon
+// as it is made, and a second press meanwhile takes the first back.
+TEST_F(PanelToggle, TheHotKeyPressedWhileThePanelIsBeingMadeShowsItOnceMade)
+{
+    ASSERT_NO_FATAL_FAILURE(install());
+    ASSERT_FALSE(controller->isPanelReady());
+    pressHotKey();
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(); }));
+    EXPECT_TRUE(controller->panelWindow()->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(install());
+    ASSERT_FALSE(controller->isPanelReady());
+    pressHotKey();
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isPanelReady(); }));
+    EXPECT_FALSE(shown());
+    pressHotKey();
+    EXPECT_TRUE(shown());
 }
 
 // Qt counts a panel hidden a moment ago as focused until it hears from the X server that

@@ -55,6 +55,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QtQml/qqmlextensionplugin.h>
+
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
@@ -67,6 +69,12 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+
+Q_IMPORT_QML_PLUGIN(Pinora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_ClipUIPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_AppUIPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
+Q_IMPORT_QML_PLUGIN(Pinora_MenuBarPlugin)
 
 using namespace pinora;
 using namespace pinora::bench;
@@ -482,12 +490,16 @@ BENCHMARK(BM_PanelClickLargeCardToCopy)->Apply(stallRow);
 // the panel's window is made and it holds the folder's first cards.
 void BM_MenuBarInstall(benchmark::State& state)
 {
+    library();
     StallMeter meter;
+    double longestMs = 0;
     for (auto _ : state) {
         PanelServices services;
         MenuBarController::Services parts;
         parts.panel = services.panelServices();
         MenuBarController controller(std::move(parts));
+        QElapsedTimer clock;
+        clock.start();
         const bool made = meter.measure([&controller] { controller.install(); },
                                         [&controller] {
                                             return controller.panelWindow() &&
@@ -497,8 +509,12 @@ void BM_MenuBarInstall(benchmark::State& state)
             state.SkipWithError("the panel was not made within a minute");
             return;
         }
+        longestMs = std::max(longestMs, double(clock.nsecsElapsed()) / 1e6);
     }
     meter.report(state);
+    // From the install to the panel made and holding its cards: how long a hot key pressed
+    // at once waits for the panel.
+    state.counters["ready_ms"] = longestMs;
 }
 BENCHMARK(BM_MenuBarInstall)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,7 +2,6 @@
 
 #include "BackgroundWork.h"
 #include "CardAssets.h"
-#include "CardBody.h"
 #include "CardCopyItem.h"
 #include "CardCopyOut.h"
 #include "CardFileShare.h"
@@ -237,17 +236,8 @@ QCoro::Task<CardCopyFeedback::CopyResult> CardCopyFeedback::copy(std::shared_ptr
     const std::optional<PasteboardWriter::Item> item = co_await making;
     if (!self || !isCurrent(token, awaited))
         co_return CopyResult::abandoned;
-    if (ClipboardService::changeCount(m_pasteboard) != countBefore) {
-        finish(Kind::clipboardChanged, awaited, token);
-        co_return CopyResult::clipboardChanged;
-    }
-    if (!item || !ClipboardService::writeItem(*item, m_pasteboard)) {
-        finish(Kind::copyFailed, awaited, token);
-        co_return CopyResult::failed;
-    }
-    card->markUsed(QDateTime::currentDateTimeUtc());
-    finish(Kind::copied, awaited, token);
-    co_return CopyResult::copied;
+    co_return writeMade(item.value_or(PasteboardWriter::Item()), *card, countBefore, awaited,
+                        token);
 }
 
 QCoro::Task<bool> CardCopyFeedback::copyPlainText(std::shared_ptr<ClipCard> card)
@@ -255,63 +245,52 @@ QCoro::Task<bool> CardCopyFeedback::copyPlainText(std::shared_ptr<ClipCard> card
     if (!card || !card->isAttached() || !supportsCopyAsPlainText(card->type()))
         co_return false;
     const AwaitedCard awaited(card);
-    std::optional<QString> text;
-    if (!card->isAwaitingContent()) {
-        const qint64 token = reset();
-        const qint64 countBefore = ClipboardService::changeCount(m_pasteboard);
-        QPointer<CardCopyFeedback> self(this);
-        // A rich text body of many megabytes takes long to read and reduce: both happen on
-        // the thread pool while the window goes on.
-        const ClipType type = card->type();
-        auto reducing = CardBody::transformed(
-            card, [type](const QString& body) { return ClipboardService::plainText(type, body); });
-        text = co_await reducing;
-        if (!self)
-            co_return false;
-        if (!isCurrent(token, awaited))
-            co_return false;
-        if (!text || text->isEmpty()) {
-            finish(Kind::noTextFound, awaited, token);
-            co_return false;
-        }
-        co_return writePlainText(*text, *card, countBefore, awaited, token);
-    }
-
-    const qint64 token = begin(*card, Kind::downloading);
+    const bool mustWait = card->isAwaitingContent();
+    const qint64 token = mustWait ? begin(*card, Kind::downloading) : reset();
     const qint64 countBefore = ClipboardService::changeCount(m_pasteboard);
     QPointer<CardCopyFeedback> self(this);
     FeedbackExit exit{self, Kind::downloading, token};
-    auto loading = m_assets.loadDeferredText(card);
-    const bool loaded = co_await loading;
-    if (!self)
-        co_return false;
-    if (!loaded) {
-        finish(Kind::textDownloading, awaited, token);
-        co_return false;
+    if (mustWait) {
+        auto loading = m_assets.loadDeferredText(card);
+        const bool loaded = co_await loading;
+        if (!self)
+            co_return false;
+        if (!loaded) {
+            finish(Kind::textDownloading, awaited, token);
+            co_return false;
+        }
+        if (!isCurrent(token, awaited))
+            co_return false;
     }
-    if (!isCurrent(token, awaited))
+    // A rich text body of many megabytes takes long to read, reduce and encode: all of it
+    // happens on the thread pool, and the window only hands the bytes to the clipboard.
+    auto making = CardCopyItem::plainText(card);
+    const std::optional<PasteboardWriter::Item> item = co_await making;
+    if (!self || !isCurrent(token, awaited))
         co_return false;
-    text = ClipboardService::plainText(*card);
-    if (!text) {
+    if (!item || item->isEmpty()) {
         finish(Kind::noTextFound, awaited, token);
         co_return false;
     }
-    co_return writePlainText(*text, *card, countBefore, awaited, token);
+    co_return writeMade(*item, *card, countBefore, awaited, token) == CopyResult::copied;
 }
 
-bool CardCopyFeedback::writePlainText(const QString& text, ClipCard& card, qint64 countBefore,
-                                      const AwaitedCard& awaited, qint64 token)
+CardCopyFeedback::CopyResult CardCopyFeedback::writeMade(const PasteboardWriter::Item& item,
+                                                         ClipCard& card, qint64 countBefore,
+                                                         const AwaitedCard& awaited, qint64 token)
 {
     // Someone copied something else while we waited: their copy wins.
     if (ClipboardService::changeCount(m_pasteboard) != countBefore) {
         finish(Kind::clipboardChanged, awaited, token);
-        return false;
+        return CopyResult::clipboardChanged;
     }
-    const bool written = ClipboardService::copyPlainText(text, m_pasteboard);
-    if (written)
-        card.markUsed(QDateTime::currentDateTimeUtc());
-    finish(written ? Kind::copied : Kind::copyFailed, awaited, token);
-    return written;
+    if (!ClipboardService::writeItem(item, m_pasteboard)) {
+        finish(Kind::copyFailed, awaited, token);
+        return CopyResult::failed;
+    }
+    card.markUsed(QDateTime::currentDateTimeUtc());
+    finish(Kind::copied, awaited, token);
+    return CopyResult::copied;
 }
 
 QCoro::Task<bool> CardCopyFeedback::copyImageText(std::shared_ptr<ClipCard> card)
@@ -357,7 +336,8 @@ QCoro::Task<bool> CardCopyFeedback::copyImageText(std::shared_ptr<ClipCard> card
         finish(Kind::noTextFound, awaited, token);
         co_return false;
     }
-    co_return writePlainText(*outcome, *card, countBefore, awaited, token);
+    const PasteboardWriter::Item item = ClipboardService::plainTextItem(*outcome);
+    co_return writeMade(item, *card, countBefore, awaited, token) == CopyResult::copied;
 }
 
 QCoro::Task<std::optional<QString>>

@@ -4,6 +4,7 @@
 #include "CancellationToken.h"
 #include "ClipType.h"
 #include "ImageTextRecognition.h"
+#include "PasteboardWriter.h"
 
 #include <QObject>
 #include <QString>
@@ -123,10 +124,11 @@ private:
     void show(const QUuid& cardID, std::optional<Kind> kind);
     void announce(Kind kind, ClipType type);
     bool isCurrent(qint64 token, const AwaitedCard& card) const;
-    // The end of both plain-text copies: refused when the clipboard changed since
-    // `countBefore`, else written, the card marked used and the outcome shown.
-    bool writePlainText(const QString& text, ClipCard& card, qint64 countBefore,
-                        const AwaitedCard& awaited, qint64 token);
+    // The end of every copy: refused when the clipboard changed since `countBefore`, else
+    // the item made for the card written, the card marked used and the outcome shown; an
+    // empty item fails.
+    CopyResult writeMade(const PasteboardWriter::Item& item, ClipCard& card, qint64 countBefore,
+                         const AwaitedCard& awaited, qint64 token);
 
     friend struct FeedbackExit;
 

@@ -3,19 +3,44 @@
 #include "CardBody.h"
 #include "ClipCard.h"
 
-namespace pinora::CardCopyItem {
+#include <functional>
 
-QCoro::Task<std::optional<PasteboardWriter::Item>> made(std::shared_ptr<ClipCard> card,
-                                                        ClipboardService::ImageBytes imageBytes)
+namespace pinora::CardCopyItem {
+namespace {
+
+// The item `make` builds of the card with its body, on the thread pool.
+QCoro::Task<std::optional<PasteboardWriter::Item>>
+madeWith(std::shared_ptr<ClipCard> card,
+         std::function<PasteboardWriter::Item(const ClipCard&)> make)
 {
     auto item = std::make_shared<PasteboardWriter::Item>();
-    auto reading = CardBody::withBody(std::move(card), [item, imageBytes](const ClipCard& held) {
-        *item = ClipboardService::copyItem(held, imageBytes);
-    });
+    auto reading =
+        CardBody::withBody(std::move(card), [item, make = std::move(make)](const ClipCard& held) {
+            *item = make(held);
+        });
     const bool read = co_await reading;
     if (!read)
         co_return std::nullopt;
     co_return std::move(*item);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PasteboardWriter::Item>> made(std::shared_ptr<ClipCard> card,
+                                                        ClipboardService::ImageBytes imageBytes)
+{
+    return madeWith(std::move(card), [imageBytes](const ClipCard& held) {
+        return ClipboardService::copyItem(held, imageBytes);
+    });
+}
+
+QCoro::Task<std::optional<PasteboardWriter::Item>> plainText(std::shared_ptr<ClipCard> card)
+{
+    return madeWith(std::move(card), [](const ClipCard& held) {
+        // The text, as long as the body, is made and let go of here too.
+        const QString text = ClipboardService::plainText(held.type(), held.content());
+        return text.isEmpty() ? PasteboardWriter::Item() : ClipboardService::plainTextItem(text);
+    });
 }
 
 } // namespace pinora::CardCopyItem

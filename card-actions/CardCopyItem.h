@@ -23,5 +23,11 @@ namespace CardCopyItem {
 QCoro::Task<std::optional<PasteboardWriter::Item>> made(std::shared_ptr<ClipCard> card,
                                                         ClipboardService::ImageBytes imageBytes);
 
+// The item "copy as plain text" writes for a link, rich text or colour card: its plain text
+// (rich text reduced, see ClipboardService::plainText) as UTF-8, reduced and encoded on the
+// thread pool so that the body and its text are made and let go of there. Empty when no
+// readable text is left; nothing when the card is gone or its body could not be read.
+QCoro::Task<std::optional<PasteboardWriter::Item>> plainText(std::shared_ptr<ClipCard> card);
+
 } // namespace CardCopyItem
 } // namespace pinora

@@ -251,6 +251,36 @@ TEST_F(CopyFeedback, PlainTextOnlyForLinksRichTextAndColours)
     EXPECT_EQ(CardCopyFeedback::clearDelayMs(Kind::noTextFound), 3000);
 }
 
+// Rich text whose body is still on its way: the copy shows it downloading, then writes the
+// body's plain text once it arrives, or says it could not get it.
+TEST_F(CopyFeedback, PlainTextOfRichTextStillArriving)
+{
+    const auto arriving = [this] {
+        auto card = addCard(QString(), ClipType::richText);
+        card->setBlobID(QStringLiteral("blob-1"));
+        EXPECT_TRUE(context->save().ok());
+        assets.gate = std::make_shared<Gate>();
+        return card;
+    };
+
+    auto card = arriving();
+    assets.arrivingText = QStringLiteral("<p>Hi &amp; bye</p><ul><li>one</li></ul>");
+    auto copying = feedback.copyPlainText(card);
+    EXPECT_EQ(feedback.kindForCard(card->id()), Kind::downloading);
+    assets.gate->open();
+    EXPECT_TRUE(await(std::move(copying)));
+    EXPECT_EQ(pasteboardText(), "Hi & bye\none");
+    EXPECT_EQ(feedback.kindForCard(card->id()), Kind::copied);
+
+    auto missing = arriving();
+    assets.arrivingText.reset();
+    auto failing = feedback.copyPlainText(missing);
+    assets.gate->open();
+    EXPECT_FALSE(await(std::move(failing)));
+    EXPECT_EQ(feedback.kindForCard(missing->id()), Kind::textDownloading);
+    EXPECT_EQ(pasteboardText(), "Hi & bye\none");
+}
+
 TEST_F(CopyFeedback, ImageTextOutcomes)
 {
     struct Case {
@@ -414,4 +444,45 @@ TEST(CopyFeedbackOnDisk, LargeCardIsCopiedWhileTheStoreIsBusy)
 
     holder.reset();
     EXPECT_TRUE(waitUntil([&] { return store.storedLastUse().has_value(); }));
+}
+
+// Copy as plain text of rich text kept on disk, read and reduced away from the window: the
+// clipboard gets exactly the text the reduction gives, block ends, list items, entities and
+// dropped style blocks included.
+TEST(CopyFeedbackOnDisk, RichTextCopiesAsItsPlainText)
+{
+    struct Case {
+        const char* html;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"<p>First</p><p>Second</p>", "First\nSecond"},
+        {"<ul><li>one</li><li>two</li></ul>", "one\ntwo"},
+        {"Fish &amp; chips &lt;3 &#233;t&#xE9;&nbsp;x&hellip; &unknown;",
+         "Fish & chips <3 \u00e9t\u00e9 x\u2026 &unknown;"},
+        {"line<br>next<BR/>last", "line\nnext\nlast"},
+        {"<style>p{color:red}</style><p>Shown</p><script>x()</script>", "Shown"},
+        {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "ab\nc"},
+        {"<h1>Title</h1>Body<div>after</div>\n\n\n\n<p>far</p>", "Title\nBodyafter\n\nfar"},
+        {"  <p>\t padded \n</p>  ", "padded"},
+    };
+    DiskStore store;
+    MemoryPasteboard board;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    CardCopyFeedback feedback{board, assets, nullptr};
+    for (const Case& c : cases) {
+        auto card =
+            ClipCard::make(QString(), QString::fromUtf8(c.html), ClipType::richText, store.inbox);
+        card->setFolderID(store.inbox->id());
+        store.context->insert(card);
+        ASSERT_TRUE(store.context->save().ok());
+        const QUuid id = card->id();
+        card.reset();
+        auto listed = ClipQueries::listedCard(*store.context, id);
+        ASSERT_TRUE(listed.ok() && *listed);
+
+        EXPECT_TRUE(await(feedback.copyPlainText(*listed))) << c.html;
+        EXPECT_EQ(board.plainText(), QString::fromUtf8(c.text)) << c.html;
+        EXPECT_EQ(board.items().size(), 1);
+    }
 }

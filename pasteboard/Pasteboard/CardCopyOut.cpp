@@ -292,10 +292,15 @@ QString plainText(ClipType type, const QString& content)
     }
 }
 
+PasteboardWriter::Item plainTextItem(const QString& text)
+{
+    return {PasteboardWriter::Entry::data(
+        ClipRepresentation{plainTextMime, TypeId::utf8PlainText, text.toUtf8(), false})};
+}
+
 bool copyPlainText(const QString& text, Pasteboard& board)
 {
-    return PasteboardWriter::writeRepresentations(
-        {ClipRepresentation{plainTextMime, TypeId::utf8PlainText, text.toUtf8(), false}}, board);
+    return writeItem(plainTextItem(text), board);
 }
 
 qint64 changeCount(const Pasteboard& board)

@@ -99,6 +99,9 @@ std::optional<QString> plainText(const ClipCard& card);
 // The same for a body of that type (links and colours as they are, rich text reduced);
 // empty for other types. Safe on any thread.
 QString plainText(ClipType type, const QString& content);
+// The item copyPlainText() writes, made where turning a long text into bytes may take
+// long; written later by writeItem().
+PasteboardWriter::Item plainTextItem(const QString& text);
 bool copyPlainText(const QString& text, Pasteboard& board);
 
 qint64 changeCount(const Pasteboard& board);

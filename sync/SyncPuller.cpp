@@ -212,31 +212,40 @@ SyncPuller::fetchContents(QList<ClipDTO> clips, CancellationToken cancel)
         bool hasContent = false;
     };
     auto local = std::make_shared<QHash<QUuid, Local>>();
-    auto reading = BackgroundStoreWork::read(
-        m_store.context(), [clips, content, local](ModelContext& context) -> Status {
-            QHash<QUuid, ClipDTO> pulled;
-            for (const ClipDTO& server : clips) {
-                if (const auto id = RecordMerge::recordID(server.id); id && !server.deletedAt)
-                    pulled.insert(*id, server);
-            }
-            const QList<QUuid> ids = pulled.keys();
-            FetchDescriptor<ClipCard> byID;
-            byID.predicate = CardKey::id.in(ids);
-            auto found = context.fetch(byID);
-            if (!found)
-                return found.error();
-            for (const auto& card : std::as_const(*found)) {
-                const ClipDTO& server = pulled[card->id()];
-                const bool keeps = RecordMerge::localWins(*card, server);
-                local->insert(card->id(),
-                              {keeps, !keeps && content.hasLocalContent(
-                                                    server,
-                                                    RecordMerge::cardType(server.primaryType),
-                                                    *card)});
-            }
-            return {};
-        });
-    co_await reading;
+    // Inline text is stored as it came whatever this device holds: a page of nothing else
+    // has nothing to read here.
+    const bool mayDownload = std::any_of(clips.cbegin(), clips.cend(), [](const ClipDTO& server) {
+        return !server.deletedAt &&
+               !(server.contentInline &&
+                 RecordMerge::isTextLike(RecordMerge::cardType(server.primaryType)));
+    });
+    if (mayDownload) {
+        auto reading = BackgroundStoreWork::read(
+            m_store.context(), [clips, content, local](ModelContext& context) -> Status {
+                QHash<QUuid, ClipDTO> pulled;
+                for (const ClipDTO& server : clips) {
+                    if (const auto id = RecordMerge::recordID(server.id); id && !server.deletedAt)
+                        pulled.insert(*id, server);
+                }
+                const QList<QUuid> ids = pulled.keys();
+                FetchDescriptor<ClipCard> byID;
+                byID.predicate = CardKey::id.in(ids);
+                auto found = context.fetch(byID);
+                if (!found)
+                    return found.error();
+                for (const auto& card : std::as_const(*found)) {
+                    const ClipDTO& server = pulled[card->id()];
+                    const bool keeps = RecordMerge::localWins(*card, server);
+                    local->insert(card->id(),
+                                  {keeps, !keeps && content.hasLocalContent(
+                                                        server,
+                                                        RecordMerge::cardType(server.primaryType),
+                                                        *card)});
+                }
+                return {};
+            });
+        co_await reading;
+    }
     QHash<QUuid, FetchedContent> fetched;
     if (!self || cancel.isCancelled())
         co_return fetched;

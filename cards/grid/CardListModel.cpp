@@ -491,8 +491,10 @@ void CardListModel::refreshInBackground()
             m_complete = true;
         becomeList(*entries);
     });
+    // A connection of its own for the read, closed after it: one kept open in the background
+    // would hold on to a store file that was replaced meanwhile.
     watcher->setFuture(QtConcurrent::run([configuration, scope, limit]() -> Read {
-        auto reader = ClipStore::threadReadingContext(configuration);
+        auto reader = ClipStore::makeReadingContext(configuration);
         if (!reader) {
             qCWarning(log::store) << "card list not read:" << reader.error().message;
             return std::nullopt;

@@ -47,6 +47,27 @@ Result<QList<QUuid>> serverKnownCardsExcept(ModelContext& context, const QSet<QU
     return ids;
 }
 
+// Each id with the record the store holds for it, soft-deleted ones and unsaved insertions
+// included, or null: what single look-ups of the ids would give, in one query.
+template <typename Model, typename Key>
+Result<QHash<QUuid, std::shared_ptr<Model>>> recordsByID(ModelContext& context, const Key& idKey,
+                                                         const QList<QUuid>& ids)
+{
+    FetchDescriptor<Model> descriptor;
+    descriptor.predicate = idKey.in(ids);
+    descriptor.includePendingChanges = true;
+    auto found = context.fetch(descriptor);
+    if (!found)
+        return found.error();
+    QHash<QUuid, std::shared_ptr<Model>> out;
+    for (const QUuid& id : ids)
+        out.insert(id, nullptr);
+    for (const auto& record : std::as_const(*found)) {
+        if (!out.value(record->id()))
+            out.insert(record->id(), record);
+    }
+    return out;
+}
 
 BackendError cancelled()
 {
@@ -191,31 +212,40 @@ SyncPuller::fetchContents(QList<ClipDTO> clips, CancellationToken cancel)
         bool hasContent = false;
     };
     auto local = std::make_shared<QHash<QUuid, Local>>();
-    auto reading = BackgroundStoreWork::read(
-        m_store.context(), [clips, content, local](ModelContext& context) -> Status {
-            QHash<QUuid, ClipDTO> pulled;
-            for (const ClipDTO& server : clips) {
-                if (const auto id = RecordMerge::recordID(server.id); id && !server.deletedAt)
-                    pulled.insert(*id, server);
-            }
-            const QList<QUuid> ids = pulled.keys();
-            FetchDescriptor<ClipCard> byID;
-            byID.predicate = CardKey::id.in(ids);
-            auto found = context.fetch(byID);
-            if (!found)
-                return found.error();
-            for (const auto& card : std::as_const(*found)) {
-                const ClipDTO& server = pulled[card->id()];
-                const bool keeps = RecordMerge::localWins(*card, server);
-                local->insert(card->id(),
-                              {keeps, !keeps && content.hasLocalContent(
-                                                    server,
-                                                    RecordMerge::cardType(server.primaryType),
-                                                    *card)});
-            }
-            return {};
-        });
-    co_await reading;
+    // Inline text is stored as it came whatever this device holds: a page of nothing else
+    // has nothing to read here.
+    const bool mayDownload = std::any_of(clips.cbegin(), clips.cend(), [](const ClipDTO& server) {
+        return !server.deletedAt &&
+               !(server.contentInline &&
+                 RecordMerge::isTextLike(RecordMerge::cardType(server.primaryType)));
+    });
+    if (mayDownload) {
+        auto reading = BackgroundStoreWork::read(
+            m_store.context(), [clips, content, local](ModelContext& context) -> Status {
+                QHash<QUuid, ClipDTO> pulled;
+                for (const ClipDTO& server : clips) {
+                    if (const auto id = RecordMerge::recordID(server.id); id && !server.deletedAt)
+                        pulled.insert(*id, server);
+                }
+                const QList<QUuid> ids = pulled.keys();
+                FetchDescriptor<ClipCard> byID;
+                byID.predicate = CardKey::id.in(ids);
+                auto found = context.fetch(byID);
+                if (!found)
+                    return found.error();
+                for (const auto& card : std::as_const(*found)) {
+                    const ClipDTO& server = pulled[card->id()];
+                    const bool keeps = RecordMerge::localWins(*card, server);
+                    local->insert(card->id(),
+                                  {keeps, !keeps && content.hasLocalContent(
+                                                        server,
+                                                        RecordMerge::cardType(server.primaryType),
+                                                        *card)});
+                }
+                return {};
+            });
+        co_await reading;
+    }
     QHash<QUuid, FetchedContent> fetched;
     if (!self || cancel.isCancelled())
         co_return fetched;
@@ -257,6 +287,8 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
                 if (Status done = mergeFolderLocked(folder); !done)
                     return done;
             }
+            if (Status looked = lookUpPage(page); !looked)
+                return looked;
             for (const ClipDTO& card : page.clips) {
                 const auto id = RecordMerge::recordID(card.id);
                 if (!id)
@@ -269,6 +301,7 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
             return {};
         }();
         m_pageOpen = false;
+        m_lookups.reset();
         if (!result)
             return result;
         return m_store.save();
@@ -321,8 +354,65 @@ QCoro::Task<Status> SyncPuller::writeThroughMerger(CancellationToken cancel,
     co_return written;
 }
 
+Status SyncPuller::lookUpPage(const SyncResponseDTO& page)
+{
+    QList<QUuid> cardIDs;
+    QList<QUuid> folderIDs;
+    for (const ClipDTO& card : page.clips) {
+        if (const auto id = RecordMerge::recordID(card.id))
+            cardIDs.append(*id);
+        if (const auto folderID = RecordMerge::recordID(card.folderId))
+            folderIDs.append(*folderID);
+    }
+    // What this page removed is left out. Nothing else writes under the lease, so what is
+    // read here is what the store holds and needs no refresh.
+    auto cards = recordsByID<ClipCard>(m_store.context(), CardKey::id, cardIDs);
+    if (!cards)
+        return cards.error();
+    auto folders = recordsByID<Folder>(m_store.context(), FolderKey::id, folderIDs);
+    if (!folders)
+        return folders.error();
+    m_lookups = PageLookups{std::move(*cards), std::move(*folders)};
+    return {};
+}
+
+Result<std::shared_ptr<ClipCard>> SyncPuller::localClip(const QUuid& id)
+{
+    if (m_lookups) {
+        if (const auto looked = m_lookups->cards.constFind(id); looked != m_lookups->cards.cend())
+            return *looked;
+    }
+    auto local = m_store.clip(id);
+    if (!local)
+        return local.error();
+    if (*local) {
+        if (Status refreshed = m_store.refresh(**local); !refreshed)
+            return refreshed.error();
+    }
+    return *local;
+}
+
+Result<std::shared_ptr<Folder>> SyncPuller::localFolder(const QUuid& id)
+{
+    if (m_lookups) {
+        if (const auto looked = m_lookups->folders.constFind(id);
+            looked != m_lookups->folders.cend())
+            return *looked;
+    }
+    return m_store.folder(id);
+}
+
 Status SyncPuller::mergeFetchedClip(const ClipDTO& server, const QUuid& id,
                                     const QHash<QUuid, FetchedContent>& contents)
+{
+    const Status merged = mergeLookedUpClip(server, id, contents);
+    if (m_lookups)
+        m_lookups->cards.remove(id);
+    return merged;
+}
+
+Status SyncPuller::mergeLookedUpClip(const ClipDTO& server, const QUuid& id,
+                                     const QHash<QUuid, FetchedContent>& contents)
 {
     const ClipType type = RecordMerge::cardType(server.primaryType);
     const auto decision = decide(server, id, type);
@@ -457,14 +547,10 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
 Result<SyncPuller::Decision> SyncPuller::decide(const ClipDTO& server, const QUuid& id,
                                                 ClipType type)
 {
-    auto local = m_store.clip(id);
+    auto local = localClip(id);
     if (!local)
         return local.error();
     const std::shared_ptr<ClipCard> card = *local;
-    if (card) {
-        if (Status refreshed = m_store.refresh(*card); !refreshed)
-            return refreshed.error();
-    }
     if (server.deletedAt) {
         if (card)
             m_store.deleteClip(card);
@@ -486,13 +572,11 @@ Result<SyncPuller::Decision> SyncPuller::decide(const ClipDTO& server, const QUu
 
 Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, QString content)
 {
-    auto local = m_store.clip(id);
+    auto local = localClip(id);
     if (!local)
         return local.error();
     std::shared_ptr<ClipCard> card = *local;
     if (card) {
-        if (Status refreshed = m_store.refresh(*card); !refreshed)
-            return refreshed;
         // The card may have changed while its content was fetched.
         if (RecordMerge::localWins(*card, server)) {
             RecordMerge::markServerKnown(*card);
@@ -502,7 +586,7 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
     const auto folderID = RecordMerge::recordID(server.folderId);
     std::shared_ptr<Folder> folder;
     if (folderID) {
-        auto found = m_store.folder(*folderID);
+        auto found = localFolder(*folderID);
         if (!found)
             return found.error();
         folder = *found;

@@ -16,10 +16,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pinora {
 
+class ClipCard;
 class DefaultsSuite;
+class Folder;
 
 // Server records entering the local store by the one merge rule, pulled or answered to
 // a push. Each store step takes the "write" lease on its own, waited for in line, and
@@ -83,6 +86,14 @@ private:
         QString text;
     };
 
+    // The page's cards as the store holds them (null where it has none) and the folders
+    // those cards name, read in one query each once the page's folders are merged. A card
+    // leaves when its merge is done, so one listed twice is looked up again.
+    struct PageLookups {
+        QHash<QUuid, std::shared_ptr<ClipCard>> cards;
+        QHash<QUuid, std::shared_ptr<Folder>> folders;
+    };
+
     bool isFullPull(bool firstEver) const;
     // Saves one record's merge at once, or leaves it to the page's save.
     Status saveRecord();
@@ -98,6 +109,8 @@ private:
                                             CancellationToken cancel);
     Status mergeFetchedClip(const ClipDTO& server, const QUuid& id,
                             const QHash<QUuid, FetchedContent>& contents);
+    Status mergeLookedUpClip(const ClipDTO& server, const QUuid& id,
+                             const QHash<QUuid, FetchedContent>& contents);
     QString storeIdentity() const;
     // Runs `work` under the "write" lease, off the GUI thread, on a puller of its own over
     // a connection of its own (see BackgroundStoreWork).
@@ -105,6 +118,11 @@ private:
                                            std::function<Status(SyncPuller& merger)> work);
     Status mergeFolderLocked(const FolderDTO& server);
     Status cleanUpSameName(const FolderDTO& server);
+    Status lookUpPage(const SyncResponseDTO& page);
+    // The local record as the merge must see it: from the page's look-up while it has it,
+    // otherwise read and brought up to date with the store.
+    Result<std::shared_ptr<ClipCard>> localClip(const QUuid& id);
+    Result<std::shared_ptr<Folder>> localFolder(const QUuid& id);
     Result<Decision> decide(const ClipDTO& server, const QUuid& id, ClipType type);
     Status apply(const ClipDTO& server, const QUuid& id, ClipType type, QString content);
     // The cards the backend has confirmed that a full pull did not list.
@@ -117,6 +135,7 @@ private:
     DefaultsSuite& m_progress;
     PulledClipContent m_remoteContent;
     bool m_pageOpen = false;
+    std::optional<PageLookups> m_lookups;
 };
 
 } // namespace pinora

@@ -7,6 +7,7 @@
 #include "SaveNotifications.h"
 #include "UuidText.h"
 
+#include <QFutureWatcher>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -43,7 +44,7 @@ CardListModel::CardListModel(ModelContext& context, QObject* parent)
     m_foreignRefresh.setSingleShot(true);
     connect(&m_foreignRefresh, &QTimer::timeout, this, [this] {
         m_lastForeignRefresh.start();
-        refresh();
+        refreshInBackground();
     });
 }
 
@@ -103,8 +104,11 @@ CardListModel::FirstPage CardListModel::readFirstPage(ModelContext& context, con
 {
     const bool recents =
         scope.kind() == CardScope::Kind::smart && scope.smartFolder() == SmartFolder::recents;
-    const auto cards =
-        recents ? readScope(context, scope, 0) : readPage(context, scope, std::nullopt, pageSize);
+    auto read = recents ? readScopeIn(context, scope, 0)
+                        : readPageIn(context, scope, std::nullopt, pageSize);
+    if (!read)
+        qCWarning(log::store) << "card list not read:" << read.error().message;
+    const auto cards = read ? *read : QList<std::shared_ptr<ClipCard>>();
     FirstPage page;
     page.complete = recents || cards.size() < pageSize;
     page.keys.reserve(cards.size());
@@ -119,6 +123,7 @@ CardListModel::FirstPage CardListModel::readFirstPage(ModelContext& context, con
 void CardListModel::showFirstPage(const CardScope& scope, FirstPage page)
 {
     beginResetModel();
+    ++m_revision;
     m_fetching = true;
     m_scope = scope;
     m_keys = std::move(page.keys);
@@ -265,9 +270,21 @@ std::optional<CardListModel::Row> CardListModel::heldRow(const QUuid& id) const
 
 // ---- reading ------------------------------------------------------------------------------
 
-QList<std::shared_ptr<ClipCard>> CardListModel::readPage(ModelContext& context,
-                                                         const CardScope& scope,
-                                                         const std::optional<Key>& after, int limit)
+QList<std::shared_ptr<ClipCard>> CardListModel::readPage(const std::optional<Key>& after,
+                                                         int limit) const
+{
+    auto cards = readPageIn(m_context, *m_scope, after, limit);
+    if (!cards) {
+        qCWarning(log::store) << "card list not read:" << cards.error().message;
+        return {};
+    }
+    return *cards;
+}
+
+Result<QList<std::shared_ptr<ClipCard>>> CardListModel::readPageIn(ModelContext& context,
+                                                                   const CardScope& scope,
+                                                                   const std::optional<Key>& after,
+                                                                   int limit)
 {
     FetchDescriptor<ClipCard> descriptor = CardScope::queries(scope).primary;
     if (after) {
@@ -285,7 +302,12 @@ QList<std::shared_ptr<ClipCard>> CardListModel::readPage(ModelContext& context,
     }
     descriptor.limit = limit;
     fetchDisplayed(descriptor);
-    auto cards = context.fetch(descriptor);
+    return context.fetch(descriptor);
+}
+
+QList<std::shared_ptr<ClipCard>> CardListModel::readScope(int limit) const
+{
+    auto cards = readScopeIn(m_context, *m_scope, limit);
     if (!cards) {
         qCWarning(log::store) << "card list not read:" << cards.error().message;
         return {};
@@ -293,29 +315,43 @@ QList<std::shared_ptr<ClipCard>> CardListModel::readPage(ModelContext& context,
     return *cards;
 }
 
-QList<std::shared_ptr<ClipCard>> CardListModel::readScope(ModelContext& context,
-                                                          const CardScope& scope, int limit)
+Result<QList<std::shared_ptr<ClipCard>>>
+CardListModel::readScopeIn(ModelContext& context, const CardScope& scope, int limit)
 {
     if (scope.kind() == CardScope::Kind::smart && scope.smartFolder() == SmartFolder::recents) {
         auto queries = CardScope::queries(scope);
         fetchDisplayed(queries.primary);
         fetchDisplayed(queries.recentlyUsed);
         auto primary = context.fetch(queries.primary);
+        if (!primary)
+            return primary.error();
         auto recentlyUsed = context.fetch(queries.recentlyUsed);
-        if (!primary || !recentlyUsed) {
-            qCWarning(log::store) << "recent cards not read";
-            return {};
-        }
+        if (!recentlyUsed)
+            return recentlyUsed.error();
         return CardScope::smartOrdered(SmartFolder::recents, *primary, *recentlyUsed);
     }
-    return readPage(context, scope, std::nullopt, limit);
+    return readPageIn(context, scope, std::nullopt, limit);
+}
+
+QList<CardListModel::Entry> CardListModel::entriesOf(const QList<std::shared_ptr<ClipCard>>& cards)
+{
+    QList<Entry> entries;
+    entries.reserve(cards.size());
+    for (const auto& card : cards)
+        entries.append({keyOf(*card), rowOf(*card)});
+    return entries;
 }
 
 void CardListModel::remember(const ClipCard& card) const
 {
+    remember(card.persistentModelID().row, rowOf(card));
+}
+
+void CardListModel::remember(qint64 pk, const Row& row) const
+{
     if (m_rows.size() >= cachedRows)
         m_rows.clear();
-    m_rows.insert(card.persistentModelID().row, rowOf(card));
+    m_rows.insert(pk, row);
 }
 
 void CardListModel::loadRowsAround(int row) const
@@ -359,6 +395,7 @@ void CardListModel::applySave(ModelContext* context, const SavedChanges& changes
     }
     if (!m_scope || (!changes.isUnknown() && !changes.touches(Entity::card)))
         return;
+    ++m_revision;
     const bool recents =
         m_scope->kind() == CardScope::Kind::smart && m_scope->smartFolder() == SmartFolder::recents;
     // A save that only deleted records (a sign-out's erase, a purge) needs no read: the rows
@@ -484,10 +521,69 @@ void CardListModel::refreshForForeignSave()
         m_lastForeignRefresh.isValid() ? m_lastForeignRefresh.elapsed() : foreignRefreshIntervalMs;
     if (since >= foreignRefreshIntervalMs) {
         m_lastForeignRefresh.start();
-        refresh();
+        refreshInBackground();
         return;
     }
     m_foreignRefresh.start(int(foreignRefreshIntervalMs - since));
+}
+
+void CardListModel::refreshInBackground()
+{
+    if (m_loadingScope) {
+        m_changedWhileLoading = true;
+        return;
+    }
+    const ModelConfiguration configuration = m_context.configuration();
+    if (!m_scope || configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
+        refresh();
+        return;
+    }
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    m_readAgain = false;
+    const CardScope scope = *m_scope;
+    const int limit = std::max<int>(int(m_keys.size()), pageSize);
+    const quint64 revision = m_revision;
+    using Read = std::optional<QList<Entry>>;
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, scope, limit, revision] {
+        watcher->deleteLater();
+        m_reading = false;
+        const Read entries = watcher->result();
+        if (m_scope != scope)
+            return;
+        // A save followed here meanwhile may be missing from what was read: read again.
+        if (m_revision != revision || m_readAgain) {
+            refreshInBackground();
+            return;
+        }
+        // A failed read leaves the rows as they were rather than emptying the list.
+        if (!entries)
+            return;
+        const bool recents =
+            scope.kind() == CardScope::Kind::smart && scope.smartFolder() == SmartFolder::recents;
+        if (!recents && entries->size() < limit)
+            m_complete = true;
+        becomeList(*entries);
+    });
+    // A connection of its own for the read, closed after it: one kept open in the background
+    // would hold on to a store file that was replaced meanwhile.
+    watcher->setFuture(QtConcurrent::run([configuration, scope, limit]() -> Read {
+        auto reader = ClipStore::makeReadingContext(configuration);
+        if (!reader) {
+            qCWarning(log::store) << "card list not read:" << reader.error().message;
+            return std::nullopt;
+        }
+        auto cards = readScopeIn(**reader, scope, limit);
+        if (!cards) {
+            qCWarning(log::store) << "card list not read:" << cards.error().message;
+            return std::nullopt;
+        }
+        return entriesOf(*cards);
+    }));
 }
 
 void CardListModel::refresh()
@@ -498,47 +594,48 @@ void CardListModel::refresh()
     }
     if (!m_scope)
         return;
+    ++m_revision;
     const int limit = std::max<int>(int(m_keys.size()), pageSize);
     const auto cards = readScope(limit);
     const bool recents =
         m_scope->kind() == CardScope::Kind::smart && m_scope->smartFolder() == SmartFolder::recents;
     if (!recents && cards.size() < limit)
         m_complete = true;
-    becomeList(cards);
+    becomeList(entriesOf(cards));
 }
 
-void CardListModel::becomeList(const QList<std::shared_ptr<ClipCard>>& cards)
+void CardListModel::becomeList(const QList<Entry>& entries)
 {
     QSet<qint64> wanted;
-    for (const auto& card : cards)
-        wanted.insert(card->persistentModelID().row);
+    for (const Entry& entry : entries)
+        wanted.insert(entry.key.pk);
     for (int i = int(m_keys.size()) - 1; i >= 0; --i) {
         if (!wanted.contains(m_keys[i].pk))
             removeAt(i);
     }
-    for (int i = 0; i < cards.size(); ++i) {
-        const ClipCard& card = *cards[i];
-        const qint64 pk = card.persistentModelID().row;
+    for (int i = 0; i < entries.size(); ++i) {
+        const Key& key = entries[i].key;
+        const qint64 pk = key.pk;
         if (i < m_keys.size() && m_keys[i].pk == pk) {
-            m_keys[i] = keyOf(card);
+            m_keys[i] = key;
         } else if (const int from = indexOf(pk); from > i) {
             beginMoveRows({}, from, from, {}, i);
             m_keys.move(from, i);
-            m_keys[i] = keyOf(card);
+            m_keys[i] = key;
             endMoveRows();
         } else {
             beginInsertRows({}, i, i);
-            m_keys.insert(i, keyOf(card));
+            m_keys.insert(i, key);
             endInsertRows();
         }
-        const Row fresh = rowOf(card);
+        const Row& fresh = entries[i].row;
         const auto known = m_rows.constFind(pk);
         const bool changed =
             known != m_rows.constEnd() &&
             (known->title != fresh.title || known->preview != fresh.preview ||
              known->type != fresh.type || known->blobID != fresh.blobID ||
              known->lastUsedAt != fresh.lastUsedAt || known->canonicalUTI != fresh.canonicalUTI);
-        remember(card);
+        remember(pk, fresh);
         if (changed)
             emit dataChanged(index(i), index(i));
     }

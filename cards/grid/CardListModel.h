@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardScope.h"
+#include "Result.h"
 #include "SavedChanges.h"
 
 #include <QAbstractListModel>
@@ -110,38 +111,44 @@ private:
         QList<std::pair<qint64, Row>> rows;
         bool complete = true;
     };
+    // A row's order key and what it shows, as values that can cross threads.
+    struct Entry {
+        Key key;
+        Row row;
+    };
     bool before(const Key& a, const Key& b) const;
     bool isMember(const ClipCard& card) const;
     static Key keyOf(const ClipCard& card);
     static Row rowOf(const ClipCard& card);
-    static QList<std::shared_ptr<ClipCard>> readPage(ModelContext& context, const CardScope& scope,
-                                                     const std::optional<Key>& after, int limit);
-    static QList<std::shared_ptr<ClipCard>> readScope(ModelContext& context,
-                                                      const CardScope& scope, int limit);
+    static QList<Entry> entriesOf(const QList<std::shared_ptr<ClipCard>>& cards);
+    QList<std::shared_ptr<ClipCard>> readPage(const std::optional<Key>& after, int limit) const;
+    QList<std::shared_ptr<ClipCard>> readScope(int limit) const;
+    static Result<QList<std::shared_ptr<ClipCard>>> readPageIn(ModelContext& context,
+                                                               const CardScope& scope,
+                                                               const std::optional<Key>& after,
+                                                               int limit);
+    static Result<QList<std::shared_ptr<ClipCard>>> readScopeIn(ModelContext& context,
+                                                                const CardScope& scope, int limit);
     static FirstPage readFirstPage(ModelContext& context, const CardScope& scope);
-    QList<std::shared_ptr<ClipCard>> readPage(const std::optional<Key>& after, int limit) const
-    {
-        return readPage(m_context, *m_scope, after, limit);
-    }
-    QList<std::shared_ptr<ClipCard>> readScope(int limit) const
-    {
-        return readScope(m_context, *m_scope, limit);
-    }
     void showFirstPage(const CardScope& scope, FirstPage page);
     QCoro::Task<> readInBackground(CardScope scope, quint64 load);
     void remember(const ClipCard& card) const;
+    void remember(qint64 pk, const Row& row) const;
     void loadRowsAround(int row) const;
     int indexOf(qint64 pk) const;
 
     void applySave(ModelContext* context, const SavedChanges& changes);
     // refresh() for a save of another context, at most once per foreignRefreshIntervalMs.
     void refreshForForeignSave();
+    // The same read on a thread of the pool, through a reading connection; only the rows
+    // that changed are applied here. A store in memory is read at once.
+    void refreshInBackground();
     void applyCard(const ClipCard& card);
     void removeAt(int row);
     // Removes the loaded rows of the cards among `deleted`, without reading the store.
     void removeDeleted(const QList<PersistentIdentifier>& deleted);
-    // Turns the loaded rows into `cards` (in order) by removals, moves and insertions.
-    void becomeList(const QList<std::shared_ptr<ClipCard>>& cards);
+    // Turns the loaded rows into `entries` (in order) by removals, moves and insertions.
+    void becomeList(const QList<Entry>& entries);
 
     ModelContext& m_context;
     std::optional<CardScope> m_scope;
@@ -158,6 +165,11 @@ private:
     std::optional<CardScope> m_loadingScope;
     quint64 m_loads = 0;
     bool m_changedWhileLoading = false;
+    // Moves on with every save the model follows and every read it applies, so that a read
+    // begun before one is not applied over it.
+    quint64 m_revision = 0;
+    bool m_reading = false;
+    bool m_readAgain = false;
 };
 
 } // namespace pinora

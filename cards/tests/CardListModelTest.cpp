@@ -184,8 +184,10 @@ TEST(CardListModel, SavesOfAnotherContextArriveWithoutReset)
     added->setSortKey(SortKeys::pad(SortKeys::base));
     elsewhere.insert(added);
     ASSERT_TRUE(bool(elsewhere.save()));
+    // Read again off the GUI thread; the rows change when the read comes back.
+    EXPECT_TRUE(pinora::testing::waitUntil(
+        [&] { return ids(model) == QList<QUuid>{added->id(), kept->id()}; }));
     EXPECT_FALSE(changes.log.contains(QStringLiteral("reset")));
-    EXPECT_EQ(ids(model), (QList<QUuid>{added->id(), kept->id()}));
 }
 
 // A bulk deletion saved elsewhere (a sign-out erasing the library in batches) takes the rows
@@ -260,7 +262,8 @@ TEST(CardListModel, RecentsHoldEachCardOnceAndAtMostFifty)
 }
 
 // Pulled pages are saved in the background many times a second: the recents list reads its
-// queries again at once for the first save of a burst, and once more for the rest together.
+// queries again at once for the first save of a burst, and once more for the rest together,
+// each time off the GUI thread, so the saves themselves change no row here.
 TEST(CardListModel, ABurstOfSavesElsewhereIsReadOnceForTheFirstAndOnceForTheRest)
 {
     Store store;
@@ -279,7 +282,7 @@ TEST(CardListModel, ABurstOfSavesElsewhereIsReadOnceForTheFirstAndOnceForTheRest
         ASSERT_TRUE(bool(elsewhere.save()));
         pulled.prepend(card->id());
     }
-    EXPECT_EQ(watched.model.rowCount(), 2);
+    EXPECT_EQ(watched.model.rowCount(), 1);
     EXPECT_TRUE(pinora::testing::waitUntil([&] { return watched.model.rowCount() == 6; }));
     EXPECT_EQ(ids(watched.model).mid(0, 5), pulled);
     EXPECT_FALSE(watched.changes.log.contains(QStringLiteral("reset")));

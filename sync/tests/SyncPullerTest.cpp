@@ -281,6 +281,63 @@ TEST_F(DiskPuller, AFullPullRemovesWhatTheServerNoLongerListsOffTheGuiThread)
     EXPECT_EQ(savesOnGui, 0);
 }
 
+// One page meets every kind of local card at once, on a store on disk: the page's cards and
+// their folders are looked up together, and each card still follows the merge rule.
+TEST_F(DiskPuller, EachCardOfAPageFollowsTheMergeRuleAgainstWhatIsStoredHere)
+{
+    const QUuid folder = serverFolder(QStringLiteral("Work"));
+    const QUuid editedHere = serverCard(folder, QStringLiteral("theirs"), "theirs");
+    const QUuid staleHere = serverCard(folder, QStringLiteral("theirs"), "theirs");
+    const QUuid deletedHere = serverCard(folder, QStringLiteral("theirs"), "theirs");
+    const QUuid newHere = serverCard(folder, QStringLiteral("theirs"), "theirs");
+    const QUuid goneThere = serverCard(folder, QStringLiteral("gone"), "gone");
+    struct Local {
+        QUuid id;
+        QDateTime updatedAt;
+        bool needsSync;
+        bool deleted;
+    };
+    for (const Local& local : {Local{editedHere, now.addSecs(60), true, false},
+                               Local{staleHere, now.addSecs(-60), false, false},
+                               Local{deletedHere, now.addSecs(-60), false, true},
+                               Local{goneThere, now.addSecs(-60), false, false}}) {
+        auto card = ClipCard::make(QStringLiteral("mine"), QStringLiteral("mine"), ClipType::text,
+                                   nullptr);
+        card->setId(local.id);
+        card->setUpdatedAt(local.updatedAt);
+        card->setNeedsSync(local.needsSync);
+        card->setServerKnown(false);
+        if (local.deleted)
+            card->setDeletedAt(now.addSecs(-30));
+        ASSERT_TRUE(disk->insert(card).ok());
+    }
+    ASSERT_TRUE(disk->save().ok());
+    ASSERT_TRUE(await(transport->deleteClip(goneThere, now.addSecs(5), {})));
+
+    ASSERT_TRUE(pull());
+    const auto edited = diskCard(editedHere);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->title(), QStringLiteral("mine"));
+    EXPECT_TRUE(edited->needsSync());
+    EXPECT_TRUE(edited->serverKnown());
+    const auto stale = diskCard(staleHere);
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(stale->title(), QStringLiteral("theirs"));
+    EXPECT_EQ(stale->content(), QStringLiteral("theirs"));
+    EXPECT_EQ(stale->folderID(), folder);
+    const auto deleted = diskCard(deletedHere);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(deleted->deletedAt());
+    EXPECT_EQ(deleted->title(), QStringLiteral("mine"));
+    const auto added = diskCard(newHere);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->content(), QStringLiteral("theirs"));
+    EXPECT_EQ(added->folderID(), folder);
+    ASSERT_TRUE(added->folder());
+    EXPECT_EQ(added->folder()->id(), folder);
+    EXPECT_FALSE(diskCard(goneThere));
+}
+
 TEST_F(Puller, AFirstPullListsEverythingPageByPageAndRecordsItsSuccess)
 {
     const QUuid a = serverFolder(QStringLiteral("A"));

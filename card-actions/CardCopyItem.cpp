@@ -22,10 +22,10 @@ QCoro::Task<QList<PasteboardWriter::Item>> madeTogether(QList<std::shared_ptr<Cl
                                                         QHash<QUuid, QByteArray> imageBytes)
 {
     auto items = std::make_shared<QList<PasteboardWriter::Item>>();
-    auto reading = CardBody::withBodies(std::move(cards),
-                                        [items, imageBytes](const CardBody::CardList& held) {
-                                            *items = ClipboardService::cardsItems(held, imageBytes);
-                                        });
+    auto reading =
+        CardBody::withBodies(std::move(cards), [items, imageBytes](const CardBody::CardList& held) {
+            *items = ClipboardService::cardsItems(held, imageBytes);
+        });
     const bool read = co_await reading;
     if (!read)
         co_return QList<PasteboardWriter::Item>();

@@ -108,9 +108,8 @@ QCoro::Task<bool> withBodies(CardList cards, std::function<void(const CardList&)
 QCoro::Task<bool> withBody(std::shared_ptr<ClipCard> card,
                            std::function<void(const ClipCard&)> work)
 {
-    auto running = withBodies({std::move(card)}, [work = std::move(work)](const CardList& held) {
-        work(*held.first());
-    });
+    auto running = withBodies(
+        {std::move(card)}, [work = std::move(work)](const CardList& held) { work(*held.first()); });
     const bool ran = co_await running;
     co_return ran;
 }

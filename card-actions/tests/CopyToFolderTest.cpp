@@ -108,9 +108,9 @@ struct ImageOnDisk : DiskStore {
         auto card = ClipCard::make(QString(), QString(), ClipType::image, inbox);
         card->setFolderID(inbox->id());
         card->setCanonicalMime(QStringLiteral("image/png"));
-        card->setRepresentations({ClipRepresentation{
-            QStringLiteral("image/tiff"), QStringLiteral("public.tiff"),
-            QByteArray(2 * GuiThreadGuard::largeBodyBytes, 't'), false}});
+        card->setRepresentations(
+            {ClipRepresentation{QStringLiteral("image/tiff"), QStringLiteral("public.tiff"),
+                                QByteArray(2 * GuiThreadGuard::largeBodyBytes, 't'), false}});
         context->insert(card);
         EXPECT_TRUE(context->save().ok());
         id = card->id();
@@ -171,4 +171,3 @@ TEST(CopyToFolderOnDisk, ImageCardIsCopiedApartAndABusyStoreLeavesNothing)
     EXPECT_EQ(store.assets.store().data(copies.first()->id(), BlobKind::original), smallPng());
     EXPECT_FALSE(store.window->hasChanges());
 }
-

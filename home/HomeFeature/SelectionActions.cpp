@@ -100,8 +100,8 @@ QCoro::Task<void> SelectionActions::runCopy(QPointer<SelectionActions> self,
     const std::optional<QList<AwaitedCard>> ready = self->copyable(awaited, prepared);
     if (!ready)
         co_return;
-    const qsizetype pending = live(prepared.ready).size() + live(prepared.failed).size() -
-                              ready->size();
+    const qsizetype pending =
+        live(prepared.ready).size() + live(prepared.failed).size() - ready->size();
     // Bodies of many megabytes are read and made into the clipboard's items on the pool.
     CardList cards;
     for (const AwaitedCard& card : *ready)
@@ -143,7 +143,7 @@ SelectionActions::prepareContents(QPointer<SelectionActions> self, QList<Awaited
 }
 
 std::optional<QList<AwaitedCard>> SelectionActions::copyable(const QList<AwaitedCard>& awaited,
-                                                              const CopyPreparation& prepared)
+                                                             const CopyPreparation& prepared)
 {
     QList<AwaitedCard> ready;
     for (const AwaitedCard& card : live(prepared.ready)) {

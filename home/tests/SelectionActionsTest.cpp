@@ -275,7 +275,8 @@ struct PicksOnDisk : DiskStore {
         return counted && *counted == ids.size();
     }
 
-    static inline const QString large = QString(2 * GuiThreadGuard::largeBodyBytes, QLatin1Char('x'));
+    static inline const QString large =
+        QString(2 * GuiThreadGuard::largeBodyBytes, QLatin1Char('x'));
     QList<QUuid> ids;
     // The window's own context, which has read none of the cards.
     std::unique_ptr<ModelContext> window = std::make_unique<ModelContext>(context->container());

@@ -64,8 +64,7 @@ protected:
             return answer(fetched);
         };
         return await(DeferredText::fill(
-            card, *context, [this](ModelContext& written) { return saveAction(written); },
-            fetch));
+            card, *context, [this](ModelContext& written) { return saveAction(written); }, fetch));
     }
 
     std::unique_ptr<ModelContext> context = memoryContext();

@@ -79,12 +79,29 @@ protected:
         // A card that still shows what the last entry did (its feedback fading, a cell moving
         // in) may let the click through to nothing: the walk clicks a card at rest.
         ASSERT_TRUE(settles(firstCard)) << entry.toStdString();
-        ASSERT_TRUE(openFirstCardMenu(user, window)) << entry.toStdString();
+        ASSERT_TRUE(openFirstCardMenu(user, window)) << entry.toStdString() << noMenu(entry);
         shoot(QStringLiteral("card-menu"));
         QStringList keys;
         for (int i = 0; i <= at; ++i)
             keys << QStringLiteral("Down");
         user.typeKeys(window, keys + then);
+    }
+
+    // What the screen and the window manager showed when a card's menu did not open: the
+    // picture is kept as no-menu-<entry>-<kind>.png, the windows are told in the failure.
+    std::string noMenu(const QString& entry)
+    {
+        shoot(QStringLiteral("no-menu-%1").arg(entry));
+        const auto said = [](const QStringList& arguments) {
+            return QString::fromUtf8(Session::run(QStringLiteral("xdotool"), arguments)
+                                         .value_or(QByteArrayLiteral("?"))
+                                         .trimmed())
+                .toStdString();
+        };
+        return "\nthe window " + window.toStdString() + ", the active window " +
+               said({QStringLiteral("getactivewindow")}) + ", the focused window " +
+               said({QStringLiteral("getwindowfocus")}) + ", the pointer " +
+               said({QStringLiteral("getmouselocation")});
     }
 
     // Puts a placeholder on the clipboard, runs `act`, and waits until the clipboard's

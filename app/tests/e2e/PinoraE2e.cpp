@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,8 +22,10 @@ namespace pinora::e2e {
 
 namespace {
 
-// The settings portal, as much of it as appearance needs.
-class AppearancePortal : public QObject {
+// The settings portal, as much of it as appearance needs. A setting it does not have is
+// answered as the desktop's portal answers it, with its "not found" error: an empty value
+// cannot be sent, and the caller would wait for a reply that never comes.
+class AppearancePortal : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
@@ -34,7 +37,9 @@ public slots:
         if (group == QLatin1String("org.freedesktop.appearance") &&
             key == QLatin1String("color-scheme"))
             return QDBusVariant(QVariant::fromValue(QDBusVariant(uint(m_dark ? 1 : 2))));
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant())));
+        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                       QStringLiteral("Requested setting not found"));
+        return {};
     }
 
 private:

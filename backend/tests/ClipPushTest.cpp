@@ -370,15 +370,18 @@ TEST_F(ClipPushTest, AnUnauthorizedAnswerIsNotRetried)
 TEST_F(ClipPushTest, TheTimeLimitEndsASlowBackendOrCredential)
 {
     const auto card = addCard(QStringLiteral("text"));
-    backend.injectFault(Fault::delay("PUT", QStringLiteral("/v1/clips/"), 3'000));
-    EXPECT_FALSE(push(card->id(), 100ms));
-
-    // A credential that does not come in time is no credential.
-    backend.clearRequests();
+    // A credential that does not come in time is no credential: nothing is sent. Looked at
+    // first, while no other push has a request on its way: one a push gave up on can
+    // reach the backend after the push has ended.
     credentialDelayMs = 3'000;
     EXPECT_FALSE(push(card->id(), 100ms));
-    EXPECT_EQ(credentialCalls, 2);
+    EXPECT_EQ(credentialCalls, 1);
     EXPECT_TRUE(backend.requests().isEmpty());
+
+    credentialDelayMs = 0;
+    backend.injectFault(Fault::delay("PUT", QStringLiteral("/v1/clips/"), 3'000));
+    EXPECT_FALSE(push(card->id(), 100ms));
+    EXPECT_EQ(credentialCalls, 2);
 }
 
 TEST_F(ClipPushTest, TheCallersCancellationEndsThePush)

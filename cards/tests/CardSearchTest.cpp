@@ -74,12 +74,6 @@ QString plainFold(const QString& text)
     return folds[text] = transliterated(folded, "NFD; [:Nonspacing Mark:] Remove; NFC");
 }
 
-bool plainContains(const QString& text, const QString& query)
-{
-    const QString folded = plainFold(query);
-    return !folded.isEmpty() && plainFold(text).contains(folded);
-}
-
 QString plainSearchText(const ClipCard& card)
 {
     switch (card.type()) {
@@ -104,32 +98,63 @@ QString plainSearchText(const ClipCard& card)
     return {};
 }
 
+// The live cards and folders of the library as they stand, with each card's title and
+// search text folded once: a state is searched for many queries, and reading and folding
+// every card for each of them made the comparison cost more than the search it checks.
+class PlainLibrary {
+public:
+    explicit PlainLibrary(ModelContext& context)
+    {
+        FetchDescriptor<ClipCard> live;
+        live.predicate = CardKey::deletedAt.isNull();
+        auto cards = context.fetch(live);
+        EXPECT_TRUE(bool(cards));
+        for (const auto& card : cards ? *cards : QList<std::shared_ptr<ClipCard>>{}) {
+            if (card->folderID())
+                m_cards.push_back(
+                    {card, plainFold(card->title()), plainFold(plainSearchText(*card))});
+        }
+        m_folders = Folder::live(context);
+    }
+
+    QList<SearchGroup> groups(const QString& query) const
+    {
+        const QString folded = plainFold(query);
+        if (folded.isEmpty())
+            return {};
+        QHash<QUuid, QList<std::shared_ptr<ClipCard>>> byFolder;
+        for (const Card& card : m_cards) {
+            if (card.title.contains(folded) || card.text.contains(folded))
+                byFolder[*card.card->folderID()].append(card.card);
+        }
+        QList<SearchGroup> groups;
+        for (const auto& folder : m_folders) {
+            auto found = byFolder.value(folder->id());
+            if (found.isEmpty())
+                continue;
+            std::sort(found.begin(), found.end(),
+                      [](const auto& a, const auto& b) { return ClipCard::folderOrder(a, b); });
+            SearchGroup group{folder->id(), folder->name(), {}};
+            for (const auto& card : found)
+                group.cardIDs.append(card->id());
+            groups.append(group);
+        }
+        return groups;
+    }
+
+private:
+    struct Card {
+        std::shared_ptr<ClipCard> card;
+        QString title;
+        QString text;
+    };
+    std::vector<Card> m_cards;
+    QList<std::shared_ptr<Folder>> m_folders;
+};
+
 QList<SearchGroup> plainGroups(ModelContext& context, const QString& query)
 {
-    FetchDescriptor<ClipCard> live;
-    live.predicate = CardKey::deletedAt.isNull();
-    auto cards = context.fetch(live);
-    EXPECT_TRUE(bool(cards));
-    QHash<QUuid, QList<std::shared_ptr<ClipCard>>> byFolder;
-    for (const auto& card : *cards) {
-        if (query.isEmpty() || !card->folderID())
-            continue;
-        if (plainContains(card->title(), query) || plainContains(plainSearchText(*card), query))
-            byFolder[*card->folderID()].append(card);
-    }
-    QList<SearchGroup> groups;
-    for (const auto& folder : Folder::live(context)) {
-        auto found = byFolder.value(folder->id());
-        if (found.isEmpty())
-            continue;
-        std::sort(found.begin(), found.end(),
-                  [](const auto& a, const auto& b) { return ClipCard::folderOrder(a, b); });
-        SearchGroup group{folder->id(), folder->name(), {}};
-        for (const auto& card : found)
-            group.cardIDs.append(card->id());
-        groups.append(group);
-    }
-    return groups;
+    return PlainLibrary(context).groups(query);
 }
 
 // ---- a multilingual library ---------------------------------------------------------------
@@ -321,6 +346,7 @@ protected:
     void expectSameGroups(const char* state)
     {
         const QStringList queries = library->queries();
+        const PlainLibrary plain(*library->context);
         int found = 0;
         for (const QString& query : queries) {
             // The groups as they come, folder after folder, must add up to the result.
@@ -333,7 +359,7 @@ protected:
                     ++parts;
                 });
             ASSERT_FALSE(fast.error) << fast.error->message.toStdString();
-            EXPECT_EQ(fast.groups, plainGroups(*library->context, query))
+            EXPECT_EQ(fast.groups, plain.groups(query))
                 << state << ", query \"" << query.toStdString() << '"';
             EXPECT_EQ(streamed, fast.groups)
                 << state << ", streamed for \"" << query.toStdString() << '"';
@@ -344,24 +370,28 @@ protected:
         EXPECT_GT(found, queries.size() / 2) << state;
     }
 
-    // Searches every prefix of `query` in turn, as typing it does, and then, when asked,
-    // the shorter ones again, as erasing it does; each compared with the plain matcher.
-    void expectSameGroupsWhileTyping(const QString& query, const char* state,
+    // Searches every prefix of each query in turn, as typing it does, and then, when
+    // asked, the shorter ones again, as erasing it does; each compared with the plain
+    // matcher.
+    void expectSameGroupsWhileTyping(const QStringList& queries, const char* state,
                                      bool thenErase = false)
     {
-        std::vector<qsizetype> lengths;
-        for (qsizetype length = 1; length <= query.size(); ++length)
-            lengths.push_back(length);
-        for (qsizetype length = query.size() - 1; thenErase && length >= 1; --length)
-            lengths.push_back(length);
-        for (qsizetype length : lengths) {
-            const QString typed = query.left(length);
-            if (typed.back().isHighSurrogate())
-                continue;
-            const SearchOutcome fast = CardSearch::searchNow(*reader, live, typed, english);
-            ASSERT_FALSE(fast.error) << fast.error->message.toStdString();
-            EXPECT_EQ(fast.groups, plainGroups(*library->context, typed))
-                << state << ", typed \"" << typed.toStdString() << '"';
+        const PlainLibrary plain(*library->context);
+        for (const QString& query : queries) {
+            std::vector<qsizetype> lengths;
+            for (qsizetype length = 1; length <= query.size(); ++length)
+                lengths.push_back(length);
+            for (qsizetype length = query.size() - 1; thenErase && length >= 1; --length)
+                lengths.push_back(length);
+            for (qsizetype length : lengths) {
+                const QString typed = query.left(length);
+                if (typed.back().isHighSurrogate())
+                    continue;
+                const SearchOutcome fast = CardSearch::searchNow(*reader, live, typed, english);
+                ASSERT_FALSE(fast.error) << fast.error->message.toStdString();
+                EXPECT_EQ(fast.groups, plain.groups(typed))
+                    << state << ", typed \"" << typed.toStdString() << '"';
+            }
         }
     }
 
@@ -781,12 +811,12 @@ TEST_F(SearchAgainstPlainMatcher, LongTextsAreFoundAcrossWhereTheyAreSplit)
                        ClipType::text, library->folders[0]));
     ASSERT_TRUE(bool(library->context->save()));
     indexAll();
+    const PlainLibrary plain(*library->context);
     for (const QString& query :
          {needle, needle.left(30), needle.mid(20, 66), needle.mid(30, 40), needle.toUpper(),
           QStringLiteral("aaaakangurus"), QStringLiteral("bbbb"), QStringLiteral("€𝄞𝄞𝄞 ende"),
           QStringLiteral("𝄞"), QStringLiteral("€𝄞"), QStringLiteral("xyz")}) {
-        EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
-                  plainGroups(*library->context, query))
+        EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups, plain.groups(query))
             << query.toStdString();
     }
 }
@@ -803,16 +833,12 @@ TEST_F(SearchAgainstPlainMatcher, TypingOnGivesTheGroupsOfASearchAfresh)
                             QStringLiteral("café naïve résumé"),
                             QStringLiteral("한국어 東京"),
                             QStringLiteral("quote\"d 100%")};
-    for (const QString& query : typed)
-        expectSameGroupsWhileTyping(query, "no search data", true);
+    expectSameGroupsWhileTyping(typed, "no search data", true);
     indexSome(120);
-    for (const QString& query : typed)
-        expectSameGroupsWhileTyping(query, "partly indexed", true);
+    expectSameGroupsWhileTyping(typed, "partly indexed", true);
     indexAll();
-    for (const QString& query : typed)
-        expectSameGroupsWhileTyping(query, "indexed", true);
-    for (const QString& query : library->queries())
-        expectSameGroupsWhileTyping(query, "indexed");
+    expectSameGroupsWhileTyping(typed, "indexed", true);
+    expectSameGroupsWhileTyping(library->queries(), "indexed");
 }
 
 TEST_F(SearchAgainstPlainMatcher, TypingOnFindsOccurrencesPastTheFirstFind)
@@ -832,8 +858,8 @@ TEST_F(SearchAgainstPlainMatcher, TypingOnFindsOccurrencesPastTheFirstFind)
                                             library->folders[0]));
     ASSERT_TRUE(bool(library->context->save()));
     indexAll();
-    for (const QString& query : {QStringLiteral("wallaby-sleeps"), QStringLiteral("WALLABY-HOPS ")})
-        expectSameGroupsWhileTyping(query, "indexed", true);
+    expectSameGroupsWhileTyping({QStringLiteral("wallaby-sleeps"), QStringLiteral("WALLABY-HOPS ")},
+                                "indexed", true);
     // Every card holds the whole query somewhere, so each must be found to the last key.
     qsizetype found = 0;
     for (const auto& group : plainGroups(*library->context, QStringLiteral("wallaby-sleeps")))
@@ -860,6 +886,7 @@ TEST_F(SearchAgainstPlainMatcher, TypingOnAfterTheLibraryChangedLooksAtEveryCard
 TEST_F(SearchAgainstPlainMatcher, ASearchCutShortIsNoBoundForTheNext)
 {
     library->addCards(400);
+    const PlainLibrary plain(*library->context);
     // Each stops after it has looked at a few of the cards; the first has no search before
     // it, the second follows a complete one.
     for (const QStringList& typed :
@@ -873,10 +900,10 @@ TEST_F(SearchAgainstPlainMatcher, ASearchCutShortIsNoBoundForTheNext)
         const SearchOutcome cut =
             CardSearch::searchNow(*reader, live, typed[0], english, cancelled);
         ASSERT_FALSE(cut.error);
-        EXPECT_NE(cut.groups, plainGroups(*library->context, typed[0]));
+        EXPECT_NE(cut.groups, plain.groups(typed[0]));
         for (const QString& query : typed.mid(1)) {
             EXPECT_EQ(CardSearch::searchNow(*reader, live, query, english).groups,
-                      plainGroups(*library->context, query))
+                      plain.groups(query))
                 << query.toStdString();
         }
     }

@@ -178,6 +178,10 @@ MenuBarController::~MenuBarController()
     unregisterHotKey();
     if (m_tray)
         m_tray->hide();
+    // The window sends events while it is destroyed, by then no longer a QQuickWindow;
+    // the filter must not look at them from a controller that is going too.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     if (m_window)
         delete m_window.data();
 }

@@ -232,4 +232,8 @@ TEST_F(AppServicesSync, AnEndOfMaintenanceTheAPIStillRefusesOpensNoStreamUntilAR
     EXPECT_TRUE(waitUntil([&] { return requestsTo(stream) > 0; }, 20000))
         << describe(syncRequests());
     EXPECT_EQ(engine->lastErrorCode(), std::nullopt);
+
+    // The stream goes with the services, and its reading ends rather than waiting on.
+    services.reset();
+    EXPECT_TRUE(waitUntil([&] { return backend->openEventStreams() == 0; }));
 }

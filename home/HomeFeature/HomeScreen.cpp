@@ -217,8 +217,9 @@ void HomeScreen::build()
         *m_toast,
         *m_selection,
         [pasteboard] { return ClipboardService::changeCount(*pasteboard); },
-        [pasteboard](const QList<PasteboardWriter::Item>& items) {
-            return ClipboardService::writeItems(items, *pasteboard);
+        [pasteboard](const SelectionActions::CardList& cards,
+                     const QHash<QUuid, QByteArray>& images) {
+            return ClipboardService::copyCards(cards, images, *pasteboard);
         },
         &m_syncFlow->sync(),
     });

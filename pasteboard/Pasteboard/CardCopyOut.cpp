@@ -250,16 +250,12 @@ PasteboardWriter::Item copyItem(const ClipCard& card, const ImageBytes& imageByt
 
 bool writeItem(const PasteboardWriter::Item& item, Pasteboard& board)
 {
-    return !item.isEmpty() && writeItems({item}, board);
+    if (item.isEmpty())
+        return false;
+    return PasteboardWriter::write({item}, board);
 }
 
 bool copyCards(const CardList& cards, const QHash<QUuid, QByteArray>& imageBytes, Pasteboard& board)
-{
-    return writeItems(cardsItems(cards, imageBytes), board);
-}
-
-QList<PasteboardWriter::Item> cardsItems(const CardList& cards,
-                                         const QHash<QUuid, QByteArray>& imageBytes)
 {
     // A card whose bytes are not at hand is left out, as a single copy refuses it: its
     // text would otherwise go out under its image type.
@@ -269,15 +265,8 @@ QList<PasteboardWriter::Item> cardsItems(const CardList& cards,
                (!card->hasBinaryContent() || imageBytes.contains(card->id()));
     });
     if (ready.isEmpty())
-        return {};
-    return items(ready, imageBytes);
-}
-
-bool writeItems(const QList<PasteboardWriter::Item>& items, Pasteboard& board)
-{
-    if (items.isEmpty())
         return false;
-    return PasteboardWriter::write(items, board);
+    return PasteboardWriter::write(items(ready, imageBytes), board);
 }
 
 std::optional<QString> plainText(const ClipCard& card)

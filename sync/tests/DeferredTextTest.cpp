@@ -12,13 +12,9 @@
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
 #include "SignOutCoordinator.h"
-#include "StoreLease.h"
 #include "SyncLogCapture.h"
 #include "TestSupport.h"
-#include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
-
-#include <QThread>
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -64,7 +60,7 @@ protected:
             return answer(fetched);
         };
         return await(DeferredText::fill(
-            card, *context, [this](ModelContext& written) { return saveAction(written); }, fetch));
+            card, *context, [this] { return saveAction(); }, fetch));
     }
 
     std::unique_ptr<ModelContext> context = memoryContext();
@@ -72,9 +68,7 @@ protected:
     std::shared_ptr<Folder> folder = insertFolder(*context, QStringLiteral("Inbox"));
     BackendResult<QByteArray> fetched = QByteArray("the body");
     std::function<void()> during;
-    std::function<Status(ModelContext&)> saveAction = [this](ModelContext&) {
-        return store.save();
-    };
+    std::function<Status()> saveAction = [this] { return store.save(); };
     QStringList fetchedBlobs;
 };
 
@@ -192,7 +186,7 @@ TEST_F(Fill, ASignOutDuringTheDownloadWritesNothing)
 TEST_F(Fill, AFailingSaveLeavesTheCardWaitingAndLogsOnce)
 {
     auto card = awaitingCard();
-    saveAction = [](ModelContext&) { return Status(posixError(EIO, QStringLiteral("disk"))); };
+    saveAction = [] { return Status(posixError(EIO, QStringLiteral("disk"))); };
     SyncLogCapture log;
     EXPECT_EQ(fill(card), FillResult::dropped());
     EXPECT_TRUE(card->isAwaitingContent());
@@ -238,42 +232,10 @@ TEST(FillOnDisk, AnotherProcessChangingTheCardDuringTheDownloadWins)
             return answer(QByteArray("the body"));
         };
         const auto result = await(DeferredText::fill(
-            card, context, [](ModelContext& written) { return written.save(); }, fetch));
+            card, context, [&] { return store.save(); }, fetch));
         EXPECT_EQ(result, FillResult::dropped()) << c.name;
         EXPECT_EQ(card->content(), QString()) << c.name;
     }
-}
-
-// The body is written apart from the window: the save runs on another thread, and the
-// window's card reads the body once the save is announced. Another process holding the
-// store past the fill's wait leaves the card waiting for another try.
-TEST(FillOnDisk, TheBodyIsWrittenOffTheGuiThreadAndABusyStoreLeavesTheCardWaiting)
-{
-    ModelConfiguration configuration;
-    configuration.url = makeTempDir(QStringLiteral("disk")) + QStringLiteral("/default.store");
-    ModelContext context(*ClipStore::makeContainer(configuration));
-    auto card = insertCard(context, insertFolder(context, QStringLiteral("Inbox")),
-                           QStringLiteral("k"), then);
-    card->setContent(QString());
-    card->setBlobID(QStringLiteral("blob-a"));
-    ASSERT_TRUE(context.save());
-    auto fetch = [](QString, CancellationToken) { return answer(QByteArray("the body")); };
-    QList<QThread*> savedOn;
-    auto save = [&savedOn](ModelContext& written) {
-        savedOn.append(QThread::currentThread());
-        return written.save();
-    };
-    {
-        ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
-        EXPECT_EQ(await(DeferredText::fill(card, context, save, fetch)), FillResult::dropped());
-        EXPECT_TRUE(savedOn.isEmpty());
-        EXPECT_TRUE(card->isAwaitingContent());
-    }
-    EXPECT_EQ(await(DeferredText::fill(card, context, save, fetch)), FillResult::filled());
-    ASSERT_EQ(savedOn.size(), 1);
-    EXPECT_NE(savedOn.first(), QCoreApplication::instance()->thread());
-    EXPECT_FALSE(card->isAwaitingContent());
-    EXPECT_EQ(card->content(), QStringLiteral("the body"));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -59,9 +59,10 @@ QCoro::Task<void> fetchRemote(CardThumbnailProvider::RemoteThumbnail remote,
 class ThumbnailResponse : public QQuickImageResponse, public QRunnable {
 public:
     ThumbnailResponse(ImageStore store, QUuid clipID, QSize bound, qreal radius,
-                      CardThumbnailProvider::RemoteThumbnail remote, QObject* fetches)
+                      CardThumbnailProvider::RemoteThumbnail remote, QObject* fetches,
+                      std::optional<QPointer<QObject>> engine)
         : m_store(std::move(store)), m_clipID(clipID), m_bound(bound), m_radius(radius),
-          m_remote(std::move(remote)), m_fetches(fetches)
+          m_remote(std::move(remote)), m_fetches(fetches), m_engine(std::move(engine))
     {
         setAutoDelete(false);
         m_delivery->response = this;
@@ -83,7 +84,15 @@ public:
         QMetaObject::invokeMethod(
             m_fetches,
             [remote = m_remote, delivery = m_delivery, clipID = m_clipID, bound = m_bound,
-             radius = m_radius] {
+             radius = m_radius, engine = m_engine] {
+                // The image reader can keep the provider past its engine, whose views and the
+                // services they fetch through are gone: the picture then stays empty.
+                if (engine && !*engine) {
+                    QMutexLocker locked(&delivery->lock);
+                    if (delivery->response)
+                        delivery->response->deliver(QImage());
+                    return;
+                }
                 auto fetching = fetchRemote(remote, delivery, clipID, bound, radius);
                 QCoro::connect(std::move(fetching), QCoreApplication::instance(), [] {});
             },
@@ -109,6 +118,7 @@ private:
     qreal m_radius = 0;
     CardThumbnailProvider::RemoteThumbnail m_remote;
     QObject* m_fetches;
+    std::optional<QPointer<QObject>> m_engine;
     std::shared_ptr<Delivery> m_delivery = std::make_shared<Delivery>();
     QImage m_image;
 };
@@ -155,7 +165,8 @@ QQuickImageResponse* CardThumbnailProvider::requestImageResponse(const QString& 
     const QString blobID = id.section(QLatin1Char('?'), 1).section(QLatin1Char('&'), 0, 0);
     const bool hasBlob = !blobID.isEmpty() && !blobID.contains(QLatin1Char('='));
     auto* response = new ThumbnailResponse(m_store, clipID, bound, radius,
-                                           hasBlob ? m_remote : RemoteThumbnail(), &m_fetches);
+                                           hasBlob ? m_remote : RemoteThumbnail(), &m_fetches,
+                                           m_engine);
     m_pool.start(response);
     return response;
 }
@@ -163,9 +174,11 @@ QQuickImageResponse* CardThumbnailProvider::requestImageResponse(const QString& 
 void CardThumbnailProvider::installIn(QQmlEngine* engine, const ImageStore& store,
                                       RemoteThumbnail remote)
 {
-    if (engine && !engine->imageProvider(CardCellModel::thumbnailProvider))
-        engine->addImageProvider(CardCellModel::thumbnailProvider,
-                                 new CardThumbnailProvider(store, std::move(remote)));
+    if (!engine || engine->imageProvider(CardCellModel::thumbnailProvider))
+        return;
+    auto* provider = new CardThumbnailProvider(store, std::move(remote));
+    provider->m_engine = QPointer<QObject>(engine);
+    engine->addImageProvider(CardCellModel::thumbnailProvider, provider);
 }
 
 QCoro::Task<std::optional<QByteArray>>

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QQuickAsyncImageProvider>
 #include <QThreadPool>
 #include <QUuid>
@@ -56,6 +57,8 @@ private:
     // and a fetch still on its way to it then never starts for an engine that is gone. Made
     // before the pool, so that it outlives every worker that may post to it.
     QObject m_fetches;
+    // The engine a provider was installed in; fetches start only while it is there.
+    std::optional<QPointer<QObject>> m_engine;
     ImageStore m_store;
     RemoteThumbnail m_remote;
     QThreadPool m_pool;

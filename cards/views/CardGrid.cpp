@@ -18,6 +18,7 @@
 #include "FeatureAdoption.h"
 #include "Folder.h"
 #include "L10n.h"
+#include "Log.h"
 #include "ModelContext.h"
 #include "SymbolTable.h"
 
@@ -603,6 +604,11 @@ void CardGrid::share(const QUuid& cardID, const QString& how)
         else if (!outcome.problem.isEmpty() && !outcome.shownOnCard)
             problem(outcome.problem);
     });
+}
+
+void CardGrid::noteMenuShown(bool shown) const
+{
+    qCInfo(log::app(), shown ? "card menu opened" : "card menu closed");
 }
 
 void CardGrid::exportShare(const QString& shareFile, const QUrl& destination)

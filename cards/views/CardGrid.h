@@ -104,6 +104,9 @@ public:
     // "open", "showInFolder" or "copyFile".
     Q_INVOKABLE void share(const QUuid& cardID, const QString& how);
     Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination);
+    // Logs "card menu opened" or "card menu closed", so that what drives the program from
+    // outside knows the menu is up, or gone, before it types or looks.
+    Q_INVOKABLE void noteMenuShown(bool shown) const;
 
     // The ids of the cards the grid has read, in the order shown.
     QList<QUuid> shownIDs() const;

@@ -58,7 +58,11 @@ Menu {
             object.destroy()
         made = []
     }
-    onClosed: release()
+    onClosed: {
+        release()
+        grid.noteMenuShown(false)
+    }
+    onOpened: grid.noteMenuShown(true)
 
     function rebuild() {
         release()

@@ -176,7 +176,7 @@ TEST(CardActions, AnEditedTextIsStoredAndStillThereAfterARestart)
     ASSERT_TRUE(pasteAndWait(user, first, window, 1)) << first.log().join('\n').toStdString();
 
     // The card menu's Edit (after Select and its divider) opens the editor on the card.
-    ASSERT_TRUE(openFirstCardMenu(user, window));
+    ASSERT_TRUE(openFirstCardMenu(user, first, window));
     user.typeKeys(window, {"Down", "Down", "Return"});
     ASSERT_TRUE(first.waitForLog("editor opened")) << first.log().join('\n').toStdString();
     // An existing card's editor takes no field by itself: a click puts the caret in the
@@ -217,7 +217,7 @@ TEST(CardActions, TextRecognisedInAnImageCardIsOnTheClipboard)
     offerSomethingElse();
 
     // The image card's menu: Select, its divider, then Copy Text from Image.
-    ASSERT_TRUE(openFirstCardMenu(user, window));
+    ASSERT_TRUE(openFirstCardMenu(user, app, window));
     user.typeKeys(window, {"Down", "Down", "Return"});
     QByteArray read;
     EXPECT_TRUE(waitForClipboard(QStringLiteral("text/plain"),

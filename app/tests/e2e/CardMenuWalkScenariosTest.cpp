@@ -79,7 +79,7 @@ protected:
         // A card that still shows what the last entry did (its feedback fading, a cell moving
         // in) may let the click through to nothing: the walk clicks a card at rest.
         ASSERT_TRUE(settles(firstCard)) << entry.toStdString();
-        ASSERT_TRUE(openFirstCardMenu(user, window)) << entry.toStdString() << noMenu(entry);
+        ASSERT_TRUE(openFirstCardMenu(user, *app, window)) << entry.toStdString() << noMenu(entry);
         shoot(QStringLiteral("card-menu"));
         QStringList keys;
         for (int i = 0; i <= at; ++i)

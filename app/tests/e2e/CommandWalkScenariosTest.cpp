@@ -112,7 +112,7 @@ TEST(CommandWalk, CardMenuDeleteAsksAndDeletes)
     // A text card's menu: Select, Edit, Share, Move To, Copy To, then Delete (the dividers
     // take no step). The question, 360 points wide, opens over the middle of the window with
     // Delete left of Cancel at its lower edge.
-    ASSERT_TRUE(openFirstCardMenu(user, window));
+    ASSERT_TRUE(openFirstCardMenu(user, app, window));
     const QSize size = user.windowSize(window);
     const QPoint middle(size.width() / 2, size.height() / 2);
     ASSERT_TRUE(changesAt(user, window, middle, [&] {

@@ -245,8 +245,6 @@ inline bool pasteAndWait(Session& user, Session::Program& app, const QString& wi
 // The first card of the grid: three columns of 280 points from 16 points in, below the
 // toolbar and the room the peeking mascot takes over the first row.
 inline constexpr QPoint firstCard(156, 210);
-// Where the grid has no second card: the card menu opens over it.
-inline constexpr QPoint besideFirstCard(340, 240);
 
 // Does `act` and waits until the window's place `watched`, which nothing else changes
 // meanwhile, shows something else: a menu or a question that opened over it.
@@ -265,11 +263,19 @@ inline bool openMenu(Session& user, const QString& window, QPoint at, int button
     return changesAt(user, window, watched, [&] { clickAt(user, window, at, button); });
 }
 
-// The first card's menu, opened with a secondary click, covers the place beside the card,
-// which is empty while the folder holds one card.
-inline bool openFirstCardMenu(Session& user, const QString& window)
+// The first card's menu, opened with a secondary click, as the program tells it: once the
+// last card menu has closed, until this one has opened. The screen is no witness here: the
+// menu opens where the last one was, and a window drawn late under load still shows the
+// last menu after it closed, so a picture taken before the click may already hold a menu.
+inline bool openFirstCardMenu(Session& user, Session::Program& app, const QString& window)
 {
-    return openMenu(user, window, firstCard, 3, besideFirstCard);
+    const QString opened = QStringLiteral("card menu opened");
+    const QString closed = QStringLiteral("card menu closed");
+    if (!Session::waitUntil([&] { return app.count(closed) == app.count(opened); }, 10000))
+        return false;
+    const int before = app.count(opened);
+    clickAt(user, window, firstCard, 3);
+    return Session::waitUntil([&] { return app.count(opened) > before; }, 10000);
 }
 
 // The first column of the first row `sql` selects from the user's store, read as another

@@ -4,11 +4,13 @@
 #include "GridFixture.h"
 #include "MemoryDefaultsSuite.h"
 #include "L10n.h"
+#include "LogCapture.h"
 #include "QmlHarness.h"
 #include "ShortcutStore.h"
 #include "support/VisualTree.h"
 
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -59,6 +61,24 @@ protected:
         window.show();
     }
     static QQuickItem* find(QObject* root, const QString& name) { return findItem(root, name); }
+
+    // The inbox with one card, placed in the window: the card's cell and the grid's menu.
+    struct OneCard {
+        std::unique_ptr<QObject> view;
+        QQuickItem* cell = nullptr;
+        QObject* menu = nullptr;
+    };
+    void showOneCard(OneCard& shown)
+    {
+        addTitled("Plain", "some words");
+        shown.view = show(inboxScope());
+        ASSERT_TRUE(shown.view) << harness.warnings().join('\n').toStdString();
+        place(shown.view.get());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(shown.view.get(), "card.item.0"); }));
+        shown.cell = find(shown.view.get(), "card.item.0");
+        shown.menu = QmlHarness::madeOnDemand(shown.view.get(), "card.menu.maker");
+        ASSERT_TRUE(shown.menu);
+    }
 
     QmlHarness harness;
     QQuickWindow window;
@@ -417,14 +437,10 @@ TEST_F(CardsListViewTest, OpeningAShareWithNoApplicationSaysSo)
 // as the menu opens again and a change of its colours meanwhile wake none of them.
 TEST_F(CardsListViewTest, EntriesLetGoOfByTheMenuStayQuiet)
 {
-    addTitled("Plain", "some words");
-    auto view = show(inboxScope());
-    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
-    place(view.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(view.get(), "card.item.0") != nullptr; }));
-    QQuickItem* cell = find(view.get(), "card.item.0");
-    auto* menu = QmlHarness::madeOnDemand(view.get(), "card.menu.maker");
-    ASSERT_TRUE(menu);
+    OneCard shown;
+    ASSERT_NO_FATAL_FAILURE(showOneCard(shown));
+    QQuickItem* cell = shown.cell;
+    QObject* menu = shown.menu;
     const QVariant cardID = cell->property("cardID");
     const auto open = [&] {
         QMetaObject::invokeMethod(menu, "openFor", Q_ARG(QVariant, QVariant::fromValue(cell)),
@@ -443,5 +459,56 @@ TEST_F(CardsListViewTest, EntriesLetGoOfByTheMenuStayQuiet)
     palette->setProperty("windowText", QColor(Qt::darkGreen));
     QCoreApplication::processEvents();
     EXPECT_GT(menu->property("count").toInt(), 0);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// An entry of the Share submenu taken from the keyboard closes the card's menu with its
+// submenu, and the program says so: what drives it from outside waits on these lines before
+// it opens the next menu where this one was.
+TEST_F(CardsListViewTest, AShareEntryTakenByKeyboardClosesTheWholeMenuAndSaysSo)
+{
+    OneCard shown;
+    ASSERT_NO_FATAL_FAILURE(showOneCard(shown));
+    QQuickItem* cell = shown.cell;
+    QObject* menu = shown.menu;
+    LogCapture captured;
+    const auto count = [&](const QString& line) {
+        return int(captured.lines("app").count(line));
+    };
+    const QString opened = QStringLiteral("card menu opened");
+    const QString closed = QStringLiteral("card menu closed");
+    const QPointF middle = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, middle.toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        EXPECT_EQ(count(opened), round);
+        EXPECT_EQ(count(closed), round - 1);
+        // Down steps over the dividers to the entry whose submenu is Share.
+        QPointer<QObject> share;
+        const auto onShare = [&] {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, menu->property("currentIndex").toInt()));
+            share = item ? item->property("subMenu").value<QObject*>() : nullptr;
+            return share && share->objectName() == QLatin1String("card.menu.share");
+        };
+        for (int i = 0; i < menu->property("count").toInt() && !onShare(); ++i)
+            QTest::keyClick(&window, Qt::Key_Down);
+        ASSERT_TRUE(onShare());
+        QTest::keyClick(&window, Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return share->property("opened").toBool(); }));
+        // Export, Open with Default Application, Show in Folder, then Copy File.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(&window, Qt::Key_Down);
+        QTest::keyClick(&window, Qt::Key_Return);
+        // The submenu goes with the entries of the closed menu.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !menu->property("visible").toBool() &&
+                   (!share || !share->property("visible").toBool());
+        }));
+        EXPECT_EQ(count(closed), round);
+    }
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

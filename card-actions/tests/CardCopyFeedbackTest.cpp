@@ -484,5 +484,13 @@ TEST(CopyFeedbackOnDisk, RichTextCopiesAsItsPlainText)
         EXPECT_TRUE(await(feedback.copyPlainText(*listed))) << c.html;
         EXPECT_EQ(board.plainText(), QString::fromUtf8(c.text)) << c.html;
         EXPECT_EQ(board.items().size(), 1);
+        // The copy records the card's use too, on a connection of its own.
+        EXPECT_TRUE(waitUntil([&] {
+            for (const auto& stored : store.storedCards()) {
+                if (stored->id() == id)
+                    return stored->lastUsedAt().has_value();
+            }
+            return false;
+        })) << c.html;
     }
 }

@@ -1,6 +1,7 @@
 #include "DeferredText.h"
 
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "HttpTypes.h"
 #include "LeaseWait.h"
 #include "ModelContext.h"
@@ -17,17 +18,6 @@ namespace {
 using Kind = FillResult::Kind;
 
 const QString saveStep = QStringLiteral("deferred text save");
-
-Result<std::shared_ptr<ClipCard>> storedCard(ModelContext& context, const QUuid& id)
-{
-    FetchDescriptor<ClipCard> descriptor;
-    descriptor.predicate = CardKey::id == id;
-    descriptor.limit = 1;
-    auto cards = context.fetch(descriptor);
-    if (!cards)
-        return cards.error();
-    return cards->isEmpty() ? nullptr : cards->first();
-}
 
 // The card as it was when the fetch began.
 struct Expected {
@@ -54,7 +44,7 @@ Result<FillResult> apply(ModelContext& context, const SaveAction& save, const Ex
 {
     if (SignOutCoordinator::resetGeneration() != expected.generation)
         return FillResult::dropped();
-    auto found = storedCard(context, expected.id);
+    auto found = ClipQueries::storedCard(context, expected.id);
     if (!found)
         return found.error();
     const std::shared_ptr<ClipCard> card = *found;

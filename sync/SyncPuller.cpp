@@ -141,6 +141,9 @@ SyncPuller::pullThrough(BackgroundStoreWork::HeldConnection& connection, Cancell
     const bool full = isFullPull(firstEver);
     qint64 cursor = full ? 0 : m_progress.value(SyncProgress::cursorKey).toLongLong();
     const std::shared_ptr<const SyncTransport> transport = m_transport;
+    // The store the pages go into: its file replaced meanwhile, the cursor stands for a store
+    // that is no longer there, and the next pull lists everything again.
+    const QString identity = storeIdentity();
     QSet<QUuid> liveFolders;
     QSet<QUuid> liveCards;
     for (;;) {
@@ -164,7 +167,7 @@ SyncPuller::pullThrough(BackgroundStoreWork::HeldConnection& connection, Cancell
         if (!merged)
             co_return BackendError(merged.error());
         m_progress.setValue(SyncProgress::cursorKey, page->nextCursor);
-        m_progress.setValue(cursorStoreKey, storeIdentity());
+        m_progress.setValue(cursorStoreKey, identity);
         if (!page->hasMore)
             break;
         if (page->nextCursor == cursor)
@@ -286,8 +289,8 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
 {
     // One lease and one transaction for the whole page: a failure anywhere leaves nothing
     // of it in the store, and the cursor stays where the last saved page left it.
-    QSet<QUuid> folders = liveFolders;
-    QSet<QUuid> cards = liveCards;
+    QSet<QUuid> folders;
+    QSet<QUuid> cards;
     const Status merged = [&]() -> Status {
         m_pageOpen = true;
         const Status result = [&]() -> Status {
@@ -325,8 +328,8 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
         m_store.context().rollback();
         return merged;
     }
-    liveFolders = std::move(folders);
-    liveCards = std::move(cards);
+    liveFolders.unite(folders);
+    liveCards.unite(cards);
     return {};
 }
 
@@ -342,15 +345,16 @@ QCoro::Task<Status> SyncPuller::mergePageUnderLease(BackgroundStoreWork::HeldCon
         QSet<QUuid> cards;
     };
     // Everything the merger needs goes with it by value: the puller may go away meanwhile.
-    auto merged = std::make_shared<Merged>(Merged{liveFolders, liveCards});
+    // It answers this page's records alone: the pull's sets grow with every page.
+    auto merged = std::make_shared<Merged>();
     auto merging =
         writeThroughMerger(&connection, cancel, [page, contents, merged](SyncPuller& merger) {
             return merger.mergePage(page, contents, merged->folders, merged->cards);
         });
     const Status status = co_await merging;
     if (status) {
-        liveFolders = std::move(merged->folders);
-        liveCards = std::move(merged->cards);
+        liveFolders.unite(merged->folders);
+        liveCards.unite(merged->cards);
     }
     co_return status;
 }

@@ -69,6 +69,15 @@ Result<QHash<QUuid, std::shared_ptr<Model>>> recordsByID(ModelContext& context, 
     return out;
 }
 
+// Whether a pulled card may need content from the server or this device: inline text is
+// stored as it came, whatever this device holds.
+bool mayNeedContent(const ClipDTO& server)
+{
+    return !server.deletedAt &&
+           !(server.contentInline &&
+             RecordMerge::isTextLike(RecordMerge::cardType(server.primaryType)));
+}
+
 BackendError cancelled()
 {
     return BackendError(
@@ -230,13 +239,8 @@ SyncPuller::fetchContents(BackgroundStoreWork::HeldConnection& connection, QList
         bool hasContent = false;
     };
     auto local = std::make_shared<QHash<QUuid, Local>>();
-    // Inline text is stored as it came whatever this device holds: a page of nothing else
-    // has nothing to read here.
-    const bool mayDownload = std::any_of(clips.cbegin(), clips.cend(), [](const ClipDTO& server) {
-        return !server.deletedAt &&
-               !(server.contentInline &&
-                 RecordMerge::isTextLike(RecordMerge::cardType(server.primaryType)));
-    });
+    // A page of inline text and deletions has nothing to read here.
+    const bool mayDownload = std::any_of(clips.cbegin(), clips.cend(), mayNeedContent);
     if (mayDownload) {
         auto reading = connection.read([clips, content, local](ModelContext& context) -> Status {
             QHash<QUuid, ClipDTO> pulled;
@@ -267,8 +271,11 @@ SyncPuller::fetchContents(BackgroundStoreWork::HeldConnection& connection, QList
     if (!self || cancel.isCancelled())
         co_return fetched;
     for (const ClipDTO& server : clips) {
+        // Inline text is decoded by the page's merge, off this thread.
+        if (!mayNeedContent(server))
+            continue;
         const auto id = RecordMerge::recordID(server.id);
-        if (!id || server.deletedAt)
+        if (!id)
             continue;
         const Local held = local->value(*id);
         if (held.keeps)

@@ -5,6 +5,7 @@
 #include "StoreWrite.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -92,7 +93,7 @@ QCoro::Task<Status> userWrite(const QObject* owner, ModelContext& context,
 QCoro::Task<Status> underWriteLeaseOnPool(const QObject* owner, ModelConfiguration configuration,
                                           CancellationToken cancel,
                                           std::chrono::milliseconds timeout,
-                                          std::function<Status()> work)
+                                          std::function<Status()> work, QThreadPool* pool)
 {
     const bool owned = owner != nullptr;
     QPointer<const QObject> ownerAlive = owner;
@@ -103,9 +104,10 @@ QCoro::Task<Status> underWriteLeaseOnPool(const QObject* owner, ModelConfigurati
     if (owned && !ownerAlive)
         co_return posixError(ECANCELED);
     auto held = std::make_shared<StoreLease>(std::move(*lease));
-    auto running = QtConcurrent::run([configuration, held, work]() -> Status {
-        return StoreWrite::withLease(configuration, std::move(*held), work);
-    });
+    auto running = QtConcurrent::run(
+        pool ? pool : QThreadPool::globalInstance(), [configuration, held, work]() -> Status {
+            return StoreWrite::withLease(configuration, std::move(*held), work);
+        });
     const Status done = co_await running;
     co_return done;
 }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QThreadPool;
+
 namespace pinora {
 
 class ModelContext;
@@ -35,11 +37,13 @@ takeWriteLease(ModelConfiguration configuration, CancellationToken cancel,
 // held from the work's first step to its last, and writes it makes through
 // StoreWrite::withLock take it again at once. When `owner` (may be null) went away while
 // the lease was waited for, nothing runs (ECANCELED). `work` runs on another thread: it
-// takes what it needs by value.
+// takes what it needs by value. `pool` (the global one when null) is where it runs: a pool
+// of one thread keeps a connection that the work opened there on that thread.
 QCoro::Task<Status> underWriteLeaseOnPool(const QObject* owner, ModelConfiguration configuration,
                                           CancellationToken cancel,
                                           std::chrono::milliseconds timeout,
-                                          std::function<Status()> work);
+                                          std::function<Status()> work,
+                                          QThreadPool* pool = nullptr);
 
 // How long a write the user started waits in line for the "write" lease before it gives up
 // with EBUSY. Nothing freezes meanwhile, so it can outlast a long save of another process

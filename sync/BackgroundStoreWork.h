@@ -6,9 +6,11 @@
 #include "Result.h"
 
 #include <QCoroTask>
+#include <QThreadPool>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QObject;
 
@@ -46,6 +48,37 @@ QCoro::Task<Status> underWriteLease(const QObject* owner, ModelConfiguration con
 
 // One read, without a lease: what the store held when it ran.
 QCoro::Task<Status> read(ModelContext& context, Read work);
+
+// One connection for a run of store work that belongs together (the pages of a pull), kept
+// open from the first piece of work to close() on a thread of its own, where every piece
+// runs: each finds the store's pages in the connection's cache and its statements prepared.
+// Each write still takes the "write" lease on its own, as write() does, so other processes
+// get the store between them; and each piece gets a context of its own over the connection,
+// so nothing one leaves in a context is seen by the next. A store kept in memory only is
+// worked on at once, as above.
+//
+// Made, used and destroyed on one thread. Destroying it while work still runs waits for
+// that work to end: await close() first.
+class HeldConnection {
+public:
+    explicit HeldConnection(ClipLocalStore& store);
+    ~HeldConnection();
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+
+    QCoro::Task<Status> write(const QObject* owner, CancellationToken cancel,
+                              std::chrono::milliseconds patience, Write work);
+    QCoro::Task<Status> read(Read work);
+    // Closes the connection on its thread; work after this opens it again.
+    QCoro::Task<void> close();
+
+private:
+    struct Connection;
+
+    ClipLocalStore& m_store;
+    std::shared_ptr<Connection> m_connection;
+    QThreadPool m_thread;
+};
 
 } // namespace BackgroundStoreWork
 } // namespace pinora

@@ -69,6 +69,15 @@ Result<QHash<QUuid, std::shared_ptr<Model>>> recordsByID(ModelContext& context, 
     return out;
 }
 
+// Whether a pulled card may need content from the server or this device: inline text is
+// stored as it came, whatever this device holds.
+bool mayNeedContent(const ClipDTO& server)
+{
+    return !server.deletedAt &&
+           !(server.contentInline &&
+             RecordMerge::isTextLike(RecordMerge::cardType(server.primaryType)));
+}
+
 BackendError cancelled()
 {
     return BackendError(
@@ -123,11 +132,27 @@ bool SyncPuller::isFullPull(bool firstEver) const
 
 QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
 {
+    // The connection goes with the pull, cancelled or not, before the caller learns it ended:
+    // a sign-out waiting on the round then finds nothing of it open.
+    BackgroundStoreWork::HeldConnection connection(m_store);
+    auto pulling = pullThrough(connection, cancel);
+    BackendResult<void> pulled = co_await pulling;
+    auto closing = connection.close();
+    co_await closing;
+    co_return pulled;
+}
+
+QCoro::Task<BackendResult<void>>
+SyncPuller::pullThrough(BackgroundStoreWork::HeldConnection& connection, CancellationToken cancel)
+{
     QPointer<SyncPuller> self = this;
     const bool firstEver = !SyncProgress::lastSuccessfulSyncDate(m_progress);
     const bool full = isFullPull(firstEver);
     qint64 cursor = full ? 0 : m_progress.value(SyncProgress::cursorKey).toLongLong();
     const std::shared_ptr<const SyncTransport> transport = m_transport;
+    // The store the pages go into: its file replaced meanwhile, the cursor stands for a store
+    // that is no longer there, and the next pull lists everything again.
+    const QString identity = storeIdentity();
     QSet<QUuid> liveFolders;
     QSet<QUuid> liveCards;
     for (;;) {
@@ -138,19 +163,20 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         if (!page)
             co_return page.error();
         // Content comes first, outside the lease: no other writer waits on the network.
-        auto fetching = fetchContents(page->clips, cancel);
+        auto fetching = fetchContents(connection, page->clips, cancel);
         QHash<QUuid, FetchedContent> contents = co_await fetching;
         if (!self || cancel.isCancelled())
             co_return cancelled();
         // Another process may hold the store; the thread goes on meanwhile.
-        auto merging = mergePageUnderLease(*page, contents, liveFolders, liveCards, cancel);
+        auto merging =
+            mergePageUnderLease(connection, *page, contents, liveFolders, liveCards, cancel);
         const Status merged = co_await merging;
         if (!self || (!merged && cancel.isCancelled()))
             co_return cancelled();
         if (!merged)
             co_return BackendError(merged.error());
         m_progress.setValue(SyncProgress::cursorKey, page->nextCursor);
-        m_progress.setValue(cursorStoreKey, storeIdentity());
+        m_progress.setValue(cursorStoreKey, identity);
         if (!page->hasMore)
             break;
         if (page->nextCursor == cursor)
@@ -158,14 +184,14 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
         cursor = page->nextCursor;
     }
     if (full) {
-        auto finding = unlistedCards(liveCards);
+        auto finding = unlistedCards(connection, liveCards);
         const Result<QList<QUuid>> unlisted = co_await finding;
         if (!self || cancel.isCancelled())
             co_return cancelled();
         if (!unlisted)
             co_return BackendError(unlisted.error());
         auto removing = writeThroughMerger(
-            cancel, [folders = liveFolders, cards = *unlisted](SyncPuller& merger) {
+            &connection, cancel, [folders = liveFolders, cards = *unlisted](SyncPuller& merger) {
                 return merger.removeUnlisted(folders, cards);
             });
         const Status removed = co_await removing;
@@ -176,7 +202,7 @@ QCoro::Task<BackendResult<void>> SyncPuller::pull(CancellationToken cancel)
     }
     if (firstEver && !liveCards.isEmpty()) {
         auto discarding = writeThroughMerger(
-            cancel, [](SyncPuller& merger) { return merger.discardStarterContent(); });
+            &connection, cancel, [](SyncPuller& merger) { return merger.discardStarterContent(); });
         const Status discarded = co_await discarding;
         if (!self || (!discarded && cancel.isCancelled()))
             co_return cancelled();
@@ -198,7 +224,8 @@ Status SyncPuller::saveRecordIfChanged()
 }
 
 QCoro::Task<QHash<QUuid, SyncPuller::FetchedContent>>
-SyncPuller::fetchContents(QList<ClipDTO> clips, CancellationToken cancel)
+SyncPuller::fetchContents(BackgroundStoreWork::HeldConnection& connection, QList<ClipDTO> clips,
+                          CancellationToken cancel)
 {
     QPointer<SyncPuller> self = this;
     const PulledClipContent content = m_remoteContent;
@@ -212,46 +239,43 @@ SyncPuller::fetchContents(QList<ClipDTO> clips, CancellationToken cancel)
         bool hasContent = false;
     };
     auto local = std::make_shared<QHash<QUuid, Local>>();
-    // Inline text is stored as it came whatever this device holds: a page of nothing else
-    // has nothing to read here.
-    const bool mayDownload = std::any_of(clips.cbegin(), clips.cend(), [](const ClipDTO& server) {
-        return !server.deletedAt &&
-               !(server.contentInline &&
-                 RecordMerge::isTextLike(RecordMerge::cardType(server.primaryType)));
-    });
+    // A page of inline text and deletions has nothing to read here.
+    const bool mayDownload = std::any_of(clips.cbegin(), clips.cend(), mayNeedContent);
     if (mayDownload) {
-        auto reading = BackgroundStoreWork::read(
-            m_store.context(), [clips, content, local](ModelContext& context) -> Status {
-                QHash<QUuid, ClipDTO> pulled;
-                for (const ClipDTO& server : clips) {
-                    if (const auto id = RecordMerge::recordID(server.id); id && !server.deletedAt)
-                        pulled.insert(*id, server);
-                }
-                const QList<QUuid> ids = pulled.keys();
-                FetchDescriptor<ClipCard> byID;
-                byID.predicate = CardKey::id.in(ids);
-                auto found = context.fetch(byID);
-                if (!found)
-                    return found.error();
-                for (const auto& card : std::as_const(*found)) {
-                    const ClipDTO& server = pulled[card->id()];
-                    const bool keeps = RecordMerge::localWins(*card, server);
-                    local->insert(card->id(),
-                                  {keeps, !keeps && content.hasLocalContent(
-                                                        server,
-                                                        RecordMerge::cardType(server.primaryType),
-                                                        *card)});
-                }
-                return {};
-            });
+        auto reading = connection.read([clips, content, local](ModelContext& context) -> Status {
+            QHash<QUuid, ClipDTO> pulled;
+            for (const ClipDTO& server : clips) {
+                if (const auto id = RecordMerge::recordID(server.id); id && !server.deletedAt)
+                    pulled.insert(*id, server);
+            }
+            const QList<QUuid> ids = pulled.keys();
+            FetchDescriptor<ClipCard> byID;
+            byID.predicate = CardKey::id.in(ids);
+            auto found = context.fetch(byID);
+            if (!found)
+                return found.error();
+            for (const auto& card : std::as_const(*found)) {
+                const ClipDTO& server = pulled[card->id()];
+                const bool keeps = RecordMerge::localWins(*card, server);
+                local->insert(
+                    card->id(),
+                    {keeps,
+                     !keeps && content.hasLocalContent(
+                                   server, RecordMerge::cardType(server.primaryType), *card)});
+            }
+            return {};
+        });
         co_await reading;
     }
     QHash<QUuid, FetchedContent> fetched;
     if (!self || cancel.isCancelled())
         co_return fetched;
     for (const ClipDTO& server : clips) {
+        // Inline text is decoded by the page's merge, off this thread.
+        if (!mayNeedContent(server))
+            continue;
         const auto id = RecordMerge::recordID(server.id);
-        if (!id || server.deletedAt)
+        if (!id)
             continue;
         const Local held = local->value(*id);
         if (held.keeps)
@@ -272,8 +296,8 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
 {
     // One lease and one transaction for the whole page: a failure anywhere leaves nothing
     // of it in the store, and the cursor stays where the last saved page left it.
-    QSet<QUuid> folders = liveFolders;
-    QSet<QUuid> cards = liveCards;
+    QSet<QUuid> folders;
+    QSet<QUuid> cards;
     const Status merged = [&]() -> Status {
         m_pageOpen = true;
         const Status result = [&]() -> Status {
@@ -311,12 +335,13 @@ Status SyncPuller::mergePage(const SyncResponseDTO& page,
         m_store.context().rollback();
         return merged;
     }
-    liveFolders = std::move(folders);
-    liveCards = std::move(cards);
+    liveFolders.unite(folders);
+    liveCards.unite(cards);
     return {};
 }
 
-QCoro::Task<Status> SyncPuller::mergePageUnderLease(const SyncResponseDTO& page,
+QCoro::Task<Status> SyncPuller::mergePageUnderLease(BackgroundStoreWork::HeldConnection& connection,
+                                                    const SyncResponseDTO& page,
                                                     const QHash<QUuid, FetchedContent>& contents,
                                                     QSet<QUuid>& liveFolders,
                                                     QSet<QUuid>& liveCards,
@@ -327,29 +352,35 @@ QCoro::Task<Status> SyncPuller::mergePageUnderLease(const SyncResponseDTO& page,
         QSet<QUuid> cards;
     };
     // Everything the merger needs goes with it by value: the puller may go away meanwhile.
-    auto merged = std::make_shared<Merged>(Merged{liveFolders, liveCards});
-    auto merging = writeThroughMerger(cancel, [page, contents, merged](SyncPuller& merger) {
-        return merger.mergePage(page, contents, merged->folders, merged->cards);
-    });
+    // It answers this page's records alone: the pull's sets grow with every page.
+    auto merged = std::make_shared<Merged>();
+    auto merging =
+        writeThroughMerger(&connection, cancel, [page, contents, merged](SyncPuller& merger) {
+            return merger.mergePage(page, contents, merged->folders, merged->cards);
+        });
     const Status status = co_await merging;
     if (status) {
-        liveFolders = std::move(merged->folders);
-        liveCards = std::move(merged->cards);
+        liveFolders.unite(merged->folders);
+        liveCards.unite(merged->cards);
     }
     co_return status;
 }
 
-QCoro::Task<Status> SyncPuller::writeThroughMerger(CancellationToken cancel,
-                                                  std::function<Status(SyncPuller& merger)> work)
+QCoro::Task<Status> SyncPuller::writeThroughMerger(BackgroundStoreWork::HeldConnection* connection,
+                                                   CancellationToken cancel,
+                                                   std::function<Status(SyncPuller& merger)> work)
 {
     // Everything the merger needs goes with it by value: the puller may go away meanwhile.
+    BackgroundStoreWork::Write write = [transport = m_transport, progress = &m_progress,
+                                        work](ClipLocalStore& store) {
+        SyncPuller merger(store, transport, *progress);
+        return work(merger);
+    };
     // Nothing freezes while the write waits, so it waits as long as a write the user started.
-    auto writing = BackgroundStoreWork::write(
-        this, m_store, cancel, userWritePatience(),
-        [transport = m_transport, progress = &m_progress, work](ClipLocalStore& store) {
-            SyncPuller merger(store, transport, *progress);
-            return work(merger);
-        });
+    auto writing = connection
+                       ? connection->write(this, cancel, userWritePatience(), std::move(write))
+                       : BackgroundStoreWork::write(this, m_store, cancel, userWritePatience(),
+                                                    std::move(write));
     const Status written = co_await writing;
     co_return written;
 }
@@ -474,7 +505,7 @@ Status SyncPuller::cleanUpSameName(const FolderDTO& server)
 QCoro::Task<Status> SyncPuller::mergeFolder(FolderDTO server, CancellationToken cancel)
 {
     auto merging = writeThroughMerger(
-        cancel, [server](SyncPuller& merger) { return merger.mergeFolderLocked(server); });
+        nullptr, cancel, [server](SyncPuller& merger) { return merger.mergeFolderLocked(server); });
     const Status merged = co_await merging;
     co_return merged;
 }
@@ -516,14 +547,14 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
         co_return Status();
     const ClipType type = RecordMerge::cardType(server.primaryType);
     auto decision = std::make_shared<Decision>();
-    auto deciding = writeThroughMerger(cancel, [server, id = *id, type,
-                                                decision](SyncPuller& merger) -> Status {
-        auto decided = merger.decide(server, id, type);
-        if (!decided)
-            return decided.error();
-        *decision = *decided;
-        return {};
-    });
+    auto deciding = writeThroughMerger(
+        nullptr, cancel, [server, id = *id, type, decision](SyncPuller& merger) -> Status {
+            auto decided = merger.decide(server, id, type);
+            if (!decided)
+                return decided.error();
+            *decision = *decided;
+            return {};
+        });
     const Status decided = co_await deciding;
     if (!self)
         co_return Status(cancelled().other() ? *cancelled().other() : Error{});
@@ -537,7 +568,7 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
     if (!self)
         co_return Status(cancelled().other() ? *cancelled().other() : Error{});
     auto applying = writeThroughMerger(
-        cancel, [server, id = *id, type, text = std::move(text)](SyncPuller& merger) {
+        nullptr, cancel, [server, id = *id, type, text = std::move(text)](SyncPuller& merger) {
             return merger.apply(server, id, type, text);
         });
     const Status applied = co_await applying;
@@ -607,12 +638,13 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
     return saveRecord();
 }
 
-QCoro::Task<Result<QList<QUuid>>> SyncPuller::unlistedCards(QSet<QUuid> listed)
+QCoro::Task<Result<QList<QUuid>>>
+SyncPuller::unlistedCards(BackgroundStoreWork::HeldConnection& connection, QSet<QUuid> listed)
 {
     // The whole library is scanned, off the GUI thread. The round's "sync" lease keeps any
     // other process from marking cards known meanwhile.
     auto ids = std::make_shared<QList<QUuid>>();
-    auto scanning = BackgroundStoreWork::read(m_store.context(), [listed, ids](ModelContext& context) {
+    auto scanning = connection.read([listed, ids](ModelContext& context) {
         auto found = serverKnownCardsExcept(context, listed);
         if (!found)
             return Status(found.error());

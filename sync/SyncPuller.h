@@ -24,6 +24,10 @@ class ClipCard;
 class DefaultsSuite;
 class Folder;
 
+namespace BackgroundStoreWork {
+class HeldConnection;
+}
+
 // Server records entering the local store by the one merge rule, pulled or answered to
 // a push. Each store step takes the "write" lease on its own, waited for in line, and
 // writes off the GUI thread.
@@ -47,8 +51,9 @@ public:
 //
 // Each page, the removal of what a full listing left out, the starter content's discard and
 // the merges of a push's answers are written off the GUI thread, by a merger of its own over
-// a connection of its own; the GUI learns of them through their saves. A store kept in
-// memory only is written on the GUI thread.
+// a connection of its own; the GUI learns of them through their saves. A pull keeps its
+// connection from its first page to its end, on a thread of its own; a push's answers each
+// open one. A store kept in memory only is written on the GUI thread.
 //
 // GUI thread only; the caller holds the "sync" lease for the whole pull.
 class SyncPuller final : public QObject, public SyncMerging {
@@ -95,15 +100,19 @@ private:
     };
 
     bool isFullPull(bool firstEver) const;
+    QCoro::Task<BackendResult<void>> pullThrough(BackgroundStoreWork::HeldConnection& connection,
+                                                 CancellationToken cancel);
     // Saves one record's merge at once, or leaves it to the page's save.
     Status saveRecord();
     Status saveRecordIfChanged();
-    QCoro::Task<QHash<QUuid, FetchedContent>> fetchContents(QList<ClipDTO> clips,
-                                                            CancellationToken cancel);
+    QCoro::Task<QHash<QUuid, FetchedContent>>
+    fetchContents(BackgroundStoreWork::HeldConnection& connection, QList<ClipDTO> clips,
+                  CancellationToken cancel);
     Status mergePage(const SyncResponseDTO& page, const QHash<QUuid, FetchedContent>& contents,
                      QSet<QUuid>& liveFolders, QSet<QUuid>& liveCards);
     // The same under the "write" lease, waited for without blocking, and off the GUI thread.
-    QCoro::Task<Status> mergePageUnderLease(const SyncResponseDTO& page,
+    QCoro::Task<Status> mergePageUnderLease(BackgroundStoreWork::HeldConnection& connection,
+                                            const SyncResponseDTO& page,
                                             const QHash<QUuid, FetchedContent>& contents,
                                             QSet<QUuid>& liveFolders, QSet<QUuid>& liveCards,
                                             CancellationToken cancel);
@@ -113,8 +122,9 @@ private:
                              const QHash<QUuid, FetchedContent>& contents);
     QString storeIdentity() const;
     // Runs `work` under the "write" lease, off the GUI thread, on a puller of its own over
-    // a connection of its own (see BackgroundStoreWork).
-    QCoro::Task<Status> writeThroughMerger(CancellationToken cancel,
+    // `connection`, or over a connection of its own when null (see BackgroundStoreWork).
+    QCoro::Task<Status> writeThroughMerger(BackgroundStoreWork::HeldConnection* connection,
+                                           CancellationToken cancel,
                                            std::function<Status(SyncPuller& merger)> work);
     Status mergeFolderLocked(const FolderDTO& server);
     Status cleanUpSameName(const FolderDTO& server);
@@ -126,7 +136,8 @@ private:
     Result<Decision> decide(const ClipDTO& server, const QUuid& id, ClipType type);
     Status apply(const ClipDTO& server, const QUuid& id, ClipType type, QString content);
     // The cards the backend has confirmed that a full pull did not list.
-    QCoro::Task<Result<QList<QUuid>>> unlistedCards(QSet<QUuid> listed);
+    QCoro::Task<Result<QList<QUuid>>> unlistedCards(BackgroundStoreWork::HeldConnection& connection,
+                                                    QSet<QUuid> listed);
     Status removeUnlisted(const QSet<QUuid>& folders, const QList<QUuid>& unlisted);
     Status discardStarterContent();
 

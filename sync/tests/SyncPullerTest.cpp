@@ -17,6 +17,7 @@
 #include "support/EventWaits.h"
 #include "support/MemoryStore.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <atomic>
@@ -35,12 +36,16 @@ public:
     FailingPage(APIClient client) : m_real(std::move(client)) {}
     int failAt = 0;
     mutable int pages = 0;
+    // Called as each page is asked for, with its number.
+    std::function<void(int page)> onPage;
 
     QCoro::Task<BackendResult<SyncResponseDTO>> syncPage(qint64 since, qint64 limit,
                                                          CancellationToken cancel) const override
     {
         if (++pages == failAt)
             return fail();
+        if (onPage)
+            onPage(pages);
         return m_real.syncPage(since, limit, cancel);
     }
     static QCoro::Task<BackendResult<SyncResponseDTO>> fail()
@@ -174,6 +179,21 @@ protected:
         return found && found->size() == 1 ? found->first() : nullptr;
     }
 
+    // How many connections of this process have the store open: each holds its log file
+    // open. (The store file itself tells nothing: SQLite keeps a closed connection's handle
+    // on it while another connection of the process holds a lock there.)
+    int openStoreFiles() const
+    {
+        const QString store =
+            QFileInfo(disk->configuration().url).canonicalFilePath() + QStringLiteral("-wal");
+        const QFileInfoList open =
+            QDir(QStringLiteral("/proc/self/fd"))
+                .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        return int(std::count_if(open.cbegin(), open.cend(), [&](const QFileInfo& file) {
+            return file.symLinkTarget() == store;
+        }));
+    }
+
     FreshContainer dataHome;
     std::unique_ptr<ModelContext> disk = diskContext();
     ClipLocalStore diskStore{*disk, ImageStore(makeTempDir(QStringLiteral("disk-blobs")))};
@@ -242,6 +262,54 @@ TEST_F(DiskPuller, APageWaitsForAnotherWriterWithoutHoldingUpTheGuiThread)
     EXPECT_TRUE(diskCard(id));
 }
 
+// A pull opens its connection once for all its pages, and closes it when it ends, cancelled
+// or not: a sign-out waits for the round and then finds nothing of it open.
+TEST_F(DiskPuller, APullWritesEveryPageThroughOneConnectionAndClosesItWhenItEnds)
+{
+    const QUuid folder = serverFolder(QStringLiteral("Work"));
+    for (int i = 0; i < 5; ++i)
+        serverCard(folder, QStringLiteral("Card %1").arg(i), "body");
+    backend.setMaxPageSize(2);
+    // Each page's save marks the connection it went through; one on a connection of its own
+    // finds no mark there.
+    std::atomic<int> saves = 0;
+    std::atomic<int> marked = 0;
+    QObject::connect(
+        &SaveNotifications::instance(), &SaveNotifications::didSave, disk.get(),
+        [&](ModelContext* context, const SavedChanges&) {
+            if (context == disk.get())
+                return;
+            ++saves;
+            if (!context->container()->connection().exec(
+                    QStringLiteral("CREATE TEMP TABLE pulledThrough(x)")))
+                ++marked;
+        },
+        Qt::DirectConnection);
+    const int openBefore = openStoreFiles();
+    QList<int> openAtPage;
+    transport->onPage = [&](int) { openAtPage.append(openStoreFiles()); };
+
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(transport->pages, 3);
+    EXPECT_GE(saves, 3);
+    EXPECT_EQ(marked, saves - 1);
+    EXPECT_EQ(openAtPage, (QList<int>{openBefore, openBefore + 1, openBefore + 1}));
+    EXPECT_EQ(openStoreFiles(), openBefore);
+
+    // Signed out while the second page is on its way.
+    setLastSuccess(60);
+    progress.setValue(SyncProgress::cursorKey, 0);
+    CancellationSource signOut;
+    transport->pages = 0;
+    transport->onPage = [&](int page) {
+        if (page == 2)
+            signOut.cancel();
+    };
+    const auto cancelled = await(puller->pull(signOut.token()));
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(openStoreFiles(), openBefore);
+}
+
 // What a full listing left out is removed off the GUI thread as well, and so is a folder the
 // server answered deleted.
 TEST_F(DiskPuller, AFullPullRemovesWhatTheServerNoLongerListsOffTheGuiThread)
@@ -250,8 +318,8 @@ TEST_F(DiskPuller, AFullPullRemovesWhatTheServerNoLongerListsOffTheGuiThread)
     const QUuid listed = serverCard(folder, QStringLiteral("Listed"), "body");
     auto goneFolder = Folder::make(QStringLiteral("Gone"), 3);
     goneFolder->setServerKnown(true);
-    auto goneCard = ClipCard::make(QStringLiteral("Gone"), QStringLiteral("gone"), ClipType::text,
-                                   goneFolder);
+    auto goneCard =
+        ClipCard::make(QStringLiteral("Gone"), QStringLiteral("gone"), ClipType::text, goneFolder);
     goneCard->setServerKnown(true);
     ASSERT_TRUE(disk->insert(goneFolder).ok());
     ASSERT_TRUE(disk->insert(goneCard).ok());
@@ -273,8 +341,12 @@ TEST_F(DiskPuller, AFullPullRemovesWhatTheServerNoLongerListsOffTheGuiThread)
     EXPECT_EQ(*disk->fetchCount(byID), 0);
 
     // The server's answer to a folder it deleted meanwhile, as a push would merge it.
-    FolderDTO deleted{folder.toString(QUuid::WithoutBraces), QStringLiteral("A"), 0, now,
-                      now.addSecs(60), now.addSecs(60)};
+    FolderDTO deleted{folder.toString(QUuid::WithoutBraces),
+                      QStringLiteral("A"),
+                      0,
+                      now,
+                      now.addSecs(60),
+                      now.addSecs(60)};
     ASSERT_TRUE(await(puller->mergeFolder(deleted)));
     byID.predicate = FolderKey::id == folder;
     EXPECT_EQ(*disk->fetchCount(byID), 0);
@@ -301,8 +373,8 @@ TEST_F(DiskPuller, EachCardOfAPageFollowsTheMergeRuleAgainstWhatIsStoredHere)
                                Local{staleHere, now.addSecs(-60), false, false},
                                Local{deletedHere, now.addSecs(-60), false, true},
                                Local{goneThere, now.addSecs(-60), false, false}}) {
-        auto card = ClipCard::make(QStringLiteral("mine"), QStringLiteral("mine"), ClipType::text,
-                                   nullptr);
+        auto card =
+            ClipCard::make(QStringLiteral("mine"), QStringLiteral("mine"), ClipType::text, nullptr);
         card->setId(local.id);
         card->setUpdatedAt(local.updatedAt);
         card->setNeedsSync(local.needsSync);

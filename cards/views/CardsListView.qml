@@ -83,7 +83,8 @@ Item {
     Loader {
         id: empty
         anchors.fill: parent
-        active: grid.count === 0
+        // Not while the first cards are read: a folder with cards never flashes as empty.
+        active: grid.count === 0 && !grid.loading
         sourceComponent: Column {
             // The selection bubble stays above an empty scope: 16 points all round.
             Item {

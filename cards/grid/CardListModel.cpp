@@ -427,6 +427,22 @@ void CardListModel::loadRowsAround(int row) const
         m_rows.insert(pk, read);
 }
 
+void CardListModel::makeRoomAround(int first, int last, int incoming)
+{
+    if (m_rows.size() + incoming <= cachedRows)
+        return;
+    // The rows near those the view is at stay, so that the cells it shows keep their values.
+    const int margin = (cachedRows - incoming) / 4;
+    QHash<qint64, Row> kept;
+    for (int row = std::max(0, first - margin);
+         row <= std::min(int(m_keys.size()) - 1, last + margin); ++row) {
+        const auto held = m_rows.constFind(m_keys[row].pk);
+        if (held != m_rows.constEnd())
+            kept.insert(held.key(), *held);
+    }
+    m_rows = std::move(kept);
+}
+
 void CardListModel::wantRow(int row) const
 {
     m_wantedRows.append(row);
@@ -481,8 +497,7 @@ void CardListModel::readWantedRows()
         // What was read before a save this model followed may be older than the save: the
         // view asks again for the rows still missing.
         if (m_revision == revision) {
-            if (m_rows.size() + rows.size() > cachedRows)
-                m_rows.clear();
+            makeRoomAround(first, last, int(rows.size()));
             for (const auto& [pk, row] : rows)
                 m_rows.insert(pk, row);
         }
@@ -532,6 +547,7 @@ void CardListModel::readNextPage()
         if (entries->isEmpty())
             return;
         m_fetching = true;
+        makeRoomAround(int(m_keys.size()) - 1, int(m_keys.size()) - 1, int(entries->size()));
         beginInsertRows({}, int(m_keys.size()), int(m_keys.size() + entries->size() - 1));
         for (const Entry& entry : *entries) {
             m_keys.append(entry.key);

@@ -145,6 +145,9 @@ private:
     // The cells of the rows the view asked for and of those after them, read on the pool;
     // until they come, the rows show as empty cells.
     void wantRow(int row) const;
+    // Leaves room for `incoming` more rows in those held, keeping the ones near rows
+    // `first` to `last`.
+    void makeRoomAround(int first, int last, int incoming);
     void readWantedRows();
     // The page after the rows read, read on the pool and appended when it comes.
     void readNextPage();

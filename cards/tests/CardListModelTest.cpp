@@ -422,6 +422,7 @@ TEST(CardListModel, CellsNotHeldAreReadOffTheGuiThreadAndShowEmptyMeanwhile)
     CardListModel& model = watched.model;
     while (model.canFetchMore())
         ASSERT_TRUE(readNextPage(model));
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !model.isReadingRows(); }));
     ASSERT_EQ(model.rowCount(), cards);
     ASSERT_LT(model.cachedRowCount(), cards);
     int notHeld = -1;

@@ -147,6 +147,16 @@ Item {
         }
         onActiveFocusChanged: keepCurrent()
         onCountChanged: keepCurrent()
+        // Another scope's cards are in: the keyboard starts over, as in a grid made for them.
+        Connections {
+            target: grid
+            function onLoadingChanged() {
+                if (grid.loading)
+                    return
+                cells.currentIndex = -1
+                cells.keepCurrent()
+            }
+        }
         Keys.onPressed: event => {
             const action = currentItem ? grid.keyAction(event.key, event.modifiers) : ""
             if (action === "tap")

@@ -472,8 +472,8 @@ void CardListModel::readWantedRows()
             ask(row);
     }
     // The rows after those asked for come along: the view scrolls on to them next.
-    for (int row = wanted.isEmpty() ? 0 : wanted.first(); row < m_keys.size() && ids.size() < pageSize;
-         ++row)
+    const int from = wanted.isEmpty() ? 0 : wanted.first();
+    for (int row = from; row < m_keys.size() && ids.size() < pageSize; ++row)
         ask(row);
     if (ids.isEmpty() || !m_scope) {
         m_cellsReading = false;

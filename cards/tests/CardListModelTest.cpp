@@ -106,8 +106,9 @@ bool readNextPage(CardListModel& model)
 {
     const int before = model.rowCount();
     model.fetchMore();
-    return pinora::testing::waitUntil(
-        [&] { return model.rowCount() > before || (!model.isReadingRows() && !model.canFetchMore()); });
+    return pinora::testing::waitUntil([&] {
+        return model.rowCount() > before || (!model.isReadingRows() && !model.canFetchMore());
+    });
 }
 
 QList<QUuid> ids(const CardListModel& model)

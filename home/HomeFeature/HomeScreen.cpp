@@ -231,8 +231,13 @@ void HomeScreen::build()
 
     connect(m_folderSelection.get(), &FolderSelectionModel::selectionIDChanged, this,
             &HomeScreen::selectionChanged);
+    // Only saves that may have changed a folder read the folders again: a sync pull or a
+    // capture saving cards costs the GUI thread no read of them.
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
-            &HomeScreen::reloadFolders);
+            [this](ModelContext*, const SavedChanges& changes) {
+                if (changes.isUnknown() || changes.touches<Folder>())
+                    reloadFolders();
+            });
     connect(&LibraryChanges::instance(), &LibraryChanges::changed, this,
             &HomeScreen::reloadFolders);
     connect(&group, &DefaultsSuite::valueChanged, this, [this](const QString& key) {

@@ -14,6 +14,7 @@
 #include "SortKeys.h"
 #include "ToastCenter.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -97,6 +98,11 @@ struct GridWindow : CardServices {
         item->setParentItem(window.contentItem());
         window.show();
         cells = root->property("flickable").value<QQuickItem*>();
+        // The folder's first page is read on the pool: the window is opened once it is in.
+        QElapsedTimer waited;
+        waited.start();
+        while (cells->property("count").toInt() == 0 && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         frame();
     }
 

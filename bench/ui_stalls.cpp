@@ -15,6 +15,7 @@
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
 #include "CardGrid.h"
+#include "CardCellModel.h"
 #include "CardListModel.h"
 #include "CardScope.h"
 #include "CardSelection.h"
@@ -160,6 +161,9 @@ struct Window : CardServices {
     {
         grid.setEnvironment(environment.get());
         grid.setScope(CardScope::folder(library().everything->id()));
+        // The folder's first page is read on the pool.
+        while (grid.isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         // The view draws the first rows, the two large cards among them.
         QAbstractItemModel* cards = grid.cards();
         for (int row = 0; row < std::min(cards->rowCount(), 20); ++row)
@@ -626,6 +630,43 @@ void BM_OpenMenuOfLargeCard(benchmark::State& state)
     });
 }
 BENCHMARK(BM_OpenMenuOfLargeCard)->Apply(stallRow);
+
+// Another folder chosen in the window, and back: it ends when the grid shows its cards.
+void BM_SwitchFolder(benchmark::State& state)
+{
+    Window window;
+    const QUuid folders[] = {library().elsewhere->id(), library().everything->id()};
+    int next = 0;
+    runRow(state, [&] {
+        const CardScope scope = CardScope::folder(folders[next++ % 2]);
+        Action action{[&window, scope] { window.grid.setScope(scope); }};
+        action.windowShows = [&window, scope] {
+            return window.grid.scope() == scope && !window.grid.isLoading();
+        };
+        return action;
+    });
+}
+BENCHMARK(BM_SwitchFolder)->Apply(stallRow);
+
+// The grid scrolled to the end of the cards it has read: the view shows the last rows and
+// asks for more; it ends when the next rows are in.
+void BM_ScrollGridPastRowsRead(benchmark::State& state)
+{
+    Window window;
+    runRow(state, [&] {
+        QAbstractItemModel* cards = window.grid.cards();
+        const int before = cards->rowCount();
+        Action action{[cards, before] {
+            for (int row = std::max(0, before - 20); row < before; ++row)
+                cards->data(cards->index(row, 0), CardCellModel::HeadingRole);
+            if (cards->canFetchMore({}))
+                cards->fetchMore({});
+        }};
+        action.windowShows = [cards, before] { return cards->rowCount() > before; };
+        return action;
+    });
+}
+BENCHMARK(BM_ScrollGridPastRowsRead)->Apply(stallRow);
 
 void BM_TipOfTheDayRefresh(benchmark::State& state)
 {

@@ -40,7 +40,9 @@ CardListModel::CardListModel(ModelContext& context, QObject* parent)
 {
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
             &CardListModel::applySave);
-    connect(&LibraryChanges::instance(), &LibraryChanges::changed, this, &CardListModel::refresh);
+    // Another process changed the library: read what changed where the window does not wait.
+    connect(&LibraryChanges::instance(), &LibraryChanges::changed, this,
+            &CardListModel::refreshInBackground);
     m_foreignRefresh.setSingleShot(true);
     connect(&m_foreignRefresh, &QTimer::timeout, this, [this] {
         m_lastForeignRefresh.start();
@@ -52,8 +54,11 @@ void CardListModel::setScope(const CardScope& scope)
 {
     // A scope still being read is moot now; the saves it held back are followed here.
     const bool missedSaves = m_loadingScope && m_changedWhileLoading;
+    const bool wasLoading = m_loadingScope.has_value();
     ++m_loads;
     m_loadingScope.reset();
+    if (wasLoading)
+        emit loadingChanged();
     if (m_scope == scope) {
         if (missedSaves)
             refresh();
@@ -72,31 +77,43 @@ void CardListModel::loadScope(const CardScope& scope)
         emit loaded();
         return;
     }
+    const bool wasLoading = m_loadingScope.has_value();
     m_loadingScope = scope;
     m_changedWhileLoading = false;
     readInBackground(scope, ++m_loads);
+    if (!wasLoading)
+        emit loadingChanged();
 }
 
 QCoro::Task<> CardListModel::readInBackground(CardScope scope, quint64 load)
 {
     QPointer<CardListModel> self(this);
-    auto reading = QtConcurrent::run(
-        [configuration = m_context.configuration(), scope]() -> std::optional<FirstPage> {
-            auto reader = ClipStore::threadReadingContext(configuration);
-            if (!reader) {
-                qCWarning(log::store) << "card list not read:" << reader.error().message;
-                return std::nullopt;
-            }
-            return readFirstPage(**reader, scope);
-        });
-    std::optional<FirstPage> page = co_await reading;
-    if (!self || m_loads != load)
-        co_return;
+    std::optional<FirstPage> page;
+    // A save made while the page was read may be missing from it: the page is read once
+    // more before it is shown, and after that what it missed is read in the background.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_changedWhileLoading = false;
+        auto reading = QtConcurrent::run(
+            [configuration = m_context.configuration(), scope]() -> std::optional<FirstPage> {
+                auto reader = ClipStore::threadReadingContext(configuration);
+                if (!reader) {
+                    qCWarning(log::store) << "card list not read:" << reader.error().message;
+                    return std::nullopt;
+                }
+                return readFirstPage(**reader, scope);
+            });
+        page = co_await reading;
+        if (!self || m_loads != load)
+            co_return;
+        if (!page || !m_changedWhileLoading)
+            break;
+    }
     m_loadingScope.reset();
     // A store this process cannot open a second time is still read through its own context.
     showFirstPage(scope, page ? std::move(*page) : readFirstPage(m_context, scope));
     if (m_changedWhileLoading)
-        refresh();
+        refreshInBackground();
+    emit loadingChanged();
     emit loaded();
 }
 
@@ -148,8 +165,22 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_keys.size())
         return {};
     const qint64 pk = m_keys[index.row()].pk;
-    if (!m_rows.contains(pk))
-        loadRowsAround(index.row());
+    const bool background = readsInBackground();
+    // The next page is read before the view gets to the end of those read.
+    if (background && !m_complete && !m_pageReading && !m_nextPageAsked &&
+        index.row() + pageSize / 2 >= m_keys.size()) {
+        m_nextPageAsked = true;
+        QMetaObject::invokeMethod(const_cast<CardListModel*>(this), &CardListModel::readNextPage,
+                                  Qt::QueuedConnection);
+    }
+    if (!m_rows.contains(pk)) {
+        if (!background) {
+            loadRowsAround(index.row());
+        } else {
+            wantRow(index.row());
+            return {};
+        }
+    }
     const auto it = m_rows.constFind(pk);
     if (it == m_rows.constEnd())
         return {};
@@ -200,6 +231,10 @@ void CardListModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent) || m_fetching)
         return;
+    if (readsInBackground()) {
+        readNextPage();
+        return;
+    }
     const std::optional<Key> last =
         m_keys.isEmpty() ? std::nullopt : std::optional<Key>(m_keys.last());
     const auto cards = readPage(last, pageSize);
@@ -354,6 +389,30 @@ void CardListModel::remember(qint64 pk, const Row& row) const
     m_rows.insert(pk, row);
 }
 
+bool CardListModel::readsInBackground() const
+{
+    const ModelConfiguration& configuration = m_context.configuration();
+    return !configuration.isStoredInMemoryOnly && !configuration.url.isEmpty();
+}
+
+QList<std::pair<qint64, CardListModel::Row>> CardListModel::readRowsIn(ModelContext& context,
+                                                                       const QList<QUuid>& ids)
+{
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::id.in(ids);
+    fetchDisplayed(descriptor);
+    auto cards = context.fetch(descriptor);
+    if (!cards) {
+        qCWarning(log::store) << "card rows not read:" << cards.error().message;
+        return {};
+    }
+    QList<std::pair<qint64, Row>> rows;
+    rows.reserve(cards->size());
+    for (const auto& card : std::as_const(*cards))
+        rows.append({card->persistentModelID().row, rowOf(*card)});
+    return rows;
+}
+
 void CardListModel::loadRowsAround(int row) const
 {
     QList<QUuid> ids;
@@ -361,18 +420,156 @@ void CardListModel::loadRowsAround(int row) const
         if (!m_rows.contains(m_keys[i].pk))
             ids.append(m_keys[i].id);
     }
-    FetchDescriptor<ClipCard> descriptor;
-    descriptor.predicate = CardKey::id.in(ids);
-    fetchDisplayed(descriptor);
-    auto cards = m_context.fetch(descriptor);
-    if (!cards) {
-        qCWarning(log::store) << "card rows not read:" << cards.error().message;
+    const auto rows = readRowsIn(m_context, ids);
+    if (m_rows.size() + rows.size() > cachedRows)
+        m_rows.clear();
+    for (const auto& [pk, read] : rows)
+        m_rows.insert(pk, read);
+}
+
+void CardListModel::makeRoomAround(int first, int last, int incoming)
+{
+    if (m_rows.size() + incoming <= cachedRows)
+        return;
+    // The rows near those the view is at stay, so that the cells it shows keep their values.
+    const int margin = (cachedRows - incoming) / 4;
+    QHash<qint64, Row> kept;
+    for (int row = std::max(0, first - margin);
+         row <= std::min(int(m_keys.size()) - 1, last + margin); ++row) {
+        const auto held = m_rows.constFind(m_keys[row].pk);
+        if (held != m_rows.constEnd())
+            kept.insert(held.key(), *held);
+    }
+    m_rows = std::move(kept);
+}
+
+void CardListModel::wantRow(int row) const
+{
+    m_wantedRows.append(row);
+    if (m_cellsReading)
+        return;
+    m_cellsReading = true;
+    // Once the view has asked for all the rows it lays out now, so that one read serves them.
+    QMetaObject::invokeMethod(const_cast<CardListModel*>(this), &CardListModel::readWantedRows,
+                              Qt::QueuedConnection);
+}
+
+void CardListModel::readWantedRows()
+{
+    QList<int> wanted = std::exchange(m_wantedRows, {});
+    std::sort(wanted.begin(), wanted.end());
+    QList<QUuid> ids;
+    QSet<qint64> asked;
+    const auto ask = [&](int row) {
+        const Key& key = m_keys[row];
+        if (!m_rows.contains(key.pk) && !asked.contains(key.pk)) {
+            asked.insert(key.pk);
+            ids.append(key.id);
+        }
+    };
+    for (int row : std::as_const(wanted)) {
+        if (row < m_keys.size())
+            ask(row);
+    }
+    // The rows after those asked for come along: the view scrolls on to them next.
+    const int from = wanted.isEmpty() ? 0 : wanted.first();
+    for (int row = from; row < m_keys.size() && ids.size() < pageSize; ++row)
+        ask(row);
+    if (ids.isEmpty() || !m_scope) {
+        m_cellsReading = false;
         return;
     }
-    if (m_rows.size() + cards->size() > cachedRows)
-        m_rows.clear();
-    for (const auto& card : std::as_const(*cards))
-        m_rows.insert(card->persistentModelID().row, rowOf(*card));
+    const quint64 revision = m_revision;
+    using Rows = QList<std::pair<qint64, Row>>;
+    auto* watcher = new QFutureWatcher<Rows>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, revision, asked] {
+        watcher->deleteLater();
+        m_cellsReading = false;
+        const Rows rows = watcher->result();
+        int first = int(m_keys.size());
+        int last = -1;
+        for (int row = 0; row < m_keys.size(); ++row) {
+            if (asked.contains(m_keys[row].pk)) {
+                first = std::min(first, row);
+                last = row;
+            }
+        }
+        // What was read before a save this model followed may be older than the save: the
+        // view asks again for the rows still missing.
+        if (m_revision == revision) {
+            makeRoomAround(first, last, int(rows.size()));
+            for (const auto& [pk, row] : rows)
+                m_rows.insert(pk, row);
+        }
+        if (last >= 0)
+            emit dataChanged(index(first), index(last));
+        if (!m_wantedRows.isEmpty() && !m_cellsReading) {
+            m_cellsReading = true;
+            readWantedRows();
+        }
+    });
+    watcher->setFuture(
+        QtConcurrent::run([configuration = m_context.configuration(), ids]() -> Rows {
+            auto reader = ClipStore::threadReadingContext(configuration);
+            if (!reader) {
+                qCWarning(log::store) << "card rows not read:" << reader.error().message;
+                return {};
+            }
+            return readRowsIn(**reader, ids);
+        }));
+}
+
+void CardListModel::readNextPage()
+{
+    m_nextPageAsked = false;
+    if (m_pageReading || !m_scope || m_complete || m_loadingScope)
+        return;
+    m_pageReading = true;
+    const CardScope scope = *m_scope;
+    const std::optional<Key> after =
+        m_keys.isEmpty() ? std::nullopt : std::optional<Key>(m_keys.last());
+    const quint64 revision = m_revision;
+    using Read = std::optional<QList<Entry>>;
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, scope, after, revision] {
+        watcher->deleteLater();
+        m_pageReading = false;
+        const Read entries = watcher->result();
+        if (m_scope != scope || !entries)
+            return;
+        // A page read after rows that have changed since may miss or repeat cards: read again.
+        const bool sameEnd = m_keys.isEmpty() ? !after : after && m_keys.last().pk == after->pk;
+        if (m_revision != revision || !sameEnd) {
+            readNextPage();
+            return;
+        }
+        m_complete = entries->size() < pageSize;
+        if (entries->isEmpty())
+            return;
+        m_fetching = true;
+        makeRoomAround(int(m_keys.size()) - 1, int(m_keys.size()) - 1, int(entries->size()));
+        beginInsertRows({}, int(m_keys.size()), int(m_keys.size() + entries->size() - 1));
+        for (const Entry& entry : *entries) {
+            m_keys.append(entry.key);
+            remember(entry.key.pk, entry.row);
+        }
+        endInsertRows();
+        m_fetching = false;
+    });
+    watcher->setFuture(
+        QtConcurrent::run([configuration = m_context.configuration(), scope, after]() -> Read {
+            auto reader = ClipStore::threadReadingContext(configuration);
+            if (!reader) {
+                qCWarning(log::store) << "card list not read:" << reader.error().message;
+                return std::nullopt;
+            }
+            auto cards = readPageIn(**reader, scope, after, pageSize);
+            if (!cards) {
+                qCWarning(log::store) << "card list not read:" << cards.error().message;
+                return std::nullopt;
+            }
+            return entriesOf(*cards);
+        }));
 }
 
 int CardListModel::indexOf(qint64 pk) const

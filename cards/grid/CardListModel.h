@@ -57,6 +57,8 @@ public:
     void loadScope(const CardScope& scope);
     // A scope asked for with loadScope is still being read.
     bool isLoading() const { return m_loadingScope.has_value(); }
+    // Rows past those read, or the cells of rows read, are being read on the pool.
+    bool isReadingRows() const { return m_pageReading || m_cellsReading; }
     std::optional<CardScope> scope() const { return m_scope; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -97,6 +99,8 @@ public:
 signals:
     // The scope asked for with loadScope is shown.
     void loaded();
+    // isLoading() changed.
+    void loadingChanged();
 
 private:
     struct Key {
@@ -134,7 +138,19 @@ private:
     QCoro::Task<> readInBackground(CardScope scope, quint64 load);
     void remember(const ClipCard& card) const;
     void remember(qint64 pk, const Row& row) const;
+    // Whether reads go to the pool: a store in memory is seen by its own connection only.
+    bool readsInBackground() const;
+    static QList<std::pair<qint64, Row>> readRowsIn(ModelContext& context, const QList<QUuid>& ids);
     void loadRowsAround(int row) const;
+    // The cells of the rows the view asked for and of those after them, read on the pool;
+    // until they come, the rows show as empty cells.
+    void wantRow(int row) const;
+    // Leaves room for `incoming` more rows in those held, keeping the ones near rows
+    // `first` to `last`.
+    void makeRoomAround(int first, int last, int incoming);
+    void readWantedRows();
+    // The page after the rows read, read on the pool and appended when it comes.
+    void readNextPage();
     int indexOf(qint64 pk) const;
 
     void applySave(ModelContext* context, const SavedChanges& changes);
@@ -170,6 +186,12 @@ private:
     quint64 m_revision = 0;
     bool m_reading = false;
     bool m_readAgain = false;
+    // The page after the last row is being read.
+    bool m_pageReading = false;
+    // Rows whose cells the view asked for and are not held; a read of them is on its way.
+    mutable QList<int> m_wantedRows;
+    mutable bool m_cellsReading = false;
+    mutable bool m_nextPageAsked = false;
 };
 
 } // namespace pinora

@@ -7,11 +7,11 @@
 #include "SortKeys.h"
 #include "support/ContainerFixtures.h"
 #include "support/EventWaits.h"
+#include "support/PoolTakenUp.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QSignalSpy>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,6 +43,14 @@ struct Store {
         card->setSortKey(SortKeys::pad(SortKeys::base + key * 1000));
         context->insert(card);
         return card;
+    }
+
+    // Cards 1 to `count` in `in`, in that order, saved.
+    void fill(int count, const std::shared_ptr<Folder>& in)
+    {
+        for (int i = count; i > 0; --i)
+            card(i, in);
+        EXPECT_TRUE(bool(context->save()));
     }
 };
 
@@ -85,6 +93,24 @@ struct Watched {
     Changes changes{model};
 };
 
+// Lets the event loop turn once: what the GUI thread was not kept from doing is done.
+bool eventLoopTurned()
+{
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    return pinora::testing::waitUntil([&] { return turned; });
+}
+
+// Asks for the next page, as a view scrolled to the end does, and waits until it is in.
+bool readNextPage(CardListModel& model)
+{
+    const int before = model.rowCount();
+    model.fetchMore();
+    return pinora::testing::waitUntil([&] {
+        return model.rowCount() > before || (!model.isReadingRows() && !model.canFetchMore());
+    });
+}
+
 QList<QUuid> ids(const CardListModel& model)
 {
     QList<QUuid> out;
@@ -118,7 +144,7 @@ TEST(CardListModel, ReadsAFolderInPagesInFolderOrder)
     model.setScope(CardScope::folder(store.folder->id()));
     EXPECT_EQ(model.rowCount(), CardListModel::pageSize);
     while (model.canFetchMore())
-        model.fetchMore();
+        ASSERT_TRUE(readNextPage(model));
     ASSERT_EQ(model.rowCount(), 250);
     for (int i = 0; i < 250; ++i)
         EXPECT_EQ(model.data(model.index(i), CardListModel::TitleRole).toString(),
@@ -223,7 +249,7 @@ TEST(CardListModel, ABatchOfDeletionsSavedElsewhereRemovesItsRowsInRunsWithoutRe
     EXPECT_EQ(model.rowCount(), CardListModel::pageSize - 4);
     EXPECT_EQ(ids(model).mid(0, 3), (QList<QUuid>{cards[3]->id(), cards[4]->id(), cards[6]->id()}));
     ASSERT_TRUE(model.canFetchMore());
-    model.fetchMore();
+    ASSERT_TRUE(readNextPage(model));
     EXPECT_EQ(model.rowCount(), CardListModel::pageSize);
     EXPECT_EQ(model.idAt(model.rowCount() - 1), cards[cards.size() - 2]->id());
 }
@@ -302,46 +328,21 @@ TEST(CardListModel, ImagesShowOnlyLiveImagesNewestFirst)
     EXPECT_EQ(ids(model), (QList<QUuid>{newer->id(), older->id()}));
 }
 
-namespace {
-
-// Every thread of the pool kept busy until let go, as a pool taken up by other reads is.
-class PoolTakenUp {
-public:
-    PoolTakenUp()
-    {
-        for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i)
-            QThreadPool::globalInstance()->start([this] { m_gate.acquire(); });
-    }
-    ~PoolTakenUp() { letGo(); }
-    void letGo()
-    {
-        m_gate.release(QThreadPool::globalInstance()->maxThreadCount());
-        QThreadPool::globalInstance()->waitForDone();
-    }
-
-private:
-    QSemaphore m_gate;
-};
-
-} // namespace
+using pinora::testing::PoolTakenUp;
 
 // The panel's list is read where the window does not wait: while no thread of the pool is
 // free to read it, the GUI thread goes on turning and the rows shown stay; then they come.
 TEST(CardListModel, LoadingAScopeReadsItOffTheGuiThread)
 {
     Store store;
-    for (int i = 150; i > 0; --i)
-        store.card(i, store.folder);
-    ASSERT_TRUE(bool(store.context->save()));
+    store.fill(150, store.folder);
     Watched watched(store, CardScope::folder(store.other->id()));
     ASSERT_EQ(watched.model.rowCount(), 0);
 
     PoolTakenUp pool;
     QSignalSpy loaded(&watched.model, &CardListModel::loaded);
     watched.model.loadScope(CardScope::folder(store.folder->id()));
-    bool turned = false;
-    QTimer::singleShot(0, [&] { turned = true; });
-    ASSERT_TRUE(pinora::testing::waitUntil([&] { return turned; }));
+    ASSERT_TRUE(eventLoopTurned());
     EXPECT_TRUE(watched.model.isLoading());
     EXPECT_EQ(watched.model.rowCount(), 0);
     EXPECT_EQ(watched.model.scope(), CardScope::folder(store.other->id()));
@@ -375,4 +376,76 @@ TEST(CardListModel, LoadingAScopeFollowsSavesMadeMeanwhileAndTheLastScopeAskedFo
     EXPECT_EQ(model.scope(), CardScope::folder(store.folder->id()));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.idAt(0), added->id());
+}
+
+// Scrolling on past the rows read costs the GUI thread no read: the next page is read on the
+// pool, asked for by the view (fetchMore) or ahead of it once it shows rows near the end,
+// and appended when it comes.
+TEST(CardListModel, ScrollingPastTheRowsReadReadsTheNextPageOffTheGuiThread)
+{
+    Store store;
+    store.fill(250, store.folder);
+    Watched watched(store, CardScope::folder(store.folder->id()));
+    CardListModel& model = watched.model;
+    ASSERT_EQ(model.rowCount(), CardListModel::pageSize);
+
+    {
+        PoolTakenUp pool;
+        model.fetchMore();
+        ASSERT_TRUE(eventLoopTurned());
+        EXPECT_TRUE(model.isReadingRows());
+        EXPECT_EQ(model.rowCount(), CardListModel::pageSize);
+    }
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return model.rowCount() == 200; }));
+    EXPECT_EQ(model.data(model.index(100), CardListModel::TitleRole).toString(),
+              QStringLiteral("card 101"));
+    EXPECT_EQ(watched.changes.take(), QStringList{QStringLiteral("insert 100")});
+
+    // A row shown near the end brings the last page without the view asking for more.
+    EXPECT_EQ(model.data(model.index(170), CardListModel::TitleRole).toString(),
+              QStringLiteral("card 171"));
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return model.rowCount() == 250; }));
+    EXPECT_FALSE(model.canFetchMore());
+    const QList<QUuid> shown = ids(model);
+    EXPECT_EQ(QSet<QUuid>(shown.begin(), shown.end()).size(), 250);
+    EXPECT_EQ(model.data(model.index(249), CardListModel::TitleRole).toString(),
+              QStringLiteral("card 250"));
+}
+
+// Rows whose cells are no longer held (a long list keeps a bounded number) show as empty
+// cells while theirs are read on the pool, and the view is told when they are in.
+TEST(CardListModel, CellsNotHeldAreReadOffTheGuiThreadAndShowEmptyMeanwhile)
+{
+    Store store;
+    const int cards = CardListModel::cachedRows + 2 * CardListModel::pageSize;
+    store.fill(cards, store.folder);
+    Watched watched(store, CardScope::folder(store.folder->id()));
+    CardListModel& model = watched.model;
+    while (model.canFetchMore())
+        ASSERT_TRUE(readNextPage(model));
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !model.isReadingRows(); }));
+    ASSERT_EQ(model.rowCount(), cards);
+    ASSERT_LT(model.cachedRowCount(), cards);
+    int notHeld = -1;
+    for (int row = 0; row < cards && notHeld < 0; ++row) {
+        if (!model.heldRow(model.idAt(row)))
+            notHeld = row;
+    }
+    ASSERT_GE(notHeld, 0);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    {
+        PoolTakenUp pool;
+        EXPECT_FALSE(model.data(model.index(notHeld), CardListModel::TitleRole).isValid());
+        ASSERT_TRUE(eventLoopTurned());
+        EXPECT_TRUE(model.isReadingRows());
+        EXPECT_FALSE(model.heldRow(model.idAt(notHeld)));
+    }
+    ASSERT_TRUE(pinora::testing::waitUntil([&] { return !changed.isEmpty(); }));
+    const auto first = changed.first().at(0).value<QModelIndex>().row();
+    const auto last = changed.first().at(1).value<QModelIndex>().row();
+    EXPECT_LE(first, notHeld);
+    EXPECT_GE(last, notHeld);
+    EXPECT_EQ(model.data(model.index(notHeld), CardListModel::TitleRole).toString(),
+              QStringLiteral("card %1").arg(notHeld + 1));
 }

@@ -77,6 +77,13 @@ void CardGrid::setScope(const std::optional<CardScope>& scope)
         return;
     m_scope = scope;
     emit scopeChanged();
+    // The rows shown stay until the new scope's are read, so that the grid does not pass
+    // through its empty state on the way.
+    if (m_list && scope) {
+        m_list->loadScope(*scope);
+        emit reorderEnabledChanged();
+        return;
+    }
     emit reorderEnabledChanged();
     rebuild();
 }
@@ -140,6 +147,11 @@ int CardGrid::count() const
     return m_count;
 }
 
+bool CardGrid::isLoading() const
+{
+    return m_list && m_list->isLoading();
+}
+
 bool CardGrid::isFolder() const
 {
     return m_scope && m_scope->kind() == CardScope::Kind::folder;
@@ -159,11 +171,12 @@ bool CardGrid::reorderEnabled() const
 {
     const bool picking =
         m_environment && m_environment->selection() && m_environment->selection()->isActive();
-    return isFolder() && !picking;
+    return isFolder() && !picking && !isLoading();
 }
 
 void CardGrid::rebuild()
 {
+    const bool wasLoading = isLoading();
     auto oldCells = std::move(m_cells);
     auto oldList = std::move(m_list);
     if (m_environment && m_scope) {
@@ -173,22 +186,28 @@ void CardGrid::rebuild()
                 return remoteThumbnail(environment, clipID);
             });
         m_list = std::make_unique<CardListModel>(m_environment->context());
-        m_list->setScope(*m_scope);
+        m_list->loadScope(*m_scope);
+        connect(m_list.get(), &CardListModel::loadingChanged, this, [this] {
+            emit loadingChanged();
+            emit reorderEnabledChanged();
+        });
         m_cells = std::make_unique<CardCellModel>(m_environment->selection(),
                                                   m_environment->copyFeedback());
         m_cells->setSourceModel(m_list.get());
-        const auto recount = [this] {
-            const int now = m_cells ? m_cells->rowCount() : 0;
-            if (now != m_count) {
-                m_count = now;
-                emit countChanged();
-            }
-        };
-        connect(m_cells.get(), &QAbstractItemModel::rowsInserted, this, recount);
-        connect(m_cells.get(), &QAbstractItemModel::rowsRemoved, this, recount);
-        connect(m_cells.get(), &QAbstractItemModel::modelReset, this, recount);
+        connect(m_cells.get(), &QAbstractItemModel::rowsInserted, this, &CardGrid::recount);
+        connect(m_cells.get(), &QAbstractItemModel::rowsRemoved, this, &CardGrid::recount);
+        connect(m_cells.get(), &QAbstractItemModel::modelReset, this, &CardGrid::recount);
     }
     emit cardsChanged();
+    if (isLoading() != wasLoading) {
+        emit loadingChanged();
+        emit reorderEnabledChanged();
+    }
+    recount();
+}
+
+void CardGrid::recount()
+{
     const int now = m_cells ? m_cells->rowCount() : 0;
     if (now != m_count) {
         m_count = now;

@@ -39,6 +39,9 @@ class CardGrid : public QObject {
     Q_PROPERTY(QVariant scope READ scopeValue WRITE setScopeValue NOTIFY scopeChanged)
     Q_PROPERTY(QAbstractItemModel* cards READ cards NOTIFY cardsChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The cards of the scope are being read; the rows shown until then are the previous
+    // scope's, or none at first.
+    Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool isFolder READ isFolder NOTIFY scopeChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY scopeChanged)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY scopeChanged)
@@ -67,10 +70,12 @@ public:
     QAbstractItemModel* cards() const;
     CardCellModel* cellModel() const { return m_cells.get(); }
     int count() const;
+    bool isLoading() const;
     bool isFolder() const;
     QString emptyTitle() const;
     QString emptyMessage() const;
-    // Only the cards of a folder, and not while cards are being picked.
+    // Only the cards of a folder, not while cards are being picked, and not while the rows
+    // shown are still another scope's.
     bool reorderEnabled() const;
 
     // A click on a card: copies it, or picks it with Ctrl held or in selection mode.
@@ -121,12 +126,14 @@ signals:
     void scopeChanged();
     void cardsChanged();
     void countChanged();
+    void loadingChanged();
     void reorderEnabledChanged();
     // A share file is ready to be exported; the view asks where.
     void exportReady(const QString& shareFile, const QString& suggestedName);
 
 private:
     void rebuild();
+    void recount();
     void copy(const std::shared_ptr<ClipCard>& card);
     void problem(const QString& key) const;
     std::shared_ptr<Folder> liveFolder(const QUuid& id) const;

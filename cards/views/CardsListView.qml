@@ -83,7 +83,8 @@ Item {
     Loader {
         id: empty
         anchors.fill: parent
-        active: grid.count === 0
+        // Not while the first cards are read: a folder with cards never flashes as empty.
+        active: grid.count === 0 && !grid.loading
         sourceComponent: Column {
             // The selection bubble stays above an empty scope: 16 points all round.
             Item {
@@ -146,6 +147,16 @@ Item {
         }
         onActiveFocusChanged: keepCurrent()
         onCountChanged: keepCurrent()
+        // Another scope's cards are in: the keyboard starts over, as in a grid made for them.
+        Connections {
+            target: grid
+            function onLoadingChanged() {
+                if (grid.loading)
+                    return
+                cells.currentIndex = -1
+                cells.keepCurrent()
+            }
+        }
         Keys.onPressed: event => {
             const action = currentItem ? grid.keyAction(event.key, event.modifiers) : ""
             if (action === "tap")

@@ -22,7 +22,9 @@ void GridReorder::setGrid(CardGrid* grid)
     if (m_grid) {
         connect(m_grid, &CardGrid::environmentChanged, this, &GridReorder::rebuild);
         connect(m_grid, &CardGrid::cardsChanged, this, &GridReorder::rebuild);
-        connect(m_grid, &CardGrid::scopeChanged, this, &GridReorder::follow);
+        // The grid keeps its rows while another scope's are read: a drag begun in the old
+        // scope goes with it, as it does when the grid is built anew.
+        connect(m_grid, &CardGrid::scopeChanged, this, &GridReorder::rebuild);
         connect(m_grid, &CardGrid::reorderEnabledChanged, this, &GridReorder::follow);
     }
     emit gridChanged();

@@ -9,6 +9,7 @@
 #include "CardEditorSheet.h"
 #include "CardSearch.h"
 #include "ClipCard.h"
+#include "ClipStore.h"
 #include "ClipboardCapture.h"
 #include "ContentDrop.h"
 #include "DailyHintModel.h"
@@ -230,8 +231,13 @@ void HomeScreen::build()
 
     connect(m_folderSelection.get(), &FolderSelectionModel::selectionIDChanged, this,
             &HomeScreen::selectionChanged);
+    // Only saves that may have changed a folder read the folders again: a sync pull or a
+    // capture saving cards costs the GUI thread no read of them.
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
-            &HomeScreen::reloadFolders);
+            [this](ModelContext*, const SavedChanges& changes) {
+                if (changes.isUnknown() || changes.touches<Folder>())
+                    reloadFolders();
+            });
     connect(&LibraryChanges::instance(), &LibraryChanges::changed, this,
             &HomeScreen::reloadFolders);
     connect(&group, &DefaultsSuite::valueChanged, this, [this](const QString& key) {
@@ -484,16 +490,35 @@ void HomeScreen::logScope() const
                qPrintable(rawValue(m_shownScope->smartFolder())));
         return;
     }
-    FetchDescriptor<ClipCard> inFolder;
-    inFolder.predicate =
-        CardKey::folderID == m_shownScope->folderID() && CardKey::deletedAt.isNull();
-    const auto counted = m_environment->services().context.fetchCount(inFolder);
-    const qint64 cards = counted ? counted.value() : -1;
     qsizetype position = 0;
     while (position < m_folders.size() && m_folders[position]->id() != m_shownScope->folderID())
         ++position;
-    qCInfo(log::app(), "home shows folder %lld of %lld, %lld cards", qint64(position + 1),
-           qint64(m_folders.size()), cards);
+    const auto logCount = [position, folders = qint64(m_folders.size())](qint64 cards) {
+        qCInfo(log::app(), "home shows folder %lld of %lld, %lld cards", qint64(position + 1),
+               folders, cards);
+    };
+    const auto count = [folderID = m_shownScope->folderID()](ModelContext& context) -> qint64 {
+        FetchDescriptor<ClipCard> inFolder;
+        inFolder.predicate = CardKey::folderID == folderID && CardKey::deletedAt.isNull();
+        const auto counted = context.fetchCount(inFolder);
+        return counted ? counted.value() : -1;
+    };
+    ModelContext& context = m_environment->services().context;
+    const ModelConfiguration configuration = context.configuration();
+    // A store in memory is seen only through its own context; one on disk is counted where
+    // the window does not wait for it.
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
+        logCount(count(context));
+        return;
+    }
+    [](ModelConfiguration configuration, auto count, auto logCount) -> QCoro::Task<void> {
+        auto counting = ClipboardCapture::inBackground([configuration, count]() -> qint64 {
+            auto reader = ClipStore::threadReadingContext(configuration);
+            return reader ? count(**reader) : -1;
+        });
+        const qint64 cards = co_await counting;
+        logCount(cards);
+    }(configuration, count, logCount);
 }
 
 std::optional<CardScope> HomeScreen::currentScope() const

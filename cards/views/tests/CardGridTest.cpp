@@ -15,11 +15,13 @@
 #include "TestImages.h"
 #include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
+#include "support/PoolTakenUp.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -583,6 +585,7 @@ struct GridOnDisk : DiskStore, CardServicesFixture {
         id = card->id();
         grid.setEnvironment(environment.get());
         grid.setScope(CardScope::folder(inbox->id()));
+        EXPECT_TRUE(waitUntil([this] { return !grid.isLoading(); }));
     }
 
     std::shared_ptr<ClipCard> stored() const
@@ -671,4 +674,37 @@ TEST(CardGridOnDisk, ChangesWaitForTheStoreOffTheWindowAndSayWhenItStaysBusy)
             EXPECT_FALSE(free.context->hasChanges());
         }
     }
+}
+
+// Another folder's cards are read where the window does not wait: until they are in, the grid
+// keeps showing the cards it had (no empty state on the way) and offers no reordering; of
+// scopes chosen one after another only the last one's cards are shown.
+TEST(CardGridOnDisk, AnotherScopeIsReadOffTheGuiThreadAndOnlyTheLastOneIsShown)
+{
+    GridOnDisk g;
+    for (const QString& title : {QStringLiteral("A"), QStringLiteral("B")}) {
+        auto card = ClipCard::make(title, title, ClipType::text, g.work);
+        g.context->insert(card);
+    }
+    ASSERT_TRUE(g.context->save().ok());
+    ASSERT_EQ(g.grid.count(), 1);
+    QList<int> counts;
+    QObject::connect(&g.grid, &CardGrid::countChanged, [&] { counts.append(g.grid.count()); });
+
+    PoolTakenUp pool;
+    g.grid.setScope(CardScope::folder(g.work->id()));
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(waitUntil([&] { return turned; }));
+    EXPECT_TRUE(g.grid.isLoading());
+    EXPECT_FALSE(g.grid.reorderEnabled());
+    EXPECT_EQ(g.grid.shownIDs(), QList<QUuid>{g.id});
+    g.grid.setScope(CardScope::smart(SmartFolder::recents));
+    EXPECT_EQ(g.grid.shownIDs(), QList<QUuid>{g.id});
+
+    pool.letGo();
+    ASSERT_TRUE(waitUntil([&] { return !g.grid.isLoading(); }));
+    EXPECT_EQ(g.grid.count(), 3);
+    EXPECT_EQ(counts, QList<int>{3});
+    EXPECT_TRUE(g.grid.shownIDs().contains(g.id));
 }

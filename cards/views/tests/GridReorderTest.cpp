@@ -5,6 +5,7 @@
 #include "L10n.h"
 #include "SqliteConnection.h"
 #include "StoreLease.h"
+#include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
 
 #include "DiskStore.h"
@@ -120,6 +121,7 @@ protected:
         EXPECT_TRUE(store.context->save().ok());
         grid.setEnvironment(services.environment.get());
         grid.setScope(CardScope::folder(store.inbox->id()));
+        EXPECT_TRUE(waitUntil([this] { return !grid.isLoading(); }));
         reorder.setGrid(&grid);
     }
 

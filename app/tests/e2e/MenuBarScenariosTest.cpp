@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QUuid>
 
 #include <functional>
 
@@ -209,6 +210,16 @@ protected:
         ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
         run("xdotool", {"key", "ctrl+shift+v"});
         ASSERT_TRUE(Session::waitUntil([&] { return storedCards(text) == 1; }, 15000));
+        // The digit chooses the card the panel shows first, which it may show a moment after
+        // the store holds it.
+        const QUuid captured(user.queryStore(
+            QStringLiteral("SELECT id FROM ClipCard JOIN ClipCardBody USING (pk) WHERE "
+                           "deletedAt IS NULL AND content = '%1'")
+                .arg(text)).value_or(QString()));
+        ASSERT_FALSE(captured.isNull());
+        ASSERT_TRUE(app->waitForLog("panel's first card: " +
+                                    captured.toString(QUuid::WithoutBraces)))
+            << app->log().join('\n').toStdString();
         // What the user chooses is not what is on the clipboard now.
         pinora::e2e::copyText(QStringLiteral("something else"));
         run("xdotool", {"key", "ctrl+1"});
@@ -352,7 +363,8 @@ TEST_F(TrayPanel, TheHotKeyWorksWithNumLockOn)
     startWith(true, true);
     chooseCardFromTheTestWindow(true);
     EXPECT_TRUE(Session::waitUntil([&] { return typed() == cardText; }, 5000))
-        << app->log().join('\n').toStdString();
+        << "typed: " << typed().toStdString() << "\nclipboard: " << clipboardText().toStdString()
+        << "\n" << app->log().join('\n').toStdString();
     waitForThePasteKeystroke();
 }
 

@@ -22,6 +22,7 @@
 #include "FolderSelectionModel.h"
 #include "ImageStore.h"
 #include "L10n.h"
+#include "Log.h"
 #include "UpdateChecker.h"
 #include "MainMenuCommands.h"
 #include "MenuBarDropHold.h"
@@ -96,6 +97,17 @@ MenuBarPanel::MenuBarPanel(Services services, MenuBarCopyGate& gate, MenuBarDrop
             &MenuBarPanel::reorderFailed);
     m_preview = std::make_unique<CardPreviewModel>(m_reorder->drag(), storedOrder);
     m_preview->setSourceModel(m_cards.get());
+    // The list can learn of a save after the store holds it (a capture made while the
+    // folder's first page is still being read): the log says when the first slot's card
+    // changes, so that what a digit chooses can be known without reading the screen.
+    connect(m_preview.get(), &QAbstractItemModel::rowsInserted, this,
+            &MenuBarPanel::noteFirstCard);
+    connect(m_preview.get(), &QAbstractItemModel::rowsRemoved, this,
+            &MenuBarPanel::noteFirstCard);
+    connect(m_preview.get(), &QAbstractItemModel::rowsMoved, this, &MenuBarPanel::noteFirstCard);
+    connect(m_preview.get(), &QAbstractItemModel::modelReset, this, &MenuBarPanel::noteFirstCard);
+    connect(m_preview.get(), &QAbstractItemModel::layoutChanged, this,
+            &MenuBarPanel::noteFirstCard);
     m_selection = std::make_unique<FolderSelectionModel>(
         selectionKey, ExtensionPreferences::appFolderKey, std::nullopt, m_services.groupDefaults);
     connect(&panelActions, &MenuBarPanelActions::tokenChanged, this,
@@ -139,6 +151,17 @@ void MenuBarPanel::reloadFolders()
 {
     m_folders = Folder::live(*m_services.context);
     updateScope();
+}
+
+void MenuBarPanel::noteFirstCard()
+{
+    const QModelIndex shown = m_preview->mapToSource(m_preview->index(0, 0));
+    const QUuid first = shown.isValid() ? m_cards->idAt(shown.row()) : QUuid();
+    if (first == m_firstCard)
+        return;
+    m_firstCard = first;
+    qCInfo(log::menubar(), "panel's first card: %s",
+           first.isNull() ? "none" : qPrintable(first.toString(QUuid::WithoutBraces)));
 }
 
 QList<QUuid> MenuBarPanel::switchTargetIDs() const

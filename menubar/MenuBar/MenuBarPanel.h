@@ -226,6 +226,7 @@ private:
     void setStatus(const QString& status);
     void reloadFolders();
     void updateScope();
+    void noteFirstCard();
     void select(const std::optional<QUuid>& id);
     void runPendingAction();
     std::shared_ptr<Folder> captureFolder() const;
@@ -246,6 +247,8 @@ private:
     QList<std::shared_ptr<Folder>> m_folders;
     std::optional<CardScope> m_scope;
     std::optional<QUuid> m_copiedID;
+    // The card the first slot's digit chooses now, as last logged.
+    QUuid m_firstCard;
     QString m_status;
     bool m_autoPasteEnabled = false;
     AutoPaste::PermissionStatus m_permission = AutoPaste::PermissionStatus::notGranted;

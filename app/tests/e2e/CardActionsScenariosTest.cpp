@@ -27,13 +27,12 @@ QByteArray png()
 // The types of the newest live cards, newest first, as the store holds them.
 QStringList newestTypes(const Session& user, int count)
 {
-    const auto out = Session::run(
-        QStringLiteral("sqlite3"),
-        {user.storePath(), QStringLiteral("SELECT typeRawValue FROM ClipCard WHERE deletedAt IS "
-                                          "NULL ORDER BY createdAt DESC, pk DESC LIMIT %1;")
-                               .arg(count)});
-    return out ? QString::fromUtf8(*out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-               : QStringList();
+    return user
+        .queryStore(QStringLiteral("SELECT typeRawValue FROM ClipCard WHERE deletedAt IS "
+                                   "NULL ORDER BY createdAt DESC, pk DESC LIMIT %1;")
+                        .arg(count))
+        .value_or(QString())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // Another program's copy, so that what the card puts back is seen arriving.
@@ -44,12 +43,11 @@ void offerSomethingElse()
 
 QString newestContent(const Session& user)
 {
-    const auto stored = Session::run(
-        QStringLiteral("sqlite3"),
-        {user.storePath(), QStringLiteral("SELECT content FROM ClipCard JOIN ClipCardBody USING "
-                                          "(pk) WHERE deletedAt IS NULL ORDER BY createdAt "
-                                          "DESC, pk DESC LIMIT 1;")});
-    return stored ? QString::fromUtf8(*stored).trimmed() : QString();
+    return user
+        .queryStore(QStringLiteral("SELECT content FROM ClipCard JOIN ClipCardBody USING "
+                                   "(pk) WHERE deletedAt IS NULL ORDER BY createdAt "
+                                   "DESC, pk DESC LIMIT 1;"))
+        .value_or(QString());
 }
 
 } // namespace
@@ -118,13 +116,12 @@ TEST(CardActions, ANewTextCardWrittenInTheEditorIsStored)
     user.typeKeys(window, {"ctrl+Return"});
     ASSERT_TRUE(app.waitForLog("editor closed")) << app.log().join('\n').toStdString();
 
-    const auto stored = Session::run(
-        QStringLiteral("sqlite3"),
-        {user.storePath(), QStringLiteral("SELECT typeRawValue || ':' || content FROM ClipCard "
-                                          "JOIN ClipCardBody USING (pk) WHERE deletedAt IS "
-                                          "NULL ORDER BY createdAt DESC, pk DESC LIMIT 1;")});
+    const auto stored = user.queryStore(
+        QStringLiteral("SELECT typeRawValue || ':' || content FROM ClipCard "
+                       "JOIN ClipCardBody USING (pk) WHERE deletedAt IS "
+                       "NULL ORDER BY createdAt DESC, pk DESC LIMIT 1;"));
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(QString::fromUtf8(*stored).trimmed(), "text:note one");
+    EXPECT_EQ(*stored, "text:note one");
 }
 
 TEST(CardActions, ClickingACardPutsEveryRepresentationBackOnTheClipboard)

@@ -195,15 +195,14 @@ TEST(GridPictures, DISABLED_Screenshots)
             {QStringLiteral("text/html"), richPath},
         };
         int added = 0;
-        for (const QStringList& offer : offers) {
-            if (offer[0] != QStringLiteral("text/plain"))
-                Session::run(QStringLiteral("sh"),
-                             {QStringLiteral("-c"),
-                              QStringLiteral("xclip -selection clipboard -t \"$0\" -i \"$1\" "
-                                             ">/dev/null 2>&1"),
-                              offer[0], offer[1]});
-            else
-                copyText(offer[1]);
+        for (const QStringList& item : offers) {
+            if (item[0] != QStringLiteral("text/plain")) {
+                QFile file(item[1]);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                offer(file.readAll(), item[0]);
+            } else {
+                copyText(item[1]);
+            }
             user.typeKeys(window, {"ctrl+v"});
             ++added;
             ASSERT_TRUE(Session::waitUntil(

@@ -34,10 +34,8 @@ TEST(Home, AStartWithAFolderNamedInMarkupShowsTheWindow)
         ASSERT_FALSE(startHome(user, first).isEmpty()) << first.log().join('\n').toStdString();
         ASSERT_TRUE(first.stop());
     }
-    ASSERT_TRUE(Session::run(QStringLiteral("sqlite3"),
-                             {user.storePath(),
-                              QStringLiteral("UPDATE Folder SET name = '<img src=\"x\"> & <b>b</b>' "
-                                             "WHERE deletedAt IS NULL")}));
+    ASSERT_TRUE(user.queryStore(QStringLiteral("UPDATE Folder SET name = '<img src=\"x\"> & <b>b</b>' "
+                                               "WHERE deletedAt IS NULL")));
     auto& app = user.start();
     EXPECT_FALSE(user.waitForWindow().isEmpty()) << app.log().join('\n').toStdString();
     EXPECT_TRUE(app.waitForLog("home shows")) << app.log().join('\n').toStdString();

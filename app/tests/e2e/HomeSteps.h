@@ -93,15 +93,6 @@ inline QByteArray pngOfText(const QString& text)
     return pngOf(image);
 }
 
-// Puts `text` on the clipboard, as another program would.
-inline void copyText(const QString& text)
-{
-    Session::run(QStringLiteral("sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("printf %s \"$0\" | xclip -selection clipboard >/dev/null 2>&1"),
-                  text});
-}
-
 // The clipboard's text, as another program reads it.
 inline QString clipboardPlainText()
 {
@@ -109,6 +100,19 @@ inline QString clipboardPlainText()
         Session::run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                QStringLiteral("clipboard")})
             .value_or(QByteArray()));
+}
+
+// Puts `text` on the clipboard, as another program would. xclip ends before the child it
+// leaves behind has taken the clipboard, so a paste right after it would find the clipboard
+// as it was: the copy is made once the clipboard serves the text.
+inline void copyText(const QString& text)
+{
+    Session::run(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("printf %s \"$0\" | xclip -selection clipboard >/dev/null 2>&1"),
+                  text});
+    EXPECT_TRUE(Session::waitUntil([&] { return clipboardPlainText() == text; }, 15000))
+        << "xclip never took the clipboard";
 }
 
 // What the clipboard holds as `target`, read as another program reads it.
@@ -278,12 +282,11 @@ inline bool openFirstCardMenu(Session& user, Session::Program& app, const QStrin
     return Session::waitUntil([&] { return app.count(opened) > before; }, 10000);
 }
 
-// The first column of the first row `sql` selects from the user's store, read as another
-// program reads it; empty when it selects nothing or the store cannot be read.
+// The first row `sql` selects from the user's store, read as another program reads it;
+// empty when it selects nothing. A store that cannot be read fails the scenario.
 inline QString storeValue(const Session& user, const QString& sql)
 {
-    const auto out = Session::run(QStringLiteral("sqlite3"), {user.storePath(), sql});
-    return out ? QString::fromUtf8(out->trimmed()).section(QLatin1Char('\n'), 0, 0) : QString();
+    return user.queryStore(sql).value_or(QString()).section(QLatin1Char('\n'), 0, 0);
 }
 
 // The number of live cards in the store; -1 when it cannot be read.

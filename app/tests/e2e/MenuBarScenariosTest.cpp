@@ -1,3 +1,4 @@
+#include "HomeSteps.h"
 #include "PinoraE2e.h"
 #include "XcbTestClient.h"
 
@@ -6,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QUuid>
 
 #include <functional>
 
@@ -72,20 +74,6 @@ std::optional<QString> run(const QString& program, const QStringList& arguments)
 QString clipboardText()
 {
     return run("xclip", {"-o", "-selection", "clipboard"}).value_or(QString());
-}
-
-// Another program copies `text`. xclip leaves its child to take the clipboard after it
-// ends itself: the copy is made once the clipboard serves the text.
-void setClipboard(const QString& text)
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-selection", "clipboard"});
-    xclip.waitForStarted();
-    xclip.write(text.toUtf8());
-    xclip.closeWriteChannel();
-    xclip.waitForFinished();
-    EXPECT_TRUE(Session::waitUntil([&] { return clipboardText() == text; }, 15000))
-        << "xclip never took the clipboard";
 }
 
 bool panelShown(bool shown)
@@ -156,10 +144,10 @@ protected:
     // How many live cards hold `content`, read from the store as another process would.
     int storedCards(const QString& content)
     {
-        const auto out =
-            run("sqlite3", {user.storePath(), QStringLiteral("SELECT count(*) FROM ClipCard JOIN ClipCardBody USING (pk) WHERE "
-                                                             "deletedAt IS NULL AND content = '%1'")
-                                                  .arg(content)});
+        const auto out = user.queryStore(
+            QStringLiteral("SELECT count(*) FROM ClipCard JOIN ClipCardBody USING (pk) WHERE "
+                           "deletedAt IS NULL AND content = '%1'")
+                .arg(content));
         return out ? out->toInt() : -1;
     }
 
@@ -168,12 +156,10 @@ protected:
     // The titles of the cards in the first folder, in their order, read from the store.
     QStringList firstFolderTitles()
     {
-        const auto out = run(
-            "sqlite3",
-            {user.storePath(),
-             "SELECT group_concat(title, '|') FROM (SELECT title FROM ClipCard WHERE deletedAt IS "
-             "NULL AND folderID = (SELECT id FROM Folder WHERE deletedAt IS NULL ORDER BY "
-             "sortOrder, id LIMIT 1) ORDER BY sortKey, id)"});
+        const auto out = user.queryStore(
+            "SELECT group_concat(title, '|') FROM (SELECT title FROM ClipCard WHERE deletedAt IS "
+            "NULL AND folderID = (SELECT id FROM Folder WHERE deletedAt IS NULL ORDER BY "
+            "sortOrder, id LIMIT 1) ORDER BY sortKey, id)");
         return out && !out->isEmpty() ? out->split('|') : QStringList();
     }
 
@@ -215,7 +201,7 @@ protected:
     // newest card by its slot shortcut.
     void chooseCardFromTheTestWindow(bool numLock, const QString& text = cardText)
     {
-        setClipboard(text);
+        pinora::e2e::copyText(text);
         run("xdotool", {user.hasWindowManager() ? "windowactivate" : "windowfocus",
                         "--sync", window});
         if (numLock)
@@ -224,8 +210,18 @@ protected:
         ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
         run("xdotool", {"key", "ctrl+shift+v"});
         ASSERT_TRUE(Session::waitUntil([&] { return storedCards(text) == 1; }, 15000));
+        // The digit chooses the card the panel shows first, which it may show a moment after
+        // the store holds it.
+        const QUuid captured(user.queryStore(
+            QStringLiteral("SELECT id FROM ClipCard JOIN ClipCardBody USING (pk) WHERE "
+                           "deletedAt IS NULL AND content = '%1'")
+                .arg(text)).value_or(QString()));
+        ASSERT_FALSE(captured.isNull());
+        ASSERT_TRUE(app->waitForLog("panel's first card: " +
+                                    captured.toString(QUuid::WithoutBraces)))
+            << app->log().join('\n').toStdString();
         // What the user chooses is not what is on the clipboard now.
-        setClipboard(QStringLiteral("something else"));
+        pinora::e2e::copyText(QStringLiteral("something else"));
         run("xdotool", {"key", "ctrl+1"});
         ASSERT_TRUE(panelShown(false)) << app->log().join('\n').toStdString();
         if (numLock)
@@ -351,7 +347,7 @@ TEST_F(TrayPanel, ThePanelStaysOnTheScreenWhereverThePointerIs)
     const int emptyHeight = frame.height();
     for (int i = 1; i <= 4; ++i) {
         const QString text = QStringLiteral("card %1 to make the panel tall").arg(i);
-        setClipboard(text);
+        pinora::e2e::copyText(text);
         run("xdotool", {"key", "ctrl+shift+v"});
         ASSERT_TRUE(Session::waitUntil([&] { return storedCards(text) == 1; }, 15000));
     }
@@ -367,7 +363,8 @@ TEST_F(TrayPanel, TheHotKeyWorksWithNumLockOn)
     startWith(true, true);
     chooseCardFromTheTestWindow(true);
     EXPECT_TRUE(Session::waitUntil([&] { return typed() == cardText; }, 5000))
-        << app->log().join('\n').toStdString();
+        << "typed: " << typed().toStdString() << "\nclipboard: " << clipboardText().toStdString()
+        << "\n" << app->log().join('\n').toStdString();
     waitForThePasteKeystroke();
 }
 
@@ -418,7 +415,7 @@ TEST_F(TrayPanel, ACardDraggedOntoAnotherTakesItsPlace)
     ASSERT_NO_FATAL_FAILURE(pressHotKey());
     ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
     // The first capture lays out the starter folders, and the card joins the first.
-    setClipboard(cardText);
+    pinora::e2e::copyText(cardText);
     run("xdotool", {"key", "ctrl+shift+v"});
     ASSERT_TRUE(Session::waitUntil([&] { return storedCards(cardText) == 1; }, 15000));
     const QStringList before = firstFolderTitles();
@@ -456,10 +453,8 @@ TEST_F(TrayPanel, ACardDraggedOntoAnotherTakesItsPlace)
     const QString chosen = expected.at(2);
     EXPECT_TRUE(Session::waitUntil(
         [&] {
-            return run("sqlite3",
-                       {user.storePath(), "SELECT count(*) FROM ClipCard WHERE title = '" + chosen +
-                                              "' AND lastUsedAt IS NOT NULL"})
-                       .value_or(QString()) == "1";
+            return user.queryStore("SELECT count(*) FROM ClipCard WHERE title = '" + chosen +
+                                   "' AND lastUsedAt IS NOT NULL") == "1";
         },
         15000))
         << chosen.toStdString();

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,33 @@ QStringList Session::unexpectedViewFaults()
 QString Session::storePath() const
 {
     return dataHome() + QStringLiteral("/group.com.brackwell.Pinora/default.store");
+}
+
+std::optional<QString> Session::queryStore(const QString& sql) const
+{
+    // Opened by URI in read-write mode, as the program's own readers open it: a plain path
+    // would create an empty store where none is yet.
+    const QString uri = QStringLiteral("file:") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(storePath(), "/")) +
+                        QStringLiteral("?mode=rw");
+    // Pinora's checkpoints and its connections opening and closing lock the store for
+    // moments; without a busy timeout sqlite3 gives up at once and prints nothing.
+    const int lockedWaitMs = 10000;
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {QStringLiteral("-bail"), QStringLiteral("-cmd"),
+                  QStringLiteral(".timeout %1").arg(lockedWaitMs), uri, sql});
+    const bool finished = sqlite.waitForFinished(lockedWaitMs + 20000);
+    if (finished && sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0)
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+    if (!finished) {
+        sqlite.kill();
+        sqlite.waitForFinished();
+    }
+    ADD_FAILURE() << "the store could not be read: " << sql.toStdString() << "\n"
+                  << (finished ? sqlite.readAllStandardError().trimmed().toStdString()
+                               : std::string("sqlite3 did not finish"));
+    return std::nullopt;
 }
 
 std::unique_ptr<QProcess> Session::spawn(const QStringList& arguments, const QString& executable)

@@ -66,6 +66,12 @@ public:
     QString dataHome() const { return m_root + QStringLiteral("/data"); }
     // Where the card store lives for this user.
     QString storePath() const;
+    // What `sql` selects from the user's store, its rows one a line and their columns
+    // parted by "|", read by the sqlite3 program as another process reads it while Pinora
+    // writes. A read that finds the store locked waits for it; one that fails all the same
+    // (no store yet, a wrong statement) fails the scenario with sqlite3's own words and gives
+    // nothing, never an empty answer. The store is never made by a read.
+    std::optional<QString> queryStore(const QString& sql) const;
 
     // A view warning containing `text` is expected in this scenario and fails nothing.
     void expectWarning(const QString& text) { m_expectedWarnings.append(text); }

@@ -102,7 +102,7 @@ TEST_F(SettingsWindow, SigningOutFromTheAccountPaneLeavesTheNextStartSignedOut)
     // The local cards went with the account.
     EXPECT_TRUE(Session::waitUntil(
         [&] {
-            return run("sqlite3", {user.storePath(), "SELECT count(*) FROM ClipCard"}) == "0";
+            return user.queryStore("SELECT count(*) FROM ClipCard") == "0";
         },
         20000));
 

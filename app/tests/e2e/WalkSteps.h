@@ -200,8 +200,7 @@ inline bool readsAt(Session& user, const QString& window, QRect place, const QSt
 // One column of the rows `sql` selects from the user's store, joined with "|".
 inline QString storeColumn(const Session& user, const QString& sql)
 {
-    const auto out = Session::run(QStringLiteral("sqlite3"), {user.storePath(), sql});
-    return out ? QString::fromUtf8(out->trimmed()).split(u'\n').join(u'|') : QString();
+    return user.queryStore(sql).value_or(QString()).split(u'\n').join(u'|');
 }
 
 // The names of the user's live folders in their order, joined with "|".

@@ -113,13 +113,23 @@ QCoro::Task<Status> underWriteLeaseOnPool(const QObject* owner, ModelConfigurati
 QCoro::Task<Status> userWriteApart(const QObject* owner, ModelContext& context,
                                    std::function<Status(ModelContext& own)> write)
 {
+    auto writing = writeApart(owner, context, {}, userWritePatience(), std::move(write));
+    const Status written = co_await writing;
+    co_return written;
+}
+
+QCoro::Task<Status> writeApart(const QObject* owner, ModelContext& context,
+                               CancellationToken cancel, std::chrono::milliseconds timeout,
+                               std::function<Status(ModelContext& own)> write)
+{
     const ModelConfiguration configuration = context.configuration();
     if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
-        auto writing = userWrite(owner, context, [&context, &write] { return write(context); });
+        auto writing = writeUnderLease(
+            owner, context, cancel, [&context, &write] { return write(context); }, timeout);
         const Status written = co_await writing;
         co_return written;
     }
-    auto writing = underWriteLeaseOnPool(owner, configuration, {}, userWritePatience(),
+    auto writing = underWriteLeaseOnPool(owner, configuration, cancel, timeout,
                                          [configuration, write]() -> Status {
                                              auto container =
                                                  ClipStore::makeContainer(configuration);

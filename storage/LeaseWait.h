@@ -90,6 +90,13 @@ QCoro::Task<Result<T>> userWrite(const QObject* owner, ModelContext& context,
 QCoro::Task<Status> userWriteApart(const QObject* owner, ModelContext& context,
                                    std::function<Status(ModelContext& own)> write);
 
+// The same for a write nobody waits on the window for (a sync round's), with its own
+// token and bound on the wait for the lease: a fired token or the end of `timeout` gives up
+// as takeWriteLease does.
+QCoro::Task<Status> writeApart(const QObject* owner, ModelContext& context,
+                               CancellationToken cancel, std::chrono::milliseconds timeout,
+                               std::function<Status(ModelContext& own)> write);
+
 // The same for a write that answers a value: its Result, or the error of the wait.
 template <typename T>
 QCoro::Task<Result<T>> userWriteApart(const QObject* owner, ModelContext& context,

@@ -197,7 +197,8 @@ QCoro::Task<Status> writeApart(const QObject* owner, ModelContext& context,
     // The lists of this process show what was saved before the caller goes on, whether the
     // write then failed or not.
     if (!saved->changes.isUnknown())
-        emit SaveNotifications::instance().didSaveApart(saved->changes, saved->written);
+        emit SaveNotifications::instance().didSaveApart(configuration.url, saved->changes,
+                                                        saved->written);
     co_return written;
 }
 

@@ -437,10 +437,12 @@ void CardListModel::applySave(ModelContext* context, const SavedChanges& changes
     }
 }
 
-void CardListModel::applySavedApart(const SavedChanges& changes,
+void CardListModel::applySavedApart(const QString& store, const SavedChanges& changes,
                                     const QList<std::shared_ptr<ModelObject>>& written)
 {
-    if (!changes.touches(Entity::card) || !takesChangesNow())
+    // The rows of another store (one replaced meanwhile) share numbers with these.
+    if (store != m_context.configuration().url || !changes.touches(Entity::card) ||
+        !takesChangesNow())
         return;
     // A read of the store begun before this is not applied over it.
     ++m_revision;

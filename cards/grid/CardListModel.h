@@ -146,7 +146,7 @@ private:
     void applySave(ModelContext* context, const SavedChanges& changes);
     // A write apart from the GUI thread is over: the cards it saved take their places at
     // once, without reading the store (see SaveNotifications::didSaveApart).
-    void applySavedApart(const SavedChanges& changes,
+    void applySavedApart(const QString& store, const SavedChanges& changes,
                          const QList<std::shared_ptr<ModelObject>>& written);
     // The recents' rows with `cards` among them, in recents order; nothing changes when a
     // row's values are not held.

@@ -14,6 +14,7 @@
 
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
+#include "CardCopyOut.h"
 #include "CardGrid.h"
 #include "CardCellModel.h"
 #include "CardListModel.h"
@@ -529,9 +530,9 @@ void BM_CopyFourPickedCards(benchmark::State& state)
     SelectionActions actions(SelectionActions::Services{
         *library().context, window.assets, window.toast, window.selection,
         [&window] { return window.board.changeCount(); },
-        [&written](const SelectionActions::CardList&, const QHash<QUuid, QByteArray>&) {
-            written = true;
-            return true;
+        [&window, &written](const QList<PasteboardWriter::Item>& items) {
+            written = ClipboardService::writeItems(items, window.board);
+            return written;
         }});
     runRow(state, [&] {
         QList<QUuid> picks;

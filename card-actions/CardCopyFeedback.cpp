@@ -408,35 +408,45 @@ void fillCopy(ClipCard& copy, const ClipCard& original, const std::shared_ptr<Fo
     copy.refreshPreview();
 }
 
-// The copy of a text-like card, made and saved apart from the window from what the store
-// holds: the body may run to many megabytes.
-QCoro::Task<CardCopyFeedback::FolderCopyResult> copyTextToFolder(QUuid cardID, QUuid folderID,
-                                                                 ModelContext& context)
+// The blob files already written for the copy of an image or file card.
+struct CopiedBlob {
+    QUuid id;
+    qint64 byteSize = 0;
+};
+
+// The copy of a card, made and saved apart from the window from what the store holds: a
+// body may run to many megabytes, and the store may be busy for a while. The copy of an
+// image or file card takes the id of the blob files written for it.
+QCoro::Task<CardCopyFeedback::FolderCopyResult>
+saveCopyApart(QUuid cardID, QUuid folderID, ModelContext& context, std::optional<CopiedBlob> blob)
 {
     using FolderCopyResult = CardCopyFeedback::FolderCopyResult;
     using Result = FolderCopyResult::Outcome;
     auto gone = std::make_shared<bool>(false);
-    auto saving = userWriteApart(nullptr, context, [cardID, folderID, gone](ModelContext& own) {
-        FetchDescriptor<ClipCard> byID;
-        byID.predicate = CardKey::id == cardID && CardKey::deletedAt.isNull();
-        byID.limit = 1;
-        auto found = own.fetch(byID);
-        if (!found)
-            return Status(found.error());
-        if (found->isEmpty()) {
-            *gone = true;
-            return Status(PersistenceError::make(PersistenceError::recordGone,
-                                                 QStringLiteral("the card is no longer stored")));
-        }
-        const ClipCard& original = *found->first();
-        const std::shared_ptr<Folder> folder = ClipQueries::liveFolder(own, folderID);
-        if (!folder)
-            return Status(ClipCreation::error(ClipCreation::Failure::missingFolder));
-        auto copy = ClipCard::make(original.title(), original.content(), original.type(), folder);
-        copy->setCanonicalMime(original.canonicalMime());
-        fillCopy(*copy, original, folder);
-        return ClipCreation::save(copy, own);
-    });
+    auto saving =
+        userWriteApart(nullptr, context, [cardID, folderID, blob, gone](ModelContext& own) {
+            auto found = ClipQueries::storedCard(own, cardID);
+            if (!found)
+                return Status(found.error());
+            if (!*found || (*found)->deletedAt()) {
+                *gone = true;
+                return Status(PersistenceError::make(
+                    PersistenceError::recordGone, QStringLiteral("the card is no longer stored")));
+            }
+            const ClipCard& original = **found;
+            const std::shared_ptr<Folder> folder = ClipQueries::liveFolder(own, folderID);
+            if (!folder)
+                return Status(ClipCreation::error(ClipCreation::Failure::missingFolder));
+            auto copy =
+                ClipCard::make(original.title(), original.content(), original.type(), folder);
+            if (blob) {
+                copy->setId(blob->id);
+                copy->setByteSize(blob->byteSize);
+            }
+            copy->setCanonicalMime(original.canonicalMime());
+            fillCopy(*copy, original, folder);
+            return ClipCreation::save(copy, own);
+        });
     const Status saved = co_await saving;
     if (*gone)
         co_return FolderCopyResult{Result::cardGone};
@@ -465,7 +475,7 @@ CardCopyFeedback::copyToFolder(std::shared_ptr<ClipCard> card, std::shared_ptr<F
         co_return FolderCopyResult{Result::notReady, awaited.type()};
 
     if (!card->hasBinaryContent()) {
-        auto copying = copyTextToFolder(card->id(), folder->id(), context);
+        auto copying = saveCopyApart(card->id(), folder->id(), context, std::nullopt);
         const FolderCopyResult copied = co_await copying;
         co_return awaited.isGone() ? FolderCopyResult{Result::cardGone} : copied;
     }
@@ -479,30 +489,29 @@ CardCopyFeedback::copyToFolder(std::shared_ptr<ClipCard> card, std::shared_ptr<F
         co_return FolderCopyResult{Result::notReady, awaited.type()};
     auto making =
         assets.createImageCard(std::move(*bytes), card->type(), card->canonicalMime(), folder);
-    std::shared_ptr<ClipCard> copy = co_await making;
-    if (!copy) {
+    std::shared_ptr<ClipCard> made = co_await making;
+    if (!made) {
         if (awaited.isGone())
             co_return FolderCopyResult{Result::cardGone};
         co_return FolderCopyResult{isLiveFolder(*folder) ? Result::imageSaveFailed
                                                          : Result::saveFailed};
     }
-    if (awaited.isGone() || !isLiveFolder(*folder)) {
-        auto discarding = assets.discardStoredImage(copy->id());
-        co_await discarding;
-        co_return FolderCopyResult{awaited.isGone() ? Result::cardGone : Result::saveFailed};
+    // Only the files are kept of the card made for them: the copy itself is made and
+    // saved apart, as a text's is.
+    const CopiedBlob blob{made->id(), made->byteSize()};
+    made.reset();
+    FolderCopyResult copied{Result::saveFailed};
+    if (!awaited.isGone() && isLiveFolder(*folder)) {
+        auto saving = saveCopyApart(card->id(), folder->id(), context, blob);
+        copied = co_await saving;
+    } else if (awaited.isGone()) {
+        copied = FolderCopyResult{Result::cardGone};
     }
-    fillCopy(*copy, *card, folder);
-    QPointer<ModelContext> contextAlive = &context;
-    auto saving = userWrite(nullptr, context, [&] { return ClipCreation::save(copy, context); });
-    if (Status saved = co_await saving; !saved) {
-        // The creation has taken the copy out already; only its files are left to remove.
-        if (contextAlive)
-            context.remove(copy);
-        auto discarding = assets.discardStoredImage(copy->id());
+    if (copied.outcome != Result::copied) {
+        auto discarding = assets.discardStoredImage(blob.id);
         co_await discarding;
-        co_return FolderCopyResult{Result::saveFailed};
     }
-    co_return FolderCopyResult{Result::copied};
+    co_return copied;
 }
 
 } // namespace pinora

@@ -102,11 +102,12 @@ public:
     QCoro::Task<std::optional<QString>> prepareShareFile(std::shared_ptr<ClipCard> card,
                                                          QString root);
 
-    // Copies the card as a new card in front of `folder`; touches no feedback. A text-like
-    // card is copied apart from the window (see userWriteApart) from what the store holds
-    // of it; an image's copy is saved through `context`. A half-made copy is taken out of
-    // the context again and its files removed. `context` and `assets` must outlive the
-    // call.
+    // Copies the card as a new card in front of `folder`; touches no feedback. The copy is
+    // made and saved apart from the window (see userWriteApart) from what the store holds
+    // of the card; an image or file card's bytes first go to blob files of the copy's own,
+    // written off the window's thread. A store that stays busy past the user's patience
+    // gives saveFailed; a copy not saved leaves no files behind. `context` and `assets`
+    // must outlive the call.
     static QCoro::Task<FolderCopyResult> copyToFolder(std::shared_ptr<ClipCard> card,
                                                       std::shared_ptr<Folder> folder,
                                                       ModelContext& context, CardAssets& assets);

@@ -43,4 +43,18 @@ QCoro::Task<std::optional<PasteboardWriter::Item>> plainText(std::shared_ptr<Cli
     });
 }
 
+QCoro::Task<QList<PasteboardWriter::Item>> madeTogether(QList<std::shared_ptr<ClipCard>> cards,
+                                                        QHash<QUuid, QByteArray> imageBytes)
+{
+    auto items = std::make_shared<QList<PasteboardWriter::Item>>();
+    auto reading =
+        CardBody::withBodies(std::move(cards), [items, imageBytes](const CardBody::CardList& held) {
+            *items = ClipboardService::cardsItems(held, imageBytes);
+        });
+    const bool read = co_await reading;
+    if (!read)
+        co_return QList<PasteboardWriter::Item>();
+    co_return std::move(*items);
+}
+
 } // namespace pinora::CardCopyItem

@@ -5,6 +5,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QUuid>
+
 #include <memory>
 #include <optional>
 
@@ -28,6 +33,12 @@ QCoro::Task<std::optional<PasteboardWriter::Item>> made(std::shared_ptr<ClipCard
 // thread pool so that the body and its text are made and let go of there. Empty when no
 // readable text is left; nothing when the card is gone or its body could not be read.
 QCoro::Task<std::optional<PasteboardWriter::Item>> plainText(std::shared_ptr<ClipCard> card);
+
+// The items ClipboardService::copyCards would write for the cards, with the bytes of their
+// image and file cards; cards gone meanwhile are left out. None where copyCards refuses or
+// no card could be read.
+QCoro::Task<QList<PasteboardWriter::Item>> madeTogether(QList<std::shared_ptr<ClipCard>> cards,
+                                                        QHash<QUuid, QByteArray> imageBytes);
 
 } // namespace CardCopyItem
 } // namespace pinora

@@ -3,6 +3,7 @@
 #include "ClipStore.h"
 #include "ModelContext.h"
 
+#include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -33,46 +34,82 @@ std::shared_ptr<ClipCard> detachedCopy(const ClipCard& card)
     return copy;
 }
 
-bool readAndRun(const ModelConfiguration& configuration, const QUuid& id,
-                const std::function<void(const ClipCard&)>& work)
+// The cards with those ids as a reader of the store reads them there, bodies included; ids
+// not stored are left out.
+QHash<QUuid, std::shared_ptr<ClipCard>> readCards(const ModelConfiguration& configuration,
+                                                  const QList<QUuid>& ids)
 {
+    QHash<QUuid, std::shared_ptr<ClipCard>> byID;
+    if (ids.isEmpty())
+        return byID;
     auto reader = ClipStore::threadReadingContext(configuration);
     if (!reader)
-        return false;
+        return byID;
     FetchDescriptor<ClipCard> descriptor;
-    descriptor.predicate = CardKey::id == id;
-    descriptor.limit = 1;
+    descriptor.predicate = CardKey::id.in(ids);
     auto fetched = (*reader)->fetch(descriptor);
-    if (!fetched || fetched->isEmpty())
-        return false;
-    work(*fetched->first());
-    return true;
+    if (!fetched)
+        return byID;
+    for (auto& card : *fetched)
+        byID.insert(card->id(), std::move(card));
+    return byID;
 }
 
 } // namespace
 
-QCoro::Task<bool> withBody(std::shared_ptr<ClipCard> card,
-                           std::function<void(const ClipCard&)> work)
+QCoro::Task<bool> withBodies(CardList cards, std::function<void(const CardList&)> work)
 {
-    ModelContext* context = card ? card->modelContext() : nullptr;
-    if (!context || card->isGone())
+    ModelContext* context = nullptr;
+    CardList live;
+    for (const auto& card : cards) {
+        if (!card || card->isGone() || !card->modelContext())
+            continue;
+        context = card->modelContext();
+        live.append(card);
+    }
+    if (!context)
         co_return false;
     const ModelConfiguration configuration = context->configuration();
     if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
-        work(*card);
+        work(live);
         co_return true;
     }
-    std::shared_ptr<ClipCard> held = holdsBody(*card) ? detachedCopy(*card) : nullptr;
-    const QUuid id = card->id();
-    auto running = QtConcurrent::run(
-        [held = std::move(held), configuration, id, work = std::move(work)]() mutable -> bool {
-            if (!held)
-                return readAndRun(configuration, id, work);
-            work(*held);
-            // The copy leaves with the pool's thread, not on the caller's.
-            held.reset();
-            return true;
-        });
+    // Each card keeps its place: a copy where the card holds its body, else its id, read
+    // on the pool with the others in one fetch.
+    CardList held;
+    QList<QUuid> ids;
+    QList<QUuid> toRead;
+    for (const auto& card : live) {
+        held.append(holdsBody(*card) ? detachedCopy(*card) : nullptr);
+        ids.append(card->id());
+        if (!held.last())
+            toRead.append(card->id());
+    }
+    auto running = QtConcurrent::run([held = std::move(held), ids, toRead, configuration,
+                                      work = std::move(work)]() mutable -> bool {
+        const QHash<QUuid, std::shared_ptr<ClipCard>> read = readCards(configuration, toRead);
+        CardList ordered;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (auto card = held.at(i) ? held.at(i) : read.value(ids.at(i)))
+                ordered.append(std::move(card));
+        }
+        if (ordered.isEmpty())
+            return false;
+        work(ordered);
+        // The copies leave with the pool's thread, not on the caller's.
+        ordered.clear();
+        held.clear();
+        return true;
+    });
+    const bool ran = co_await running;
+    co_return ran;
+}
+
+QCoro::Task<bool> withBody(std::shared_ptr<ClipCard> card,
+                           std::function<void(const ClipCard&)> work)
+{
+    auto running = withBodies(
+        {std::move(card)}, [work = std::move(work)](const CardList& held) { work(*held.first()); });
     const bool ran = co_await running;
     co_return ran;
 }

@@ -2,6 +2,7 @@
 
 #include "ClipCard.h"
 
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -21,6 +22,12 @@ namespace pinora::CardBody {
 // context, one that is gone, or when the read fails.
 QCoro::Task<bool> withBody(std::shared_ptr<ClipCard> card,
                            std::function<void(const ClipCard&)> work);
+
+using CardList = QList<std::shared_ptr<ClipCard>>;
+
+// The same for several cards of one context at once, read with one fetch: `work` gets
+// those still stored, in the order given. False, and `work` not run, when none is.
+QCoro::Task<bool> withBodies(CardList cards, std::function<void(const CardList&)> work);
 
 // The same for work on the body alone, coming back with what it made; nothing where
 // withBody answers false.

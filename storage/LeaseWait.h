@@ -87,12 +87,23 @@ QCoro::Task<Result<T>> userWrite(const QObject* owner, ModelContext& context,
 // on the thread pool. `write` gets that connection's context, so it takes what it needs by
 // value (ids, values), never objects of `context`, and its objects leave with it.
 // `context`'s objects learn of the write through the save it announces and load what it
-// committed on their next read; the lists follow that save as they follow any. When
+// committed on their next read. The lists of this process hold the cards it saved by the
+// time the caller goes on: once the write is over, the cards are read back without their
+// bodies on the pool and handed to them on the calling thread (see
+// SaveNotifications::didSaveApart), up to a hundred; more are left to the lists' reading
+// after the save. When
 // `owner` (may be null) went away while the lease was waited for, nothing runs
 // (ECANCELED). A store in memory, which no other connection can see, is written through
 // `context` itself on the calling thread.
 QCoro::Task<Status> userWriteApart(const QObject* owner, ModelContext& context,
                                    std::function<Status(ModelContext& own)> write);
+
+// The same for a write nobody waits on the window for (a sync round's), with its own
+// token and bound on the wait for the lease: a fired token or the end of `timeout` gives up
+// as takeWriteLease does.
+QCoro::Task<Status> writeApart(const QObject* owner, ModelContext& context,
+                               CancellationToken cancel, std::chrono::milliseconds timeout,
+                               std::function<Status(ModelContext& own)> write);
 
 // The same for a write that answers a value: its Result, or the error of the wait.
 template <typename T>

@@ -2,11 +2,13 @@
 
 #include "AppGroup.h"
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "DefaultsSuite.h"
 #include "Folder.h"
 #include "L10n.h"
 #include "LeaseWait.h"
 #include "ModelContext.h"
+#include "PersistenceError.h"
 #include "SortKeys.h"
 #include "StoreWrite.h"
 #include "UuidText.h"
@@ -145,10 +147,23 @@ QCoro::Task<Result<std::shared_ptr<Folder>>> createWhenNeeded(ModelContext& cont
     // Most libraries have folders; learning that needs no lease.
     if (!Folder::live(context).isEmpty())
         co_return std::shared_ptr<Folder>();
-    auto seeding = userWrite<std::shared_ptr<Folder>>(
-        nullptr, context, [&context] { return createIfNeeded(context); });
-    Result<std::shared_ptr<Folder>> seeded = co_await seeding;
-    co_return seeded;
+    // Seeded apart from the window; the window's context reads the first folder back once
+    // the seed is saved. A null id: another writer gave the library a folder meanwhile.
+    auto seeding = userWriteApart<QUuid>(nullptr, context, [](ModelContext& own) -> Result<QUuid> {
+        auto seeded = createIfNeeded(own);
+        if (!seeded)
+            return seeded.error();
+        return *seeded ? (*seeded)->id() : QUuid();
+    });
+    const Result<QUuid> seeded = co_await seeding;
+    if (!seeded)
+        co_return seeded.error();
+    if (seeded->isNull())
+        co_return std::shared_ptr<Folder>();
+    if (auto folder = ClipQueries::liveFolder(context, *seeded))
+        co_return folder;
+    co_return PersistenceError::make(PersistenceError::recordGone,
+                                     QStringLiteral("the starter folder is no longer stored"));
 }
 
 QList<QUuid> starterCardIDs(DefaultsSuite& suite)

@@ -60,9 +60,10 @@ Result<std::shared_ptr<Folder>> createIfNeeded(ModelContext& context, DefaultsSu
 Result<std::shared_ptr<Folder>> createIfNeeded(ModelContext& context);
 
 // The same for a write the user's action needs (a paste with no folder to go to): a library
-// with a live folder is answered with nullptr at once; otherwise the "write" lease is waited
-// for without blocking the thread, as long as a write the user started waits
-// (userWritePatience), and a lease that stays busy gives EBUSY.
+// with a live folder is answered with nullptr at once; otherwise the seed is written apart
+// from the window (see userWriteApart), the "write" lease waited for without blocking the
+// thread as long as a write the user started waits (userWritePatience), and the first
+// folder is read back into `context`. A lease that stays busy gives EBUSY.
 QCoro::Task<Result<std::shared_ptr<Folder>>> createWhenNeeded(ModelContext& context);
 
 // What was seeded last, read back leniently: values of the wrong kind read as empty, ids

@@ -258,7 +258,7 @@ QCoro::Task<bool> ClipAssetService::downloadContentIfNeeded(std::shared_ptr<Clip
     auto fetch = [client](QString blobID, CancellationToken cancel) {
         return client->fetchBlob(std::move(blobID), std::move(cancel));
     };
-    auto save = [context]() -> Status { return context ? context->save() : Status(); };
+    auto save = [](ModelContext& written) { return written.save(); };
     auto filling = DeferredText::fill(std::move(card), *context, save, fetch);
     const DeferredText::FillResult result = co_await filling;
     co_return result == DeferredText::FillResult::filled();

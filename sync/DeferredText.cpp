@@ -54,14 +54,14 @@ Result<FillResult> apply(ModelContext& context, const SaveAction& save, const Ex
         return refreshed.error();
     if (const auto decided = decide(*card, expected)) {
         if (context.hasChanges()) {
-            if (Status saved = save(); !saved)
+            if (Status saved = save(context); !saved)
                 return saved.error();
         }
         return *decided;
     }
     card->setContent(text);
     card->refreshPreview();
-    if (Status saved = save(); !saved) {
+    if (Status saved = save(context); !saved) {
         card->setContent(QString());
         card->refreshPreview();
         return saved.error();
@@ -95,12 +95,15 @@ QCoro::Task<FillResult> fill(std::shared_ptr<ClipCard> card, ModelContext& conte
 
     // Invalid sequences become U+FFFD: a body is repaired, never refused.
     const QString text = QString::fromUtf8(*bytes);
-    // Another process may hold the store for a while; the thread goes on meanwhile.
-    Result<FillResult> applied = FillResult::dropped();
-    auto writing = writeUnderLease(nullptr, context, cancel, [&]() -> Status {
-        applied = apply(context, save, expected, text);
-        return applied ? Status() : Status(applied.error());
-    });
+    // Another process may hold the store for a while, and a body may run to many
+    // megabytes: the body is written apart from the window, which goes on meanwhile and
+    // reads the card again once the save is announced.
+    auto applied = std::make_shared<Result<FillResult>>(FillResult::dropped());
+    auto writing = writeApart(nullptr, context, cancel, std::chrono::seconds(1),
+                              [applied, save, expected, text](ModelContext& own) -> Status {
+                                  *applied = apply(own, save, expected, text);
+                                  return *applied ? Status() : Status(applied->error());
+                              });
     const Status written = co_await writing;
     if (!alive)
         co_return FillResult::dropped();
@@ -109,7 +112,7 @@ QCoro::Task<FillResult> fill(std::shared_ptr<ClipCard> card, ModelContext& conte
             logSyncStepFailure(written.error(), saveStep);
         co_return FillResult::dropped();
     }
-    co_return *applied;
+    co_return **applied;
 }
 
 bool isTransient(const BackendError& error)

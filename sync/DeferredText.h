@@ -42,19 +42,21 @@ struct FillResult {
     friend bool operator==(const FillResult&, const FillResult&) = default;
 };
 
-// The caller's way of saving the context that holds the card.
-using SaveAction = std::function<Status()>;
+// The caller's way of saving the context the body was written through.
+using SaveAction = std::function<Status(ModelContext& written)>;
 // Blob id to bytes; both callers ask for the blob's URL and then its bytes.
 using FetchAction =
     std::function<QCoro::Task<BackendResult<QByteArray>>(QString blobID, CancellationToken cancel)>;
 
-// Fetches and stores the body of `card`, an object of `context`. Suspends only in the
-// fetch; afterwards, under the store's "write" lease, the card is read again from the
-// store and checked against what it was before the fetch, and the reset generation is
-// checked, so an edit, a deletion, a new blob or a sign-out made meanwhile wins. Bytes
-// that are not UTF-8 are stored repaired. A context destroyed during the fetch, or a
-// cancelled `cancel`, gives `dropped` without a write. Failures of the store write are
-// logged once as the step "deferred text save". Never fails. GUI thread only.
+// Fetches and stores the body of `card`, an object of `context`. After the fetch the body
+// is written apart from the calling thread (see writeApart), under the store's "write"
+// lease waited for up to a second: the card is read again from the store and checked
+// against what it was before the fetch, and the reset generation is checked, so an edit, a
+// deletion, a new blob or a sign-out made meanwhile wins. `card` reads the body once the
+// save is announced. Bytes that are not UTF-8 are stored repaired. A context destroyed
+// during the fetch, or a cancelled `cancel`, gives `dropped` without a write. Failures of
+// the store write are logged once as the step "deferred text save". Never fails. GUI
+// thread only.
 QCoro::Task<FillResult> fill(std::shared_ptr<ClipCard> card, ModelContext& context, SaveAction save,
                              FetchAction fetch, CancellationToken cancel = {});
 

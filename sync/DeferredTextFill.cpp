@@ -122,7 +122,8 @@ QCoro::Task<FillResult> DeferredTextFill::fillOne(std::shared_ptr<ClipCard> card
         return transport->fetchBlob(std::move(blobID), std::move(token));
     };
     auto filling = DeferredText::fill(
-        std::move(card), store->context(), [store] { return store->save(); }, fetch, cancel);
+        std::move(card), store->context(), [](ModelContext& written) { return written.save(); },
+        fetch, cancel);
     FillResult result = co_await filling;
     co_return result;
 }

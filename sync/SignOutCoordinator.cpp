@@ -14,11 +14,14 @@
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
+#include <atomic>
+
 namespace pinora {
 
 namespace {
 
-quint64 generation = 0;
+// Read by writes running on the thread pool as well.
+std::atomic<quint64> generation{0};
 
 QByteArray describe(const Error& error)
 {

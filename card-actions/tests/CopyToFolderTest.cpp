@@ -9,6 +9,11 @@
 #include "support/MemoryStore.h"
 
 #include "AwaitTask.h"
+#include "ClipQueries.h"
+#include "DiskStore.h"
+#include "GuiThreadGuard.h"
+#include "StoreLease.h"
+#include "support/LeaseHolder.h"
 
 #include <QDir>
 
@@ -93,3 +98,76 @@ TEST_F(CopyToFolder, CardDeletedWhileItsBytesLoadLeavesNothingBehind)
 }
 
 } // namespace
+
+// An image card on disk whose stored representations run past a megabyte, and the window's
+// own context, which holds neither its body nor the copy.
+struct ImageOnDisk : DiskStore {
+    ImageOnDisk()
+    {
+        context->insert(work);
+        auto card = ClipCard::make(QString(), QString(), ClipType::image, inbox);
+        card->setFolderID(inbox->id());
+        card->setCanonicalMime(QStringLiteral("image/png"));
+        card->setRepresentations(
+            {ClipRepresentation{QStringLiteral("image/tiff"), QStringLiteral("public.tiff"),
+                                QByteArray(2 * GuiThreadGuard::largeBodyBytes, 't'), false}});
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        id = card->id();
+        EXPECT_TRUE(assets.store().store(smallPng(), id, BlobKind::original));
+        window = std::make_unique<ModelContext>(context->container());
+    }
+
+    CardCopyFeedback::FolderCopyResult copy()
+    {
+        auto listed = ClipQueries::listedCard(*window, id);
+        EXPECT_TRUE(listed.ok() && *listed);
+        auto into = ClipQueries::liveFolder(*window, work->id());
+        return await(CardCopyFeedback::copyToFolder(*listed, into, *window, assets));
+    }
+    QList<std::shared_ptr<ClipCard>> copies() const
+    {
+        const GuiThreadGuard::AllowLargeReads lookingAtWhatWasStored;
+        QList<std::shared_ptr<ClipCard>> inWork;
+        for (const auto& card : storedCards()) {
+            if (card->folderID() == work->id())
+                inWork.append(card);
+        }
+        return inWork;
+    }
+    int blobFiles() { return int(QDir(assets.store().dir()).entryList(QDir::Files).size()); }
+
+    std::shared_ptr<Folder> work = Folder::make("Work", 1);
+    QUuid id;
+    std::unique_ptr<ModelContext> window;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+};
+
+// The card is read and its copy written apart from the window (the test programs' guard
+// fails this test on a read of its representations here). A store another process holds
+// past the user's patience gives saveFailed and leaves neither a card nor files behind; a
+// free one stores the copy with blob files of its own.
+TEST(CopyToFolderOnDisk, ImageCardIsCopiedApartAndABusyStoreLeavesNothing)
+{
+    ImageOnDisk store;
+    const int filesBefore = store.blobFiles();
+    {
+        ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+        ShortUserWritePatience patience(std::chrono::milliseconds(200));
+        EXPECT_EQ(store.copy().outcome, Outcome::saveFailed);
+        EXPECT_TRUE(store.copies().isEmpty());
+        EXPECT_EQ(store.blobFiles(), filesBefore);
+    }
+    EXPECT_EQ(store.copy().outcome, Outcome::copied);
+    const auto copies = store.copies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_NE(copies.first()->id(), store.id);
+    EXPECT_EQ(copies.first()->type(), ClipType::image);
+    EXPECT_EQ(copies.first()->byteSize(), smallPng().size());
+    {
+        const GuiThreadGuard::AllowLargeReads lookingAtWhatWasStored;
+        EXPECT_EQ(copies.first()->representations().size(), 1);
+    }
+    EXPECT_EQ(store.assets.store().data(copies.first()->id(), BlobKind::original), smallPng());
+    EXPECT_FALSE(store.window->hasChanges());
+}

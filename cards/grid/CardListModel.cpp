@@ -40,6 +40,8 @@ CardListModel::CardListModel(ModelContext& context, QObject* parent)
 {
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
             &CardListModel::applySave);
+    connect(&SaveNotifications::instance(), &SaveNotifications::didSaveApart, this,
+            &CardListModel::applySavedApart);
     // Another process changed the library: read what changed where the window does not wait.
     connect(&LibraryChanges::instance(), &LibraryChanges::changed, this,
             &CardListModel::refreshInBackground);
@@ -632,6 +634,65 @@ void CardListModel::applySave(ModelContext* context, const SavedChanges& changes
     }
 }
 
+void CardListModel::applySavedApart(const QString& store, const SavedChanges& changes,
+                                    const QList<std::shared_ptr<ModelObject>>& written)
+{
+    // The rows of another store (one replaced meanwhile) share numbers with these.
+    if (store != m_context.configuration().url || !changes.touches(Entity::card) ||
+        !takesChangesNow())
+        return;
+    // A read of the store begun before this is not applied over it.
+    ++m_revision;
+    removeDeleted(changes.deleted);
+    QList<std::shared_ptr<ClipCard>> cards;
+    for (const auto& object : written) {
+        if (auto card = std::dynamic_pointer_cast<ClipCard>(object))
+            cards.append(std::move(card));
+    }
+    if (m_scope->kind() == CardScope::Kind::smart && m_scope->smartFolder() == SmartFolder::recents) {
+        placeRecent(cards);
+        return;
+    }
+    for (const auto& card : std::as_const(cards))
+        applyCard(*card);
+}
+
+void CardListModel::placeRecent(const QList<std::shared_ptr<ClipCard>>& cards)
+{
+    QSet<qint64> fresh;
+    for (const auto& card : cards)
+        fresh.insert(card->persistentModelID().row);
+    QList<Entry> entries;
+    for (const Key& key : std::as_const(m_keys)) {
+        if (fresh.contains(key.pk))
+            continue;
+        const auto held = m_rows.constFind(key.pk);
+        if (held == m_rows.constEnd())
+            return;
+        entries.append({key, *held});
+    }
+    for (const auto& card : cards) {
+        if (isMember(*card))
+            entries.append({keyOf(*card), rowOf(*card)});
+    }
+    // As the recents order their cards: the latest of creation and last use first.
+    const auto recency = [](const Row& row) {
+        return row.lastUsedAt && *row.lastUsedAt >= row.createdAt ? *row.lastUsedAt
+                                                                  : row.createdAt;
+    };
+    std::sort(entries.begin(), entries.end(), [&recency](const Entry& a, const Entry& b) {
+        const QDateTime dateA = recency(a.row);
+        const QDateTime dateB = recency(b.row);
+        if (dateA != dateB)
+            return dateA > dateB;
+        return idBefore(a.row.id, b.row.id);
+    });
+    if (const std::optional<int> limit = cardLimit(SmartFolder::recents);
+        limit && entries.size() > *limit)
+        entries.resize(*limit);
+    becomeList(entries);
+}
+
 void CardListModel::applyCard(const ClipCard& card)
 {
     const qint64 pk = card.persistentModelID().row;
@@ -783,13 +844,19 @@ void CardListModel::refreshInBackground()
     }));
 }
 
-void CardListModel::refresh()
+bool CardListModel::takesChangesNow()
 {
+    // The rows being read replace these; what they may have missed is read once they are in.
     if (m_loadingScope) {
         m_changedWhileLoading = true;
-        return;
+        return false;
     }
-    if (!m_scope)
+    return m_scope.has_value();
+}
+
+void CardListModel::refresh()
+{
+    if (!takesChangesNow())
         return;
     ++m_revision;
     const int limit = std::max<int>(int(m_keys.size()), pageSize);

@@ -18,6 +18,7 @@
 namespace pinora {
 
 class ModelContext;
+class ModelObject;
 
 // The cards of one scope for the card grid, read in windows so that a folder of 100,000
 // cards costs little: the rows' order keys are read a page at a time as the view scrolls
@@ -25,8 +26,10 @@ class ModelContext;
 // and kept for a bounded number of rows. Bodies and representations are never read.
 //
 // The model follows the store row by row: a save in this process inserts, moves, changes
-// or removes the rows it concerns; a change announced by another process is worked out
-// against the store the same way. It never resets, except when the scope changes.
+// or removes the rows it concerns, also one made on a connection of its own apart from
+// the GUI thread, whose cards are in place once the write is over; a change announced by
+// another process is worked out against the store the same way. It never resets, except
+// when the scope changes.
 class CardListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -153,7 +156,17 @@ private:
     void readNextPage();
     int indexOf(qint64 pk) const;
 
+    // Whether the rows can follow a change now: not while a scope is being read (what the
+    // read missed is read after it), nor before there is a scope.
+    bool takesChangesNow();
     void applySave(ModelContext* context, const SavedChanges& changes);
+    // A write apart from the GUI thread is over: the cards it saved take their places at
+    // once, without reading the store (see SaveNotifications::didSaveApart).
+    void applySavedApart(const QString& store, const SavedChanges& changes,
+                         const QList<std::shared_ptr<ModelObject>>& written);
+    // The recents' rows with `cards` among them, in recents order; nothing changes when a
+    // row's values are not held.
+    void placeRecent(const QList<std::shared_ptr<ClipCard>>& cards);
     // refresh() for a save of another context, at most once per foreignRefreshIntervalMs.
     void refreshForForeignSave();
     // The same read on a thread of the pool, through a reading connection; only the rows

@@ -218,9 +218,8 @@ void HomeScreen::build()
         *m_toast,
         *m_selection,
         [pasteboard] { return ClipboardService::changeCount(*pasteboard); },
-        [pasteboard](const SelectionActions::CardList& cards,
-                     const QHash<QUuid, QByteArray>& images) {
-            return ClipboardService::copyCards(cards, images, *pasteboard);
+        [pasteboard](const QList<PasteboardWriter::Item>& items) {
+            return ClipboardService::writeItems(items, *pasteboard);
         },
         &m_syncFlow->sync(),
     });

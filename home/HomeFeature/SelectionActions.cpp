@@ -1,9 +1,11 @@
 #include "SelectionActions.h"
 
 #include "CardAssets.h"
+#include "CardCopyItem.h"
 #include "CardMove.h"
 #include "CardSelection.h"
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "ClipTypeDisplay.h"
 #include "FeatureAdoption.h"
 #include "Folder.h"
@@ -49,6 +51,7 @@ Result<SelectionActions::CardList> SelectionActions::selectedCards()
         return CardList{};
     FetchDescriptor<ClipCard> descriptor;
     descriptor.predicate = CardKey::id.in(picks) && CardKey::deletedAt.isNull();
+    descriptor.propertiesToFetch = ClipQueries::propertiesWithoutBody();
     auto fetched = m_services.context.fetch(descriptor);
     if (!fetched)
         return fetched.error();
@@ -94,7 +97,20 @@ QCoro::Task<void> SelectionActions::runCopy(QPointer<SelectionActions> self,
     // Picking or unpicking meanwhile means the user wants something else now.
     if (self->m_services.cards.pickedIDs() != picks)
         co_return;
-    self->finishCopy(awaited, prepared, changeCount);
+    const std::optional<QList<AwaitedCard>> ready = self->copyable(awaited, prepared);
+    if (!ready)
+        co_return;
+    const qsizetype pending =
+        live(prepared.ready).size() + live(prepared.failed).size() - ready->size();
+    // Bodies of many megabytes are read and made into the clipboard's items on the pool.
+    CardList cards;
+    for (const AwaitedCard& card : *ready)
+        cards.append(card.card());
+    auto making = CardCopyItem::madeTogether(cards, prepared.imagesByID);
+    const QList<PasteboardWriter::Item> items = co_await making;
+    if (!self || self->m_services.cards.pickedIDs() != picks)
+        co_return;
+    self->finishCopy(*ready, pending, items, changeCount);
 }
 
 QCoro::Task<SelectionActions::CopyPreparation>
@@ -126,44 +142,56 @@ SelectionActions::prepareContents(QPointer<SelectionActions> self, QList<Awaited
     co_return prepared;
 }
 
-void SelectionActions::finishCopy(const QList<AwaitedCard>& awaited,
-                                  const CopyPreparation& prepared, qint64 changeCount)
+std::optional<QList<AwaitedCard>> SelectionActions::copyable(const QList<AwaitedCard>& awaited,
+                                                             const CopyPreparation& prepared)
 {
-    const QList<AwaitedCard> liveReady = live(prepared.ready);
-    const QList<AwaitedCard> liveFailed = live(prepared.failed);
-    CardList copyable;
-    for (const AwaitedCard& card : liveReady) {
+    QList<AwaitedCard> ready;
+    for (const AwaitedCard& card : live(prepared.ready)) {
         if (!card.card()->isAwaitingContent())
-            copyable.append(card.card());
+            ready.append(card);
     }
-    const qsizetype pending = liveReady.size() + liveFailed.size() - copyable.size();
-
     const QList<AwaitedCard> remaining = live(awaited);
     if (remaining.isEmpty()) {
         m_services.cards.end();
         showProblem(QStringLiteral("toast.cardMissing"));
-        return;
+        return std::nullopt;
     }
-    if (copyable.isEmpty()) {
+    if (ready.isEmpty()) {
         showProblem(ClipTypeDisplay::loadingMessageKey(remaining.first().type()));
+        return std::nullopt;
+    }
+    return ready;
+}
+
+void SelectionActions::finishCopy(const QList<AwaitedCard>& copyable, qsizetype pending,
+                                  const QList<PasteboardWriter::Item>& items, qint64 changeCount)
+{
+    // Cards deleted while their items were made are left out of what is copied.
+    const QList<AwaitedCard> stillLive = live(copyable);
+    if (stillLive.isEmpty()) {
+        m_services.cards.end();
+        showProblem(QStringLiteral("toast.cardMissing"));
         return;
     }
     if (m_services.changeCount() != changeCount) {
         showProblem(QStringLiteral("toast.copyOvertaken"));
         return;
     }
-    if (!m_services.writeToClipboard(copyable, prepared.imagesByID)) {
+    if (items.isEmpty() || !m_services.writeToClipboard(items)) {
         showProblem(QStringLiteral("toast.copyFailed"));
         return;
     }
-    ClipCard::markUsed(copyable, QDateTime::currentDateTimeUtc());
+    CardList copied;
+    for (const AwaitedCard& card : stillLive)
+        copied.append(card.card());
+    ClipCard::markUsed(copied, QDateTime::currentDateTimeUtc());
     m_services.cards.end();
-    const qint64 copied = copyable.size();
+    const qint64 count = copied.size();
     if (pending > 0)
-        m_services.toast.show(l10n::tr("toast.selectionCopiedPending %lld", copied),
+        m_services.toast.show(l10n::tr("toast.selectionCopiedPending %lld", count),
                               ToastCenter::Tone::Problem);
     else
-        m_services.toast.show(l10n::tr("toast.selectionCopied %lld", copied),
+        m_services.toast.show(l10n::tr("toast.selectionCopied %lld", count),
                               ToastCenter::Tone::Done);
 }
 

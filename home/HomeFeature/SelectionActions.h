@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AwaitedCard.h"
+#include "PasteboardWriter.h"
 #include "Result.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pinora {
 
@@ -29,9 +31,10 @@ class ToastCenter;
 // or move them into another folder, each with its toast. It keeps no state of its own.
 //
 // A copy fetches the picks' content first (downloads, image bytes) while the user goes on
-// working, then writes only when the pick is still the same and nothing else was copied
-// meanwhile; cards deleted during the wait are left out. Text-like cards share one
-// clipboard item in pick order; each image or file card is an item of its own.
+// working, reads their bodies and makes the clipboard's items on the thread pool, then
+// writes only when the pick is still the same and nothing else was copied meanwhile; cards
+// deleted during the wait are left out. Text-like cards share one clipboard item in pick
+// order; each image or file card is an item of its own.
 //
 // GUI thread only.
 class SelectionActions : public QObject {
@@ -41,8 +44,8 @@ class SelectionActions : public QObject {
 
 public:
     using CardList = QList<std::shared_ptr<ClipCard>>;
-    using WriteToClipboard =
-        std::function<bool(const CardList& cards, const QHash<QUuid, QByteArray>& imagesByID)>;
+    // Writes the finished items; false when nothing was written.
+    using WriteToClipboard = std::function<bool(const QList<PasteboardWriter::Item>& items)>;
 
     struct Services {
         ModelContext& context;
@@ -75,7 +78,8 @@ public:
     // The same for a folder named by its id text, as the folder chooser hands it.
     Q_INVOKABLE void moveToFolder(const QString& folderID);
 
-    // The live picked cards in pick order, read with one fetch.
+    // The live picked cards in pick order, read with one fetch that leaves their bodies in
+    // the store.
     Result<CardList> selectedCards();
 
 private:
@@ -83,8 +87,11 @@ private:
                                      QList<QUuid> picks, qint64 changeCount);
     static QCoro::Task<CopyPreparation> prepareContents(QPointer<SelectionActions> self,
                                                         QList<AwaitedCard> awaited);
-    void finishCopy(const QList<AwaitedCard>& awaited, const CopyPreparation& prepared,
-                    qint64 changeCount);
+    // The picks ready to go, or nothing when the copy ends here with its toast shown.
+    std::optional<QList<AwaitedCard>> copyable(const QList<AwaitedCard>& awaited,
+                                               const CopyPreparation& prepared);
+    void finishCopy(const QList<AwaitedCard>& copyable, qsizetype pending,
+                    const QList<PasteboardWriter::Item>& items, qint64 changeCount);
     static QCoro::Task<void> runMove(QPointer<SelectionActions> self, CardList cards,
                                      std::shared_ptr<Folder> folder);
     void finishMove(const Result<int>& moved, const Folder& folder);

@@ -19,6 +19,10 @@
 #include "support/FakeSync.h"
 
 #include "CardCopyOut.h"
+#include "DiskStore.h"
+#include "GuiThreadGuard.h"
+#include "StoreLease.h"
+#include "support/LeaseHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +93,9 @@ protected:
     int writes = 0;
     SelectionActions actions{SelectionActions::Services{
         *context, assets, toast, selection, [this] { return board.changeCount(); },
-        [this](const auto& cards, const auto& images) {
+        [this](const QList<PasteboardWriter::Item>& items) {
             ++writes;
-            return ClipboardService::copyCards(cards, images, board);
+            return ClipboardService::writeItems(items, board);
         },
         &engine}};
 };
@@ -243,4 +247,73 @@ TEST_F(SelectionActionsTest, AMoveToAFolderGoneMeanwhileChangesNothing)
     EXPECT_TRUE(engine.requested.isEmpty());
     EXPECT_FALSE(toast.isShown());
     EXPECT_TRUE(selection.isActive());
+}
+
+namespace {
+
+// Picks on disk as the window holds them: bodies left in the store.
+struct PicksOnDisk : DiskStore {
+    PicksOnDisk()
+    {
+        for (const QString& body : {large, QStringLiteral("B")}) {
+            auto card = ClipCard::make(QString(), body, ClipType::text, inbox);
+            card->setFolderID(inbox->id());
+            context->insert(card);
+            ids.append(card->id());
+        }
+        EXPECT_TRUE(context->save().ok());
+    }
+
+    bool usesStored() const
+    {
+        auto reader = ClipStore::makeReadingContext(configuration);
+        if (!reader)
+            return false;
+        FetchDescriptor<ClipCard> used;
+        used.predicate = CardKey::id.in(ids) && !CardKey::lastUsedAt.isNull();
+        auto counted = (*reader)->fetchCount(used);
+        return counted && *counted == ids.size();
+    }
+
+    static inline const QString large =
+        QString(2 * GuiThreadGuard::largeBodyBytes, QLatin1Char('x'));
+    QList<QUuid> ids;
+    // The window's own context, which has read none of the cards.
+    std::unique_ptr<ModelContext> window = std::make_unique<ModelContext>(context->container());
+    MemoryPasteboard board;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    ToastCenter toast;
+    CardSelection selection{&toast};
+    SelectionActions actions{SelectionActions::Services{
+        *window, assets, toast, selection, [this] { return board.changeCount(); },
+        [this](const QList<PasteboardWriter::Item>& items) {
+            return ClipboardService::writeItems(items, board);
+        }}};
+};
+
+} // namespace
+
+// A pick of many megabytes is read and made into the clipboard's item on the thread pool
+// (the test programs' guard fails this test on a read of it here). Another process holding
+// the store costs the copy nothing: the clipboard gets it at once, and the uses are
+// recorded once the store is free.
+TEST(SelectionActionsOnDisk, LargePicksAreCopiedOffTheGuiThreadWhileTheStoreIsBusy)
+{
+    PicksOnDisk store;
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+    for (const QUuid& id : store.ids)
+        store.selection.toggle(id);
+
+    store.actions.copy();
+    ASSERT_TRUE(waitUntil([&] { return store.toast.isShown(); }));
+    EXPECT_EQ(store.toast.message(), l10n::tr("toast.selectionCopied %lld", qint64(2)));
+    EXPECT_EQ(store.toast.tone(), Tone::Done);
+    const std::optional<QString> copied = store.board.plainText();
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_TRUE(*copied == PicksOnDisk::large + QStringLiteral("\nB"));
+    EXPECT_FALSE(store.selection.isActive());
+    EXPECT_FALSE(store.usesStored()) << "recorded while the lease was held elsewhere";
+
+    holder.reset();
+    EXPECT_TRUE(waitUntil([&] { return store.usesStored(); }));
 }

@@ -1,13 +1,12 @@
 #include "BatchSave.h"
 
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "Folder.h"
 #include "ImageCardAssets.h"
 #include "ImageUtils.h"
 #include "LeaseWait.h"
 #include "ModelContext.h"
-
-#include <QPointer>
 
 namespace pinora::ClipboardCapture {
 namespace {
@@ -26,22 +25,36 @@ void describeCard(ClipCard& card, const Pending& item)
     card.setRepresentations(item.representations);
 }
 
-// Saving guarantees the card left the context on failure; this only makes sure.
-void forget(const std::shared_ptr<ClipCard>& card, ModelContext& context)
-{
-    if (card->modelContext() == &context)
-        context.remove(card);
-}
+// The blob files already written for an image or data item.
+struct ItemBlob {
+    QUuid id;
+    qint64 byteSize = 0;
+};
 
-// The creation under the "write" lease, waited for in line while the window stays live: a
-// store another process holds for a while costs the user nothing but the wait, and past
-// the user's patience the item fails as saveFailed and is kept for another try.
-QCoro::Task<Status> create(std::shared_ptr<ClipCard> card, ModelContext& context,
-                           ClipCreation::Persist persist)
+// The item's card made and created apart from the window (see userWriteApart): under the
+// "write" lease, waited for in line while the window stays live, on a connection of its
+// own. A store another process holds for a while costs the user nothing but the wait, and
+// past the user's patience the item fails as saveFailed and is kept for another try.
+QCoro::Task<Status> create(Pending item, QUuid folderID, std::optional<ItemBlob> blob,
+                           ModelContext& context, ClipCreation::Persist persist)
 {
-    auto writing = userWrite(nullptr, context,
-                             [&] { return ClipCreation::save(card, context, persist); });
-    Status saved = co_await writing;
+    // The bytes are in the blob files by now.
+    item.bytes.reset();
+    auto writing = userWriteApart(
+        nullptr, context, [item, folderID, blob, persist](ModelContext& own) -> Status {
+            const std::shared_ptr<Folder> folder = ClipQueries::liveFolder(own, folderID);
+            if (!folder)
+                return ClipCreation::error(ClipCreation::Failure::missingFolder);
+            auto card = ClipCard::make(QString(), item.content, item.type, folder);
+            if (blob) {
+                card->setId(blob->id);
+                card->setByteSize(blob->byteSize);
+            }
+            card->setCanonicalMime(item.canonicalMime);
+            describeCard(*card, item);
+            return ClipCreation::save(card, own, persist);
+        });
+    const Status saved = co_await writing;
     co_return saved;
 }
 
@@ -71,42 +84,36 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
         co_return Kind::saveFailed;
 
     if (!item.bytes) {
-        auto card = ClipCard::make(QString(), item.content, item.type, folder);
-        card->setCanonicalMime(item.canonicalMime);
-        describeCard(*card, item);
-        QPointer<ModelContext> contextAlive = &context;
-        auto creating = create(card, context, persist);
+        const ClipType type = item.type;
+        auto creating = create(std::move(item), folder->id(), std::nullopt, context, persist);
         const Status saved = co_await creating;
-        if (!contextAlive)
-            co_return Kind::saveFailed;
         if (!saved) {
-            forget(card, context);
             // No retry stores it: it is not kept for one, and it does not stop the batch.
             if (ClipCreation::failure(saved.error()) == ClipCreation::Failure::contentTooLarge)
                 co_return Kind::contentTooLarge;
             co_return Kind::saveFailed;
         }
-        co_return Outcome::captured(item.type);
+        co_return Outcome::captured(type);
     }
 
     if (item.bytes->size() > ImageUtils::maxImageBytes)
         co_return Kind::imageTooLarge;
-    auto creating = assets.createImageCard(*item.bytes, item.type, item.canonicalMime, folder);
-    const std::shared_ptr<ClipCard> card = co_await std::move(creating);
-    if (!card)
+    auto writingFiles = assets.createImageCard(*item.bytes, item.type, item.canonicalMime, folder);
+    std::shared_ptr<ClipCard> made = co_await std::move(writingFiles);
+    if (!made)
         co_return folder->isAttached() ? Kind::imageFailed : Kind::saveFailed;
-    describeCard(*card, item);
-    QPointer<ModelContext> contextAlive = &context;
-    auto saving = create(card, context, persist);
+    // Only the files are kept of the card made for them; the card itself is made apart.
+    const ItemBlob blob{made->id(), made->byteSize()};
+    made.reset();
+    const ClipType type = item.type;
+    auto saving = create(std::move(item), folder->id(), blob, context, persist);
     const Status saved = co_await saving;
     if (!saved) {
-        if (contextAlive)
-            forget(card, context);
-        auto discarding = assets.discardStoredImage(card->id());
+        auto discarding = assets.discardStoredImage(blob.id);
         co_await std::move(discarding);
         co_return Kind::saveFailed;
     }
-    co_return Outcome::captured(item.type);
+    co_return Outcome::captured(type);
 }
 
 QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> folder,

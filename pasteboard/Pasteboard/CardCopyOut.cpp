@@ -250,12 +250,16 @@ PasteboardWriter::Item copyItem(const ClipCard& card, const ImageBytes& imageByt
 
 bool writeItem(const PasteboardWriter::Item& item, Pasteboard& board)
 {
-    if (item.isEmpty())
-        return false;
-    return PasteboardWriter::write({item}, board);
+    return !item.isEmpty() && writeItems({item}, board);
 }
 
 bool copyCards(const CardList& cards, const QHash<QUuid, QByteArray>& imageBytes, Pasteboard& board)
+{
+    return writeItems(cardsItems(cards, imageBytes), board);
+}
+
+QList<PasteboardWriter::Item> cardsItems(const CardList& cards,
+                                         const QHash<QUuid, QByteArray>& imageBytes)
 {
     // A card whose bytes are not at hand is left out, as a single copy refuses it: its
     // text would otherwise go out under its image type.
@@ -265,8 +269,15 @@ bool copyCards(const CardList& cards, const QHash<QUuid, QByteArray>& imageBytes
                (!card->hasBinaryContent() || imageBytes.contains(card->id()));
     });
     if (ready.isEmpty())
+        return {};
+    return items(ready, imageBytes);
+}
+
+bool writeItems(const QList<PasteboardWriter::Item>& items, Pasteboard& board)
+{
+    if (items.isEmpty())
         return false;
-    return PasteboardWriter::write(items(ready, imageBytes), board);
+    return PasteboardWriter::write(items, board);
 }
 
 std::optional<QString> plainText(const ClipCard& card)

@@ -92,6 +92,13 @@ bool writeItem(const PasteboardWriter::Item& item, Pasteboard& board);
 // Cards waiting for their content are left out; false when none is left.
 bool copyCards(const CardList& cards, const QHash<QUuid, QByteArray>& imageBytes,
                Pasteboard& board);
+// The items copyCards() writes, made where their bytes may take long to make, and written
+// later by writeItems(); none where copyCards() refuses. Safe on any thread for cards the
+// thread may read.
+QList<PasteboardWriter::Item> cardsItems(const CardList& cards,
+                                         const QHash<QUuid, QByteArray>& imageBytes);
+// False, nothing written, for no items.
+bool writeItems(const QList<PasteboardWriter::Item>& items, Pasteboard& board);
 
 // The text "copy as plain text" writes: links and colours as they are, rich text reduced
 // to its text; nothing for other cards or when nothing readable is left.

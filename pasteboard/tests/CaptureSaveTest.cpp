@@ -11,6 +11,11 @@
 #include "support/CaptureFixtures.h"
 
 #include "AwaitTask.h"
+#include "ClipStore.h"
+#include "StoreLease.h"
+#include "support/LeaseHolder.h"
+
+#include <QThread>
 
 #include <QDir>
 
@@ -175,6 +180,68 @@ TEST(CaptureOutcome, ReadErrorsMapToOutcomesOfTheSameName)
     EXPECT_EQ(outcome(ReadError::contentTooLarge), Outcome(Outcome::Kind::contentTooLarge));
     EXPECT_EQ(outcome(ReadError::clipboardUnreadable), Outcome(Outcome::Kind::clipboardUnreadable));
     EXPECT_NE(Outcome::captured(ClipType::text), Outcome::captured(ClipType::link));
+}
+
+// A store on disk, which another process can hold, and a persist step that notes the
+// thread it runs on.
+class CaptureSaveOnDisk : public ::testing::Test {
+protected:
+    CaptureSaveOnDisk()
+    {
+        configuration.url = makeTempDir() + QStringLiteral("/default.store");
+        context = std::make_unique<ModelContext>(*ClipStore::makeContainer(configuration));
+        context->insert(inbox);
+        EXPECT_TRUE(context->save().ok());
+    }
+    BatchResult saveAll(QList<Pending> items)
+    {
+        return await(save(std::move(items), inbox, *context, assets));
+    }
+    qint64 storedCards() const
+    {
+        auto reader = ClipStore::makeReadingContext(configuration);
+        FetchDescriptor<ClipCard> all;
+        auto counted = reader ? (*reader)->fetchCount(all) : Result<qint64>(-1);
+        return counted ? *counted : -1;
+    }
+    int blobFiles() { return int(QDir(assets.store().dir()).entryList(QDir::Files).size()); }
+
+    ModelConfiguration configuration;
+    std::unique_ptr<ModelContext> context;
+    LocalImageCardAssets assets{ImageStore(makeTempDir())};
+    std::shared_ptr<Folder> inbox = Folder::make("Inbox", 0);
+};
+
+// The batch's cards are made and saved apart from the window: the persist step runs on
+// another thread and the window's context is left without changes. A store another
+// process holds past the user's patience stops the batch with every item kept and no file
+// left behind.
+TEST_F(CaptureSaveOnDisk, ItemsAreSavedOffTheGuiThreadAndKeptWhenTheStoreStaysBusy)
+{
+    const QList<Pending> items = {dataItem(pngBytes(), ClipType::image), textItem("note")};
+    {
+        ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+        ShortUserWritePatience patience(std::chrono::milliseconds(200));
+        EXPECT_EQ(saveAll(items), BatchResult::failed(Outcome::Kind::saveFailed, items));
+        EXPECT_EQ(storedCards(), 0);
+        EXPECT_EQ(blobFiles(), 0);
+    }
+
+    QList<QThread*> persistedOn;
+    const auto persist = [&persistedOn](ModelContext& own) {
+        persistedOn.append(QThread::currentThread());
+        return own.save();
+    };
+    for (const Pending& item : items) {
+        EXPECT_EQ(await(saveItem(item, inbox, *context, assets, persist)),
+                  Outcome::captured(item.type));
+    }
+    ASSERT_EQ(persistedOn.size(), 2);
+    for (QThread* thread : persistedOn)
+        EXPECT_NE(thread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(storedCards(), 2);
+    EXPECT_EQ(blobFiles(), 2);
+    EXPECT_FALSE(context->hasChanges());
 }
 
 } // namespace

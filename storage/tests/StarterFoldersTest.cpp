@@ -1,22 +1,26 @@
 #include "StarterFolders.h"
 
+#include "AppGroup.h"
+#include "AwaitTask.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
+#include "DefaultsSuite.h"
 #include "Folder.h"
 #include "L10n.h"
 #include "MemoryDefaultsSuite.h"
+#include "StoreLease.h"
 #include "TestSupport.h"
 #include "UuidText.h"
-#include "AwaitTask.h"
-#include "StoreLease.h"
 #include "support/ContainerFixtures.h"
 #include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -198,8 +202,16 @@ protected:
         pinora::testing::holdLeaseInChild(configuration.url, StoreLease::writePurpose);
 };
 
+// The seed is written apart from the window: its record in the app group is made on
+// another thread, and the window's context gets the first folder read back.
 TEST_F(SeedWhileHeld, WaitsForTheLeaseWithTheEventLoopRunningThenSeeds)
 {
+    std::atomic<QThread*> recordedOn = nullptr;
+    const QMetaObject::Connection watch = QObject::connect(
+        &AppGroup::defaults(), &DefaultsSuite::valueChanged, [&recordedOn](const QString& key) {
+            if (key == StarterFolders::cardIDsKey)
+                recordedOn = QThread::currentThread();
+        });
     std::optional<Result<std::shared_ptr<Folder>>> seeded;
     QCoro::connect(StarterFolders::createWhenNeeded(context), &context,
                    [&](Result<std::shared_ptr<Folder>> result) { seeded = std::move(result); });
@@ -215,7 +227,11 @@ TEST_F(SeedWhileHeld, WaitsForTheLeaseWithTheEventLoopRunningThenSeeds)
     ASSERT_TRUE(pinora::testing::waitUntil([&] { return seeded.has_value(); }));
     ASSERT_TRUE(seeded->ok()) << seeded->error().message.toStdString();
     ASSERT_NE(seeded->value(), nullptr);
+    EXPECT_EQ(seeded->value()->modelContext(), &context);
     EXPECT_EQ(liveFolders(context).size(), 2);
+    QObject::disconnect(watch);
+    EXPECT_NE(recordedOn.load(), nullptr);
+    EXPECT_NE(recordedOn.load(), QCoreApplication::instance()->thread());
 }
 
 TEST_F(SeedWhileHeld, ALeaseThatStaysBusyGivesBusyAndLeavesNothingHalfMade)

@@ -12,9 +12,13 @@
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
 #include "SignOutCoordinator.h"
+#include "StoreLease.h"
 #include "SyncLogCapture.h"
 #include "TestSupport.h"
+#include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
+
+#include <QThread>
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -60,7 +64,7 @@ protected:
             return answer(fetched);
         };
         return await(DeferredText::fill(
-            card, *context, [this] { return saveAction(); }, fetch));
+            card, *context, [this](ModelContext& written) { return saveAction(written); }, fetch));
     }
 
     std::unique_ptr<ModelContext> context = memoryContext();
@@ -68,7 +72,9 @@ protected:
     std::shared_ptr<Folder> folder = insertFolder(*context, QStringLiteral("Inbox"));
     BackendResult<QByteArray> fetched = QByteArray("the body");
     std::function<void()> during;
-    std::function<Status()> saveAction = [this] { return store.save(); };
+    std::function<Status(ModelContext&)> saveAction = [this](ModelContext&) {
+        return store.save();
+    };
     QStringList fetchedBlobs;
 };
 
@@ -186,7 +192,7 @@ TEST_F(Fill, ASignOutDuringTheDownloadWritesNothing)
 TEST_F(Fill, AFailingSaveLeavesTheCardWaitingAndLogsOnce)
 {
     auto card = awaitingCard();
-    saveAction = [] { return Status(posixError(EIO, QStringLiteral("disk"))); };
+    saveAction = [](ModelContext&) { return Status(posixError(EIO, QStringLiteral("disk"))); };
     SyncLogCapture log;
     EXPECT_EQ(fill(card), FillResult::dropped());
     EXPECT_TRUE(card->isAwaitingContent());
@@ -232,10 +238,42 @@ TEST(FillOnDisk, AnotherProcessChangingTheCardDuringTheDownloadWins)
             return answer(QByteArray("the body"));
         };
         const auto result = await(DeferredText::fill(
-            card, context, [&] { return store.save(); }, fetch));
+            card, context, [](ModelContext& written) { return written.save(); }, fetch));
         EXPECT_EQ(result, FillResult::dropped()) << c.name;
         EXPECT_EQ(card->content(), QString()) << c.name;
     }
+}
+
+// The body is written apart from the window: the save runs on another thread, and the
+// window's card reads the body once the save is announced. Another process holding the
+// store past the fill's wait leaves the card waiting for another try.
+TEST(FillOnDisk, TheBodyIsWrittenOffTheGuiThreadAndABusyStoreLeavesTheCardWaiting)
+{
+    ModelConfiguration configuration;
+    configuration.url = makeTempDir(QStringLiteral("disk")) + QStringLiteral("/default.store");
+    ModelContext context(*ClipStore::makeContainer(configuration));
+    auto card = insertCard(context, insertFolder(context, QStringLiteral("Inbox")),
+                           QStringLiteral("k"), then);
+    card->setContent(QString());
+    card->setBlobID(QStringLiteral("blob-a"));
+    ASSERT_TRUE(context.save());
+    auto fetch = [](QString, CancellationToken) { return answer(QByteArray("the body")); };
+    QList<QThread*> savedOn;
+    auto save = [&savedOn](ModelContext& written) {
+        savedOn.append(QThread::currentThread());
+        return written.save();
+    };
+    {
+        ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+        EXPECT_EQ(await(DeferredText::fill(card, context, save, fetch)), FillResult::dropped());
+        EXPECT_TRUE(savedOn.isEmpty());
+        EXPECT_TRUE(card->isAwaitingContent());
+    }
+    EXPECT_EQ(await(DeferredText::fill(card, context, save, fetch)), FillResult::filled());
+    ASSERT_EQ(savedOn.size(), 1);
+    EXPECT_NE(savedOn.first(), QCoreApplication::instance()->thread());
+    EXPECT_FALSE(card->isAwaitingContent());
+    EXPECT_EQ(card->content(), QStringLiteral("the body"));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -65,9 +65,10 @@ constexpr std::chrono::milliseconds stillActiveFor{1500};
 // A tray click that arrives this soon after the panel lost the focus is the click that
 // took it away.
 constexpr qint64 trayClickWindowMs = 400;
-// A focus move to another window of ours this soon after the panel showed, with no click
-// of the user's on it, is the window manager's late hand-back after the last hide, or a
-// menu of ours closing: not the user leaving the panel.
+// A focus move to another window of ours, or to no window, this soon after the panel showed,
+// with no click of the user's on one of ours, is the window manager's late hand-back after
+// the last hide, a menu of ours closing, or the focus passing through no window while the
+// panel maps: not the user leaving the panel.
 constexpr qint64 handBackWithinMs = 1500;
 // What the X server answers a grab that another client holds.
 constexpr int xBadAccess = 10;
@@ -521,7 +522,10 @@ void MenuBarController::panelFocusLost()
         return;
     if (isHandBack(QGuiApplication::focusWindow())) {
         m_tookFocusBack = true;
-        qCInfo(log::menubar(), "panel kept: the focus was handed to another window of Pinora");
+        if (QGuiApplication::focusWindow())
+            qCInfo(log::menubar(), "panel kept: the focus was handed to another window of Pinora");
+        else
+            qCInfo(log::menubar(), "panel kept: no other program took the focus");
         m_window->raise();
         m_window->requestActivate();
         return;
@@ -531,8 +535,19 @@ void MenuBarController::panelFocusLost()
 
 bool MenuBarController::isHandBack(const QWindow* focus) const
 {
-    return focus && focus != m_window && !m_pressedSinceShow && !m_tookFocusBack &&
-           m_shownFor.isValid() && !m_shownFor.hasExpired(handBackWithinMs);
+    if (m_pressedSinceShow || m_tookFocusBack || !m_shownFor.isValid() ||
+        m_shownFor.hasExpired(handBackWithinMs))
+        return false;
+    if (focus && focus != m_window)
+        return true;
+    // Qt gives up on the focus when no window of ours hears of it for a moment after one lost
+    // it: also when the focus went to no window at all, or when the word that it came to the
+    // panel is still on its way on a busy machine. Only another program holding it now is
+    // the user leaving.
+    if (!m_services.desktop)
+        return false;
+    const ActiveWindow active = m_services.desktop->activeWindow();
+    return !active.isValid() || isOwnWindow(active);
 }
 
 void MenuBarController::pressedOnOwnWindow()

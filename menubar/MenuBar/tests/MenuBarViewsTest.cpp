@@ -458,6 +458,8 @@ protected:
     }
 
     void pressHotKey() { keyboard.press(*keyboard.registered()); }
+    // Another program's window has the focus now, as a click there or Alt+Tab leaves it.
+    void focusAnotherProgram() { desktop.active = {0x4200007, QCoreApplication::applicationPid() + 1}; }
     bool shown() const { return controller->isPanelShown(); }
 
     MemoryKeyboard keyboard;
@@ -470,6 +472,7 @@ TEST_F(PanelToggle, TheHotKeyOpensThePanelRightAfterItClosedOnLosingTheFocus)
 {
     pressHotKey();
     ASSERT_TRUE(shown());
+    focusAnotherProgram();
     controller->panelFocusLost();
     ASSERT_FALSE(shown());
     pressHotKey();
@@ -525,6 +528,7 @@ TEST_F(PanelToggle, ATrayClickThatTookTheFocusAwayLeavesThePanelClosed)
 {
     controller->trayClicked();
     ASSERT_TRUE(shown());
+    focusAnotherProgram();
     controller->panelFocusLost();
     controller->trayClicked();
     EXPECT_FALSE(shown()) << "the click that closed the panel opened it again";
@@ -589,6 +593,46 @@ TEST_F(PanelToggle, AFocusHandedToAnotherOfOurWindowsKeepsThePanelUnlessTheUserC
     ASSERT_TRUE(shown());
     mainWindow.requestActivate();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); }));
+}
+
+// Just after the panel showed, Qt may tell it lost the focus while no window of ours has it:
+// the focus passed through no window as the panel mapped, or the word that the panel has it
+// is late on a busy machine. Unless another program holds the focus now, the panel asks for
+// it again, once, and stays; the user's click on another program or Alt+Tab still closes it.
+TEST_F(PanelToggle, AFocusLossToNoOtherProgramJustAfterShowingKeepsThePanel)
+{
+    QQuickWindow* panelWindow = controller->panelWindow();
+    const qint64 ours = QCoreApplication::applicationPid();
+    struct Case {
+        const char* where;
+        ActiveWindow active;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no window", {}, true},
+        {"the panel, not heard of yet", {quint32(panelWindow->winId()), ours}, true},
+        {"another program's window", {0x4200007, ours + 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (shown())
+            controller->escapePressed();
+        pressHotKey();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && panelWindow->isActive(); }));
+        desktop.active = c.active;
+        controller->panelFocusLost();
+        EXPECT_EQ(shown(), c.kept);
+    }
+
+    // Taken back once a showing: a second loss is the user's.
+    controller->escapePressed();
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && panelWindow->isActive(); }));
+    desktop.active = {};
+    controller->panelFocusLost();
+    ASSERT_TRUE(shown());
+    controller->panelFocusLost();
+    EXPECT_FALSE(shown());
 }
 
 class MainMenuView : public ::testing::Test {

@@ -37,6 +37,7 @@ Item {
     }
 
     readonly property alias controller: grid
+    readonly property bool loading: grid.loading
     readonly property alias reorder: reorder
     readonly property alias flickable: cells
     readonly property bool selecting: environment.selection.isActive

@@ -57,6 +57,9 @@ Item {
                 onEdit: cardID => root.home.beginEditing(cardID)
                 hint: root.home.hints ? root.home.hints.hint : ""
                 onHintTap: root.home.openHintDestination()
+                onLoadingChanged: root.home.noteGridLoading(loading)
+                Component.onCompleted: root.home.noteGridLoading(loading)
+                Component.onDestruction: root.home.noteGridLoading(false)
             }
         }
 

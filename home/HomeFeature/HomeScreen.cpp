@@ -473,28 +473,34 @@ void HomeScreen::followScope()
         return;
     m_shownScope = scope;
     m_scrollMemory->forget();
-    logScope();
+    // After the grid was told, so that a grid still reading the new scope holds the line back.
     emit scopeChanged();
+    logScope();
 }
 
 // Which folder is shown and how many cards it holds, never its name.
-void HomeScreen::logScope() const
+void HomeScreen::logScope()
 {
     if (!m_shownScope) {
-        qCInfo(log::app(), "home shows no folder");
+        sayShown("home shows no folder");
         return;
     }
     if (m_shownScope->kind() == CardScope::Kind::smart) {
-        qCInfo(log::app(), "home shows the %s smart folder",
-               qPrintable(rawValue(m_shownScope->smartFolder())));
+        sayShown("home shows the " + rawValue(m_shownScope->smartFolder()).toUtf8() +
+                 " smart folder");
         return;
     }
     qsizetype position = 0;
     while (position < m_folders.size() && m_folders[position]->id() != m_shownScope->folderID())
         ++position;
-    const auto logCount = [position, folders = qint64(m_folders.size())](qint64 cards) {
-        qCInfo(log::app(), "home shows folder %lld of %lld, %lld cards", qint64(position + 1),
-               folders, cards);
+    const auto logCount = [self = QPointer<HomeScreen>(this), position,
+                           folders = qint64(m_folders.size())](qint64 cards) {
+        if (self)
+            self->sayShown(QStringLiteral("home shows folder %1 of %2, %3 cards")
+                               .arg(position + 1)
+                               .arg(folders)
+                               .arg(cards)
+                               .toUtf8());
     };
     const auto count = [folderID = m_shownScope->folderID()](ModelContext& context) -> qint64 {
         FetchDescriptor<ClipCard> inFolder;
@@ -518,6 +524,27 @@ void HomeScreen::logScope() const
         const qint64 cards = co_await counting;
         logCount(cards);
     }(configuration, count, logCount);
+}
+
+// What the home shows is said once the grid has its cards: a line said while the grid still
+// reads them would announce cards that are not there yet.
+void HomeScreen::sayShown(const QByteArray& line)
+{
+    if (m_gridLoading) {
+        m_heldShownLines.append(line);
+        return;
+    }
+    qCInfo(log::app(), "%s", line.constData());
+}
+
+void HomeScreen::noteGridLoading(bool loading)
+{
+    m_gridLoading = loading;
+    if (loading)
+        return;
+    const QList<QByteArray> held = std::exchange(m_heldShownLines, {});
+    for (const QByteArray& line : held)
+        qCInfo(log::app(), "%s", line.constData());
 }
 
 std::optional<CardScope> HomeScreen::currentScope() const

@@ -196,6 +196,8 @@ public:
     Q_INVOKABLE void selectFolderSlot(int slot);
     // The folder menu has opened (for the log).
     Q_INVOKABLE void noteFolderMenuOpened() const;
+    // The grid says whether it is still reading the cards of the scope it was given.
+    Q_INVOKABLE void noteGridLoading(bool loading);
     // A folder menu row; the text of its id.
     Q_INVOKABLE void selectScope(const QString& id);
     void switchFolder(const AppAction& action);
@@ -258,7 +260,8 @@ private:
     void build();
     void reloadFolders();
     void followScope();
-    void logScope() const;
+    void logScope();
+    void sayShown(const QByteArray& line);
     void selectionChanged();
     void hiddenSmartFoldersChanged();
     void runDrop(ClipboardCapture::Snapshot snapshot);
@@ -306,6 +309,8 @@ private:
     bool m_showImagePicker = false;
     bool m_dropEnabled = true;
     std::optional<CardScope> m_shownScope;
+    bool m_gridLoading = false;
+    QList<QByteArray> m_heldShownLines;
 };
 
 } // namespace pinora

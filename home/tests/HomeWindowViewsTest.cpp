@@ -15,6 +15,7 @@
 #include "SyncStatusButtonModel.h"
 #include "support/ViewWindow.h"
 
+#include <QPointer>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -230,10 +231,76 @@ TEST_F(HomeWindowViewsTest, TheGridGetsTheScrollMemoryWhichAnotherFolderForgets)
     ASSERT_TRUE(screen->scrollMemory());
     EXPECT_EQ(grid->property("scrollMemory").value<QObject*>(), screen->scrollMemory());
 
-    screen->scrollMemory()->setAnchor(ScrollAnchor{CardScope::folder(inbox->id()), a->id(), 0, 0.5});
+    screen->scrollMemory()->setAnchor(
+        ScrollAnchor{CardScope::folder(inbox->id()), a->id(), 0, 0.5});
     screen->selectScope(work->id().toString());
     EXPECT_FALSE(screen->scrollMemory()->anchor().has_value());
     expectNoWarnings();
+}
+
+namespace {
+
+// The cards the grid held when the home said which folder it shows.
+QPointer<QObject> gridWatched;
+int gridCountWhenSaid = -1;
+QtMessageHandler handlerBefore = nullptr;
+
+void noteGridWhenSaid(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QStringLiteral("home shows folder 2 of 2")) && gridWatched)
+        gridCountWhenSaid = gridWatched->property("count").toInt();
+    if (handlerBefore)
+        handlerBefore(type, context, message);
+}
+
+} // namespace
+
+// Scenarios act on the cards once the home says which folder it shows: by then the grid
+// holds that folder's cards, whether it read them at once (a store in memory) or on the
+// pool (a store on disk).
+TEST_F(HomeWindowViewsTest, TheFolderShownIsSaidOnceTheGridHoldsItsCards)
+{
+    for (const bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "on disk" : "in memory");
+        DiskStore disk;
+        std::shared_ptr<Folder> work;
+        if (onDisk) {
+            work = Folder::make(QStringLiteral("Work"), 1);
+            disk.context->insert(work);
+            for (const char* text : {"one", "two", "three"}) {
+                auto card =
+                    ClipCard::make(QString(), QString::fromLatin1(text), ClipType::text, work);
+                card->setFolderID(work->id());
+                disk.context->insert(card);
+            }
+            ASSERT_NO_FATAL_FAILURE(openOnDisk(disk, {"alpha"}));
+        } else {
+            auto inbox = addFolder("Inbox", 0);
+            work = addFolder("Work", 1);
+            addCard(inbox, "alpha");
+            for (const char* text : {"one", "two", "three"})
+                addCard(work, QString::fromLatin1(text));
+            open();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cards.grid"); }, 5000));
+        QObject* cards = find("home.grid")->property("item").value<QObject*>();
+        ASSERT_TRUE(cards);
+        gridWatched = cards->property("controller").value<QObject*>();
+        ASSERT_TRUE(gridWatched);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return gridWatched->property("count").toInt() == 1; }, 5000));
+        gridCountWhenSaid = -1;
+        handlerBefore = qInstallMessageHandler(noteGridWhenSaid);
+        screen->selectScope(work->id().toString());
+        const bool said = QTest::qWaitFor([&] { return gridCountWhenSaid >= 0; }, 5000);
+        qInstallMessageHandler(handlerBefore);
+        handlerBefore = nullptr;
+        ASSERT_TRUE(said) << "the folder shown was never said";
+        EXPECT_EQ(gridCountWhenSaid, 3);
+        view.reset();
+        window.reset();
+        environment.reset();
+    }
 }
 
 TEST_F(HomeWindowViewsTest, TheSelectionBarMovesThePicksAndItsCancelEndsPicking)
@@ -546,7 +613,8 @@ TEST_F(HomeWindowViewsTest, TheKeyboardReachesAndUsesTheCardsAndTheSearchResults
     const struct {
         Qt::Key key;
         const char* focused;
-    } steps[] = {{Qt::Key_Down, "card.item.0.0"}, {Qt::Key_Right, "card.item.0.1"},
+    } steps[] = {{Qt::Key_Down, "card.item.0.0"},
+                 {Qt::Key_Right, "card.item.0.1"},
                  {Qt::Key_Left, "card.item.0.0"}};
     for (const auto& step : steps) {
         QTest::keyClick(&shown, step.key);
@@ -710,8 +778,8 @@ TEST_F(HomeWindowViewsTest, TheFolderManagerEndsARenameOnEscapeAndNamesTheFolder
 
     // Right moves to Delete, and Enter deletes the folder.
     QMetaObject::invokeMethod(remove, "triggered");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && cancel->hasActiveFocus(); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return title->isVisible() && cancel->hasActiveFocus(); }, 5000));
     QTest::keyClick(&window->window(), Qt::Key_Right);
     EXPECT_TRUE(confirm->hasActiveFocus());
     QTest::keyClick(&window->window(), Qt::Key_Enter);

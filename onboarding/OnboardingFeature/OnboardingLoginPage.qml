@@ -17,7 +17,9 @@ Item {
     property bool isVisible: false
     signal finished()
 
-    readonly property bool signedIn: environment.auth ? environment.auth.isSignedIn : false
+    // The environment goes before the page when the program quits.
+    readonly property var auth: environment ? environment.auth : null
+    readonly property bool signedIn: auth ? auth.isSignedIn : false
 
     // The footer's buttons go away here: the keyboard moves on to the way out.
     onIsVisibleChanged: if (isVisible && !signedIn) notNow.forceActiveFocus()
@@ -68,9 +70,9 @@ Item {
         Loader {
             id: login
             width: parent.width
-            active: root.environment.auth !== null
+            active: root.auth !== null
             sourceComponent: LoginView {
-                auth: root.environment.auth
+                auth: root.auth
                 embeddedInOnboarding: true
             }
         }
@@ -99,7 +101,7 @@ Item {
         Text {
             width: parent.width
             visible: text !== ""
-            text: root.environment.auth ? root.environment.auth.email : ""
+            text: root.auth ? root.auth.email : ""
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
             maximumLineCount: 1

@@ -29,7 +29,7 @@ Item {
 
     OnboardingPager {
         id: pager
-        signedIn: root.environment.auth ? root.environment.auth.isSignedIn : false
+        signedIn: root.environment && root.environment.auth ? root.environment.auth.isSignedIn : false
         contentWidth: root.contentWidth
         onFinished: root.finished()
     }

@@ -95,6 +95,11 @@ template <typename Row, typename T> struct ModelKey {
     int index;
     const char* column;
     T Row::*member;
+    // How often the column holds NULL, when the data make it plain (most cards are not
+    // deleted); 0 when unknown. Without statistics SQLite takes "IS NULL" on an indexed
+    // column for a narrow condition and walks that index, all live cards, in preference
+    // to the index of a handful of ids.
+    double nullShare = 0;
 
     SqlValue valueIn(const Row& row) const { return SqlColumn<T>::toSql(row.*member); }
 
@@ -134,7 +139,10 @@ template <typename Row, typename T> struct ModelKey {
     ModelPredicate<Row> isNull() const
     {
         const ModelKey key = *this;
-        return {name() + QStringLiteral(" IS NULL"), {}, [key](const Row& r) {
+        const QString sql = nullShare > 0 ? QStringLiteral("likelihood(%1 IS NULL, %2)")
+                                                .arg(name(), QString::number(nullShare))
+                                          : name() + QStringLiteral(" IS NULL");
+        return {sql, {}, [key](const Row& r) {
                     return std::holds_alternative<std::nullptr_t>(key.valueIn(r));
                 }};
     }

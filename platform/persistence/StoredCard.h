@@ -92,7 +92,7 @@ inline constexpr ModelKey<CardRow, qint64> byteSize{11, "byteSize", &CardRow::by
 inline constexpr ModelKey<CardRow, QDateTime> createdAt{12, "createdAt", &CardRow::createdAt};
 inline constexpr ModelKey<CardRow, QDateTime> updatedAt{13, "updatedAt", &CardRow::updatedAt};
 inline constexpr ModelKey<CardRow, std::optional<QDateTime>> deletedAt{14, "deletedAt",
-                                                                       &CardRow::deletedAt};
+                                                                       &CardRow::deletedAt, 0.9};
 inline constexpr ModelKey<CardRow, std::optional<QDateTime>> lastUsedAt{15, "lastUsedAt",
                                                                         &CardRow::lastUsedAt};
 inline constexpr ModelKey<CardRow, bool> needsSync{16, "needsSync", &CardRow::needsSync};

@@ -43,7 +43,7 @@ inline constexpr ModelKey<FolderRow, qint64> sortOrder{2, "sortOrder", &FolderRo
 inline constexpr ModelKey<FolderRow, QDateTime> createdAt{3, "createdAt", &FolderRow::createdAt};
 inline constexpr ModelKey<FolderRow, QDateTime> updatedAt{4, "updatedAt", &FolderRow::updatedAt};
 inline constexpr ModelKey<FolderRow, std::optional<QDateTime>> deletedAt{5, "deletedAt",
-                                                                         &FolderRow::deletedAt};
+                                                                         &FolderRow::deletedAt, 0.9};
 inline constexpr ModelKey<FolderRow, bool> needsSync{6, "needsSync", &FolderRow::needsSync};
 inline constexpr ModelKey<FolderRow, bool> serverKnown{7, "serverKnown", &FolderRow::serverKnown};
 inline constexpr ModelKey<FolderRow, bool> pushAttempted{8, "pushAttempted",

@@ -1204,6 +1204,74 @@ TEST(ModelContainer, CreatesTheListIndexes)
         EXPECT_TRUE(names.contains(QLatin1String(index))) << index;
 }
 
+// The index SQLite walks for a fetch of cards matching `predicate`.
+QString indexWalkedFor(ModelContainer& container, const ModelPredicate<CardRow>& predicate,
+                       const QString& order = {})
+{
+    auto statement = container.connection().prepare(
+        QStringLiteral("EXPLAIN QUERY PLAN SELECT pk FROM ClipCard WHERE ") + predicate.sql +
+        order);
+    EXPECT_TRUE(statement.ok());
+    if (!statement)
+        return {};
+    SqliteQuery query(container.connection(), *statement);
+    for (std::size_t i = 0; i < predicate.params.size(); ++i)
+        EXPECT_TRUE(query.bind(int(i) + 1, predicate.params[i]).ok());
+    QStringList steps;
+    while (*query.next())
+        steps.append(std::get<QString>(query.column(3)));
+    return steps.join(QLatin1Char('|'));
+}
+
+TEST(ModelContainer, PickedCardsAreFoundThroughTheirIdsNotAWalkOfEveryLiveCard)
+{
+    auto container = open(memoryStore());
+    const QList<QUuid> ids{QUuid::createUuid(), QUuid::createUuid()};
+    const QUuid folder = QUuid::createUuid();
+    const QString byFolder = QStringLiteral(" ORDER BY sortKey, id");
+    const QString byRecency = QStringLiteral(" ORDER BY createdAt DESC, id DESC");
+    struct Case {
+        const char* what;
+        ModelPredicate<CardRow> predicate;
+        QString order;
+        const char* index;
+    };
+    const std::vector<Case> cases{
+        {"live cards among ids", CardKey::id.in(ids) && CardKey::deletedAt.isNull(), {},
+         "ClipCard_id"},
+        {"ids first", CardKey::deletedAt.isNull() && CardKey::id.in(ids), {}, "ClipCard_id"},
+        // The lists' own reads keep their indexes.
+        {"a folder's cards", CardKey::folderID == folder && CardKey::deletedAt.isNull(),
+         byFolder, "ClipCard_folderID_deletedAt_sortKey_id (folderID=? AND deletedAt=?)"},
+        {"every live card by date", CardKey::deletedAt.isNull(), byRecency,
+         "ClipCard_deletedAt_createdAt_id (deletedAt=?)"},
+        {"a type's cards", CardKey::typeRawValue == QStringLiteral("image") &&
+                               CardKey::deletedAt.isNull(),
+         byRecency, "ClipCard_typeRawValue_deletedAt_createdAt_id (typeRawValue=? AND deletedAt=?)"},
+    };
+    for (const Case& c : cases) {
+        const QString plan = indexWalkedFor(*container, c.predicate, c.order);
+        EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << c.what << ": " << plan.toStdString();
+    }
+
+    // The hint changes how the store looks, not what it finds.
+    ModelContext context(container);
+    auto kept = newCard(QStringLiteral("kept"));
+    auto gone = newCard(QStringLiteral("gone"));
+    context.insert(kept);
+    context.insert(gone);
+    gone->setDeletedAt(QDateTime::currentDateTimeUtc());
+    saveOrFail(context);
+    FetchDescriptor<StoredCard> d;
+    d.predicate = CardKey::id.in(QList<QUuid>{kept->id(), gone->id()}) && CardKey::deletedAt.isNull();
+    EXPECT_EQ(titles(fetchCards(context, d)), QStringList{QStringLiteral("kept")});
+    auto unsaved = newCard(QStringLiteral("unsaved"));
+    context.insert(unsaved);
+    d.predicate = CardKey::id.in(QList<QUuid>{unsaved->id()}) && CardKey::deletedAt.isNull();
+    d.includePendingChanges = true;
+    EXPECT_EQ(titles(fetchCards(context, d)), QStringList{QStringLiteral("unsaved")});
+}
+
 TEST(StoreFiles, RemovalWaitsUntilEveryContainerIsClosed)
 {
     const auto configuration = fileStore();

@@ -39,9 +39,12 @@ protected:
         return out;
     }
 
+    // The manager with its folders read, which it does on the pool for a store on disk.
     std::unique_ptr<ManageFolders> open()
     {
-        return std::make_unique<ManageFolders>(context->container(), &suite);
+        auto manager = std::make_unique<ManageFolders>(context->container(), &suite);
+        EXPECT_TRUE(waitUntil([&] { return !manager->isReading(); }));
+        return manager;
     }
 
     int rowOf(ManageFolders& manager, const QString& name)
@@ -53,10 +56,11 @@ protected:
         return -1;
     }
 
-    // Saves wait for the store's lease without holding the window up: until they have run.
+    // Saves wait for the store's lease without holding the window up, and the folders are
+    // read again after them: until that has run.
     static bool settled(const ManageFolders& manager)
     {
-        return waitUntil([&] { return !manager.isSaving(); });
+        return waitUntil([&] { return !manager.isSaving() && !manager.isReading(); });
     }
 
     QString draft(ManageFolders& manager, int row)
@@ -155,6 +159,7 @@ TEST_F(ManageFoldersTest, ARenameFromElsewhereLeavesTheUsersTextInPlace)
 
     inbox->setName("Theirs"); // a sync pull in the main context
     ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(settled(*manager));
     ASSERT_EQ(manager->data(manager->index(0), ManageFolders::NameRole), "Theirs");
     EXPECT_EQ(draft(*manager, 0), "Mine");
 
@@ -164,6 +169,7 @@ TEST_F(ManageFoldersTest, ARenameFromElsewhereLeavesTheUsersTextInPlace)
 
     inbox->setName("Later"); // no edit in progress: the field follows
     ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(draft(*manager, 0), "Later");
 }
 
@@ -192,6 +198,7 @@ TEST_F(ManageFoldersTest, ReorderingRewritesOnlyFoldersOffTheirPosition)
 
     addFolder("D", 5);
     manager->reload();
+    ASSERT_TRUE(settled(*manager));
     manager->moveFolder(3, 3);
     ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), (QStringList{"C:0", "Inbox:1", "B:2", "D:3"}));
@@ -209,6 +216,7 @@ TEST_F(ManageFoldersTest, TheLastFolderCannotBeDeletedAndDeletionNeedsAConfirmat
     card->setFolderID(work->id());
     context->insert(card);
     ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(settled(*manager));
     ASSERT_TRUE(manager->canDelete());
     const int row = rowOf(*manager, "Work");
     EXPECT_EQ(manager->data(manager->index(row), ManageFolders::ClipCountRole), 1);

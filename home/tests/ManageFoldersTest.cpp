@@ -9,8 +9,10 @@
 #include "StoreLease.h"
 #include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
+#include "support/PoolTakenUp.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,20 @@ protected:
     static bool settled(const ManageFolders& manager)
     {
         return waitUntil([&] { return !manager.isSaving() && !manager.isReading(); });
+    }
+
+    // Each row as "name:count", then the recents' count, as one line.
+    static std::string shown(ManageFolders& manager)
+    {
+        QStringList out;
+        for (int i = 0; i < manager.rowCount(); ++i) {
+            const QModelIndex at = manager.index(i);
+            out << QStringLiteral("%1:%2")
+                       .arg(manager.data(at, ManageFolders::NameRole).toString())
+                       .arg(manager.data(at, ManageFolders::ClipCountRole).toInt());
+        }
+        out << QStringLiteral("recents:%1").arg(manager.recentsCount());
+        return out.join(QStringLiteral(", ")).toStdString();
     }
 
     QString draft(ManageFolders& manager, int row)
@@ -319,4 +335,40 @@ TEST_F(ManageFoldersTest, ChangesWaitForTheLeaseWithoutHoldingUpTheWindowAndAllL
     EXPECT_FALSE(manager->saveFailed());
     EXPECT_EQ(stored(), (QStringList{"Renamed:0", "New:1"}));
     EXPECT_EQ(manager->newName(), QString());
+}
+
+// The folders and their counts are read where the window does not wait: while no thread of
+// the pool is free, the GUI thread goes on turning and the rows stay as they were; once the
+// read is in, they are as the store holds them, saves made meanwhile included.
+TEST_F(ManageFoldersTest, FoldersAndCountsAreReadOffTheGuiThread)
+{
+    auto work = addFolder("Work", 1);
+    const auto turned = [] {
+        bool done = false;
+        QTimer::singleShot(0, [&] { done = true; });
+        return waitUntil([&] { return done; });
+    };
+    std::unique_ptr<ManageFolders> manager;
+    {
+        PoolTakenUp pool;
+        manager = std::make_unique<ManageFolders>(context->container(), &suite);
+        ASSERT_TRUE(turned());
+        EXPECT_EQ(manager->rowCount(), 0);
+    }
+    ASSERT_TRUE(settled(*manager));
+    EXPECT_EQ(shown(*manager), "Inbox:0, Work:0, recents:0");
+
+    {
+        PoolTakenUp pool;
+        work->setName("Renamed"); // a sync pull in the main context
+        ASSERT_TRUE(context->save().ok());
+        auto card = ClipCard::make("t", "in work", ClipType::text, work);
+        card->setFolderID(work->id());
+        context->insert(card);
+        ASSERT_TRUE(context->save().ok());
+        ASSERT_TRUE(turned());
+        EXPECT_EQ(shown(*manager), "Inbox:0, Work:0, recents:0");
+    }
+    ASSERT_TRUE(settled(*manager));
+    EXPECT_EQ(shown(*manager), "Inbox:0, Renamed:1, recents:1");
 }

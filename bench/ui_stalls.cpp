@@ -22,6 +22,7 @@
 #include "CardSelection.h"
 #include "CardEditor.h"
 #include "CardsEnvironment.h"
+#include "ManageFolders.h"
 #include "ClipCard.h"
 #include "ClipQueries.h"
 #include "ClipStore.h"
@@ -611,6 +612,24 @@ void BM_MoveCard(benchmark::State& state)
     });
 }
 BENCHMARK(BM_MoveCard)->Apply(stallRow);
+
+// The same with the folder manager open, which counts every folder's cards again after each
+// save.
+void BM_DeleteCardWithFolderManagerOpen(benchmark::State& state)
+{
+    Window window;
+    ManageFolders manager(library().container);
+    while (manager.isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runRow(state, [&] {
+        const QUuid id = takeNote();
+        return changeOf(window, [&window, id] { window.grid.deleteCard(id); },
+                        cardShows(id, [](const StoredFacts& card) {
+                            return card.deletedAt.has_value();
+                        }));
+    });
+}
+BENCHMARK(BM_DeleteCardWithFolderManagerOpen)->Apply(stallRow);
 
 void BM_OpenMenuOfLargeCard(benchmark::State& state)
 {

@@ -34,7 +34,8 @@ class ModelContext;
 // second); the change goes into the context only once the lease is had, so the context
 // never holds more than the one change it saves, and a failure rolls exactly that back. The
 // manager reloads whenever any context of the program saves, so a rename that a sync
-// pull brings in reaches the rows.
+// pull brings in reaches the rows; the folders and counts of a store on disk are read on
+// the pool, and read again when a save came while they were read.
 //
 // Each row keeps the text of its field (`draft`) and the stored name that text started
 // from (`draftBase`): a commit that finds the draft unchanged or equal to the stored name

@@ -586,16 +586,20 @@ void BM_ConvertToPlainText(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertToPlainText)->Apply(stallRow);
 
+// A spare note deleted from the grid, over once the store holds it deleted.
+Action deletesNote(Window& window)
+{
+    const QUuid id = takeNote();
+    return changeOf(window, [&window, id] { window.grid.deleteCard(id); },
+                    cardShows(id, [](const StoredFacts& card) {
+                        return card.deletedAt.has_value();
+                    }));
+}
+
 void BM_DeleteCard(benchmark::State& state)
 {
     Window window;
-    runRow(state, [&] {
-        const QUuid id = takeNote();
-        return changeOf(window, [&window, id] { window.grid.deleteCard(id); },
-                        cardShows(id, [](const StoredFacts& card) {
-                            return card.deletedAt.has_value();
-                        }));
-    });
+    runRow(state, [&] { return deletesNote(window); });
 }
 BENCHMARK(BM_DeleteCard)->Apply(stallRow);
 
@@ -621,13 +625,7 @@ void BM_DeleteCardWithFolderManagerOpen(benchmark::State& state)
     ManageFolders manager(library().container);
     while (manager.isReading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    runRow(state, [&] {
-        const QUuid id = takeNote();
-        return changeOf(window, [&window, id] { window.grid.deleteCard(id); },
-                        cardShows(id, [](const StoredFacts& card) {
-                            return card.deletedAt.has_value();
-                        }));
-    });
+    runRow(state, [&] { return deletesNote(window); });
 }
 BENCHMARK(BM_DeleteCardWithFolderManagerOpen)->Apply(stallRow);
 

@@ -22,6 +22,7 @@
 #include "CardSelection.h"
 #include "CardEditor.h"
 #include "CardsEnvironment.h"
+#include "ManageFolders.h"
 #include "ClipCard.h"
 #include "ClipQueries.h"
 #include "ClipStore.h"
@@ -585,16 +586,20 @@ void BM_ConvertToPlainText(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertToPlainText)->Apply(stallRow);
 
+// A spare note deleted from the grid, over once the store holds it deleted.
+Action deletesNote(Window& window)
+{
+    const QUuid id = takeNote();
+    return changeOf(window, [&window, id] { window.grid.deleteCard(id); },
+                    cardShows(id, [](const StoredFacts& card) {
+                        return card.deletedAt.has_value();
+                    }));
+}
+
 void BM_DeleteCard(benchmark::State& state)
 {
     Window window;
-    runRow(state, [&] {
-        const QUuid id = takeNote();
-        return changeOf(window, [&window, id] { window.grid.deleteCard(id); },
-                        cardShows(id, [](const StoredFacts& card) {
-                            return card.deletedAt.has_value();
-                        }));
-    });
+    runRow(state, [&] { return deletesNote(window); });
 }
 BENCHMARK(BM_DeleteCard)->Apply(stallRow);
 
@@ -611,6 +616,18 @@ void BM_MoveCard(benchmark::State& state)
     });
 }
 BENCHMARK(BM_MoveCard)->Apply(stallRow);
+
+// The same with the folder manager open, which counts every folder's cards again after each
+// save.
+void BM_DeleteCardWithFolderManagerOpen(benchmark::State& state)
+{
+    Window window;
+    ManageFolders manager(library().container);
+    while (manager.isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runRow(state, [&] { return deletesNote(window); });
+}
+BENCHMARK(BM_DeleteCardWithFolderManagerOpen)->Apply(stallRow);
 
 void BM_OpenMenuOfLargeCard(benchmark::State& state)
 {

@@ -43,12 +43,11 @@ CardListModel::CardListModel(ModelContext& context, QObject* parent)
     connect(&SaveNotifications::instance(), &SaveNotifications::didSaveApart, this,
             &CardListModel::applySavedApart);
     // Another process changed the library: read what changed where the window does not wait.
-    connect(&LibraryChanges::instance(), &LibraryChanges::changed, this,
-            &CardListModel::refreshInBackground);
+    connect(&LibraryChanges::instance(), &LibraryChanges::changed, this, &CardListModel::refresh);
     m_foreignRefresh.setSingleShot(true);
     connect(&m_foreignRefresh, &QTimer::timeout, this, [this] {
         m_lastForeignRefresh.start();
-        refreshInBackground();
+        refresh();
     });
 }
 
@@ -73,8 +72,7 @@ void CardListModel::loadScope(const CardScope& scope)
 {
     if (m_loadingScope ? *m_loadingScope == scope : m_scope == scope)
         return;
-    const ModelConfiguration& configuration = m_context.configuration();
-    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
+    if (!readsInBackground()) {
         setScope(scope);
         emit loaded();
         return;
@@ -114,7 +112,7 @@ QCoro::Task<> CardListModel::readInBackground(CardScope scope, quint64 load)
     // A store this process cannot open a second time is still read through its own context.
     showFirstPage(scope, page ? std::move(*page) : readFirstPage(m_context, scope));
     if (m_changedWhileLoading)
-        refreshInBackground();
+        refresh();
     emit loadingChanged();
     emit loaded();
 }
@@ -610,16 +608,13 @@ void CardListModel::applySave(ModelContext* context, const SavedChanges& changes
         refreshForForeignSave();
         return;
     }
-    if (recents || changes.isUnknown()) {
+    if (changes.isUnknown()) {
         refresh();
         return;
     }
-    for (const auto& id : changes.deleted) {
-        if (id.entity != Entity::card)
-            continue;
-        if (const int row = indexOf(id.row); row >= 0)
-            removeAt(row);
-    }
+    // The cards this context saved are in memory: their rows take their places without a
+    // read, unless one of them is no longer held here.
+    QList<std::shared_ptr<ClipCard>> cards;
     for (const auto* list : {&changes.inserted, &changes.updated}) {
         for (const auto& id : *list) {
             if (id.entity != Entity::card)
@@ -629,9 +624,17 @@ void CardListModel::applySave(ModelContext* context, const SavedChanges& changes
                 refresh();
                 return;
             }
-            applyCard(*card);
+            cards.append(std::move(card));
         }
     }
+    if (recents) {
+        if (!placeRecentAfter(changes.deleted, cards))
+            refresh();
+        return;
+    }
+    removeDeleted(changes.deleted);
+    for (const auto& card : std::as_const(cards))
+        applyCard(*card);
 }
 
 void CardListModel::applySavedApart(const QString& store, const SavedChanges& changes,
@@ -643,21 +646,34 @@ void CardListModel::applySavedApart(const QString& store, const SavedChanges& ch
         return;
     // A read of the store begun before this is not applied over it.
     ++m_revision;
-    removeDeleted(changes.deleted);
     QList<std::shared_ptr<ClipCard>> cards;
     for (const auto& object : written) {
         if (auto card = std::dynamic_pointer_cast<ClipCard>(object))
             cards.append(std::move(card));
     }
     if (m_scope->kind() == CardScope::Kind::smart && m_scope->smartFolder() == SmartFolder::recents) {
-        placeRecent(cards);
+        // What cannot be placed here comes with the read of the store that follows the save.
+        placeRecentAfter(changes.deleted, cards);
         return;
     }
+    removeDeleted(changes.deleted);
     for (const auto& card : std::as_const(cards))
         applyCard(*card);
 }
 
-void CardListModel::placeRecent(const QList<std::shared_ptr<ClipCard>>& cards)
+bool CardListModel::placeRecentAfter(const QList<PersistentIdentifier>& deleted,
+                                     const QList<std::shared_ptr<ClipCard>>& cards)
+{
+    const std::optional<int> limit = cardLimit(SmartFolder::recents);
+    const bool full = limit && m_keys.size() >= *limit;
+    removeDeleted(deleted);
+    if (!placeRecent(cards))
+        return false;
+    // A full list that lost rows shows the cards after them, which only the store knows.
+    return !full || m_keys.size() >= *limit;
+}
+
+bool CardListModel::placeRecent(const QList<std::shared_ptr<ClipCard>>& cards)
 {
     QSet<qint64> fresh;
     for (const auto& card : cards)
@@ -668,7 +684,7 @@ void CardListModel::placeRecent(const QList<std::shared_ptr<ClipCard>>& cards)
             continue;
         const auto held = m_rows.constFind(key.pk);
         if (held == m_rows.constEnd())
-            return;
+            return false;
         entries.append({key, *held});
     }
     for (const auto& card : cards) {
@@ -691,6 +707,7 @@ void CardListModel::placeRecent(const QList<std::shared_ptr<ClipCard>>& cards)
         limit && entries.size() > *limit)
         entries.resize(*limit);
     becomeList(entries);
+    return true;
 }
 
 void CardListModel::applyCard(const ClipCard& card)
@@ -779,21 +796,21 @@ void CardListModel::refreshForForeignSave()
         m_lastForeignRefresh.isValid() ? m_lastForeignRefresh.elapsed() : foreignRefreshIntervalMs;
     if (since >= foreignRefreshIntervalMs) {
         m_lastForeignRefresh.start();
-        refreshInBackground();
+        refresh();
         return;
     }
     m_foreignRefresh.start(int(foreignRefreshIntervalMs - since));
 }
 
-void CardListModel::refreshInBackground()
+void CardListModel::refresh()
 {
     if (m_loadingScope) {
         m_changedWhileLoading = true;
         return;
     }
     const ModelConfiguration configuration = m_context.configuration();
-    if (!m_scope || configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
-        refresh();
+    if (!m_scope || !readsInBackground()) {
+        refreshNow();
         return;
     }
     if (m_reading) {
@@ -815,7 +832,7 @@ void CardListModel::refreshInBackground()
             return;
         // A save followed here meanwhile may be missing from what was read: read again.
         if (m_revision != revision || m_readAgain) {
-            refreshInBackground();
+            refresh();
             return;
         }
         // A failed read leaves the rows as they were rather than emptying the list.
@@ -854,7 +871,7 @@ bool CardListModel::takesChangesNow()
     return m_scope.has_value();
 }
 
-void CardListModel::refresh()
+void CardListModel::refreshNow()
 {
     if (!takesChangesNow())
         return;

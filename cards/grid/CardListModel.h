@@ -28,8 +28,9 @@ class ModelObject;
 // The model follows the store row by row: a save in this process inserts, moves, changes
 // or removes the rows it concerns, also one made on a connection of its own apart from
 // the GUI thread, whose cards are in place once the write is over; a change announced by
-// another process is worked out against the store the same way. It never resets, except
-// when the scope changes.
+// another process is worked out against the store the same way. What the store must be
+// read for (a change the model cannot place from memory) is read on the pool for a store on
+// disk, so the GUI thread never waits on it. It never resets, except when the scope changes.
 class CardListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -91,7 +92,10 @@ public:
     // Rows whose cell data is held now.
     int cachedRowCount() const { return int(m_rows.size()); }
 
-    // Brings the loaded rows in line with the store, row by row.
+    // Brings the loaded rows in line with the store, row by row: read on a thread of the
+    // pool through a reading connection for a store on disk, only the rows that changed
+    // applied here, and read again when a save came meanwhile; a store in memory is read at
+    // once.
     void refresh();
 
     // Saves of other connections (pulled pages, a push's answers, written in the background)
@@ -164,14 +168,17 @@ private:
     // once, without reading the store (see SaveNotifications::didSaveApart).
     void applySavedApart(const QString& store, const SavedChanges& changes,
                          const QList<std::shared_ptr<ModelObject>>& written);
-    // The recents' rows with `cards` among them, in recents order; nothing changes when a
-    // row's values are not held.
-    void placeRecent(const QList<std::shared_ptr<ClipCard>>& cards);
+    // The recents' rows with `cards` among them, in recents order; nothing changes, and it
+    // answers false, when a row's values are not held.
+    bool placeRecent(const QList<std::shared_ptr<ClipCard>>& cards);
+    // The same after the rows of `deleted` leave; false when the rows shown may still miss
+    // cards only the store knows (a full list lost some).
+    bool placeRecentAfter(const QList<PersistentIdentifier>& deleted,
+                          const QList<std::shared_ptr<ClipCard>>& cards);
     // refresh() for a save of another context, at most once per foreignRefreshIntervalMs.
     void refreshForForeignSave();
-    // The same read on a thread of the pool, through a reading connection; only the rows
-    // that changed are applied here. A store in memory is read at once.
-    void refreshInBackground();
+    // The read of refresh() on the calling thread, for a store in memory.
+    void refreshNow();
     void applyCard(const ClipCard& card);
     void removeAt(int row);
     // Removes the loaded rows of the cards among `deleted`, without reading the store.

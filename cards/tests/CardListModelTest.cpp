@@ -4,6 +4,7 @@
 #include "ClipStore.h"
 #include "Folder.h"
 #include "ModelContext.h"
+#include "SaveNotifications.h"
 #include "SortKeys.h"
 #include "support/ContainerFixtures.h"
 #include "support/EventWaits.h"
@@ -109,6 +110,24 @@ bool readNextPage(CardListModel& model)
     return pinora::testing::waitUntil([&] {
         return model.rowCount() > before || (!model.isReadingRows() && !model.canFetchMore());
     });
+}
+
+// The rows' titles in order, as one line that a failure prints readably.
+std::string titles(const CardListModel& model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out << model.data(model.index(i), CardListModel::TitleRole).toString();
+    return out.join(QStringLiteral(", ")).toStdString();
+}
+
+// "card <first>" to "card <last>" the same way, counting down when last < first.
+std::string cardTitles(int first, int last)
+{
+    QStringList out;
+    for (int i = first; last >= first ? i <= last : i >= last; i += last >= first ? 1 : -1)
+        out << QStringLiteral("card %1").arg(i);
+    return out.join(QStringLiteral(", ")).toStdString();
 }
 
 QList<QUuid> ids(const CardListModel& model)
@@ -448,4 +467,126 @@ TEST(CardListModel, CellsNotHeldAreReadOffTheGuiThreadAndShowEmptyMeanwhile)
     EXPECT_GE(last, notHeld);
     EXPECT_EQ(model.data(model.index(notHeld), CardListModel::TitleRole).toString(),
               QStringLiteral("card %1").arg(notHeld + 1));
+}
+
+// A save the rows cannot follow from memory has the store read again where the window does
+// not wait: while no thread of the pool is free, the GUI thread goes on turning and the rows
+// stay as they were; once the read is in, they are as the store holds them.
+TEST(CardListModel, SavesTheRowsCannotFollowFromMemoryAreReadOffTheGuiThread)
+{
+    struct Case {
+        const char* name;
+        // Fills the store and answers the scope shown.
+        std::function<CardScope(Store&)> fill;
+        // The save, made while the pool is taken up.
+        std::function<void(Store&, CardListModel&)> save;
+        std::string meanwhile;
+        std::string after;
+    };
+    const auto folderOfThree = [](Store& store) {
+        store.fill(3, store.folder);
+        return CardScope::folder(store.folder->id());
+    };
+    const QList<Case> cases{
+        {"a card saved through the window's context that it no longer holds", folderOfThree,
+         [](Store& store, CardListModel&) {
+             {
+                 FetchDescriptor<ClipCard> second;
+                 second.predicate = CardKey::title == QStringLiteral("card 2");
+                 const auto found = store.context->fetch(second);
+                 ASSERT_TRUE(found && found->size() == 1);
+                 found->first()->setSortKey(SortKeys::pad(SortKeys::base));
+             }
+             ASSERT_TRUE(bool(store.context->save()));
+         },
+         cardTitles(1, 3), "card 2, card 1, card 3"},
+        {"a save whose changes are not known", folderOfThree,
+         [](Store& store, CardListModel&) {
+             ModelContext elsewhere(*ClipStore::makeContainer(store.configuration));
+             auto card = ClipCard::make(QStringLiteral("card 0"), QStringLiteral("body"),
+                                        ClipType::text, Folder::live(elsewhere).first());
+             card->setSortKey(SortKeys::pad(SortKeys::base));
+             elsewhere.insert(card);
+             ASSERT_TRUE(bool(elsewhere.save()));
+             emit SaveNotifications::instance().didSave(store.context.get(), SavedChanges{});
+         },
+         cardTitles(1, 3), cardTitles(0, 3)},
+        {"saves missed while another scope was loading", folderOfThree,
+         [](Store& store, CardListModel& model) {
+             model.loadScope(CardScope::folder(store.other->id()));
+             store.card(0, store.folder);
+             ASSERT_TRUE(bool(store.context->save()));
+             model.setScope(CardScope::folder(store.folder->id()));
+         },
+         cardTitles(1, 3), cardTitles(0, 3)},
+        {"a deletion from a full recents list, which brings in the next card",
+         [](Store& store) {
+             const QDateTime now = QDateTime::currentDateTimeUtc();
+             for (int i = 1; i <= 51; ++i)
+                 store.card(i, store.folder)->setCreatedAt(now.addSecs(-100 + i));
+             EXPECT_TRUE(bool(store.context->save()));
+             return CardScope::smart(SmartFolder::recents);
+         },
+         [](Store& store, CardListModel&) {
+             FetchDescriptor<ClipCard> newest;
+             newest.predicate = CardKey::title == QStringLiteral("card 51");
+             const auto found = store.context->fetch(newest);
+             ASSERT_TRUE(found && found->size() == 1);
+             found->first()->setDeletedAt(QDateTime::currentDateTimeUtc());
+             ASSERT_TRUE(bool(store.context->save()));
+         },
+         cardTitles(50, 2), cardTitles(50, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store store;
+        Watched watched(store, c.fill(store));
+        {
+            PoolTakenUp pool;
+            c.save(store, watched.model);
+            ASSERT_TRUE(eventLoopTurned());
+            EXPECT_EQ(titles(watched.model), c.meanwhile);
+        }
+        EXPECT_TRUE(pinora::testing::waitUntil([&] { return titles(watched.model) == c.after; }))
+            << titles(watched.model);
+        EXPECT_FALSE(watched.changes.log.contains(QStringLiteral("reset")));
+    }
+}
+
+// A card saved or used through the window's context shows at the top of the recents at once,
+// placed from memory: a card another context saved a moment before, which only a read of the
+// store brings, is not there until that read, made on the pool, is in.
+TEST(CardListModel, ASaveThroughTheWindowsContextIsInTheRecentsAtOnceWithoutARead)
+{
+    Store store;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<std::shared_ptr<ClipCard>> cards;
+    for (int i = 1; i <= 3; ++i) {
+        cards << store.card(i, store.folder);
+        cards.last()->setCreatedAt(now.addSecs(-100 + i));
+    }
+    ASSERT_TRUE(bool(store.context->save()));
+    Watched watched(store, CardScope::smart(SmartFolder::recents));
+    ASSERT_EQ(titles(watched.model), cardTitles(3, 1));
+
+    PoolTakenUp pool;
+    ModelContext elsewhere(*ClipStore::makeContainer(store.configuration));
+    auto theirs = ClipCard::make(QStringLiteral("theirs"), QStringLiteral("body"), ClipType::text,
+                                 Folder::live(elsewhere).first());
+    theirs->setCreatedAt(now.addSecs(10));
+    elsewhere.insert(theirs);
+    ASSERT_TRUE(bool(elsewhere.save()));
+
+    auto mine = store.card(4, store.other);
+    mine->setTitle(QStringLiteral("mine"));
+    mine->setCreatedAt(now.addSecs(20));
+    cards[0]->setLastUsedAt(now.addSecs(30));
+    ASSERT_TRUE(bool(store.context->save()));
+    EXPECT_EQ(titles(watched.model), "card 1, mine, card 3, card 2");
+
+    pool.letGo();
+    EXPECT_TRUE(pinora::testing::waitUntil(
+        [&] { return titles(watched.model) == "card 1, mine, theirs, card 3, card 2"; }))
+        << titles(watched.model);
+    EXPECT_FALSE(watched.changes.log.contains(QStringLiteral("reset")));
 }

@@ -1,9 +1,11 @@
 #include "ManageFolders.h"
 
 #include "AppGroup.h"
+#include "BackgroundWork.h"
 #include "ClipCard.h"
 #include "ClipLocalStore.h"
 #include "ClipQueries.h"
+#include "ClipStore.h"
 #include "DefaultsSuite.h"
 #include "Folder.h"
 #include "FolderDeletion.h"
@@ -31,8 +33,12 @@ ManageFolders::ManageFolders(std::shared_ptr<ModelContainer> container, Defaults
 {
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
             [this](ModelContext* context, const SavedChanges&) {
-                if (context == m_context.get() || m_saving)
+                if (context == m_context.get() || m_saving) {
+                    // A read begun before our own save may miss it.
+                    if (m_reading)
+                        m_readAgain = true;
                     return;
+                }
                 // Our context never holds unsaved work, so a fresh one loses nothing and
                 // reads what the other context wrote.
                 m_context = std::make_unique<ModelContext>(m_container);
@@ -59,9 +65,9 @@ QVariant ManageFolders::data(const QModelIndex& index, int role) const
     const Row& row = m_rows.at(index.row());
     switch (role) {
     case FolderIDRole:
-        return row.folder->id();
+        return row.id;
     case NameRole:
-        return row.folder->name();
+        return row.name;
     case DraftRole:
         return row.draft;
     case ClipCountRole:
@@ -163,19 +169,16 @@ void ManageFolders::commitDraft(int index)
     if (index < 0 || index >= m_rows.size())
         return;
     Row& row = m_rows[index];
-    const auto folder = row.folder;
-    if (!folder->isAttached() || folder->deletedAt())
-        return;
-    if (row.draft == row.draftBase || row.draft == folder->name())
+    if (row.draft == row.draftBase || row.draft == row.name)
         return;
     const std::optional<QString> name = normalizedFolderName(row.draft);
     // Nothing left, or only spaces around the stored name: the field shows the name again.
-    const QString shown = name && *name != folder->name() ? *name : folder->name();
+    const QString shown = name && *name != row.name ? *name : row.name;
     row.draft = shown;
     row.draftBase = shown;
     emitRowChanged(index);
-    if (shown != folder->name())
-        renameFolder(folder, shown);
+    if (shown != row.name)
+        renameFolder(row.id, shown);
 }
 
 void ManageFolders::commitAll()
@@ -184,9 +187,8 @@ void ManageFolders::commitAll()
         commitDraft(i);
 }
 
-void ManageFolders::renameFolder(const std::shared_ptr<Folder>& folder, const QString& name)
+void ManageFolders::renameFolder(const QUuid& id, const QString& name)
 {
-    const QUuid id = folder->id();
     saveWhenLeased(
         [this, id, name]() -> Result<bool> {
             // Looked up only now: our context may have been renewed, or the folder gone.
@@ -198,15 +200,17 @@ void ManageFolders::renameFolder(const std::shared_ptr<Folder>& folder, const QS
             folder->setNeedsSync(true);
             return true;
         },
-        [this, id](bool saved) {
-            if (saved)
-                return;
-            // The field shows the name that is stored.
+        [this, id, name](bool saved) {
             for (int i = 0; i < m_rows.size(); ++i) {
-                if (m_rows[i].folder->id() != id)
+                if (m_rows[i].id != id)
                     continue;
-                m_rows[i].draft = m_rows[i].folder->name();
-                m_rows[i].draftBase = m_rows[i].draft;
+                // The row shows the name that is stored.
+                if (saved) {
+                    m_rows[i].name = name;
+                } else {
+                    m_rows[i].draft = m_rows[i].name;
+                    m_rows[i].draftBase = m_rows[i].draft;
+                }
                 emitRowChanged(i);
             }
         });
@@ -218,7 +222,7 @@ void ManageFolders::moveFolder(int from, int to)
         return;
     QList<QUuid> order;
     for (const Row& row : m_rows)
-        order.append(row.folder->id());
+        order.append(row.id);
     order.insert(to > from ? to - 1 : to, order.takeAt(from));
     saveWhenLeased(
         [this, order]() -> Result<bool> {
@@ -242,7 +246,7 @@ void ManageFolders::askDeletion(int row)
 {
     if (!canDelete() || row < 0 || row >= m_rows.size())
         return;
-    setPendingDeletion(m_rows[row].folder->id());
+    setPendingDeletion(m_rows[row].id);
 }
 
 QString ManageFolders::pendingDeletionName() const
@@ -250,8 +254,8 @@ QString ManageFolders::pendingDeletionName() const
     if (!m_pendingDeletionID)
         return {};
     for (const Row& row : m_rows) {
-        if (row.folder->id() == *m_pendingDeletionID)
-            return row.folder->name();
+        if (row.id == *m_pendingDeletionID)
+            return row.name;
     }
     return {};
 }
@@ -301,26 +305,82 @@ void ManageFolders::dismissSaveFailure()
     setSaveFailed(false);
 }
 
+ManageFolders::Listing ManageFolders::list(ModelContext& context)
+{
+    Listing listing;
+    for (const auto& folder : Folder::live(context)) {
+        FetchDescriptor<ClipCard> inFolder;
+        inFolder.predicate = CardKey::folderID == folder->id() && CardKey::deletedAt.isNull();
+        const Result<qint64> count = context.fetchCount(inFolder);
+        listing.folders.append({folder->id(), folder->name(), count ? int(*count) : 0});
+    }
+    listing.recentsCount = SmartFolderOrdering::cardCount(SmartFolder::recents, context);
+    listing.imagesCount = SmartFolderOrdering::cardCount(SmartFolder::images, context);
+    return listing;
+}
+
 void ManageFolders::reload()
 {
-    const QList<std::shared_ptr<Folder>> folders = Folder::live(*m_context);
+    const ModelConfiguration configuration = m_context->configuration();
+    // A store in memory is seen only through its own context; one on disk is read where the
+    // window does not wait for it.
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
+        show(list(*m_context));
+        return;
+    }
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    readInBackground(this, configuration);
+}
+
+QCoro::Task<void> ManageFolders::readInBackground(QPointer<ManageFolders> self,
+                                                  ModelConfiguration configuration)
+{
+    self->m_reading = true;
+    std::optional<Listing> listing;
+    // A save made while the store was read may be missing from what was read: read again.
+    do {
+        self->m_readAgain = false;
+        auto reading = ClipboardCapture::inBackground([configuration]() -> std::optional<Listing> {
+            auto reader = ClipStore::threadReadingContext(configuration);
+            if (!reader) {
+                qCWarning(log::store) << "folders not read:" << reader.error().message;
+                return std::nullopt;
+            }
+            return list(**reader);
+        });
+        listing = co_await reading;
+        if (!self)
+            co_return;
+    } while (self->m_readAgain);
+    self->m_reading = false;
+    // A failed read leaves the rows as they were.
+    if (listing)
+        self->show(*listing);
+}
+
+void ManageFolders::show(const Listing& listing)
+{
     QHash<QUuid, Row> previous;
     for (const Row& row : m_rows)
-        previous.insert(row.folder->id(), row);
+        previous.insert(row.id, row);
     QList<Row> rows;
-    for (const auto& folder : folders) {
+    for (const auto& folder : listing.folders) {
         Row row;
-        row.folder = folder;
-        row.clipCount = clipCount(*folder);
-        if (const auto it = previous.constFind(folder->id()); it != previous.cend()) {
+        row.id = folder.id;
+        row.name = folder.name;
+        row.clipCount = folder.clipCount;
+        if (const auto it = previous.constFind(folder.id); it != previous.cend()) {
             row.draft = it->draft;
             row.draftBase = it->draftBase;
             row.editing = it->editing;
-            if (row.draftBase != folder->name())
+            if (row.draftBase != folder.name)
                 adoptStoredName(row);
         } else {
-            row.draft = folder->name();
-            row.draftBase = folder->name();
+            row.draft = folder.name;
+            row.draftBase = folder.name;
         }
         rows.append(row);
     }
@@ -328,7 +388,7 @@ void ManageFolders::reload()
     const auto ids = [](const QList<Row>& list) {
         QList<QUuid> out;
         for (const Row& row : list)
-            out.append(row.folder->id());
+            out.append(row.id);
         return out;
     };
     if (ids(rows) == ids(m_rows)) {
@@ -342,8 +402,8 @@ void ManageFolders::reload()
         m_rows = rows;
         endResetModel();
     }
-    m_recentsCount = SmartFolderOrdering::cardCount(SmartFolder::recents, *m_context);
-    m_imagesCount = SmartFolderOrdering::cardCount(SmartFolder::images, *m_context);
+    m_recentsCount = listing.recentsCount;
+    m_imagesCount = listing.imagesCount;
     emit countsChanged();
 }
 
@@ -423,17 +483,9 @@ void ManageFolders::setPendingDeletion(const std::optional<QUuid>& id)
     emit pendingDeletionChanged();
 }
 
-int ManageFolders::clipCount(const Folder& folder)
-{
-    FetchDescriptor<ClipCard> descriptor;
-    descriptor.predicate = CardKey::folderID == folder.id() && CardKey::deletedAt.isNull();
-    const Result<qint64> count = m_context->fetchCount(descriptor);
-    return count ? int(*count) : 0;
-}
-
 void ManageFolders::adoptStoredName(Row& row)
 {
-    const QString stored = row.folder->name();
+    const QString stored = row.name;
     // An edit in progress keeps the user's text; its commit compares with the new name.
     if (row.editing && row.draft != row.draftBase) {
         row.draftBase = stored;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageStore.h"
+#include "ModelConfiguration.h"
 #include "Result.h"
 
 #include <QAbstractListModel>
@@ -33,7 +34,8 @@ class ModelContext;
 // second); the change goes into the context only once the lease is had, so the context
 // never holds more than the one change it saves, and a failure rolls exactly that back. The
 // manager reloads whenever any context of the program saves, so a rename that a sync
-// pull brings in reaches the rows.
+// pull brings in reaches the rows; the folders and counts of a store on disk are read on
+// the pool, and read again when a save came while they were read.
 //
 // Each row keeps the text of its field (`draft`) and the stored name that text started
 // from (`draftBase`): a commit that finds the draft unchanged or equal to the stored name
@@ -125,8 +127,11 @@ public:
 
     Q_INVOKABLE void dismissSaveFailure();
 
-    // Reads the folders and counts again; rows keep their drafts by folder.
+    // Reads the folders and counts again; rows keep their drafts by folder. A store on disk
+    // is read on a thread of the pool and the rows change when the read is in.
     Q_INVOKABLE void reload();
+    // The folders are being read on the pool.
+    bool isReading() const { return m_reading; }
 
 signals:
     void newNameChanged();
@@ -138,8 +143,21 @@ signals:
     void addFieldFocusRequested();
 
 private:
+    // What the rows show, as values that can cross threads.
+    struct Listing {
+        struct Entry {
+            QUuid id;
+            QString name;
+            int clipCount = 0;
+        };
+        QList<Entry> folders;
+        int recentsCount = 0;
+        int imagesCount = 0;
+    };
     struct Row {
-        std::shared_ptr<Folder> folder;
+        QUuid id;
+        // The stored name, as last read or saved here.
+        QString name;
         int clipCount = 0;
         QString draft;
         QString draftBase;
@@ -154,12 +172,15 @@ private:
     using Done = std::function<void(bool saved)>;
     void saveWhenLeased(Change change, Done done);
     static QCoro::Task<void> runSave(QPointer<ManageFolders> self, Change change, Done done);
-    void renameFolder(const std::shared_ptr<Folder>& folder, const QString& name);
+    void renameFolder(const QUuid& id, const QString& name);
+    static Listing list(ModelContext& context);
+    static QCoro::Task<void> readInBackground(QPointer<ManageFolders> self,
+                                              ModelConfiguration configuration);
+    void show(const Listing& listing);
     void saveEnded();
     std::shared_ptr<Folder> liveFolder(const QUuid& id) const;
     void setSaveFailed(bool failed);
     void setPendingDeletion(const std::optional<QUuid>& id);
-    int clipCount(const Folder& folder);
     void adoptStoredName(Row& row);
     void emitRowChanged(int row);
 
@@ -176,6 +197,8 @@ private:
     bool m_saving = false;
     int m_pendingSaves = 0;
     bool m_deleteWhenSaved = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
 };
 
 } // namespace pinora

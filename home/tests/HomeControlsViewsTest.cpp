@@ -123,6 +123,8 @@ protected:
         context->insert(card);
         EXPECT_TRUE(context->save().ok());
         manager = std::make_unique<ManageFolders>(context->container(), &suite);
+        // The folders of a store on disk are read on the pool.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !manager->isReading(); }, 5000));
         harness.engine().rootContext()->setContextProperty(QStringLiteral("testManager"),
                                                            manager.get());
     }

@@ -9,8 +9,10 @@
 #include "StoreLease.h"
 #include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
+#include "support/PoolTakenUp.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -39,9 +41,12 @@ protected:
         return out;
     }
 
+    // The manager with its folders read, which it does on the pool for a store on disk.
     std::unique_ptr<ManageFolders> open()
     {
-        return std::make_unique<ManageFolders>(context->container(), &suite);
+        auto manager = std::make_unique<ManageFolders>(context->container(), &suite);
+        EXPECT_TRUE(waitUntil([&] { return !manager->isReading(); }));
+        return manager;
     }
 
     int rowOf(ManageFolders& manager, const QString& name)
@@ -53,10 +58,25 @@ protected:
         return -1;
     }
 
-    // Saves wait for the store's lease without holding the window up: until they have run.
+    // Saves wait for the store's lease without holding the window up, and the folders are
+    // read again after them: until that has run.
     static bool settled(const ManageFolders& manager)
     {
-        return waitUntil([&] { return !manager.isSaving(); });
+        return waitUntil([&] { return !manager.isSaving() && !manager.isReading(); });
+    }
+
+    // Each row as "name:count", then the recents' count, as one line.
+    static std::string shown(ManageFolders& manager)
+    {
+        QStringList out;
+        for (int i = 0; i < manager.rowCount(); ++i) {
+            const QModelIndex at = manager.index(i);
+            out << QStringLiteral("%1:%2")
+                       .arg(manager.data(at, ManageFolders::NameRole).toString())
+                       .arg(manager.data(at, ManageFolders::ClipCountRole).toInt());
+        }
+        out << QStringLiteral("recents:%1").arg(manager.recentsCount());
+        return out.join(QStringLiteral(", ")).toStdString();
     }
 
     QString draft(ManageFolders& manager, int row)
@@ -155,6 +175,7 @@ TEST_F(ManageFoldersTest, ARenameFromElsewhereLeavesTheUsersTextInPlace)
 
     inbox->setName("Theirs"); // a sync pull in the main context
     ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(settled(*manager));
     ASSERT_EQ(manager->data(manager->index(0), ManageFolders::NameRole), "Theirs");
     EXPECT_EQ(draft(*manager, 0), "Mine");
 
@@ -164,6 +185,7 @@ TEST_F(ManageFoldersTest, ARenameFromElsewhereLeavesTheUsersTextInPlace)
 
     inbox->setName("Later"); // no edit in progress: the field follows
     ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(draft(*manager, 0), "Later");
 }
 
@@ -192,6 +214,7 @@ TEST_F(ManageFoldersTest, ReorderingRewritesOnlyFoldersOffTheirPosition)
 
     addFolder("D", 5);
     manager->reload();
+    ASSERT_TRUE(settled(*manager));
     manager->moveFolder(3, 3);
     ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), (QStringList{"C:0", "Inbox:1", "B:2", "D:3"}));
@@ -209,6 +232,7 @@ TEST_F(ManageFoldersTest, TheLastFolderCannotBeDeletedAndDeletionNeedsAConfirmat
     card->setFolderID(work->id());
     context->insert(card);
     ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(settled(*manager));
     ASSERT_TRUE(manager->canDelete());
     const int row = rowOf(*manager, "Work");
     EXPECT_EQ(manager->data(manager->index(row), ManageFolders::ClipCountRole), 1);
@@ -311,4 +335,40 @@ TEST_F(ManageFoldersTest, ChangesWaitForTheLeaseWithoutHoldingUpTheWindowAndAllL
     EXPECT_FALSE(manager->saveFailed());
     EXPECT_EQ(stored(), (QStringList{"Renamed:0", "New:1"}));
     EXPECT_EQ(manager->newName(), QString());
+}
+
+// The folders and their counts are read where the window does not wait: while no thread of
+// the pool is free, the GUI thread goes on turning and the rows stay as they were; once the
+// read is in, they are as the store holds them, saves made meanwhile included.
+TEST_F(ManageFoldersTest, FoldersAndCountsAreReadOffTheGuiThread)
+{
+    auto work = addFolder("Work", 1);
+    const auto turned = [] {
+        bool done = false;
+        QTimer::singleShot(0, [&] { done = true; });
+        return waitUntil([&] { return done; });
+    };
+    std::unique_ptr<ManageFolders> manager;
+    {
+        PoolTakenUp pool;
+        manager = std::make_unique<ManageFolders>(context->container(), &suite);
+        ASSERT_TRUE(turned());
+        EXPECT_EQ(manager->rowCount(), 0);
+    }
+    ASSERT_TRUE(settled(*manager));
+    EXPECT_EQ(shown(*manager), "Inbox:0, Work:0, recents:0");
+
+    {
+        PoolTakenUp pool;
+        work->setName("Renamed"); // a sync pull in the main context
+        ASSERT_TRUE(context->save().ok());
+        auto card = ClipCard::make("t", "in work", ClipType::text, work);
+        card->setFolderID(work->id());
+        context->insert(card);
+        ASSERT_TRUE(context->save().ok());
+        ASSERT_TRUE(turned());
+        EXPECT_EQ(shown(*manager), "Inbox:0, Work:0, recents:0");
+    }
+    ASSERT_TRUE(settled(*manager));
+    EXPECT_EQ(shown(*manager), "Inbox:0, Renamed:1, recents:1");
 }

@@ -76,6 +76,7 @@ void SearchResultsModel::setEnvironment(CardsEnvironment* environment)
         return;
     m_environment = environment;
     forgetCells();
+    m_formerCells.clear();
     emit servicesChanged();
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(int(m_rows.size()) - 1), {CardsRole});
@@ -262,7 +263,8 @@ QList<CardCellFields> SearchResultsModel::cellsOfRow(int index) const
     wantCells(index, ids);
     QList<CardCellFields> cells;
     for (const QUuid& id : ids) {
-        CardCellFields cell = m_cells.value(id);
+        const auto held = m_cells.constFind(id);
+        CardCellFields cell = held != m_cells.constEnd() ? *held : m_formerCells.value(id);
         cell.id = id;
         cells.append(cell);
     }
@@ -490,6 +492,7 @@ void SearchResultsModel::keepCells(const QList<QUuid>& ids,
         CardCellFields gone;
         gone.id = id;
         m_cells.insert(id, gone);
+        m_formerCells.remove(id);
     }
     for (const CardCellFields& cell : cells)
         m_cells.insert(cell.id, cell);
@@ -497,6 +500,11 @@ void SearchResultsModel::keepCells(const QList<QUuid>& ids,
 
 void SearchResultsModel::forgetCells()
 {
+    // The cells shown keep their values until their new ones are in, rather than blinking
+    // empty after every save.
+    if (m_formerCells.size() + m_cells.size() > cachedCells)
+        m_formerCells.clear();
+    m_formerCells.insert(m_cells);
     m_cells.clear();
     m_cellsReading.clear();
     ++m_cellsGeneration;

@@ -77,7 +77,8 @@ public:
     bool isEmpty() const { return m_searched && !isBusy() && m_groups.isEmpty(); }
     const QList<SearchGroup>& groups() const { return m_groups; }
     // What the cells of a row of cards show; nothing for a header. A card whose cell is not
-    // held yet has only its id until its read is in (a dataChanged of its row).
+    // held yet has only its id, or what it showed before the store changed, until its read
+    // is in (a dataChanged of its row).
     QList<CardCellFields> cellsOfRow(int row) const;
     // Cells asked for are being read.
     bool isReadingCells() const { return m_cellsAsked || !m_cellsReading.isEmpty(); }
@@ -138,7 +139,8 @@ private:
     void keepCells(const QList<QUuid>& ids, const QList<CardCellFields>& cells) const;
     // The runs of rows (first, last) that show any of `ids`.
     QList<std::pair<int, int>> rowRunsShowing(const QList<QUuid>& ids) const;
-    // What is held and being read may no longer be what the store holds.
+    // What is held and being read may no longer be what the store holds: it is read again,
+    // and shown as it was until then.
     void forgetCells();
     int cardsInRow(int row) const;
     // The nearest row of cards from `row` on (step 1) or back (step -1); -1 for none.
@@ -155,6 +157,9 @@ private:
     QList<SearchGroup> m_groups;
     QList<Row> m_rows;
     mutable QHash<QUuid, CardCellFields> m_cells;
+    // What the cells held before the store changed showed: shown until their new values
+    // are read.
+    mutable QHash<QUuid, CardCellFields> m_formerCells;
     // Rows whose cells the view asked for since the last read went out, and whether that
     // read is due.
     mutable QList<int> m_wantedRows;

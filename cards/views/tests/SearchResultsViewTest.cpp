@@ -199,7 +199,10 @@ TEST(SearchResultsModel, EditsReachTheShownCellsWithoutLosingTheRows)
     auto card = library.context->fetch(byTitle).value().first();
     card->setTitle(QStringLiteral("Ristretto"));
     ASSERT_TRUE(bool(library.context->save()));
+    EXPECT_EQ(rowsOf(model)[1], QStringLiteral("  Café 0 | Café 1 | Café 2"))
+        << "the cells keep what they show until their new values are read";
     ASSERT_TRUE(waitUntil([&] { return rowsOf(model)[1].contains(QStringLiteral("Ristretto")); }));
+    EXPECT_EQ(rowsOf(model)[1], QStringLiteral("  Café 0 | Ristretto | Café 2"));
     EXPECT_EQ(resets, 0);
 }
 

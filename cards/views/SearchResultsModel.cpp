@@ -13,6 +13,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace pinora {
 
@@ -361,7 +362,7 @@ void SearchResultsModel::wantCells(int row, const QList<QUuid>& ids) const
     if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
         // No other connection reaches a store kept in memory: it is read through the window's.
         if (const auto cells = readCells(m_environment->context(), ids))
-            keepCells(ids, *cells);
+            keepCells(ids, *cells, row, row);
         return;
     }
     m_wantedRows.append(row);
@@ -379,12 +380,16 @@ void SearchResultsModel::readWantedCells()
     QList<int> wanted = std::exchange(m_wantedRows, {});
     std::sort(wanted.begin(), wanted.end());
     QList<QUuid> ids;
+    QList<CardPlace> places;
     QSet<QUuid> asked;
     const auto ask = [&](int row) {
-        for (const QUuid& id : idsOfRow(row)) {
+        const QList<QUuid> shown = idsOfRow(row);
+        for (int i = 0; i < shown.size(); ++i) {
+            const QUuid& id = shown[i];
             if (!m_cells.contains(id) && !m_cellsReading.contains(id) && !asked.contains(id)) {
                 asked.insert(id);
                 ids.append(id);
+                places.append({m_rows[row].group, m_rows[row].first + i});
             }
         }
     };
@@ -399,10 +404,11 @@ void SearchResultsModel::readWantedCells()
         ask(row);
     }
     m_cellsReading.unite(asked);
-    readCellsInBackground(ids, m_cellsGeneration);
+    readCellsInBackground(ids, places, m_cellsGeneration);
 }
 
-QCoro::Task<> SearchResultsModel::readCellsInBackground(QList<QUuid> ids, quint64 generation)
+QCoro::Task<> SearchResultsModel::readCellsInBackground(QList<QUuid> ids, QList<CardPlace> places,
+                                                        quint64 generation)
 {
     QPointer<SearchResultsModel> self(this);
     auto reading = QtConcurrent::run(
@@ -424,26 +430,42 @@ QCoro::Task<> SearchResultsModel::readCellsInBackground(QList<QUuid> ids, quint6
     // A failed read leaves the cells empty; the view asks again when it shows them anew.
     if (!cells)
         co_return;
-    keepCells(ids, *cells);
-    for (const auto& [first, last] : rowRunsShowing(ids))
-        emit dataChanged(index(first), index(last), {CardsRole});
+    // The groups are those the read was asked for (new ones would have dropped it), but
+    // their rows may have been laid out anew since.
+    QList<int> rows;
+    for (const CardPlace& place : std::as_const(places)) {
+        if (const int row = rowOf(place); row >= 0)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    keepCells(ids, *cells, rows.value(0, -1), rows.isEmpty() ? -1 : rows.last());
+    for (qsizetype from = 0; from < rows.size();) {
+        qsizetype to = from;
+        while (to + 1 < rows.size() && rows[to + 1] == rows[to] + 1)
+            ++to;
+        emit dataChanged(index(rows[from]), index(rows[to]), {CardsRole});
+        from = to + 1;
+    }
 }
 
-QList<std::pair<int, int>> SearchResultsModel::rowRunsShowing(const QList<QUuid>& ids) const
+int SearchResultsModel::rowOf(CardPlace place) const
 {
-    const QSet<QUuid> wanted(ids.begin(), ids.end());
-    QList<std::pair<int, int>> runs;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        const QList<QUuid> shown = idsOfRow(row);
-        if (std::none_of(shown.begin(), shown.end(),
-                         [&](const QUuid& id) { return wanted.contains(id); }))
-            continue;
-        if (!runs.isEmpty() && runs.last().second == row - 1)
-            runs.last().second = row;
-        else
-            runs.append({row, row});
-    }
-    return runs;
+    const auto [group, at] = place;
+    if (group < 0 || group >= m_groups.size() || at < 0 || at >= m_groups[group].cardIDs.size())
+        return -1;
+    // The rows are laid out in order of group and, within one, of first card; a group's
+    // header comes before its first row of cards.
+    const Row wanted{group, at - at % m_columns, 1};
+    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), wanted,
+                                        [](const Row& a, const Row& b) {
+                                            return std::tuple(a.group, a.count > 0, a.first) <
+                                                   std::tuple(b.group, b.count > 0, b.first);
+                                        });
+    if (found == m_rows.end() || found->group != group || found->count == 0 ||
+        at < found->first || at >= found->first + found->count)
+        return -1;
+    return int(found - m_rows.begin());
 }
 
 std::optional<QList<CardCellFields>> SearchResultsModel::readCells(ModelContext& context,
@@ -468,18 +490,17 @@ std::optional<QList<CardCellFields>> SearchResultsModel::readCells(ModelContext&
     return cells;
 }
 
-void SearchResultsModel::keepCells(const QList<QUuid>& ids,
-                                   const QList<CardCellFields>& cells) const
+void SearchResultsModel::keepCells(const QList<QUuid>& ids, const QList<CardCellFields>& cells,
+                                   int firstRow, int lastRow) const
 {
     if (m_cells.size() + ids.size() > cachedCells) {
         // The cells of the rows around those being filled stay, so that the rows the view
         // shows keep what they show.
-        const QList<std::pair<int, int>> runs = rowRunsShowing(ids);
         const int margin = (cachedCells - int(ids.size())) / 4 / m_columns;
         QHash<QUuid, CardCellFields> kept;
-        if (!runs.isEmpty()) {
-            for (int row = std::max(0, runs.first().first - margin);
-                 row <= std::min(int(m_rows.size()) - 1, runs.last().second + margin); ++row) {
+        if (firstRow >= 0) {
+            for (int row = std::max(0, firstRow - margin);
+                 row <= std::min(int(m_rows.size()) - 1, lastRow + margin); ++row) {
                 for (const QUuid& id : idsOfRow(row)) {
                     if (const auto held = m_cells.constFind(id); held != m_cells.constEnd())
                         kept.insert(id, *held);

@@ -131,14 +131,19 @@ private:
     // memory, else in the background with those of the other rows the view asks for now.
     void wantCells(int row, const QList<QUuid>& ids) const;
     void readWantedCells();
-    QCoro::Task<> readCellsInBackground(QList<QUuid> ids, quint64 generation);
+    // A card's place in the results: its group and its index there.
+    using CardPlace = std::pair<int, int>;
+    QCoro::Task<> readCellsInBackground(QList<QUuid> ids, QList<CardPlace> places,
+                                        quint64 generation);
     static std::optional<QList<CardCellFields>> readCells(ModelContext& context,
                                                           const QList<QUuid>& ids);
     // Holds the cells read for `ids`; an id the read did not find is a card gone since the
     // search, held as an empty cell until the results follow.
-    void keepCells(const QList<QUuid>& ids, const QList<CardCellFields>& cells) const;
-    // The runs of rows (first, last) that show any of `ids`.
-    QList<std::pair<int, int>> rowRunsShowing(const QList<QUuid>& ids) const;
+    // The rows from `firstRow` to `lastRow` show them.
+    void keepCells(const QList<QUuid>& ids, const QList<CardCellFields>& cells, int firstRow,
+                   int lastRow) const;
+    // The row that shows the card at `place`; -1 for none.
+    int rowOf(CardPlace place) const;
     // What is held and being read may no longer be what the store holds: it is read again,
     // and shown as it was until then.
     void forgetCells();

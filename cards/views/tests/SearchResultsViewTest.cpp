@@ -21,6 +21,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -242,6 +243,29 @@ TEST(SearchResultsModel, CellsAreReadOffTheGuiThreadShowEmptyMeanwhileAndArriveA
     EXPECT_EQ(model.cellsOfRow(1)[1].preview, QStringLiteral("espresso"));
     ASSERT_TRUE(eventLoopTurned());
     EXPECT_EQ(rowChanges.size(), 1) << "one read for the cells asked for twice";
+}
+
+TEST(SearchResultsModel, CellsReadWhileTheColumnsChangeReachTheRowsThatShowThemNow)
+{
+    Library library;
+    SearchResultsModel model;
+    ASSERT_TRUE(searchedFor(model, library, QStringLiteral("espresso"), 3));
+    PoolTakenUp pool;
+    model.cellsOfRow(1);
+    ASSERT_TRUE(eventLoopTurned());
+    ASSERT_TRUE(model.isReadingCells());
+    // Now 0 Travel (5)   1 [Café 0, Café 1]   2 [Café 2, Café 3]   3 [Café 4]
+    model.setColumns(2);
+    QSet<int> changed;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         for (int row = first.row(); row <= last.row(); ++row)
+                             changed.insert(row);
+                     });
+    pool.letGo();
+    ASSERT_TRUE(waitUntil([&] { return !model.isReadingCells(); }));
+    EXPECT_EQ(changed, (QSet<int>{1, 2, 3}));
+    EXPECT_EQ(titlesOfRow(model, 2), (QStringList{"Café 2", "Café 3"}));
 }
 
 TEST(SearchResultsModel, CellsReadBeforeTheResultsChangedAreNotShown)

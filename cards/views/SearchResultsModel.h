@@ -137,9 +137,9 @@ private:
                                         quint64 generation);
     static std::optional<QList<CardCellFields>> readCells(ModelContext& context,
                                                           const QList<QUuid>& ids);
-    // Holds the cells read for `ids`; an id the read did not find is a card gone since the
-    // search, held as an empty cell until the results follow.
-    // The rows from `firstRow` to `lastRow` show them.
+    // Holds the cells read for `ids`, which the rows from `firstRow` to `lastRow` show; an
+    // id the read did not find is a card gone since the search, held as an empty cell until
+    // the results follow.
     void keepCells(const QList<QUuid>& ids, const QList<CardCellFields>& cells, int firstRow,
                    int lastRow) const;
     // The row that shows the card at `place`; -1 for none.

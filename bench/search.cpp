@@ -21,12 +21,14 @@
 #include "BenchLibrary.h"
 #include "CardListModel.h"
 #include "CardSearch.h"
+#include "CardServices.h"
 #include "CardSearchData.h"
 #include "CardSearchText.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
 #include "ModelContext.h"
+#include "SearchResultsModel.h"
 #include "SortKeys.h"
 #include "StoreLaunch.h"
 #include "SqliteConnection.h"
@@ -522,6 +524,55 @@ BENCHMARK(BM_TypedQuery)
     ->Args({0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The results view showing a query's first screen: once the search is done, the cells of
+// its first twelve rows (four columns) are asked for, as the view lays them out. Counters:
+// gui_cpu_ms, the GUI thread's time from the asks until every cell asked for is in, and
+// shown_ms, the time that takes; medians over the queries.
+void BM_SearchResultsFirstScreen(benchmark::State& state)
+{
+    auto container = ClipStore::makeContainer(indexedLibrary());
+    if (!container)
+        fail("open", container.error());
+    ModelContext context(*container);
+    bench::CardServices services(context, QFileInfo(indexedLibrary().url).absolutePath());
+    CardSearch search(indexedLibrary(), QLocale(QLocale::English, QLocale::UnitedStates));
+    const QStringList list = queries(0).mid(0, 50);
+    const auto threadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    std::vector<double> cpu;
+    std::vector<double> shown;
+    for (auto _ : state) {
+        for (const QString& query : list) {
+            SearchResultsModel model;
+            model.setEnvironment(services.environment.get());
+            model.setColumns(4);
+            model.setSearchText(query);
+            model.setCardSearch(&search);
+            while (model.isBusy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QElapsedTimer wall;
+            wall.start();
+            const double cpuBefore = threadMs();
+            for (int row = 0; row < std::min(model.rowCount(), 12); ++row)
+                benchmark::DoNotOptimize(model.cellsOfRow(row));
+            // Sleeps until the next event: a loop that polled would count as the GUI's time.
+            while (model.isReadingCells())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            cpu.push_back(threadMs() - cpuBefore);
+            shown.push_back(double(wall.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(shown.begin(), shown.end());
+    state.counters["gui_cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["gui_cpu_p95_ms"] = cpu[cpu.size() * 95 / 100];
+    state.counters["shown_ms"] = shown[shown.size() / 2];
+}
+BENCHMARK(BM_SearchResultsFirstScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- the program's own start ---------------------------------------------------------------
 

@@ -2,9 +2,18 @@
 
 #include "CardSearch.h"
 #include "ClipCard.h"
+#include "ClipStore.h"
+#include "Log.h"
 #include "ModelContext.h"
 #include "SaveNotifications.h"
 #include "UuidText.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <tuple>
 
 namespace pinora {
 
@@ -12,6 +21,9 @@ namespace {
 
 // Cells whose texts are kept at most; the view only ever shows a screenful.
 constexpr int cachedCells = 2000;
+// The cards after those the view asks for whose cells come along in the same read: the view
+// scrolls on to them next.
+constexpr int cellsReadAhead = 48;
 
 } // namespace
 
@@ -25,7 +37,7 @@ SearchResultsModel::SearchResultsModel(TimerFactory timers, QObject* parent)
 {
     // An edit can leave the groups as they were and still change what a cell shows.
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this, [this] {
-        m_cells.clear();
+        forgetCells();
         if (!m_rows.isEmpty())
             emit dataChanged(index(0), index(int(m_rows.size()) - 1), {CardsRole});
     });
@@ -64,7 +76,8 @@ void SearchResultsModel::setEnvironment(CardsEnvironment* environment)
     if (environment == m_environment)
         return;
     m_environment = environment;
-    m_cells.clear();
+    forgetCells();
+    m_formerCells.clear();
     emit servicesChanged();
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(int(m_rows.size()) - 1), {CardsRole});
@@ -105,7 +118,7 @@ void SearchResultsModel::takeGroups()
 {
     const QList<SearchGroup> groups = m_session->groups();
     m_searched = true;
-    m_cells.clear();
+    forgetCells();
     const QList<SearchGroup> old = std::exchange(m_groups, groups);
     becomeRows(layOut(), old);
     emit groupsChanged();
@@ -235,19 +248,24 @@ QHash<int, QByteArray> SearchResultsModel::roleNames() const
             {CardsRole, "cards"}};
 }
 
-QList<CardCellFields> SearchResultsModel::cellsOfRow(int index) const
+QList<QUuid> SearchResultsModel::idsOfRow(int index) const
 {
     if (index < 0 || index >= m_rows.size())
         return {};
     const Row& row = m_rows[index];
     if (row.count == 0 || row.group >= m_groups.size())
         return {};
-    const QList<QUuid> ids = m_groups[row.group].cardIDs.mid(row.first, row.count);
-    loadCells(ids);
+    return m_groups[row.group].cardIDs.mid(row.first, row.count);
+}
+
+QList<CardCellFields> SearchResultsModel::cellsOfRow(int index) const
+{
+    const QList<QUuid> ids = idsOfRow(index);
+    wantCells(index, ids);
     QList<CardCellFields> cells;
     for (const QUuid& id : ids) {
-        // A card gone since the search shows as an empty cell until the results follow.
-        CardCellFields cell = m_cells.value(id);
+        const auto held = m_cells.constFind(id);
+        CardCellFields cell = held != m_cells.constEnd() ? *held : m_formerCells.value(id);
         cell.id = id;
         cells.append(cell);
     }
@@ -334,29 +352,183 @@ QVariantList SearchResultsModel::cardsOf(int index) const
     return cards;
 }
 
-void SearchResultsModel::loadCells(const QList<QUuid>& ids) const
+void SearchResultsModel::wantCells(int row, const QList<QUuid>& ids) const
 {
-    QList<QUuid> missing;
-    for (const QUuid& id : ids)
-        if (!m_cells.contains(id))
-            missing.append(id);
-    if (missing.isEmpty() || !m_environment)
+    const bool held =
+        std::all_of(ids.begin(), ids.end(), [&](const QUuid& id) { return m_cells.contains(id); });
+    if (held || !m_environment)
         return;
-    if (m_cells.size() + missing.size() > cachedCells)
-        m_cells.clear();
+    const ModelConfiguration& configuration = m_environment->context().configuration();
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
+        // No other connection reaches a store kept in memory: it is read through the window's.
+        if (const auto cells = readCells(m_environment->context(), ids))
+            keepCells(ids, *cells, row, row);
+        return;
+    }
+    m_wantedRows.append(row);
+    if (m_cellsAsked)
+        return;
+    m_cellsAsked = true;
+    // Once the view has asked for all the rows it lays out now, so that one read serves them.
+    QMetaObject::invokeMethod(const_cast<SearchResultsModel*>(this),
+                              &SearchResultsModel::readWantedCells, Qt::QueuedConnection);
+}
+
+void SearchResultsModel::readWantedCells()
+{
+    m_cellsAsked = false;
+    QList<int> wanted = std::exchange(m_wantedRows, {});
+    std::sort(wanted.begin(), wanted.end());
+    QList<QUuid> ids;
+    QList<CardPlace> places;
+    QSet<QUuid> asked;
+    const auto ask = [&](int row) {
+        const QList<QUuid> shown = idsOfRow(row);
+        for (int i = 0; i < shown.size(); ++i) {
+            const QUuid& id = shown[i];
+            if (!m_cells.contains(id) && !m_cellsReading.contains(id) && !asked.contains(id)) {
+                asked.insert(id);
+                ids.append(id);
+                places.append({m_rows[row].group, m_rows[row].first + i});
+            }
+        }
+    };
+    for (int row : std::as_const(wanted))
+        ask(row);
+    // Nothing more when all the view asked for is held or on its way.
+    if (ids.isEmpty() || !m_environment)
+        return;
+    int ahead = 0;
+    for (int row = wanted.last() + 1; row < m_rows.size() && ahead < cellsReadAhead; ++row) {
+        ahead += cardsInRow(row);
+        ask(row);
+    }
+    m_cellsReading.unite(asked);
+    readCellsInBackground(ids, places, m_cellsGeneration);
+}
+
+QCoro::Task<> SearchResultsModel::readCellsInBackground(QList<QUuid> ids, QList<CardPlace> places,
+                                                        quint64 generation)
+{
+    QPointer<SearchResultsModel> self(this);
+    auto reading = QtConcurrent::run(
+        [configuration = m_environment->context().configuration(),
+         ids]() -> std::optional<QList<CardCellFields>> {
+            auto reader = ClipStore::threadReadingContext(configuration);
+            if (!reader) {
+                qCWarning(log::store) << "search result cells not read:" << reader.error().message;
+                return std::nullopt;
+            }
+            return readCells(**reader, ids);
+        });
+    const std::optional<QList<CardCellFields>> cells = co_await reading;
+    // Results replaced or changed meanwhile have asked again for what they show.
+    if (!self || generation != m_cellsGeneration)
+        co_return;
+    for (const QUuid& id : std::as_const(ids))
+        m_cellsReading.remove(id);
+    // A failed read leaves the cells empty; the view asks again when it shows them anew.
+    if (!cells)
+        co_return;
+    // The groups are those the read was asked for (new ones would have dropped it), but
+    // their rows may have been laid out anew since.
+    QList<int> rows;
+    for (const CardPlace& place : std::as_const(places)) {
+        if (const int row = rowOf(place); row >= 0)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    keepCells(ids, *cells, rows.value(0, -1), rows.isEmpty() ? -1 : rows.last());
+    for (qsizetype from = 0; from < rows.size();) {
+        qsizetype to = from;
+        while (to + 1 < rows.size() && rows[to + 1] == rows[to] + 1)
+            ++to;
+        emit dataChanged(index(rows[from]), index(rows[to]), {CardsRole});
+        from = to + 1;
+    }
+}
+
+int SearchResultsModel::rowOf(CardPlace place) const
+{
+    const auto [group, at] = place;
+    if (group < 0 || group >= m_groups.size() || at < 0 || at >= m_groups[group].cardIDs.size())
+        return -1;
+    // The rows are laid out in order of group and, within one, of first card; a group's
+    // header comes before its first row of cards.
+    const Row wanted{group, at - at % m_columns, 1};
+    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), wanted,
+                                        [](const Row& a, const Row& b) {
+                                            return std::tuple(a.group, a.count > 0, a.first) <
+                                                   std::tuple(b.group, b.count > 0, b.first);
+                                        });
+    if (found == m_rows.end() || found->group != group || found->count == 0 ||
+        at < found->first || at >= found->first + found->count)
+        return -1;
+    return int(found - m_rows.begin());
+}
+
+std::optional<QList<CardCellFields>> SearchResultsModel::readCells(ModelContext& context,
+                                                                   const QList<QUuid>& ids)
+{
     FetchDescriptor<ClipCard> descriptor;
-    descriptor.predicate = CardKey::id.in(missing);
+    descriptor.predicate = CardKey::id.in(ids);
     descriptor.fetchOnly(CardKey::id, CardKey::title, CardKey::previewText, CardKey::typeRawValue,
                          CardKey::canonicalUTI, CardKey::blobID);
-    const auto cards = m_environment->context().fetch(descriptor);
-    if (!cards)
-        return;
+    const auto cards = context.fetch(descriptor);
+    if (!cards) {
+        qCWarning(log::store) << "search result cells not read:" << cards.error().message;
+        return std::nullopt;
+    }
+    QList<CardCellFields> cells;
+    cells.reserve(cards->size());
     for (const auto& card : *cards)
-        m_cells.insert(
-            card->id(),
-            CardCellFields{card->id(), card->title(), card->previewText(),
-                           clipTypeFromRawValue(card->typeRawValue()).value_or(ClipType::other),
-                           card->canonicalUTI(), card->blobID()});
+        cells.append(CardCellFields{
+            card->id(), card->title(), card->previewText(),
+            clipTypeFromRawValue(card->typeRawValue()).value_or(ClipType::other),
+            card->canonicalUTI(), card->blobID()});
+    return cells;
+}
+
+void SearchResultsModel::keepCells(const QList<QUuid>& ids, const QList<CardCellFields>& cells,
+                                   int firstRow, int lastRow) const
+{
+    if (m_cells.size() + ids.size() > cachedCells) {
+        // The cells of the rows around those being filled stay, so that the rows the view
+        // shows keep what they show.
+        const int margin = (cachedCells - int(ids.size())) / 4 / m_columns;
+        QHash<QUuid, CardCellFields> kept;
+        if (firstRow >= 0) {
+            for (int row = std::max(0, firstRow - margin);
+                 row <= std::min(int(m_rows.size()) - 1, lastRow + margin); ++row) {
+                for (const QUuid& id : idsOfRow(row)) {
+                    if (const auto held = m_cells.constFind(id); held != m_cells.constEnd())
+                        kept.insert(id, *held);
+                }
+            }
+        }
+        m_cells = std::move(kept);
+    }
+    for (const QUuid& id : ids) {
+        CardCellFields gone;
+        gone.id = id;
+        m_cells.insert(id, gone);
+        m_formerCells.remove(id);
+    }
+    for (const CardCellFields& cell : cells)
+        m_cells.insert(cell.id, cell);
+}
+
+void SearchResultsModel::forgetCells()
+{
+    // The cells shown keep their values until their new ones are in, rather than blinking
+    // empty after every save.
+    if (m_formerCells.size() + m_cells.size() > cachedCells)
+        m_formerCells.clear();
+    m_formerCells.insert(m_cells);
+    m_cells.clear();
+    m_cellsReading.clear();
+    ++m_cellsGeneration;
 }
 
 } // namespace pinora

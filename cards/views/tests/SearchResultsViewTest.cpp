@@ -14,14 +14,17 @@
 #include "UuidText.h"
 #include "support/ContainerFixtures.h"
 #include "support/EventWaits.h"
+#include "support/PoolTakenUp.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@
 Q_IMPORT_QML_PLUGIN(Pinora_CardsPlugin)
 
 using namespace pinora;
+using pinora::testing::PoolTakenUp;
 using pinora::testing::QmlHarness;
 using pinora::testing::waitUntil;
 
@@ -123,6 +127,41 @@ QStringList rowsOf(const SearchResultsModel& model)
     return rows;
 }
 
+// The rows as they show once the cells they ask for are read.
+QStringList shownRows(const SearchResultsModel& model)
+{
+    rowsOf(model);
+    EXPECT_TRUE(waitUntil([&] { return !model.isReadingCells(); }));
+    return rowsOf(model);
+}
+
+QStringList titlesOfRow(const SearchResultsModel& model, int row)
+{
+    QStringList titles;
+    for (const CardCellFields& cell : model.cellsOfRow(row))
+        titles << cell.title;
+    return titles;
+}
+
+// `model` on the library's search, showing `query` in `columns` columns: true once that
+// search is done and found something.
+bool searchedFor(SearchResultsModel& model, Library& library, const QString& query, int columns)
+{
+    model.setEnvironment(library.services.environment.get());
+    model.setColumns(columns);
+    model.setSearchText(query);
+    model.setCardSearch(&library.search);
+    return waitUntil([&] { return !model.isBusy() && model.groupCount() > 0; });
+}
+
+// Lets the event loop turn once: what the GUI thread was not kept from doing is done.
+bool eventLoopTurned()
+{
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    return waitUntil([&] { return turned; });
+}
+
 } // namespace
 
 TEST(SearchResultsModel, GroupsInFolderOrderWithCardsInFolderOrderInRowsOfTheColumns)
@@ -130,22 +169,18 @@ TEST(SearchResultsModel, GroupsInFolderOrderWithCardsInFolderOrderInRowsOfTheCol
     Library library;
     SearchResultsModel model;
     QAbstractItemModelTester tester(&model);
-    model.setEnvironment(library.services.environment.get());
-    model.setColumns(2);
-    model.setSearchText(QStringLiteral("coffee"));
-    model.setCardSearch(&library.search);
-    ASSERT_TRUE(waitUntil([&] { return !model.isBusy() && model.groupCount() > 0; }));
-    EXPECT_EQ(rowsOf(model), (QStringList{"Work <b>notes</b> (1)", "  Standup", "Recipes (1)",
+    ASSERT_TRUE(searchedFor(model, library, QStringLiteral("coffee"), 2));
+    EXPECT_EQ(shownRows(model), (QStringList{"Work <b>notes</b> (1)", "  Standup", "Recipes (1)",
                                           "  COFFEE cake with walnuts"}));
 
     model.setSearchText(QStringLiteral("cafe"));
     ASSERT_TRUE(waitUntil([&] { return rowsOf(model).contains(QStringLiteral("Travel (6)")); }));
-    EXPECT_EQ(rowsOf(model),
+    EXPECT_EQ(shownRows(model),
               (QStringList{"Work <b>notes</b> (1)", "  Café order", "Travel (6)",
                            "  Lisbon | Café 0", "  Café 1 | Café 2", "  Café 3 | Café 4"}));
     model.setColumns(4);
     EXPECT_EQ(
-        rowsOf(model).mid(2),
+        shownRows(model).mid(2),
         (QStringList{"Travel (6)", "  Lisbon | Café 0 | Café 1 | Café 2", "  Café 3 | Café 4"}));
 }
 
@@ -154,12 +189,9 @@ TEST(SearchResultsModel, EditsReachTheShownCellsWithoutLosingTheRows)
     Library library;
     SearchResultsModel model;
     QAbstractItemModelTester tester(&model);
-    model.setEnvironment(library.services.environment.get());
-    model.setColumns(3);
-    model.setSearchText(QStringLiteral("espresso"));
-    model.setCardSearch(&library.search);
-    ASSERT_TRUE(waitUntil([&] { return !model.isBusy() && model.groupCount() == 1; }));
-    ASSERT_EQ(rowsOf(model)[1], QStringLiteral("  Café 0 | Café 1 | Café 2"));
+    ASSERT_TRUE(searchedFor(model, library, QStringLiteral("espresso"), 3));
+    ASSERT_EQ(model.groupCount(), 1);
+    ASSERT_EQ(shownRows(model)[1], QStringLiteral("  Café 0 | Café 1 | Café 2"));
 
     int resets = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
@@ -168,8 +200,102 @@ TEST(SearchResultsModel, EditsReachTheShownCellsWithoutLosingTheRows)
     auto card = library.context->fetch(byTitle).value().first();
     card->setTitle(QStringLiteral("Ristretto"));
     ASSERT_TRUE(bool(library.context->save()));
+    EXPECT_EQ(rowsOf(model)[1], QStringLiteral("  Café 0 | Café 1 | Café 2"))
+        << "the cells keep what they show until their new values are read";
     ASSERT_TRUE(waitUntil([&] { return rowsOf(model)[1].contains(QStringLiteral("Ristretto")); }));
+    EXPECT_EQ(rowsOf(model)[1], QStringLiteral("  Café 0 | Ristretto | Café 2"));
     EXPECT_EQ(resets, 0);
+}
+
+// "espresso" in three columns: 0 Travel (5)   1 [Café 0, Café 1, Café 2]   2 [Café 3, Café 4]
+TEST(SearchResultsModel, CellsAreReadOffTheGuiThreadShowEmptyMeanwhileAndArriveAsARowChange)
+{
+    Library library;
+    SearchResultsModel model;
+    QAbstractItemModelTester tester(&model);
+    ASSERT_TRUE(searchedFor(model, library, QStringLiteral("espresso"), 3));
+    ASSERT_EQ(model.rowCount(), 3);
+
+    QList<int> rowChanges;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                         EXPECT_TRUE(roles.contains(SearchResultsModel::CardsRole));
+                         if (first.row() <= 1 && last.row() >= 1)
+                             rowChanges << 1;
+                     });
+    PoolTakenUp pool;
+    const QList<CardCellFields> waiting = model.cellsOfRow(1);
+    ASSERT_EQ(waiting.size(), 3);
+    for (const CardCellFields& cell : waiting) {
+        EXPECT_FALSE(cell.id.isNull()) << "an empty cell still stands for its card";
+        EXPECT_TRUE(cell.title.isEmpty() && cell.preview.isEmpty()) << cell.title.toStdString();
+    }
+    ASSERT_TRUE(eventLoopTurned());
+    EXPECT_TRUE(model.isReadingCells());
+    // Asked again while their read waits: the same read brings them.
+    EXPECT_EQ(titlesOfRow(model, 1), (QStringList{"", "", ""}));
+    ASSERT_TRUE(eventLoopTurned());
+    EXPECT_TRUE(rowChanges.isEmpty());
+
+    pool.letGo();
+    ASSERT_TRUE(waitUntil([&] { return !rowChanges.isEmpty() && !model.isReadingCells(); }));
+    EXPECT_EQ(titlesOfRow(model, 1), (QStringList{"Café 0", "Café 1", "Café 2"}));
+    EXPECT_EQ(model.cellsOfRow(1)[1].preview, QStringLiteral("espresso"));
+    ASSERT_TRUE(eventLoopTurned());
+    EXPECT_EQ(rowChanges.size(), 1) << "one read for the cells asked for twice";
+}
+
+TEST(SearchResultsModel, CellsReadWhileTheColumnsChangeReachTheRowsThatShowThemNow)
+{
+    Library library;
+    SearchResultsModel model;
+    ASSERT_TRUE(searchedFor(model, library, QStringLiteral("espresso"), 3));
+    PoolTakenUp pool;
+    model.cellsOfRow(1);
+    ASSERT_TRUE(eventLoopTurned());
+    ASSERT_TRUE(model.isReadingCells());
+    // Now 0 Travel (5)   1 [Café 0, Café 1]   2 [Café 2, Café 3]   3 [Café 4]
+    model.setColumns(2);
+    QSet<int> changed;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         for (int row = first.row(); row <= last.row(); ++row)
+                             changed.insert(row);
+                     });
+    pool.letGo();
+    ASSERT_TRUE(waitUntil([&] { return !model.isReadingCells(); }));
+    EXPECT_EQ(changed, (QSet<int>{1, 2, 3}));
+    EXPECT_EQ(titlesOfRow(model, 2), (QStringList{"Café 2", "Café 3"}));
+}
+
+TEST(SearchResultsModel, CellsReadBeforeTheResultsChangedAreNotShown)
+{
+    Library library;
+    SearchResultsModel model;
+    ASSERT_TRUE(searchedFor(model, library, QStringLiteral("espresso"), 3));
+    ASSERT_EQ(model.rowCount(), 3);
+
+    QStringList shown;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] {
+        for (const QString& title : titlesOfRow(model, 1))
+            shown << title;
+    });
+    PoolTakenUp pool;
+    model.cellsOfRow(1);
+    ASSERT_TRUE(eventLoopTurned());
+    ASSERT_TRUE(model.isReadingCells());
+    // The read is done on its thread and holds "Café 1"; the GUI thread has not taken it yet
+    // when the card is renamed.
+    pool.letGo();
+    FetchDescriptor<ClipCard> byTitle;
+    byTitle.predicate = CardKey::title == QStringLiteral("Café 1");
+    auto card = library.context->fetch(byTitle).value().first();
+    card->setTitle(QStringLiteral("Ristretto"));
+    ASSERT_TRUE(bool(library.context->save()));
+
+    ASSERT_TRUE(waitUntil([&] { return shown.contains(QStringLiteral("Ristretto")); }));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Café 1"))) << shown.join(',').toStdString();
+    EXPECT_EQ(titlesOfRow(model, 1), (QStringList{"Café 0", "Ristretto", "Café 2"}));
 }
 
 TEST(SearchResultsModel, GroupsArriveAsInsertedRowsAndTheEmptyStateWaitsForTheEnd)
@@ -223,7 +349,7 @@ TEST(SearchResultsModel, GroupsArriveAsInsertedRowsAndTheEmptyStateWaitsForTheEn
         EXPECT_FALSE(busyChanges.isEmpty()) << query.toStdString();
         EXPECT_FALSE(model.isEmpty()) << query.toStdString();
         ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
-        EXPECT_EQ(rowsOf(model), rows) << query.toStdString();
+        EXPECT_EQ(shownRows(model), rows) << query.toStdString();
     }
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(emptyWhileBusy, 0);
@@ -240,7 +366,7 @@ TEST(SearchResultsModel, GroupsArriveAsInsertedRowsAndTheEmptyStateWaitsForTheEn
     ASSERT_TRUE(bool(library.context->save()));
     EXPECT_FALSE(busyChanges.isEmpty()) << "the save searches again";
     ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
-    EXPECT_TRUE(rowsOf(model).contains(QStringLiteral("  Ristretto e | Café 2")));
+    EXPECT_TRUE(shownRows(model).contains(QStringLiteral("  Ristretto e | Café 2")));
     EXPECT_EQ(removed, 0);
 }
 
@@ -301,6 +427,10 @@ TEST(SearchResultsView, ShowsGroupsTheEmptyStateAndTheSelectionBubble)
     ASSERT_TRUE(model);
     EXPECT_EQ(model->columns(), 2) << "568 points hold two columns of 240 and more";
     ASSERT_TRUE(waitUntil([&] { return model->groupCount() == 2; }));
+    // The rows laid out ask for their cells, which come in the background.
+    harness.render(root, QSize(600, 520));
+    ASSERT_TRUE(waitUntil([&] { return !model->isReadingCells(); }));
+    EXPECT_EQ(titlesOfRow(*model, 3), (QStringList{"Lisbon", "Café 0"}));
 
     QImage shot = harness.render(root, QSize(600, 520));
     keepShot(shot, QStringLiteral("search-results-light.png"));
@@ -354,11 +484,8 @@ TEST(SearchResultsModel, ArrowKeysMoveOverTheCardsPastTheFolderHeaders)
 {
     Library library;
     SearchResultsModel model;
-    model.setEnvironment(library.services.environment.get());
-    model.setColumns(2);
-    model.setSearchText(QStringLiteral("cafe"));
-    model.setCardSearch(&library.search);
-    ASSERT_TRUE(waitUntil([&] { return !model.isBusy() && model.rowCount() == 6; }));
+    ASSERT_TRUE(searchedFor(model, library, QStringLiteral("cafe"), 2));
+    ASSERT_EQ(model.rowCount(), 6);
 
     const QPoint none(-1, -1);
     EXPECT_EQ(model.firstCard(), QPoint(0, 1));

@@ -778,10 +778,18 @@ void BM_ModelMemoryScrolledThrough(benchmark::State& state)
         const std::size_t before = mallinfo2().uordblks;
         auto model = std::make_unique<CardListModel>(context);
         model->setScope(CardScope::folder(listFolderId()));
-        while (model->canFetchMore())
+        // Pages and cells are read on the pool and come in with the event loop.
+        const auto settle = [&model] {
+            while (model->isReadingRows())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        while (model->canFetchMore()) {
             model->fetchMore();
+            settle();
+        }
         for (int row = 0; row < model->rowCount(); row += 37)
             benchmark::DoNotOptimize(model->data(model->index(row), CardListModel::PreviewRole));
+        settle();
         state.counters["rows"] = model->rowCount();
         state.counters["model_MB"] = double(mallinfo2().uordblks - before) / 1e6;
     }

@@ -981,8 +981,8 @@ void BM_PushCards(benchmark::State& state)
 }
 BENCHMARK(BM_PushCards)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A folder of 10,000 cards deleted from the folder manager: it ends when the store holds the
-// folder and its cards deleted, or the manager shows that it could not save, which is wrong.
+// A folder of 10,000 cards deleted from the folder manager: it ends when the manager's write
+// is over, and is wrong unless the store then holds the folder and its cards deleted.
 void BM_DeleteFolderOfTenThousandCards(benchmark::State& state)
 {
     constexpr int folderCards = 10'000;
@@ -1016,8 +1016,8 @@ void BM_DeleteFolderOfTenThousandCards(benchmark::State& state)
             manager.askDeletion(row);
             manager.confirmDeletion();
         }};
-        action.storeShows = done;
-        action.windowShows = [&manager] { return manager.saveFailed(); };
+        // Over once the manager's write is, both of the deletion's saves with it.
+        action.windowShows = [&manager] { return !manager.isSaving(); };
         action.wrong = [&manager, done](ModelContext& store) -> std::string {
             if (manager.saveFailed())
                 return "the folder manager could not save";

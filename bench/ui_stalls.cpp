@@ -981,6 +981,53 @@ void BM_PushCards(benchmark::State& state)
 }
 BENCHMARK(BM_PushCards)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A folder of 10,000 cards deleted from the folder manager: it ends when the manager's write
+// is over, and is wrong unless the store then holds the folder and its cards deleted.
+void BM_DeleteFolderOfTenThousandCards(benchmark::State& state)
+{
+    constexpr int folderCards = 10'000;
+    ManageFolders manager(library().container);
+    runRow(state, [&] {
+        // Each deletion takes a folder of its own, made where the measured time is paused.
+        ModelContext maker(library().container);
+        auto folder = Folder::make(QStringLiteral("Doomed"), 100);
+        maker.insert(folder);
+        for (int i = 0; i < folderCards; ++i) {
+            auto card = ClipCard::make(QString(), QStringLiteral("In a doomed folder %1").arg(i),
+                                       ClipType::text, folder);
+            card->setFolderID(folder->id());
+            maker.insert(card);
+            saveInBatches(maker, i, folderCards);
+        }
+        const QUuid id = folder->id();
+        manager.reload();
+        while (manager.isReading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        int row = -1;
+        for (int i = 0; i < manager.rowCount(); ++i) {
+            if (manager.data(manager.index(i), ManageFolders::FolderIDRole).toUuid() == id)
+                row = i;
+        }
+        manager.dismissSaveFailure();
+        const auto done = [id](ModelContext& store) {
+            return !ClipQueries::liveFolder(store, id) && liveCardsIn(store, id) == 0;
+        };
+        Action action{[&manager, row] {
+            manager.askDeletion(row);
+            manager.confirmDeletion();
+        }};
+        // Over once the manager's write is, both of the deletion's saves with it.
+        action.windowShows = [&manager] { return !manager.isSaving(); };
+        action.wrong = [&manager, done](ModelContext& store) -> std::string {
+            if (manager.saveFailed())
+                return "the folder manager could not save";
+            return done(store) ? "" : "the folder is still there";
+        };
+        return action;
+    });
+}
+BENCHMARK(BM_DeleteFolderOfTenThousandCards)->Apply(stallRow);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include "ClipStore.h"
 #include "DefaultsSuite.h"
 #include "Folder.h"
+#include "LeaseWait.h"
 #include "FolderDeletion.h"
 #include "Log.h"
 #include "ModelContainer.h"
@@ -15,9 +16,7 @@
 #include "SaveNotifications.h"
 #include "SmartFolderOrdering.h"
 #include "SmartFolderVisibility.h"
-#include "StoreWrite.h"
 #include "SyncLimits.h"
-#include "WriteLeaseWait.h"
 
 #include <QScopeGuard>
 
@@ -33,7 +32,7 @@ ManageFolders::ManageFolders(std::shared_ptr<ModelContainer> container, Defaults
 {
     connect(&SaveNotifications::instance(), &SaveNotifications::didSave, this,
             [this](ModelContext* context, const SavedChanges&) {
-                if (context == m_context.get() || m_saving) {
+                if (context == m_context.get()) {
                     // A read begun before our own save may miss it.
                     if (m_reading)
                         m_readAgain = true;
@@ -124,12 +123,12 @@ void ManageFolders::addFolder()
         return;
     const QString folderName = *name;
     saveWhenLeased(
-        [this, folderName]() -> Result<bool> {
+        [folderName](ModelContext& own) -> Result<bool> {
             // Last, after the folders as they are once the lease is had.
             qint64 largest = 0;
-            for (const auto& folder : Folder::live(*m_context))
+            for (const auto& folder : Folder::live(own))
                 largest = std::max(largest, folder->sortOrder());
-            const Status inserted = m_context->insert(Folder::make(folderName, largest + 1));
+            const Status inserted = own.insert(Folder::make(folderName, largest + 1));
             if (!inserted)
                 return inserted.error();
             return true;
@@ -190,9 +189,9 @@ void ManageFolders::commitAll()
 void ManageFolders::renameFolder(const QUuid& id, const QString& name)
 {
     saveWhenLeased(
-        [this, id, name]() -> Result<bool> {
-            // Looked up only now: our context may have been renewed, or the folder gone.
-            const std::shared_ptr<Folder> folder = liveFolder(id);
+        [id, name](ModelContext& own) -> Result<bool> {
+            // Looked up only now: the folder may have gone while we waited.
+            const std::shared_ptr<Folder> folder = ClipQueries::liveFolder(own, id);
             if (!folder || folder->name() == name)
                 return false;
             folder->setName(name);
@@ -225,11 +224,12 @@ void ManageFolders::moveFolder(int from, int to)
         order.append(row.id);
     order.insert(to > from ? to - 1 : to, order.takeAt(from));
     saveWhenLeased(
-        [this, order]() -> Result<bool> {
+        [order](ModelContext& own) -> Result<bool> {
             const QDateTime now = QDateTime::currentDateTimeUtc();
             bool changed = false;
             for (int position = 0; position < order.size(); ++position) {
-                const std::shared_ptr<Folder> folder = liveFolder(order.at(position));
+                const std::shared_ptr<Folder> folder =
+                    ClipQueries::liveFolder(own, order.at(position));
                 if (!folder || folder->sortOrder() == position)
                     continue;
                 folder->setSortOrder(position);
@@ -273,12 +273,12 @@ void ManageFolders::confirmDeletion()
         return;
     const QUuid doomedID = *id;
     saveWhenLeased(
-        [this, doomedID]() -> Result<bool> {
+        [doomedID, images = m_images](ModelContext& own) -> Result<bool> {
             // Looked up only now: the folder may have gone while we waited.
-            const std::shared_ptr<Folder> folder = liveFolder(doomedID);
+            const std::shared_ptr<Folder> folder = ClipQueries::liveFolder(own, doomedID);
             if (!folder)
                 return false;
-            ClipLocalStore store(*m_context, m_images);
+            ClipLocalStore store(own, images);
             const Status removed = FolderDeletion::remove({folder}, store, false);
             if (!removed)
                 return removed.error();
@@ -421,11 +421,6 @@ void ManageFolders::deleteWhenSaved()
         deleteLater();
 }
 
-std::shared_ptr<Folder> ManageFolders::liveFolder(const QUuid& id) const
-{
-    return ClipQueries::liveFolder(*m_context, id);
-}
-
 void ManageFolders::saveWhenLeased(Change change, Done done)
 {
     ++m_pendingSaves;
@@ -434,34 +429,30 @@ void ManageFolders::saveWhenLeased(Change change, Done done)
 
 QCoro::Task<void> ManageFolders::runSave(QPointer<ManageFolders> self, Change change, Done done)
 {
-    // Another process may hold the store for up to a second; the sheet stays live.
-    auto waiting = waitForWriteLease(self->m_context->configuration());
-    Result<StoreLease> lease = co_await waiting;
+    // Waited for and written where the window waits on neither the lease nor the disk: a
+    // folder's deletion marks every card of it. The change and its save run without a
+    // pause, so no other change slips in between.
+    ModelContext& context = *self->m_context;
+    auto writing = userWriteApart<bool>(self, context, [change](ModelContext& own) -> Result<bool> {
+        const Result<bool> changed = change(own);
+        if (!changed || !*changed)
+            return changed;
+        const Status written = own.save();
+        if (!written)
+            return written.error();
+        return true;
+    });
+    const Result<bool> saved = co_await writing;
     if (!self)
         co_return;
     const auto ended = qScopeGuard([self] {
         if (self)
             self->saveEnded();
     });
-    ModelContext& context = *self->m_context;
-    // The change and its save run without a pause, so no other change slips in between.
-    self->m_saving = true;
-    const Result<bool> saved =
-        !lease ? Result<bool>(lease.error())
-               : StoreWrite::withLease(context.configuration(), std::move(*lease),
-                                       [&]() -> Result<bool> {
-                                           const Result<bool> changed = change();
-                                           if (!changed || !*changed)
-                                               return changed;
-                                           const Status written = context.save();
-                                           if (!written)
-                                               return written.error();
-                                           return true;
-                                       });
-    self->m_saving = false;
     if (!saved) {
-        // Our context holds nothing but this change, so rolling back is putting it back.
-        context.rollback();
+        // A store in memory is written through our context, which holds nothing but this
+        // change: rolling back is putting it back. A write apart left it untouched.
+        self->m_context->rollback();
         self->setSaveFailed(true);
     }
     done(saved && *saved);

@@ -164,11 +164,13 @@ private:
         bool editing = false;
     };
 
-    // Waits for the write lease, then makes `change` in our context and saves it; a failed
-    // wait, change or save rolls the context back and raises the alert. `change` answers
+    // Waits for the write lease, then makes `change` and saves it apart from the window
+    // (see userWriteApart): `change` runs on the pool against that write's own context,
+    // so it looks what it changes up there by id and takes the rest by value. A failed
+    // wait, change or save keeps what is stored and raises the alert. `change` answers
     // false when there is nothing (left) to save. `done` learns whether the change was
     // saved.
-    using Change = std::function<Result<bool>()>;
+    using Change = std::function<Result<bool>(ModelContext& own)>;
     using Done = std::function<void(bool saved)>;
     void saveWhenLeased(Change change, Done done);
     static QCoro::Task<void> runSave(QPointer<ManageFolders> self, Change change, Done done);
@@ -178,7 +180,6 @@ private:
                                               ModelConfiguration configuration);
     void show(const Listing& listing);
     void saveEnded();
-    std::shared_ptr<Folder> liveFolder(const QUuid& id) const;
     void setSaveFailed(bool failed);
     void setPendingDeletion(const std::optional<QUuid>& id);
     void adoptStoredName(Row& row);
@@ -194,7 +195,6 @@ private:
     std::optional<QUuid> m_pendingDeletionID;
     int m_recentsCount = 0;
     int m_imagesCount = 0;
-    bool m_saving = false;
     int m_pendingSaves = 0;
     bool m_deleteWhenSaved = false;
     bool m_reading = false;

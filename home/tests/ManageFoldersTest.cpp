@@ -6,12 +6,14 @@
 #include "Folder.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "SaveNotifications.h"
 #include "StoreLease.h"
 #include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
 #include "support/PoolTakenUp.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -269,12 +271,81 @@ TEST_F(ManageFoldersTest, ADeletionWaitsForTheLeaseWithoutHoldingUpTheWindow)
     addFolder("Work", 1);
     auto manager = open();
     ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+    ShortUserWritePatience patience(std::chrono::milliseconds(300));
     manager->askDeletion(rowOf(*manager, "Work"));
     manager->confirmDeletion();
     EXPECT_FALSE(manager->saveFailed()) << "the call returns before the wait ends";
     ASSERT_TRUE(waitUntil([&] { return manager->saveFailed(); }, 5000));
     holder.reset();
     EXPECT_EQ(stored(), (QStringList{"Inbox:0", "Work:1"}));
+}
+
+// Each write of the manager, a folder's deletion with its cards above all, is saved on a
+// thread of the pool through a connection of its own; the rows then show what is stored.
+TEST_F(ManageFoldersTest, EveryWriteIsSavedOffTheGuiThread)
+{
+    auto work = addFolder("Work", 1);
+    for (int i = 0; i < 50; ++i) {
+        auto card = ClipCard::make("t", QStringLiteral("in work %1").arg(i), ClipType::text, work);
+        card->setFolderID(work->id());
+        context->insert(card);
+    }
+    ASSERT_TRUE(context->save().ok());
+    auto manager = open();
+    ASSERT_EQ(shown(*manager), "Inbox:0, Work:50, recents:50");
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QStringList stored;
+        std::string shown;
+    };
+    const QList<Case> cases{
+        {"add",
+         [&] {
+             manager->setNewName("New");
+             manager->addFolder();
+         },
+         {"Inbox:0", "Work:1", "New:2"},
+         "Inbox:0, Work:50, New:0, recents:50"},
+        {"rename",
+         [&] {
+             manager->setDraft(0, "Renamed");
+             manager->commitDraft(0);
+         },
+         {"Renamed:0", "Work:1", "New:2"},
+         "Renamed:0, Work:50, New:0, recents:50"},
+        {"reorder", [&] { manager->moveFolder(2, 0); },
+         {"New:0", "Renamed:1", "Work:2"},
+         "New:0, Renamed:0, Work:50, recents:50"},
+        {"delete",
+         [&] {
+             manager->askDeletion(rowOf(*manager, "Work"));
+             manager->confirmDeletion();
+         },
+         {"New:0", "Renamed:1"},
+         "New:0, Renamed:0, recents:0"},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.what);
+        std::atomic<int> savesOnGui{0};
+        std::atomic<int> savesApart{0};
+        const QThread* gui = QThread::currentThread();
+        const auto watching = QObject::connect(
+            &SaveNotifications::instance(), &SaveNotifications::didSave, manager.get(),
+            [&, gui](ModelContext*, const SavedChanges&) {
+                ++(QThread::currentThread() == gui ? savesOnGui : savesApart);
+            },
+            Qt::DirectConnection);
+        step.act();
+        ASSERT_TRUE(settled(*manager));
+        QObject::disconnect(watching);
+        EXPECT_FALSE(manager->saveFailed());
+        EXPECT_EQ(savesOnGui, 0);
+        EXPECT_GT(savesApart, 0);
+        EXPECT_EQ(stored(), step.stored);
+        EXPECT_EQ(shown(*manager), step.shown);
+    }
 }
 
 TEST_F(ManageFoldersTest, SmartFolderSwitchesWriteTheHiddenList)
@@ -295,6 +366,7 @@ TEST_F(ManageFoldersTest, AFailedSaveRaisesTheAlertAndPutsEverythingBack)
     addFolder("B", 1);
     auto manager = open();
     ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+    ShortUserWritePatience patience(std::chrono::milliseconds(300));
 
     manager->setNewName("New");
     manager->addFolder();

@@ -303,7 +303,7 @@ TEST_F(HomeViewModelOnDiskTest,
     auto card = usedElsewhere();
     auto model = makeModel();
     QSignalSpy activations(model.get(), &HomeViewModel::activationFinished);
-    SaveThreads saves(context.get());
+    SaveThreads saves(nullptr);
 
     ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
     model->sceneActivated();

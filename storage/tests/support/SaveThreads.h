@@ -13,7 +13,8 @@
 namespace pinora::testing {
 
 // While it lives, notes the thread of every save made through another context than
-// `ignored` (the test's own), so that a test can show a write was saved off the GUI thread.
+// `ignored` (the test's own; none when null), so that a test can show that a write was
+// saved off the GUI thread.
 class SaveThreads {
 public:
     explicit SaveThreads(const ModelContext* ignored)

@@ -981,8 +981,9 @@ void BM_PushCards(benchmark::State& state)
 }
 BENCHMARK(BM_PushCards)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 500 picked cards moved to another folder from the selection bar. The picks are the last
-// cards of the large folder still there, which no other row takes.
+// Picked cards moved to another folder from the selection bar, as many as a pick can hold
+// (CardSelection::limit). The picks are the last cards of the large folder still there,
+// which no other row takes.
 void BM_MovePickedCards(benchmark::State& state)
 {
     Window window;
@@ -996,10 +997,10 @@ void BM_MovePickedCards(benchmark::State& state)
         last.predicate =
             CardKey::folderID == library().everything->id() && CardKey::deletedAt.isNull();
         last.sortBy = {CardKey::sortKey.descending()};
-        last.limit = 500;
+        last.limit = CardSelection::limit;
         last.fetchOnly(CardKey::id);
         const auto found = reader().fetch(last);
-        if (!found || found->size() != 500)
+        if (!found || found->size() != CardSelection::limit)
             qFatal("the large folder ran out of cards to pick");
         QList<QUuid> picks;
         for (const auto& card : *found)

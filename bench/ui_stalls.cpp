@@ -1028,6 +1028,46 @@ void BM_DeleteFolderOfTenThousandCards(benchmark::State& state)
 }
 BENCHMARK(BM_DeleteFolderOfTenThousandCards)->Apply(stallRow);
 
+// Picked cards moved to another folder from the selection bar, as many as a pick can hold
+// (CardSelection::limit). The picks are the last cards of the large folder still there,
+// which no other row takes.
+void BM_MovePickedCards(benchmark::State& state)
+{
+    Window window;
+    SelectionActions actions(SelectionActions::Services{
+        *library().context, window.assets, window.toast, window.selection,
+        [&window] { return window.board.changeCount(); },
+        [](const QList<PasteboardWriter::Item>&) { return false; }});
+    const QUuid target = library().elsewhere->id();
+    runRow(state, [&] {
+        FetchDescriptor<ClipCard> last;
+        last.predicate =
+            CardKey::folderID == library().everything->id() && CardKey::deletedAt.isNull();
+        last.sortBy = {CardKey::sortKey.descending()};
+        last.limit = CardSelection::limit;
+        last.fetchOnly(CardKey::id);
+        const auto found = reader().fetch(last);
+        if (!found || found->size() != CardSelection::limit)
+            qFatal("the large folder ran out of cards to pick");
+        QList<QUuid> picks;
+        for (const auto& card : *found)
+            picks.append(card->id());
+        window.selection.cancel();
+        for (const QUuid& id : std::as_const(picks))
+            window.selection.toggle(id);
+        const QString targetText = target.toString(QUuid::WithoutBraces);
+        return changeOf(
+            window, [&actions, targetText] { actions.moveToFolder(targetText); },
+            [picks, target](ModelContext& store) {
+                FetchDescriptor<ClipCard> moved;
+                moved.predicate = CardKey::id.in(picks) && CardKey::folderID == target;
+                const auto counted = store.fetchCount(moved);
+                return counted && *counted == picks.size();
+            });
+    });
+}
+BENCHMARK(BM_MovePickedCards)->Apply(stallRow);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -14,17 +14,16 @@
 #include "FolderSelectionModel.h"
 #include "Graphemes.h"
 #include "L10n.h"
+#include "LeaseWait.h"
 #include "Log.h"
 #include "ModelContext.h"
 #include "OwnerSleep.h"
 #include "StarterFolders.h"
-#include "StoreWrite.h"
 #include "SyncEngineState.h"
 #include "ToastCenter.h"
 #include "UsageLedger.h"
 #include "UsageLedgerIngest.h"
 #include "WidgetRefresh.h"
-#include "WriteLeaseWait.h"
 
 namespace pinora {
 
@@ -367,8 +366,8 @@ void HomeViewModel::sceneWentToBackground()
     reloadWidgets();
 }
 
-// The ledger's lock is taken on a worker thread, the store's lease is waited for without
-// holding the window up, and the two are never held together.
+// The ledger's lock is taken on a worker thread, the store's lease is waited for and the
+// uses are saved without holding the window up, and the two are never held together.
 QCoro::Task<void> HomeViewModel::foldUsageLedger()
 {
     QPointer<HomeViewModel> self(this);
@@ -385,18 +384,15 @@ QCoro::Task<void> HomeViewModel::foldUsageLedger()
     }
     if (pending->isEmpty())
         co_return;
-    auto waiting = waitForWriteLease(m_deps.context.configuration());
-    Result<StoreLease> lease = co_await waiting;
+    // Written apart from the window, on the cards read again from the store; bounded as
+    // before, since the next activation folds whatever is left.
+    const UsageDates folding = pending.value();
+    auto applying =
+        writeApart(this, m_deps.context, {}, std::chrono::seconds(1),
+                   [folding](ModelContext& own) { return UsageLedgerIngest::apply(folding, own); });
+    const Status applied = co_await applying;
     if (!self)
         co_return;
-    if (!lease) {
-        reportFoldFailure(lease.error());
-        co_return;
-    }
-    const Status applied =
-        StoreWrite::withLease(m_deps.context.configuration(), std::move(*lease), [&] {
-            return UsageLedgerIngest::apply(pending.value(), m_deps.context);
-        });
     if (!applied) {
         reportFoldFailure(applied.error());
         co_return;

@@ -10,12 +10,11 @@
 #include "FeatureAdoption.h"
 #include "Folder.h"
 #include "L10n.h"
+#include "LeaseWait.h"
 #include "ModelContext.h"
-#include "StoreWrite.h"
 #include "SyncEngineState.h"
 #include "ToastCenter.h"
 #include "UuidText.h"
-#include "WriteLeaseWait.h"
 
 namespace pinora {
 
@@ -29,6 +28,29 @@ QList<AwaitedCard> live(const QList<AwaitedCard>& cards)
             out.append(card);
     }
     return out;
+}
+
+// The live cards with those ids, in the order given, read with one fetch that leaves their
+// bodies in the store.
+Result<SelectionActions::CardList> livePicks(ModelContext& context, const QList<QUuid>& picks)
+{
+    if (picks.isEmpty())
+        return SelectionActions::CardList{};
+    FetchDescriptor<ClipCard> descriptor;
+    descriptor.predicate = CardKey::id.in(picks) && CardKey::deletedAt.isNull();
+    descriptor.propertiesToFetch = ClipQueries::propertiesWithoutBody();
+    auto fetched = context.fetch(descriptor);
+    if (!fetched)
+        return fetched.error();
+    QHash<QUuid, std::shared_ptr<ClipCard>> byID;
+    for (const auto& card : *fetched)
+        byID.insert(card->id(), card); // ids are unique in the store
+    SelectionActions::CardList ordered;
+    for (const QUuid& id : picks) {
+        if (const auto card = byID.value(id))
+            ordered.append(card);
+    }
+    return ordered;
 }
 
 bool isUsable(const std::shared_ptr<Folder>& folder, ModelContext& context)
@@ -46,24 +68,7 @@ SelectionActions::SelectionActions(Services services, QObject* parent)
 
 Result<SelectionActions::CardList> SelectionActions::selectedCards()
 {
-    const QList<QUuid> picks = m_services.cards.pickedIDs();
-    if (picks.isEmpty())
-        return CardList{};
-    FetchDescriptor<ClipCard> descriptor;
-    descriptor.predicate = CardKey::id.in(picks) && CardKey::deletedAt.isNull();
-    descriptor.propertiesToFetch = ClipQueries::propertiesWithoutBody();
-    auto fetched = m_services.context.fetch(descriptor);
-    if (!fetched)
-        return fetched.error();
-    QHash<QUuid, std::shared_ptr<ClipCard>> byID;
-    for (const auto& card : *fetched)
-        byID.insert(card->id(), card); // ids are unique in the store
-    CardList ordered;
-    for (const QUuid& id : picks) {
-        if (const auto card = byID.value(id))
-            ordered.append(card);
-    }
-    return ordered;
+    return livePicks(m_services.context, m_services.cards.pickedIDs());
 }
 
 void SelectionActions::copy()
@@ -202,26 +207,30 @@ void SelectionActions::move(const std::shared_ptr<Folder>& folder)
     if (cards.isEmpty() || !isUsable(folder, m_services.context))
         return;
     FeatureAdoption::record(FeatureAdoption::Milestone::cardMove);
-    runMove(this, cards, folder);
+    QList<QUuid> picks;
+    picks.reserve(cards.size());
+    for (const auto& card : cards)
+        picks.append(card->id());
+    runMove(this, picks, folder);
 }
 
-QCoro::Task<void> SelectionActions::runMove(QPointer<SelectionActions> self, CardList cards,
+QCoro::Task<void> SelectionActions::runMove(QPointer<SelectionActions> self, QList<QUuid> picks,
                                             std::shared_ptr<Folder> folder)
 {
-    // Another process may hold the store for up to a second; the window stays live.
-    auto waiting = waitForWriteLease(self->m_services.context.configuration());
-    Result<StoreLease> lease = co_await waiting;
+    // Another process may hold the store for a while: the wait, the move and its save run
+    // apart from the window, on cards and a folder read again from the store.
+    auto moving = userWriteApart<int>(
+        self, self->m_services.context,
+        [picks, folderID = folder->id()](ModelContext& own) -> Result<int> {
+            auto cards = livePicks(own, picks);
+            if (!cards)
+                return cards.error();
+            return CardMove::move(*cards, ClipQueries::liveFolder(own, folderID), own,
+                                  [](ModelContext& c) { return c.save(); });
+        });
+    const Result<int> moved = co_await moving;
     if (!self)
         co_return;
-    if (!lease) {
-        self->finishMove(lease.error(), *folder);
-        co_return;
-    }
-    ModelContext& context = self->m_services.context;
-    const Result<int> moved =
-        StoreWrite::withLease(context.configuration(), std::move(*lease), [&] {
-            return CardMove::move(cards, folder, context, [](ModelContext& c) { return c.save(); });
-        });
     self->finishMove(moved, *folder);
 }
 

@@ -71,8 +71,9 @@ public:
     // Starts the copy and returns at once.
     Q_INVOKABLE void copy();
 
-    // Moves the picks to the front of `folder` once the store's write lease is had, and
-    // returns at once; a folder gone meanwhile, or no live pick, changes nothing and shows
+    // Moves the picks to the front of `folder` apart from the window (see userWriteApart)
+    // once the store's write lease is had, and returns at once; picks deleted meanwhile stay
+    // where they are; a folder gone meanwhile, or no live pick, changes nothing and shows
     // nothing.
     void move(const std::shared_ptr<Folder>& folder);
     // The same for a folder named by its id text, as the folder chooser hands it.
@@ -92,7 +93,7 @@ private:
                                                const CopyPreparation& prepared);
     void finishCopy(const QList<AwaitedCard>& copyable, qsizetype pending,
                     const QList<PasteboardWriter::Item>& items, qint64 changeCount);
-    static QCoro::Task<void> runMove(QPointer<SelectionActions> self, CardList cards,
+    static QCoro::Task<void> runMove(QPointer<SelectionActions> self, QList<QUuid> picks,
                                      std::shared_ptr<Folder> folder);
     void finishMove(const Result<int>& moved, const Folder& folder);
     void showProblem(const QString& key);

@@ -2,6 +2,7 @@
 
 #include "AwaitTask.h"
 #include "CardCopyFeedback.h"
+#include "ClipQueries.h"
 #include "ClipTypeDisplay.h"
 #include "DiskStore.h"
 #include "FolderSelectionModel.h"
@@ -11,6 +12,7 @@
 #include "ToastCenter.h"
 #include "UsageLedger.h"
 #include "support/LeaseHolder.h"
+#include "support/SaveThreads.h"
 
 #include <QSignalSpy>
 
@@ -251,6 +253,27 @@ namespace {
 // A view model over a store in a file, whose "write" lease another process can hold.
 class HomeViewModelOnDiskTest : public ::testing::Test, public DiskStore {
 protected:
+    // A saved card whose use the widget recorded in the ledger.
+    std::shared_ptr<ClipCard> usedElsewhere()
+    {
+        auto card =
+            ClipCard::make(QString(), QStringLiteral("used elsewhere"), ClipType::text, inbox);
+        card->setFolderID(inbox->id());
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        EXPECT_TRUE(UsageLedger::record(card->id()));
+        return card;
+    }
+
+    std::optional<QDateTime> storedLastUse(const QUuid& id) const
+    {
+        auto reader = ClipStore::makeReadingContext(configuration);
+        if (!reader)
+            return std::nullopt;
+        auto card = ClipQueries::storedCard(**reader, id);
+        return card && *card ? (*card)->lastUsedAt() : std::nullopt;
+    }
+
     std::unique_ptr<HomeViewModel> makeModel()
     {
         HomeViewModel::Dependencies deps{*context, assets, toast, copyFeedback, *selection};
@@ -277,13 +300,10 @@ protected:
 TEST_F(HomeViewModelOnDiskTest,
        AnActivationFoldsTheLedgerOnceTheLeaseIsFreeWithoutHoldingUpTheWindow)
 {
-    auto card = ClipCard::make(QString(), QStringLiteral("used elsewhere"), ClipType::text, inbox);
-    card->setFolderID(inbox->id());
-    context->insert(card);
-    ASSERT_TRUE(context->save().ok());
-    ASSERT_TRUE(UsageLedger::record(card->id()));
+    auto card = usedElsewhere();
     auto model = makeModel();
     QSignalSpy activations(model.get(), &HomeViewModel::activationFinished);
+    SaveThreads saves(nullptr);
 
     ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
     model->sceneActivated();
@@ -294,7 +314,30 @@ TEST_F(HomeViewModelOnDiskTest,
     ASSERT_TRUE(activations.count() == 1 || activations.wait(5000));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(',').toStdString();
     EXPECT_TRUE(card->lastUsedAt().has_value());
+    EXPECT_TRUE(storedLastUse(card->id()).has_value());
     EXPECT_TRUE(UsageLedger::load().isEmpty()) << "what was folded leaves the ledger";
+    EXPECT_EQ(saves.onGuiThread(), 0);
+}
+
+// Another process keeps the store past the fold's bound: the failure is recorded, nothing
+// is written, and the ledger keeps the uses for the next activation.
+TEST_F(HomeViewModelOnDiskTest, AFoldThatCannotGetTheStoreKeepsTheLedger)
+{
+    auto card = usedElsewhere();
+    auto model = makeModel();
+    QSignalSpy activations(model.get(), &HomeViewModel::activationFinished);
+
+    ChildProcess holder = holdLeaseInChild(configuration.url, StoreLease::writePurpose);
+    model->sceneActivated();
+    ASSERT_TRUE(activations.count() == 1 || activations.wait(10000));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("usage_ledger.ingest")});
+    holder.reset();
+    EXPECT_FALSE(storedLastUse(card->id()).has_value());
+    EXPECT_TRUE(UsageLedger::load().contains(card->id()));
+    // The ledger outlives the test; later ones start from an empty one.
+    if (const auto ledger = UsageLedger::store()) {
+        EXPECT_TRUE(ledger->acknowledge(UsageLedger::load()).ok());
+    }
 }
 
 TEST_F(HomeViewModelOnDiskTest, AStarterFolderWaitsForTheLeaseAndABusyStoreSaysSo)

@@ -23,6 +23,7 @@
 #include "GuiThreadGuard.h"
 #include "StoreLease.h"
 #include "support/LeaseHolder.h"
+#include "support/SaveThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -316,4 +317,76 @@ TEST(SelectionActionsOnDisk, LargePicksAreCopiedOffTheGuiThreadWhileTheStoreIsBu
 
     holder.reset();
     EXPECT_TRUE(waitUntil([&] { return store.usesStored(); }));
+}
+
+namespace {
+
+// Picks on disk to move into "Work", with the threads their saves ran on.
+struct MoveOnDisk : PicksOnDisk {
+    MoveOnDisk()
+    {
+        work = Folder::make(QStringLiteral("Work"), 1);
+        context->insert(work);
+        EXPECT_TRUE(context->save().ok());
+        for (const QUuid& id : ids)
+            selection.toggle(id);
+    }
+
+    // The folder each pick is in as the store holds it, in pick order.
+    QList<std::optional<QUuid>> storedFolders() const
+    {
+        QList<std::optional<QUuid>> folders;
+        auto reader = ClipStore::makeReadingContext(configuration);
+        if (!reader)
+            return folders;
+        for (const QUuid& id : ids) {
+            FetchDescriptor<ClipCard> card;
+            card.predicate = CardKey::id == id;
+            card.fetchOnly(CardKey::id, CardKey::folderID);
+            auto found = (*reader)->fetch(card);
+            folders.append(found && !found->isEmpty() ? found->first()->folderID() : std::nullopt);
+        }
+        return folders;
+    }
+
+    std::shared_ptr<Folder> work;
+    SaveThreads saves{context.get()};
+};
+
+} // namespace
+
+// The move waits for the store with the window live, and it and its save run on the pool.
+TEST(SelectionActionsOnDisk, AMoveWaitsForTheStoreAndIsSavedOffTheGuiThread)
+{
+    MoveOnDisk store;
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+    store.actions.moveToFolder(store.work->id().toString(QUuid::WithoutBraces));
+    EXPECT_FALSE(store.toast.isShown()) << "the call returns before the wait ends";
+    holder.reset();
+
+    ASSERT_TRUE(waitUntil([&] { return store.toast.isShown(); }));
+    EXPECT_EQ(store.toast.message(), l10n::tr("toast.movedTo %@", QStringLiteral("Work")));
+    EXPECT_EQ(store.toast.tone(), Tone::Done);
+    EXPECT_FALSE(store.selection.isActive());
+    const std::optional<QUuid> work = store.work->id();
+    EXPECT_EQ(store.storedFolders(), (QList<std::optional<QUuid>>{work, work}));
+    EXPECT_EQ(store.saves.onGuiThread(), 0);
+}
+
+// A store that stays busy past the user's patience: the cards stay where they were, the
+// pick is kept for another try, and the user is told it was not saved.
+TEST(SelectionActionsOnDisk, AMoveThatCannotGetTheStoreSaysSoAndMovesNothing)
+{
+    MoveOnDisk store;
+    ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
+    ShortUserWritePatience patience(std::chrono::milliseconds(50));
+    store.actions.moveToFolder(store.work->id().toString(QUuid::WithoutBraces));
+
+    ASSERT_TRUE(waitUntil([&] { return store.toast.isShown(); }));
+    EXPECT_EQ(store.toast.message(), l10n::text("common.saveFailed"));
+    EXPECT_EQ(store.toast.tone(), Tone::Problem);
+    EXPECT_TRUE(store.selection.isActive());
+    holder.reset();
+    const std::optional<QUuid> inbox = store.inbox->id();
+    EXPECT_EQ(store.storedFolders(), (QList<std::optional<QUuid>>{inbox, inbox}));
 }

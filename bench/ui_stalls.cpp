@@ -19,6 +19,7 @@
 #include "CardCellModel.h"
 #include "CardListModel.h"
 #include "CardScope.h"
+#include "GridReorder.h"
 #include "CardSelection.h"
 #include "CardEditor.h"
 #include "CardsEnvironment.h"
@@ -1067,6 +1068,49 @@ void BM_MovePickedCards(benchmark::State& state)
     });
 }
 BENCHMARK(BM_MovePickedCards)->Apply(stallRow);
+
+// A card of the 100,000-card folder dragged three places down and dropped there (its keys
+// leave room, so only the dragged card gets a new key): it ends when the store holds the
+// card's new key.
+void BM_DragReorderCard(benchmark::State& state)
+{
+    Window window;
+    GridReorder reorder;
+    reorder.setGrid(&window.grid);
+    runRow(state, [&] {
+        CardReorderController* controller = reorder.controller();
+        const QList<QUuid> shown = window.grid.shownIDs();
+        const QUuid id = shown.at(4);
+        const QUuid over = shown.at(7);
+        FetchDescriptor<ClipCard> byID;
+        byID.predicate = CardKey::id == id;
+        byID.fetchOnly(CardKey::id, CardKey::sortKey);
+        const auto keyOf = [byID](ModelContext& store) {
+            auto found = store.fetch(byID);
+            return found && !found->isEmpty() ? found->first()->sortKey() : QString();
+        };
+        const QString before = keyOf(reader());
+        Action action = changeOf(
+            window,
+            [controller, id, over] {
+                auto mime = controller->beginDrag(id);
+                controller->enteredCard(over);
+                controller->dropOnCard();
+                controller->endDrag();
+            },
+            [keyOf, before](ModelContext& store) { return keyOf(store) != before; });
+        // A reader that read the card before the drop keeps its old key: the drop also ends
+        // when the grid has its stored order, and only a problem shown then is wrong.
+        action.windowShows = [&window, controller] {
+            return !controller->isStoring() || problemShown(window.toast);
+        };
+        action.wrong = [&window](ModelContext&) -> std::string {
+            return problemShown(window.toast) ? toastText(window.toast) : "";
+        };
+        return action;
+    });
+}
+BENCHMARK(BM_DragReorderCard)->Apply(stallRow);
 
 } // namespace
 

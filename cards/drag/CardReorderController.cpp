@@ -1,13 +1,13 @@
 #include "CardReorderController.h"
 
 #include "CardDragOut.h"
+#include "CardReorder.h"
 #include "ClipCard.h"
 #include "ImageStore.h"
+#include "LeaseWait.h"
 #include "Log.h"
 #include "ModelContext.h"
 #include "ShareExports.h"
-#include "StoreWrite.h"
-#include "WriteLeaseWait.h"
 
 namespace pinora {
 
@@ -93,29 +93,17 @@ void CardReorderController::complete()
 
 QCoro::Task<void> CardReorderController::store(QPointer<CardReorderController> self, QUuid folderID)
 {
-    const ModelConfiguration configuration = self->m_context.configuration();
-    // Mostly the store is free and the order is stored within the drop; only a store
-    // held elsewhere is waited for.
-    std::optional<Result<StoreLease>> lease;
-    if (Result<std::optional<StoreLease>> free =
-            StoreLease::acquire(configuration, StoreLease::writePurpose);
-        free && free->has_value()) {
-        lease.emplace(std::move(**free));
-    } else {
-        auto waiting = waitForWriteLease(configuration);
-        Result<StoreLease> waited = co_await waiting;
-        if (!self)
-            co_return;
-        lease.emplace(std::move(waited));
-    }
-    Result<bool> stored = false;
-    if (*lease) {
-        stored = StoreWrite::withLease(configuration, std::move(**lease), [&] {
-            return self->m_drag.commit(folderID, self->m_context);
+    // The write takes the drop by value: it runs on a connection of its own, and the
+    // preview stays shown until the saved order has reached the grid's rows.
+    const QUuid moved = *self->m_drag.startedID();
+    const QList<QUuid> order = *self->m_drag.previewOrder();
+    auto writing = userWriteApart<bool>(
+        self.data(), self->m_context, [moved, order, folderID](ModelContext& own) {
+            return CardReorder::commit(moved, order, folderID, own);
         });
-    } else {
-        stored = lease->error();
-    }
+    const Result<bool> stored = co_await writing;
+    if (!self)
+        co_return;
     self->m_drag.reset();
     emit self->storingFinished();
     if (!stored) {

@@ -3,6 +3,7 @@
 #include "FeatureAdoption.h"
 #include "GridFixture.h"
 #include "L10n.h"
+#include "SaveNotifications.h"
 #include "SqliteConnection.h"
 #include "StoreLease.h"
 #include "support/EventWaits.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -177,8 +179,37 @@ TEST_F(BusyStoreReorderTest, ADropWaitsForTheStoreWithoutHoldingUpTheWindow)
     EXPECT_EQ(services.syncRequests.size(), 1);
 }
 
+// The order is saved apart from the window's thread, and the grid goes from the preview
+// straight to the stored order: it never shows the old order on the way.
+TEST_F(BusyStoreReorderTest, ADropIsSavedOffTheWindowAndTheDroppedOrderStaysShown)
+{
+    CardReorderController* controller = reorder.controller();
+    QList<QThread*> savedOn;
+    const auto connection = QObject::connect(
+        &SaveNotifications::instance(), &SaveNotifications::didSave,
+        [&](ModelContext*, const SavedChanges&) { savedOn.append(QThread::currentThread()); });
+    QStringList seen;
+    QObject::connect(controller, &CardReorderController::storingFinished,
+                     [&] { seen.append(shown()); });
+
+    dropFirstOnLast();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        seen.append(shown());
+        return !controller->isStoring();
+    }));
+    QObject::disconnect(connection);
+    seen.append(shown());
+    EXPECT_EQ(seen.filter(QStringLiteral("abc")), QStringList()) << seen.join(' ').toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("bca"));
+    ASSERT_FALSE(savedOn.isEmpty());
+    for (QThread* thread : std::as_const(savedOn))
+        EXPECT_NE(thread, QThread::currentThread()) << "the order was saved on the window's thread";
+    EXPECT_EQ(services.syncRequests.size(), 1);
+}
+
 TEST_F(BusyStoreReorderTest, AStoreBusyForLongerThanTheWaitSaysSoAndPutsTheCardBack)
 {
+    ShortUserWritePatience patience(std::chrono::milliseconds(200));
     ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);
     dropFirstOnLast();
     CardReorderController* controller = reorder.controller();

@@ -1071,8 +1071,8 @@ BENCHMARK(BM_MovePickedCards)->Apply(stallRow);
 
 // A card of the 100,000-card folder dragged three places down and dropped there (its keys
 // leave room, so only the dragged card gets a new key): it ends when the store holds the
-// card's new key.
-void BM_DragReorderCard(benchmark::State& state)
+// card's new key. `pick` chooses the dragged card among those shown.
+void dragReorderRow(benchmark::State& state, const std::function<QUuid(const QList<QUuid>&)>& pick)
 {
     Window window;
     GridReorder reorder;
@@ -1080,8 +1080,11 @@ void BM_DragReorderCard(benchmark::State& state)
     runRow(state, [&] {
         CardReorderController* controller = reorder.controller();
         const QList<QUuid> shown = window.grid.shownIDs();
-        const QUuid id = shown.at(4);
-        const QUuid over = shown.at(7);
+        const QUuid id = pick(shown);
+        const qsizetype at = shown.indexOf(id);
+        if (at < 0)
+            qFatal("the card to drag is not shown");
+        const QUuid over = shown.at(at + 3 < shown.size() ? at + 3 : at - 3);
         FetchDescriptor<ClipCard> byID;
         byID.predicate = CardKey::id == id;
         byID.fetchOnly(CardKey::id, CardKey::sortKey);
@@ -1110,7 +1113,19 @@ void BM_DragReorderCard(benchmark::State& state)
         return action;
     });
 }
+
+void BM_DragReorderCard(benchmark::State& state)
+{
+    dragReorderRow(state, [](const QList<QUuid>& shown) { return shown.at(4); });
+}
 BENCHMARK(BM_DragReorderCard)->Apply(stallRow);
+
+// The same with the 20 MB card, whose body the drag offers to other programs.
+void BM_DragLargeCard(benchmark::State& state)
+{
+    dragReorderRow(state, [](const QList<QUuid>&) { return library().largeText; });
+}
+BENCHMARK(BM_DragLargeCard)->Apply(stallRow);
 
 } // namespace
 

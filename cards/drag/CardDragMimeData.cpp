@@ -21,6 +21,11 @@ std::optional<QUuid> CardDragMimeData::cardReference(const QMimeData* mimeData)
     return drag->m_cardID;
 }
 
+void CardDragMimeData::setOffers(QList<Offer> offers)
+{
+    m_offers = std::move(offers);
+}
+
 QStringList CardDragMimeData::formats() const
 {
     QStringList all;

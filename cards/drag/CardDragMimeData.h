@@ -34,6 +34,10 @@ public:
     // The card a drop carries, when it is one of this process's card drags.
     static std::optional<QUuid> cardReference(const QMimeData* mimeData);
 
+    // The offers made anew once what they are made from has been read: a card's body is
+    // read off the GUI thread after the drag has started.
+    void setOffers(QList<Offer> offers);
+
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
 

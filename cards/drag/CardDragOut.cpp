@@ -1,5 +1,6 @@
 #include "CardDragOut.h"
 
+#include "CardBody.h"
 #include "CardCopyOut.h"
 #include "CardFileShare.h"
 #include "ClipCard.h"
@@ -7,8 +8,11 @@
 #include "UniformType.h"
 #include "X11Targets.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
+
+#include <qcoro/qcorotask.h>
 
 namespace pinora::CardDragOut {
 namespace {
@@ -79,6 +83,33 @@ QList<CardDragMimeData::Offer> contentOffers(const ClipCard& card)
     return offers;
 }
 
+// The formats every card of this one's type offers, whatever its body, in the order of
+// contentOffers(); their bytes come with the body. Made by planning an empty card of the
+// same kind, so the two can never disagree.
+QList<CardDragMimeData::Offer> typeOffers(const ClipCard& card)
+{
+    ClipCard bare(StoredCard::NewRecord{});
+    bare.setTypeRawValue(card.typeRawValue());
+    bare.setCanonicalMime(card.canonicalMime());
+    bare.setCanonicalUTI(card.canonicalUTI());
+    QList<CardDragMimeData::Offer> offers = contentOffers(bare);
+    for (CardDragMimeData::Offer& offer : offers)
+        offer.data = nullptr;
+    return offers;
+}
+
+QCoro::Task<void> offerBody(QPointer<CardDragMimeData> mime, std::shared_ptr<ClipCard> card)
+{
+    auto made = std::make_shared<QList<CardDragMimeData::Offer>>();
+    auto reading = CardBody::withBody(std::move(card), [made](const ClipCard& held) {
+        *made = contentOffers(held);
+    });
+    const bool read = co_await reading;
+    // The drag may be over, and its data gone, by the time the body is in.
+    if (read && mime)
+        mime->setOffers(std::move(*made));
+}
+
 } // namespace
 
 QString blobTypeIdentifier(const ClipCard& card)
@@ -105,6 +136,17 @@ std::unique_ptr<CardDragMimeData> mimeData(const ClipCard& card, const ImageStor
                                            const QString& exportRoot)
 {
     return std::make_unique<CardDragMimeData>(card.id(), offers(card, images, exportRoot));
+}
+
+std::unique_ptr<CardDragMimeData> mimeDataReadingBody(std::shared_ptr<ClipCard> card,
+                                                      const ImageStore& images,
+                                                      const QString& exportRoot)
+{
+    if (card->hasBinaryContent() || card->isAwaitingContent())
+        return mimeData(*card, images, exportRoot);
+    auto mime = std::make_unique<CardDragMimeData>(card->id(), typeOffers(*card));
+    offerBody(mime.get(), std::move(card));
+    return mime;
 }
 
 } // namespace pinora::CardDragOut

@@ -3,6 +3,7 @@
 #include "CardDragOut.h"
 #include "CardReorder.h"
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "ImageStore.h"
 #include "LeaseWait.h"
 #include "Log.h"
@@ -36,17 +37,19 @@ std::unique_ptr<CardDragMimeData> CardReorderController::beginDrag(const QUuid& 
 {
     if (!isEnabled() || m_drag.isHeld())
         return nullptr;
-    // Every field the drag may offer is read now, so the drag keeps nothing of the card.
+    // The body stays in the store: it may be many megabytes, and the drag reads it on the
+    // pool once it has started.
     FetchDescriptor<ClipCard> byID;
     byID.predicate = CardKey::id == cardID && CardKey::deletedAt.isNull();
     byID.limit = 1;
+    byID.propertiesToFetch = ClipQueries::propertiesWithoutBody();
     const auto fetched = m_context.fetch(byID);
     if (!fetched || fetched->isEmpty())
         return nullptr;
     m_drag.begin(cardID);
     const ImageStore& images = m_images ? *m_images : ImageStore::shared();
     const QString root = m_exportRoot.isEmpty() ? ShareExports::root() : m_exportRoot;
-    return CardDragOut::mimeData(*fetched->first(), images, root);
+    return CardDragOut::mimeDataReadingBody(fetched->first(), images, root);
 }
 
 void CardReorderController::endDrag()

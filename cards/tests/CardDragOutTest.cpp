@@ -1,14 +1,22 @@
 #include "CardDragOut.h"
 
+#include "CardReorderController.h"
 #include "ClipCard.h"
+#include "ClipQueries.h"
+#include "ClipStore.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
+#include "HTMLText.h"
 #include "ImageStore.h"
 #include "UniformType.h"
+#include "TestSupport.h"
 #include "UuidText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -160,4 +168,103 @@ TEST_F(DragOut, ACardStillWaitingForItsContentOffersNothingButStillDrags)
     const auto mime = CardDragOut::mimeData(*waiting, images, exportRoot);
     EXPECT_TRUE(mime->formats().isEmpty());
     EXPECT_EQ(mime->cardID(), waiting->id());
+}
+
+namespace {
+
+// A store on disk with the cards written through a context of their own, so that the
+// window's context holds none of their bodies, as after a start-up.
+struct StoredCards {
+    ModelConfiguration configuration = [] {
+        ModelConfiguration made;
+        made.url = pinora::testing::makeTempDir(QStringLiteral("store")) +
+                   QStringLiteral("/clips.store");
+        return made;
+    }();
+    QUuid folderID;
+
+    QUuid add(ClipType type, const QString& content,
+              const QList<ClipRepresentation>& representations = {})
+    {
+        ModelContext writer(*ClipStore::makeContainer(configuration));
+        auto folder = Folder::make(QStringLiteral("F"), 0);
+        if (folderID.isNull()) {
+            writer.insert(folder);
+            folderID = folder->id();
+        } else {
+            folder = ClipQueries::liveFolder(writer, folderID);
+        }
+        auto card = ClipCard::make(QStringLiteral("T"), content, type, folder);
+        card->setRepresentations(representations);
+        writer.insert(card);
+        EXPECT_TRUE(bool(writer.save()));
+        return card->id();
+    }
+};
+
+} // namespace
+
+TEST(DragOutOfStore, ACardsBodyIsReadOffTheGuiThreadAndOfferedOnceIn)
+{
+    StoredCards store;
+    // Larger than the window may read: the test fails if the drag reads it there.
+    const QString large = QStringLiteral("<p>") +
+                          QString(GuiThreadGuard::largeBodyBytes + 1, QLatin1Char('x')) +
+                          QStringLiteral("</p>");
+    const QString html = QStringLiteral("text/html");
+    const QString text = QStringLiteral("text/plain");
+    const QString rtf = QStringLiteral("text/rtf");
+    const QString uris = QStringLiteral("text/uri-list");
+    const struct {
+        QUuid id;
+        QStringList before, after;
+        QString format;
+        QByteArray startsWith;
+    } cases[] = {
+        {store.add(ClipType::richText, large, {{rtf, TypeId::rtf, "{\\rtf1 x}"}}),
+         {html, text},
+         {html, rtf, text},
+         rtf,
+         "{\\rtf1 x}"},
+        // Whether a link is a web address is known from its content only.
+        {store.add(ClipType::link, QStringLiteral("https://example.com/x")),
+         {text},
+         {uris, text},
+         uris,
+         "https://example.com/x\r\n"},
+    };
+
+    ModelContext window(*ClipStore::makeContainer(store.configuration));
+    CardReorderController controller(window, [] { return QList<QUuid>(); });
+    controller.setFolder(store.folderID);
+    for (const auto& c : cases) {
+        const std::unique_ptr<CardDragMimeData> mime = controller.beginDrag(c.id);
+        ASSERT_TRUE(mime);
+        EXPECT_EQ(mime->formats(), c.before) << "what the card's row tells, at once";
+        EXPECT_TRUE(mime->data(c.before.first()).isEmpty()) << "no bytes before the body is in";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mime->formats() == c.after; }))
+            << mime->formats().join(' ').toStdString();
+        EXPECT_TRUE(mime->data(c.format).startsWith(c.startsWith)) << c.format.toStdString();
+        controller.endDrag();
+    }
+    const std::unique_ptr<CardDragMimeData> mime = controller.beginDrag(cases[0].id);
+    EXPECT_TRUE(mime->data(html).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mime->formats() == cases[0].after; }));
+    EXPECT_EQ(mime->data(html).size(), HTMLText::utf8Data(large).size());
+    controller.endDrag();
+}
+
+TEST(DragOutOfStore, ADragOverBeforeTheBodyIsInLeavesNothingBehind)
+{
+    StoredCards store;
+    const QUuid id = store.add(ClipType::text, QString(200'000, QLatin1Char('x')));
+    ModelContext window(*ClipStore::makeContainer(store.configuration));
+    CardReorderController controller(window, [] { return QList<QUuid>(); });
+    controller.setFolder(store.folderID);
+    controller.beginDrag(id).reset();
+    controller.endDrag();
+    // The read finishes and comes back to a drag whose data is gone.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller.drag()->isHeld());
 }

@@ -95,16 +95,6 @@ CardDragState::previewMove(const QList<QUuid>& ids) const
     return std::pair{from, to};
 }
 
-Result<bool> CardDragState::commit(const QUuid& folderID, ModelContext& context)
-{
-    if (!ownsDrag() || !m_startedID || !m_previewOrder)
-        return false;
-    const QList<QUuid> order = *m_previewOrder;
-    Result<bool> stored = CardReorder::commit(*m_startedID, order, folderID, context);
-    setPreviewOrder(std::nullopt);
-    return stored;
-}
-
 void CardDragState::reset()
 {
     m_held = false;

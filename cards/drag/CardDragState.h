@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Result.h"
-
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,8 +9,6 @@
 #include <utility>
 
 namespace pinora {
-
-class ModelContext;
 
 // The drag-reorder state of one card grid. While a card is dragged over the others the
 // grid shows a preview of the new order (a list of ids held in memory) and dims the
@@ -46,15 +42,11 @@ public:
     // without a preview that moves it. A grid shows the preview by moving that one row.
     std::optional<std::pair<qsizetype, qsizetype>> previewMove(const QList<QUuid>& ids) const;
 
-    // Stores the preview in the folder: true when a new order was saved. False, storing
-    // nothing, without ownership, a started card or a preview. The preview is cleared in
-    // every case; a failed save comes back as the error, with the cards as they were.
-    Result<bool> commit(const QUuid& folderID, ModelContext& context);
     void reset();
 
     // The card was dropped here and its order waits to be stored: the preview stays shown
     // and the card is no longer dimmed, and the end of the drag lets nothing go until
-    // `commit` or `reset` has finished the drop.
+    // `reset` has finished the drop.
     void hold();
     bool isHeld() const { return m_held; }
 

@@ -1,9 +1,9 @@
 #include "CardDragState.h"
 
+#include "CardReorder.h"
 #include "ClipCard.h"
 #include "Folder.h"
 #include "ModelContext.h"
-#include "SqliteConnection.h"
 #include "support/MemoryStore.h"
 
 #include <QSignalSpy>
@@ -15,12 +15,6 @@ using namespace pinora;
 namespace {
 
 const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-
-// A commit that had nothing to store: no error, and false.
-bool declined(const Result<bool>& committed)
-{
-    return committed && !*committed;
-}
 
 // A folder of cards a, b, c, d stored in that order, and a count of the store's saves.
 class Grid : public ::testing::Test {
@@ -74,7 +68,7 @@ TEST_F(Grid, PreviewMovesTheCardAtOnceAndTheDropStoresItInOneWrite)
     EXPECT_EQ(shown(), ids("bcda"));
     EXPECT_EQ(saves, 0) << "nothing is written while the card moves";
 
-    const auto committed = drag.commit(folder->id(), *context);
+    const auto committed = CardReorder::commit(id('a'), *drag.previewOrder(), folder->id(), *context);
     ASSERT_TRUE(committed);
     EXPECT_TRUE(*committed);
     drag.reset();
@@ -96,8 +90,7 @@ TEST_F(Grid, DragsThatEndWithoutADropHereStoreNothing)
     EXPECT_FALSE(drag.dimmedID());
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(stored(), QStringLiteral("abcd"));
-    EXPECT_TRUE(declined(drag.commit(folder->id(), *context)))
-        << "a drop reported after the end stores nothing";
+    EXPECT_FALSE(drag.startedID()) << "a drop reported after the end has no card to store";
 }
 
 TEST_F(Grid, ADropOnAnotherGridStoresNothing)
@@ -109,7 +102,7 @@ TEST_F(Grid, ADropOnAnotherGridStoresNothing)
     // The other grid neither previews nor stores a drag it does not own.
     panel.preview(id('c'), panel.arranged(ids("abcd")));
     EXPECT_FALSE(panel.previewOrder());
-    EXPECT_TRUE(declined(panel.commit(folder->id(), *context)));
+    EXPECT_FALSE(panel.ownsDrag());
     panel.reset();
     drag.end();
 
@@ -125,21 +118,8 @@ TEST_F(Grid, ADropWithoutAPreviewStoresNothing)
     EXPECT_FALSE(drag.previewOrder()) << "a card over itself does not move";
     drag.preview(QUuid::createUuid(), shown());
     EXPECT_FALSE(drag.previewOrder()) << "a card the grid does not show is no place";
-    EXPECT_TRUE(declined(drag.commit(folder->id(), *context)));
+    EXPECT_FALSE(drag.previewMove(ids("abcd"))) << "nothing to store";
     EXPECT_EQ(saves, 0);
-}
-
-TEST_F(Grid, AFailedCommitClearsThePreviewAndKeepsTheStoredOrder)
-{
-    ASSERT_TRUE(context->container()->connection().exec(
-        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON ClipCard "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    drag.begin(id('d'));
-    drag.preview(id('a'), shown());
-    const auto committed = drag.commit(folder->id(), *context);
-    EXPECT_FALSE(committed) << "the failure reaches the grid, which shows it";
-    EXPECT_FALSE(drag.previewOrder());
-    EXPECT_EQ(stored(), QStringLiteral("abcd"));
 }
 
 TEST_F(Grid, RestartingTheSameCardKeepsThePreviewAnotherCardDropsIt)

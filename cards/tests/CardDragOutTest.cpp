@@ -11,6 +11,7 @@
 #include "UniformType.h"
 #include "TestSupport.h"
 #include "UuidText.h"
+#include "support/PoolTakenUp.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,17 +239,22 @@ TEST(DragOutOfStore, ACardsBodyIsReadOffTheGuiThreadAndOfferedOnceIn)
     CardReorderController controller(window, [] { return QList<QUuid>(); });
     controller.setFolder(store.folderID);
     for (const auto& c : cases) {
+        // The read waits for a free thread, as it may on a busy pool; the drag must not.
+        auto pool = std::make_unique<pinora::testing::PoolTakenUp>();
         const std::unique_ptr<CardDragMimeData> mime = controller.beginDrag(c.id);
         ASSERT_TRUE(mime);
         EXPECT_EQ(mime->formats(), c.before) << "what the card's row tells, at once";
         EXPECT_TRUE(mime->data(c.before.first()).isEmpty()) << "no bytes before the body is in";
+        pool.reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return mime->formats() == c.after; }))
             << mime->formats().join(' ').toStdString();
         EXPECT_TRUE(mime->data(c.format).startsWith(c.startsWith)) << c.format.toStdString();
         controller.endDrag();
     }
+    auto pool = std::make_unique<pinora::testing::PoolTakenUp>();
     const std::unique_ptr<CardDragMimeData> mime = controller.beginDrag(cases[0].id);
     EXPECT_TRUE(mime->data(html).isEmpty());
+    pool.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return mime->formats() == cases[0].after; }));
     EXPECT_EQ(mime->data(html).size(), HTMLText::utf8Data(large).size());
     controller.endDrag();
@@ -261,8 +267,11 @@ TEST(DragOutOfStore, ADragOverBeforeTheBodyIsInLeavesNothingBehind)
     ModelContext window(*ClipStore::makeContainer(store.configuration));
     CardReorderController controller(window, [] { return QList<QUuid>(); });
     controller.setFolder(store.folderID);
-    controller.beginDrag(id).reset();
-    controller.endDrag();
+    {
+        pinora::testing::PoolTakenUp pool;
+        controller.beginDrag(id).reset();
+        controller.endDrag();
+    }
     // The read finishes and comes back to a drag whose data is gone.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();

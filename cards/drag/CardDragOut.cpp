@@ -101,8 +101,12 @@ QList<CardDragMimeData::Offer> typeOffers(const ClipCard& card)
 QCoro::Task<void> offerBody(QPointer<CardDragMimeData> mime, std::shared_ptr<ClipCard> card)
 {
     auto made = std::make_shared<QList<CardDragMimeData::Offer>>();
+    // Every format's bytes are made on the pool too: a receiver asks for them on the GUI
+    // thread, and reducing a large rich text to plain text takes most of a second.
     auto reading = CardBody::withBody(std::move(card), [made](const ClipCard& held) {
         *made = contentOffers(held);
+        for (CardDragMimeData::Offer& offer : *made)
+            offer.data = [bytes = offer.data()] { return bytes; };
     });
     const bool read = co_await reading;
     // The drag may be over, and its data gone, by the time the body is in.

@@ -40,8 +40,8 @@ std::unique_ptr<CardDragMimeData> mimeData(const ClipCard& card, const ImageStor
 // The drag of a card the window holds without its body, which may be large: it starts with
 // what the card's row tells (a binary card's formats in full, since its original is a file;
 // for a text-like card the formats of its type, without bytes) and takes the offers of
-// `offers()` once the body has been read on the thread pool. Bytes a receiver asks for
-// before then are empty: the window never waits for the read.
+// `offers()`, their bytes made, once the body has been read on the thread pool. Bytes a
+// receiver asks for before then are empty: the window never waits for the read.
 std::unique_ptr<CardDragMimeData> mimeDataReadingBody(std::shared_ptr<ClipCard> card,
                                                       const ImageStore& images,
                                                       const QString& exportRoot);

@@ -272,8 +272,14 @@ TEST(DragOutOfStore, ADragOverBeforeTheBodyIsInLeavesNothingBehind)
         controller.beginDrag(id).reset();
         controller.endDrag();
     }
-    // The read finishes and comes back to a drag whose data is gone.
+    // The read finishes and comes back to a drag whose data is gone; the next drag gets
+    // the offers of its own card.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(controller.drag()->isHeld());
+    const QUuid link = store.add(ClipType::link, QStringLiteral("https://example.com/next"));
+    const std::unique_ptr<CardDragMimeData> next = controller.beginDrag(link);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->formats().size() == 2; }));
+    EXPECT_EQ(next->data(QStringLiteral("text/plain")), QByteArray("https://example.com/next"));
+    controller.endDrag();
 }

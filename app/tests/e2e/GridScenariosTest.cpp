@@ -126,6 +126,50 @@ TEST_F(Grid, AFileDroppedFromAnotherProgramBecomesACard)
     source.waitForFinished();
 }
 
+TEST_F(Grid, ACardDraggedIntoAnotherProgramGivesItItsText)
+{
+    // A text field in another program, beside the main window.
+    const QString typed = user.home() + QStringLiteral("/typed.txt");
+    QProcess target;
+    target.setProgram(QStringLiteral(PINORA_TEXT_WINDOW));
+    target.setArguments({typed});
+    target.setProcessEnvironment(user.environment());
+    target.start();
+    ASSERT_TRUE(target.waitForStarted());
+    QString targetWindow;
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            targetWindow = QString::fromLatin1(
+                Session::run(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--name"), QStringLiteral("^Pinora test window$")})
+                    .value_or(QByteArray())
+                    .split('\n')
+                    .first());
+            return !targetWindow.isEmpty();
+        },
+        15000));
+
+    // The newest card, whose body the window reads only once the drag has started.
+    const QPoint from = screenPoint(user, window, cardPoint(user, window, 0));
+    const QPoint to = screenPoint(user, targetWindow, QPoint(200, 25));
+    dragOnScreen(from, to);
+    QByteArray received;
+    EXPECT_TRUE(Session::waitUntil(
+        [&] {
+            QFile file(typed);
+            received = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return received == "third";
+        },
+        10000))
+        << received.toStdString() << '\n'
+        << app->log().join('\n').toStdString();
+    // A drop in another program leaves the folder's order alone.
+    EXPECT_EQ(shownOrder(3), (QStringList{"third", "second", "first"}));
+    target.kill();
+    target.waitForFinished();
+}
+
 TEST_F(Grid, TypingInTheSearchFieldShowsTheMatchingCardsOfEveryFolder)
 {
     // Two starter cards of the first folder speak of copying; so does this one of the second.

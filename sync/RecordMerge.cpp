@@ -1,7 +1,12 @@
 #include "RecordMerge.h"
 
 #include "ClipCard.h"
+#include "ContentLimits.h"
 #include "Folder.h"
+#include "Log.h"
+#include "SortKeys.h"
+#include "SyncLimits.h"
+#include "TextHelpers.h"
 #include "UuidText.h"
 
 namespace pinora::RecordMerge {
@@ -59,6 +64,61 @@ bool markServerKnown(Folder& local)
 bool markServerKnown(ClipCard& local)
 {
     return markKnown(local);
+}
+
+namespace {
+
+// The id as logged: the record's own when it is one, never other text from the server.
+QByteArray loggedID(const QString& text)
+{
+    const auto id = recordID(text);
+    return id ? id->toString(QUuid::WithoutBraces).toLatin1() : QByteArray("(no id)");
+}
+
+} // namespace
+
+void fitLimits(FolderDTO& server)
+{
+    const qsizetype bytes = utf8Length(server.name);
+    if (bytes <= SyncLimits::maxWireTitleBytes)
+        return;
+    server.name = SyncLimits::wireName(server.name);
+    qCWarning(log::sync, "pulled folder %s: name of %lld bytes cut to %lld",
+              loggedID(server.id).constData(), qlonglong(bytes),
+              qlonglong(utf8Length(server.name)));
+}
+
+bool fitLimits(ClipDTO& server)
+{
+    const QByteArray id = loggedID(server.id);
+    if (server.contentInline && server.contentInline->size() > ContentLimits::maxBytes) {
+        qCWarning(log::sync, "pulled card %s refused: inline body of %lld bytes over the limit",
+                  id.constData(), qlonglong(server.contentInline->size()));
+        return false;
+    }
+    if (server.title) {
+        const qsizetype bytes = utf8Length(*server.title);
+        if (bytes > SyncLimits::maxClipTitleBytes) {
+            server.title = SyncLimits::wireClipTitle(*server.title);
+            qCWarning(log::sync, "pulled card %s: title of %lld bytes cut to %lld", id.constData(),
+                      qlonglong(bytes), qlonglong(utf8Length(*server.title)));
+        }
+    }
+    if (!SortKeys::value(server.sortKey)) {
+        qCWarning(log::sync, "pulled card %s: sort key of %lld bytes is not a key",
+                  id.constData(), qlonglong(utf8Length(server.sortKey)));
+        server.sortKey.clear();
+    }
+    return true;
+}
+
+std::optional<QString> placedSortKey(const ClipDTO& server, const ClipCard* local)
+{
+    if (SortKeys::value(server.sortKey))
+        return server.sortKey;
+    if (local && SortKeys::value(local->sortKey()))
+        return local->sortKey();
+    return std::nullopt;
 }
 
 void applyFolder(Folder& folder, const FolderDTO& server)

@@ -47,6 +47,19 @@ bool localWins(const ClipCard& local, const ClipDTO& server);
 bool markServerKnown(Folder& local);
 bool markServerKnown(ClipCard& local);
 
+// Pulled records are held to the limits of the program's own input, each cut logged with
+// the record's id and what was cut, never the text: a folder name over 512 UTF-8 bytes is
+// cut as a typed name is, a card title over 1,024 bytes as the senders cut it, and a sort
+// key that is not a key is dropped for the merge to place the card (placedSortKey). False
+// for a card whose inline body is over the content limit: that record is refused whole,
+// not stored as a card other than the one that was sent.
+void fitLimits(FolderDTO& server);
+bool fitLimits(ClipDTO& server);
+
+// The key a pulled card is stored with: the server's when it is a key, else the card's own
+// when it has one, else nothing, and the caller places the card as a new one.
+std::optional<QString> placedSortKey(const ClipDTO& server, const ClipCard* local);
+
 // Writes the server's folder into `folder` (new or existing) and marks it in step with the
 // server. The card list and pushAttempted are left alone.
 void applyFolder(Folder& folder, const FolderDTO& server);

@@ -11,6 +11,7 @@
 #include "Log.h"
 #include "ModelContext.h"
 #include "RecordMerge.h"
+#include "SortKeys.h"
 #include "StarterFolders.h"
 #include "StoreWrite.h"
 #include "SyncProgress.h"
@@ -84,6 +85,48 @@ BackendError cancelled()
         http::errors::make(http::errors::cancelled, QStringLiteral("pull cancelled")));
 }
 
+// What a page holds that is not merged: records that could not be read and cards refused
+// for their size. The server still has them, so a full pull keeps what this device holds of
+// them; one whose id could not be read keeps the full pull from removing anything.
+struct LeftOut {
+    QSet<QUuid> folders;
+    QSet<QUuid> cards;
+    bool unknown = false;
+};
+
+// Logs and takes out of `page` what cannot be merged, and holds the rest to the limits of
+// the program's own input.
+LeftOut admit(SyncResponseDTO& page)
+{
+    LeftOut out;
+    for (const SkippedRecordDTO& skipped : std::as_const(page.skipped)) {
+        const bool isFolder = skipped.kind == SkippedRecordDTO::Kind::folder;
+        const auto id = RecordMerge::recordID(skipped.id);
+        const QByteArray logged =
+            id ? id->toString(QUuid::WithoutBraces).toLatin1() : QByteArray("(no id)");
+        qCWarning(log::sync, "pulled %s %s skipped: %s:%lld", isFolder ? "folder" : "card",
+                  logged.constData(), qUtf8Printable(skipped.error.domain),
+                  qlonglong(skipped.error.code));
+        if (!id)
+            out.unknown = true;
+        else
+            (isFolder ? out.folders : out.cards).insert(*id);
+    }
+    for (FolderDTO& folder : page.folders)
+        RecordMerge::fitLimits(folder);
+    QList<ClipDTO> clips;
+    clips.reserve(page.clips.size());
+    for (ClipDTO& clip : page.clips) {
+        if (RecordMerge::fitLimits(clip)) {
+            clips.append(std::move(clip));
+        } else if (const auto id = RecordMerge::recordID(clip.id)) {
+            out.cards.insert(*id);
+        }
+    }
+    page.clips = std::move(clips);
+    return out;
+}
+
 // Asking again from the same cursor would only give the same page while the lease is held.
 BackendError stuckCursor()
 {
@@ -155,35 +198,44 @@ SyncPuller::pullThrough(BackgroundStoreWork::HeldConnection& connection, Cancell
     const QString identity = storeIdentity();
     QSet<QUuid> liveFolders;
     QSet<QUuid> liveCards;
+    bool unknownLeftOut = false;
     for (;;) {
         auto request = transport->syncPage(cursor, pageSize, cancel);
-        auto page = co_await request;
+        auto answer = co_await request;
         if (!self || cancel.isCancelled())
             co_return cancelled();
-        if (!page)
-            co_return page.error();
+        if (!answer)
+            co_return answer.error();
+        // A record that cannot be merged costs itself, not the page: the cursor moves on.
+        SyncResponseDTO page = std::move(*answer);
+        const LeftOut leftOut = admit(page);
         // Content comes first, outside the lease: no other writer waits on the network.
-        auto fetching = fetchContents(connection, page->clips, cancel);
+        auto fetching = fetchContents(connection, page.clips, cancel);
         QHash<QUuid, FetchedContent> contents = co_await fetching;
         if (!self || cancel.isCancelled())
             co_return cancelled();
         // Another process may hold the store; the thread goes on meanwhile.
         auto merging =
-            mergePageUnderLease(connection, *page, contents, liveFolders, liveCards, cancel);
+            mergePageUnderLease(connection, page, contents, liveFolders, liveCards, cancel);
         const Status merged = co_await merging;
         if (!self || (!merged && cancel.isCancelled()))
             co_return cancelled();
         if (!merged)
             co_return BackendError(merged.error());
-        m_progress.setValue(SyncProgress::cursorKey, page->nextCursor);
+        liveFolders.unite(leftOut.folders);
+        liveCards.unite(leftOut.cards);
+        unknownLeftOut = unknownLeftOut || leftOut.unknown;
+        m_progress.setValue(SyncProgress::cursorKey, page.nextCursor);
         m_progress.setValue(cursorStoreKey, identity);
-        if (!page->hasMore)
+        if (!page.hasMore)
             break;
-        if (page->nextCursor == cursor)
+        if (page.nextCursor == cursor)
             co_return stuckCursor();
-        cursor = page->nextCursor;
+        cursor = page.nextCursor;
     }
-    if (full) {
+    if (full && unknownLeftOut)
+        qCWarning(log::sync, "full pull removes nothing: a record without a readable id was skipped");
+    if (full && !unknownLeftOut) {
         auto finding = unlistedCards(connection, liveCards);
         const Result<QList<QUuid>> unlisted = co_await finding;
         if (!self || cancel.isCancelled())
@@ -504,6 +556,7 @@ Status SyncPuller::cleanUpSameName(const FolderDTO& server)
 
 QCoro::Task<Status> SyncPuller::mergeFolder(FolderDTO server, CancellationToken cancel)
 {
+    RecordMerge::fitLimits(server);
     auto merging = writeThroughMerger(
         nullptr, cancel, [server](SyncPuller& merger) { return merger.mergeFolderLocked(server); });
     const Status merged = co_await merging;
@@ -543,7 +596,7 @@ QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken canc
 {
     QPointer<SyncPuller> self = this;
     const auto id = RecordMerge::recordID(server.id);
-    if (!id)
+    if (!id || !RecordMerge::fitLimits(server))
         co_return Status();
     const ClipType type = RecordMerge::cardType(server.primaryType);
     auto decision = std::make_shared<Decision>();
@@ -628,13 +681,25 @@ Status SyncPuller::apply(const ClipDTO& server, const QUuid& id, ClipType type, 
         return saveRecordIfChanged();
     }
     const QString body = RecordMerge::contentToStore(content, type, server, card.get());
+    // A key that is not one places the card as a new card of its folder is placed.
+    ClipDTO placed = server;
+    if (const auto key = RecordMerge::placedSortKey(server, card.get())) {
+        placed.sortKey = *key;
+    } else if (folderID) {
+        auto front = ClipCard::frontKey(*folderID, m_store.context());
+        if (!front)
+            return front.error();
+        placed.sortKey = *front;
+    } else {
+        placed.sortKey = SortKeys::pad(SortKeys::base);
+    }
     if (!card) {
-        card = ClipCard::make(server.title.value_or(QString()), body, type, nullptr);
+        card = ClipCard::make(placed.title.value_or(QString()), body, type, nullptr);
         card->setId(id);
         if (Status inserted = m_store.context().insert(card); !inserted)
             return inserted;
     }
-    RecordMerge::applyClip(*card, server, body, type, folderID, folder);
+    RecordMerge::applyClip(*card, placed, body, type, folderID, folder);
     return saveRecord();
 }
 

@@ -162,16 +162,29 @@ TEST_F(Endpoints, SyncPagesFollowTheCursor)
     EXPECT_EQ((*empty)->nextCursor, (*second)->nextCursor);
 }
 
-TEST_F(Endpoints, ABadCardFailsTheWholePage)
+// A card that cannot be read is left out of its page, not the page with it; a page that is
+// not JSON still fails whole.
+TEST_F(Endpoints, ABadCardIsLeftOutOfThePageAndABadPageFailsWhole)
 {
     backend.injectFault(
         Fault::answer("GET", QStringLiteral("/v1/sync"), 200,
                       R"({"folders":[],"nextCursor":3,"hasMore":false,"clips":[{"id":"c1"}]})"));
     auto page = run(client().sync(0, 50));
-    ASSERT_TRUE(page);
-    ASSERT_FALSE(*page);
-    ASSERT_TRUE(page->error().decoding());
-    EXPECT_EQ(page->error().decoding()->kind, json::DecodeError::Kind::keyNotFound);
+    ASSERT_TRUE(page && *page);
+    EXPECT_TRUE((*page)->clips.isEmpty());
+    EXPECT_EQ((*page)->nextCursor, 3);
+    ASSERT_EQ((*page)->skipped.size(), 1);
+    EXPECT_EQ((*page)->skipped.first().id, QStringLiteral("c1"));
+    EXPECT_EQ((*page)->skipped.first().error.code,
+              qint64(json::DecodeError::Kind::keyNotFound));
+
+    backend.injectFault(Fault::answer("GET", QStringLiteral("/v1/sync"), 200,
+                                      R"({"folders":[],"nextCursor":3,"hasMore":false,"clips":[)"));
+    auto broken = run(client().sync(0, 50));
+    ASSERT_TRUE(broken);
+    ASSERT_FALSE(*broken);
+    ASSERT_TRUE(broken->error().decoding());
+    EXPECT_EQ(broken->error().decoding()->kind, json::DecodeError::Kind::dataCorrupted);
 }
 
 TEST_F(Endpoints, BlobIdentifiersStayOneEncodedPathSegment)

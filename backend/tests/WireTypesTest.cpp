@@ -90,12 +90,20 @@ TEST(WireTypes, ReadTypesDecodeOrFail)
         {"page with string cursor",
          [&] { return page(R"({"folders":[],"clips":[],"nextCursor":"5","hasMore":false})"); },
          false},
+        // The bad record is left out of the page, not the page with it.
         {"page with one bad clip",
          [&] {
-             return page((std::string(R"({"folders":[],"nextCursor":1,"hasMore":false,"clips":[)") +
-                          clipBody("") + "," + R"({"id":"c2"}]})")
-                             .c_str());
+             const auto read = decodeWire<SyncResponseDTO>(
+                 (std::string(R"({"folders":[],"nextCursor":1,"hasMore":false,"clips":[)") +
+                  clipBody("") + "," + R"({"id":"c2"}]})")
+                     .c_str());
+             return read && read->clips.size() == 1 && read->skipped.size() == 1 &&
+                    read->skipped.first().id == QStringLiteral("c2") &&
+                    read->skipped.first().error.domain == json::DecodeError::domain;
          },
+         true},
+        {"page with clips not a list",
+         [&] { return page(R"({"folders":[],"clips":{},"nextCursor":0,"hasMore":false})"); },
          false},
         {"config without enabled",
          [&] { return config(R"({"maintenance":{},"minSupportBuild":{}})"); }, false},

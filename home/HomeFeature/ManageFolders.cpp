@@ -21,8 +21,31 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 
 namespace pinora {
+
+namespace {
+
+// Gives each folder its position in `folders` as sortOrder, touching only those whose order
+// changes; a missing folder keeps its place counted. True when any changed.
+bool numberInOrder(const QList<std::shared_ptr<Folder>>& folders)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    bool changed = false;
+    for (qsizetype position = 0; position < folders.size(); ++position) {
+        const std::shared_ptr<Folder>& folder = folders.at(position);
+        if (!folder || folder->sortOrder() == position)
+            continue;
+        folder->setSortOrder(position);
+        folder->setUpdatedAt(now);
+        folder->setNeedsSync(true);
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
 
 ManageFolders::ManageFolders(std::shared_ptr<ModelContainer> container, DefaultsSuite* defaults,
                              ImageStore images, QObject* parent)
@@ -125,9 +148,16 @@ void ManageFolders::addFolder()
     saveWhenLeased(
         [folderName](ModelContext& own) -> Result<bool> {
             // Last, after the folders as they are once the lease is had.
+            const QList<std::shared_ptr<Folder>> live = Folder::live(own);
             qint64 largest = 0;
-            for (const auto& folder : Folder::live(own))
+            for (const auto& folder : live)
                 largest = std::max(largest, folder->sortOrder());
+            // No order is left after the last folder (another device may have sent the
+            // largest there is): the folders are numbered afresh in the order shown.
+            if (largest == std::numeric_limits<qint64>::max()) {
+                numberInOrder(live);
+                largest = live.size() - 1;
+            }
             const Status inserted = own.insert(Folder::make(folderName, largest + 1));
             if (!inserted)
                 return inserted.error();
@@ -225,19 +255,10 @@ void ManageFolders::moveFolder(int from, int to)
     order.insert(to > from ? to - 1 : to, order.takeAt(from));
     saveWhenLeased(
         [order](ModelContext& own) -> Result<bool> {
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            bool changed = false;
-            for (int position = 0; position < order.size(); ++position) {
-                const std::shared_ptr<Folder> folder =
-                    ClipQueries::liveFolder(own, order.at(position));
-                if (!folder || folder->sortOrder() == position)
-                    continue;
-                folder->setSortOrder(position);
-                folder->setUpdatedAt(now);
-                folder->setNeedsSync(true);
-                changed = true;
-            }
-            return changed;
+            QList<std::shared_ptr<Folder>> folders;
+            for (const QUuid& id : order)
+                folders.append(ClipQueries::liveFolder(own, id));
+            return numberInOrder(folders);
         },
         [this](bool) { reload(); });
 }

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -131,6 +133,31 @@ TEST_F(ManageFoldersTest, TheFirstFolderOfAnEmptyLibraryGetsOrderOne)
     manager->addFolder();
     ASSERT_TRUE(settled(*manager));
     EXPECT_EQ(stored(), QStringList{"First:1"});
+}
+
+// Another device may have sent the largest order there is: the folders are numbered afresh
+// in the order shown, and the new one still comes last.
+TEST_F(ManageFoldersTest, AddingAfterTheLargestOrderRenumbersInTheOrderShown)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    auto tied = addFolder("Tied", largest);
+    auto last = addFolder("Last", largest);
+    addFolder("Middle", 7);
+    for (const auto& folder : Folder::live(*context))
+        folder->setNeedsSync(false);
+    ASSERT_TRUE(context->save().ok());
+    const auto [first, second] = tied->id() < last->id() ? std::pair{"Tied", "Last"}
+                                                          : std::pair{"Last", "Tied"};
+    auto manager = open();
+    manager->setNewName("New");
+    manager->addFolder();
+    ASSERT_TRUE(settled(*manager));
+    EXPECT_EQ(stored(), (QStringList{"Inbox:0", "Middle:1", QStringLiteral("%1:2").arg(first),
+                                     QStringLiteral("%1:3").arg(second), "New:4"}));
+    ModelContext reader(context->container());
+    for (const auto& folder : Folder::live(reader))
+        EXPECT_EQ(folder->needsSync(), folder->name() != QStringLiteral("Inbox"))
+            << folder->name().toStdString();
 }
 
 TEST_F(ManageFoldersTest, ACommitSavesOnlyARealRename)

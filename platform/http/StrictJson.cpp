@@ -38,17 +38,124 @@ QString childPath(const QString& path, qsizetype index)
     return path + QStringLiteral("[%1]").arg(index);
 }
 
-QJsonValue parse(const QByteArray& bytes)
+namespace {
+
+[[noreturn]] void notJson()
 {
+    fail(DecodeError::Kind::dataCorrupted, {}, QStringLiteral("the data is not valid JSON"));
+}
+
+// The length of the well-formed UTF-8 sequence that starts `bytes`, or 0 when there is none:
+// no overlong forms, no encoded surrogates, nothing past U+10FFFF.
+int utf8SequenceLength(const uchar* bytes, qsizetype available)
+{
+    const uchar lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    else
+        return 0;
+    if (lead == 0xE0)
+        low = 0xA0;
+    else if (lead == 0xED)
+        high = 0x9F;
+    else if (lead == 0xF0)
+        low = 0x90;
+    else if (lead == 0xF4)
+        high = 0x8F;
+    if (available < length || bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (int k = 2; k < length; ++k) {
+        if (bytes[k] < 0x80 || bytes[k] > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// Qt's parser takes raw control characters inside strings, which JSON forbids, and fails a
+// whole text for one string that is not UTF-8. The strings are screened here first: the
+// former are refused, the latter refused or marked. Two unpaired low surrogates mark a bad
+// sequence, since one alone could pair with a high surrogate escaped just before it.
+QByteArray screenStrings(const QByteArray& bytes, BadText badText)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QByteArray marked;
+    qsizetype copied = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < size;) {
+        const uchar c = data[i];
+        if (!inString) {
+            inString = c == '"';
+            ++i;
+        } else if (c == '"') {
+            inString = false;
+            ++i;
+        } else if (c == '\\') {
+            i += 2;
+        } else if (c < 0x20) {
+            notJson();
+        } else if (const int length = utf8SequenceLength(data + i, size - i); length > 0) {
+            i += length;
+        } else if (badText == BadText::refuse) {
+            notJson();
+        } else {
+            marked.append(bytes.constData() + copied, i - copied);
+            marked.append("\\udfff\\udfff");
+            copied = ++i;
+        }
+    }
+    if (copied == 0)
+        return bytes;
+    marked.append(bytes.constData() + copied, size - copied);
+    return marked;
+}
+
+} // namespace
+
+QJsonValue parse(const QByteArray& bytes, BadText badText)
+{
+    const QByteArray screened = screenStrings(bytes, badText);
     // Qt parses only arrays and objects at the top; wrapping lets any JSON text
     // through and still rejects anything after the first value.
     QJsonParseError error{};
     const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray("[") + bytes + QByteArray("\n]"), &error);
+        QJsonDocument::fromJson(QByteArray("[") + screened + QByteArray("\n]"), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() ||
         document.array().size() != 1)
-        fail(DecodeError::Kind::dataCorrupted, {}, QStringLiteral("the data is not valid JSON"));
+        notJson();
     return document.array().at(0);
+}
+
+void requireValidText(const QJsonValue& value, const QString& path)
+{
+    const auto refuse = [&path] {
+        fail(DecodeError::Kind::dataCorrupted, path,
+             QStringLiteral("a string is not valid Unicode"));
+    };
+    if (value.isString()) {
+        if (!QStringView(value.toString()).isValidUtf16())
+            refuse();
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            requireValidText(array.at(i), childPath(path, i));
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!QStringView(it.key()).isValidUtf16())
+                refuse();
+            requireValidText(it.value(), childPath(path, it.key()));
+        }
+    }
 }
 
 namespace {

@@ -35,8 +35,22 @@ template <typename T> using Decoded = Result<T, DecodeError>;
 // exception ever leaves a reading function.
 [[noreturn]] void fail(DecodeError::Kind kind, const QString& path, const QString& message);
 
-// One complete JSON text, nothing before or after it.
-QJsonValue parse(const QByteArray& bytes);
+// What a parse makes of bytes inside a string that are not UTF-8.
+enum class BadText {
+    // The whole text is refused, like any other malformed JSON.
+    refuse,
+    // Each bad sequence is read as unpaired surrogates, which requireValidText() refuses:
+    // a reader of many records can then leave out only the record that holds it.
+    mark,
+};
+
+// One complete JSON text, nothing before or after it. A raw control character inside a
+// string is malformed JSON and refused, whatever `badText` says.
+QJsonValue parse(const QByteArray& bytes, BadText badText = BadText::refuse);
+
+// Fails with dataCorrupted when a string or a key anywhere in `value` is not valid
+// Unicode: an unpaired surrogate, escaped or marked by parse().
+void requireValidText(const QJsonValue& value, const QString& path);
 
 QString asString(const QJsonValue& value, const QString& path);
 // A number that is a whole value within the signed 64-bit range.

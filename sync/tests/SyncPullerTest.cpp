@@ -3,14 +3,17 @@
 #include "AwaitTask.h"
 #include "BackendFixture.h"
 #include "ClipCard.h"
+#include "ContentLimits.h"
 #include "Folder.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
 #include "SaveNotifications.h"
+#include "SortKeys.h"
 #include "SqliteConnection.h"
 #include "StarterFolders.h"
 #include "StoreLease.h"
 #include "SyncErrorCode.h"
+#include "SyncLogCapture.h"
 #include "SyncProgress.h"
 #include "TestSupport.h"
 #include "support/ContainerFixtures.h"
@@ -639,4 +642,176 @@ TEST_F(Puller, AFirstPullIntoAStarterLibraryDropsOnlyWhatTheUserNeverTouched)
     }
     AppGroup::defaults().remove(StarterFolders::cardIDsKey);
     AppGroup::defaults().remove(StarterFolders::foldersKey);
+}
+
+namespace {
+
+QByteArray recordID(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toLatin1();
+}
+
+QByteArray folderJson(const QUuid& id, const QByteArray& name)
+{
+    return R"({"id":")" + recordID(id) + R"(","name":")" + name +
+           R"(","sortOrder":0,"createdAt":"2026-03-01T10:00:00Z","updatedAt":"2026-03-01T10:00:00Z"})";
+}
+
+QByteArray clipJson(const QUuid& id, const QUuid& folder, const QByteArray& sortKey)
+{
+    return R"({"id":")" + recordID(id) + R"(","folderId":")" + recordID(folder) +
+           R"(","createdAt":"2026-03-01T10:00:00Z","updatedAt":"2026-03-01T10:00:00Z",)"
+           R"("primaryType":"text","title":"t","sortKey":)" +
+           sortKey + R"(,"canonicalMime":"text/plain","contentInline":"aGk="})";
+}
+
+QByteArray pageJson(const QList<QByteArray>& folders, const QList<QByteArray>& clips,
+                    qint64 nextCursor)
+{
+    return R"({"folders":[)" + folders.join(',') + R"(],"clips":[)" + clips.join(',') +
+           R"(],"nextCursor":)" + QByteArray::number(nextCursor) + R"(,"hasMore":false})";
+}
+
+} // namespace
+
+// One record that is JSON but cannot be read costs only itself: the rest of the page lands,
+// the cursor moves past it, and a full pull keeps what this device holds of it.
+TEST_F(Puller, ARecordThatCannotBeReadIsSkippedAndThePageStillLands)
+{
+    const QUuid good = QUuid::createUuid();
+    const QUuid badFolder = QUuid::createUuid();
+    const QUuid goodCard = QUuid::createUuid();
+    const QUuid badCard = QUuid::createUuid();
+    // What this device already holds of the two records the server sends damaged.
+    auto kept = Folder::make(QStringLiteral("Kept"), 0);
+    kept->setId(badFolder);
+    kept->setServerKnown(true);
+    kept->setNeedsSync(false);
+    ASSERT_TRUE(context->insert(kept).ok());
+    auto keptCard = ClipCard::make(QStringLiteral("t"), QStringLiteral("b"), ClipType::text, kept);
+    keptCard->setId(badCard);
+    keptCard->setFolderID(badFolder);
+    keptCard->setServerKnown(true);
+    keptCard->setNeedsSync(false);
+    ASSERT_TRUE(context->insert(keptCard).ok());
+    ASSERT_TRUE(context->save().ok());
+
+    const QByteArray secret = "Secret\xff";
+    backend.injectFault(
+        {"GET", QStringLiteral("/v1/sync"), 200,
+         pageJson({folderJson(good, "Good"), folderJson(badFolder, secret)},
+                  {clipJson(goodCard, good, R"("100000000000000000")"), clipJson(badCard, good, "5")},
+                  9)});
+    SyncLogCapture log;
+    ASSERT_TRUE(pull());
+
+    ASSERT_TRUE(localFolder(good));
+    EXPECT_TRUE(*store.clip(goodCard));
+    EXPECT_EQ(progress.value(SyncProgress::cursorKey).toLongLong(), 9);
+    // The full pull did not take the unread records for records the server no longer has.
+    ASSERT_TRUE(localFolder(badFolder));
+    EXPECT_EQ(localFolder(badFolder)->name(), QStringLiteral("Kept"));
+    EXPECT_TRUE(*store.clip(badCard));
+    const QString id = badFolder.toString(QUuid::WithoutBraces);
+    EXPECT_EQ(log.containing(QStringLiteral("folder %1 skipped: json:3").arg(id)).size(), 1)
+        << log.messages().join('\n').toStdString();
+    EXPECT_EQ(log.containing(badCard.toString(QUuid::WithoutBraces) + QStringLiteral(" skipped"))
+                  .size(),
+              1);
+    EXPECT_TRUE(log.containing(QStringLiteral("Secret")).isEmpty());
+}
+
+// What is not JSON at all fails the page as before, and the cursor stays.
+TEST_F(Puller, APageThatIsNotJsonFailsWhole)
+{
+    const QUuid folder = QUuid::createUuid();
+    const struct {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"raw NUL in a name", pageJson({folderJson(folder, QByteArray("a\0b", 3))}, {}, 9)},
+        {"raw control character in a name", pageJson({folderJson(folder, "a\x01z")}, {}, 9)},
+        {"raw line break in a name", pageJson({folderJson(folder, "a\nb")}, {}, 9)},
+        {"cut short", pageJson({folderJson(folder, "ok")}, {}, 9).chopped(3)},
+        {"page without its cursor", R"({"folders":[],"clips":[],"hasMore":false})"},
+    };
+    setLastSuccess(60);
+    for (const auto& c : cases) {
+        progress.setValue(SyncProgress::cursorKey, 3);
+        backend.injectFault({"GET", QStringLiteral("/v1/sync"), 200, c.body});
+        EXPECT_FALSE(pull()) << c.name;
+        EXPECT_EQ(progress.value(SyncProgress::cursorKey).toLongLong(), 3) << c.name;
+        EXPECT_FALSE(localFolder(folder)) << c.name;
+    }
+}
+
+// Pulled records are held to the limits of the program's own input.
+TEST_F(Puller, PulledRecordsAreHeldToTheLimitsOfLocalInput)
+{
+    const QUuid folder = QUuid::createUuid();
+    const QUuid titled = QUuid::createUuid();
+    const QUuid unkeyed = QUuid::createUuid();
+    const QUuid tooLarge = QUuid::createUuid();
+    const QByteArray huge(1024 * 1024, 'x');
+    // Already here: the card whose new version is too large stays as it is.
+    auto older = ClipCard::make(QStringLiteral("old"), QStringLiteral("old body"), ClipType::text,
+                                nullptr);
+    older->setId(tooLarge);
+    older->setServerKnown(true);
+    older->setNeedsSync(false);
+    older->setUpdatedAt(now.addSecs(-60));
+    ASSERT_TRUE(context->insert(older).ok());
+    ASSERT_TRUE(context->save().ok());
+
+    const auto clip = [&](const QUuid& id, const QString& title, const QString& sortKey,
+                          const QByteArray& body) {
+        backend.seedClip({{"id", id.toString(QUuid::WithoutBraces)},
+                          {"folderId", folder.toString(QUuid::WithoutBraces)},
+                          {"createdAt", "2026-03-01T10:00:00Z"},
+                          {"updatedAt", "2026-03-01T10:00:00Z"},
+                          {"primaryType", "text"},
+                          {"title", title},
+                          {"sortKey", sortKey},
+                          {"canonicalMime", "text/plain"},
+                          {"contentInline", QString::fromLatin1(body.toBase64())}});
+    };
+    backend.seedFolder({{"id", folder.toString(QUuid::WithoutBraces)},
+                        {"name", QString::fromLatin1(huge)},
+                        {"sortOrder", 0},
+                        {"createdAt", "2026-03-01T10:00:00Z"},
+                        {"updatedAt", "2026-03-01T10:00:00Z"}});
+    clip(titled, QString::fromLatin1(huge), QStringLiteral("100000000000000000"), "body");
+    clip(unkeyed, QStringLiteral("t"), QString::fromLatin1(huge), "body");
+    clip(tooLarge, QStringLiteral("t"), QStringLiteral("100000000000000000"),
+         QByteArray(ContentLimits::maxBytes + 1, 'a'));
+
+    SyncLogCapture log;
+    ASSERT_TRUE(pull());
+
+    ASSERT_TRUE(localFolder(folder));
+    // Sizes only: a failure should not print a mebibyte of text.
+    EXPECT_EQ(localFolder(folder)->name().size(), 512);
+    auto card = *store.clip(titled);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title().size(), 1024);
+    card = *store.clip(unkeyed);
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(SortKeys::value(card->sortKey())) << card->sortKey().left(40).toStdString();
+    card = *store.clip(tooLarge);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->content(), QStringLiteral("old body"));
+    EXPECT_EQ(card->updatedAt(), now.addSecs(-60));
+    EXPECT_EQ(progress.value(SyncProgress::cursorKey).toLongLong(), backend.cursor());
+
+    for (const QString& line :
+         {QStringLiteral("folder %1: name of 1048576 bytes cut to 512")
+              .arg(folder.toString(QUuid::WithoutBraces)),
+          QStringLiteral("card %1: title of 1048576 bytes cut to 1024")
+              .arg(titled.toString(QUuid::WithoutBraces)),
+          QStringLiteral("card %1: sort key of 1048576 bytes is not a key")
+              .arg(unkeyed.toString(QUuid::WithoutBraces)),
+          QStringLiteral("card %1 refused: inline body of 26214401 bytes")
+              .arg(tooLarge.toString(QUuid::WithoutBraces))})
+        EXPECT_EQ(log.containing(line).size(), 1) << line.toStdString();
+    EXPECT_TRUE(log.containing(QStringLiteral("xxxx")).isEmpty());
 }

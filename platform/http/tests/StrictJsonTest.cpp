@@ -55,6 +55,46 @@ TEST(StrictJson, FieldReadsFailWithTheKindOfTheFault)
         EXPECT_EQ(failureOf(c.body, c.read), c.expected) << c.body;
 }
 
+// A raw control character inside a string is not JSON. A string that is not UTF-8 fails the
+// whole text, or, when marked, only a reader that checks the text it is in.
+TEST(StrictJson, StringsAreJsonTextOrRefused)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool parses;
+        // With bad text marked: whether the value then passes requireValidText.
+        bool validText;
+    };
+    const Case cases[] = {
+        {"plain", R"({"a": "x\u00e9\n", "b": ["\u0001"]})", true, true},
+        {"UTF-8 and a surrogate pair", "{\"a\": \"\xc3\xa9\xf0\x9f\x98\x80\"}", true, true},
+        {"raw NUL", QByteArray("{\"a\": \"x\0y\"}", 12), false, false},
+        {"raw control character", "{\"a\": \"x\x1fy\"}", false, false},
+        {"raw line break", "{\"a\": \"x\ny\"}", false, false},
+        {"line breaks between values", "{\n\t\"a\": \"x\"\r\n}", true, true},
+        {"invalid byte", "{\"a\": \"x\xffy\"}", false, false},
+        {"overlong form", "{\"a\": \"\xc0\xaf\"}", false, false},
+        {"encoded surrogate", "{\"a\": \"\xed\xa0\x80\"}", false, false},
+        {"cut sequence at the end", "{\"a\": \"\xe2\x82\"}", false, false},
+        {"in a key", "{\"\xff\": 1}", false, false},
+        {"after an escaped high surrogate", "{\"a\": \"\\ud83d\xff\"}", false, false},
+        {"escaped lone surrogate", R"({"a": "\ud800"})", true, false},
+    };
+    for (const auto& c : cases) {
+        const auto strict = json::decode([&] { return json::parse(c.body); });
+        EXPECT_EQ(bool(strict), c.parses) << c.name;
+        const auto marked = json::decode([&] {
+            const QJsonValue value = json::parse(c.body, json::BadText::mark);
+            json::requireValidText(value, QStringLiteral("root"));
+            return value;
+        });
+        EXPECT_EQ(bool(marked), c.validText) << c.name;
+        if (!marked)
+            EXPECT_EQ(marked.error().kind, Kind::dataCorrupted) << c.name;
+    }
+}
+
 TEST(StrictJson, ErrorsNameThePathOfTheValue)
 {
     auto result = json::decode([] {

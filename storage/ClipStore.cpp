@@ -72,7 +72,8 @@ Status checkNotLost(const ModelConfiguration& configuration, const ImageStore& i
     QString what;
     if (!store.exists()) {
         failure = Failure::missingStoreBesideImages;
-        what = QStringLiteral("the store file %1 is missing while the images of cards remain in %2");
+        what =
+            QStringLiteral("the store file %1 is missing while the images of cards remain in %2");
     } else {
         if (!store.isFile() || store.size() != 0)
             return {};

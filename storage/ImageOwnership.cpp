@@ -105,7 +105,8 @@ const char* describe(Standing standing)
     case Standing::claimed:
         return "the folder held no image and is the store's from now on";
     case Standing::adopted:
-        return "the store's cards own files of the unmarked folder, which is the store's from now on";
+        return "the store's cards own files of the unmarked folder, which is the store's from now "
+               "on";
     case Standing::otherStore:
         return "the folder belongs to another store";
     case Standing::unproven:
@@ -116,7 +117,8 @@ const char* describe(Standing standing)
 
 std::optional<QString> marker(const ImageStore& images)
 {
-    Result<std::optional<QByteArray>> bytes = LocalFiles::readWhole(markerPath(images), markerLimit);
+    Result<std::optional<QByteArray>> bytes =
+        LocalFiles::readWhole(markerPath(images), markerLimit);
     if (!bytes || !*bytes)
         return std::nullopt;
     const QString text = QString::fromUtf8(**bytes).trimmed();

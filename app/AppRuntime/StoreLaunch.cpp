@@ -25,14 +25,15 @@ const QString syncLastSuccessKey = QStringLiteral("sync.lastSuccessfulAt");
 // program writes one there: every image written from then on is known to be the store's.
 // A folder that could not be marked keeps its files from the clean-up; the store opens all
 // the same.
-Result<std::shared_ptr<ModelContainer>> claimingImages(Result<std::shared_ptr<ModelContainer>> opened,
-                                                       const ImageStore& images)
+Result<std::shared_ptr<ModelContainer>>
+claimingImages(Result<std::shared_ptr<ModelContainer>> opened, const ImageStore& images)
 {
     if (!opened)
         return opened;
     if (const auto standing = ImageOwnership::claimIfEmpty(**opened, images); !standing)
         qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
-                  qUtf8Printable(images.dir()), qUtf8Printable(LogFormat::errorText(standing.error())));
+                  qUtf8Printable(images.dir()),
+                  qUtf8Printable(LogFormat::errorText(standing.error())));
     return opened;
 }
 } // namespace

@@ -120,8 +120,7 @@ Status writeIdentity(SqliteConnection& connection)
     if (!statement)
         return statement.error();
     SqliteQuery query(connection, *statement);
-    if (auto status = query.bind(
-            1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (auto status = query.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
         !status)
         return status;
     return query.run();

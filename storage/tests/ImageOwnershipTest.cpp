@@ -55,10 +55,11 @@ void writeMarker(const ImageStore& images, const QString& text)
 
 Result<qint64> cleanUp(const ImageStore& images, ModelContext& context)
 {
-    std::optional<Result<qint64>> out = testing::run(
-        ImageOrphanCleanup::run(images, context, QDateTime::currentDateTimeUtc(),
-                                ImageOrphanCleanup::batchSize, []() -> QCoro::Task<> { co_return; }),
-        60000);
+    std::optional<Result<qint64>> out =
+        testing::run(ImageOrphanCleanup::run(images, context, QDateTime::currentDateTimeUtc(),
+                                             ImageOrphanCleanup::batchSize,
+                                             []() -> QCoro::Task<> { co_return; }),
+                     60000);
     if (!out)
         return posixError(ETIMEDOUT, QStringLiteral("run did not finish"));
     return std::move(*out);
@@ -91,10 +92,10 @@ TEST(ImageOwnership, TheCleanUpRemovesOnlyFilesOfAFolderKnownToBeTheStores)
          Standing::claimed, Standing::owned, Marker::thisStore},
         {"unmarked images beside a store made without them", Store::current, Marker::none, true,
          Standing::unproven, Standing::unproven, Marker::none},
-        {"images of another store", Store::current, Marker::otherStore, true,
-         Standing::otherStore, Standing::otherStore, Marker::otherStore},
-        {"older store whose image card has its files here", Store::olderWithImageCard,
-         Marker::none, true, Standing::unproven, Standing::adopted, Marker::thisStore},
+        {"images of another store", Store::current, Marker::otherStore, true, Standing::otherStore,
+         Standing::otherStore, Marker::otherStore},
+        {"older store whose image card has its files here", Store::olderWithImageCard, Marker::none,
+         true, Standing::unproven, Standing::adopted, Marker::thisStore},
         {"older store none of whose cards has a file here", Store::older, Marker::none, true,
          Standing::unproven, Standing::unproven, Marker::none},
         {"older store, no image yet", Store::older, Marker::none, false, Standing::unproven,
@@ -111,8 +112,8 @@ TEST(ImageOwnership, TheCleanUpRemovesOnlyFilesOfAFolderKnownToBeTheStores)
         auto container = ClipStore::makeContainer(configuration);
         ASSERT_TRUE(container);
         ModelContext context(*container);
-        context.insert(ClipCard::make(QStringLiteral("t"), QStringLiteral("text"), ClipType::text,
-                                      nullptr));
+        context.insert(
+            ClipCard::make(QStringLiteral("t"), QStringLiteral("text"), ClipType::text, nullptr));
         std::shared_ptr<ClipCard> imageCard;
         if (c.store == Store::olderWithImageCard) {
             imageCard = ClipCard::make(QStringLiteral("i"), QString(), ClipType::image, nullptr);
@@ -121,7 +122,8 @@ TEST(ImageOwnership, TheCleanUpRemovesOnlyFilesOfAFolderKnownToBeTheStores)
         }
         ASSERT_TRUE(context.save());
         if (c.store != Store::current) {
-            ASSERT_TRUE((*container)->connection().exec(QStringLiteral("DROP TABLE StoreIdentity")));
+            ASSERT_TRUE(
+                (*container)->connection().exec(QStringLiteral("DROP TABLE StoreIdentity")));
         }
         const auto identifier = (*container)->storeIdentifier();
         ASSERT_TRUE(identifier);

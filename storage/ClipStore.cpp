@@ -2,7 +2,6 @@
 
 #include "ClipCard.h"
 #include "Folder.h"
-#include "PersistenceError.h"
 #include "StoreFiles.h"
 #include "StoreWrite.h"
 
@@ -69,17 +68,23 @@ Status checkNotLost(const ModelConfiguration& configuration, const ImageStore& i
     if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty())
         return {};
     const QFileInfo store(configuration.url);
-    if (!store.isFile() || store.size() != 0)
+    Failure failure = Failure::emptyStoreBesideImages;
+    QString what;
+    if (!store.exists()) {
+        failure = Failure::missingStoreBesideImages;
+        what =
+            QStringLiteral("the store file %1 is missing while the images of cards remain in %2");
+    } else {
+        if (!store.isFile() || store.size() != 0)
+            return {};
+        const QFileInfo log(configuration.url + QStringLiteral("-wal"));
+        if (log.exists() && log.size() != 0)
+            return {};
+        what = QStringLiteral("the store file %1 is empty while the images of cards remain in %2");
+    }
+    if (!images.holdsFiles())
         return {};
-    const QFileInfo log(configuration.url + QStringLiteral("-wal"));
-    if (log.exists() && log.size() != 0)
-        return {};
-    if (images.storedFiles().isEmpty())
-        return {};
-    return Error{errorDomain, qint64(Failure::emptyStoreBesideImages),
-                 QStringLiteral("the store file %1 is empty while the images of cards remain "
-                                "in %2")
-                     .arg(configuration.url, images.dir())};
+    return Error{errorDomain, qint64(failure), what.arg(configuration.url, images.dir())};
 }
 
 Result<std::shared_ptr<ModelContainer>> makeContainer(const ModelConfiguration& configuration)
@@ -93,25 +98,7 @@ Result<std::shared_ptr<ModelContainer>> makeContainer(const ModelConfiguration& 
 
 Result<std::unique_ptr<ModelContext>> makeReadingContext(const ModelConfiguration& configuration)
 {
-    const ModelConfiguration readOnly = readOnlyConfiguration(configuration);
-    auto first = openReader(readOnly);
-    if (first)
-        return first;
-    // Only a store that has no schema yet is the writer's to finish. A writable open of any
-    // other store the reader cannot use (a directory, no permission, another program's
-    // database) would change nothing for the better, could change the file, and would hide
-    // the first error behind its own.
-    const bool schemaMissing = first.error().domain == PersistenceError::domain &&
-                               first.error().code == PersistenceError::missingSchema;
-    if (configuration.isStoredInMemoryOnly || !schemaMissing ||
-        !QFileInfo::exists(configuration.url))
-        return first.error();
-    {
-        auto writable = makeContainer(configuration);
-        if (!writable)
-            return writable.error();
-    }
-    return openReader(readOnly);
+    return openReader(readOnlyConfiguration(configuration));
 }
 
 Result<ModelContext*> threadReadingContext(const ModelConfiguration& configuration)

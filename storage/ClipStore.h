@@ -27,13 +27,16 @@ inline const QString errorDomain = QStringLiteral("clip_store");
 enum class Failure {
     // The store file is there but empty while image files of cards remain beside it.
     emptyStoreBesideImages = 1,
+    // The store file is gone while image files of cards remain beside it.
+    missingStoreBesideImages = 2,
 };
 
-// Whether the store may be opened over what lies beside it. An empty store file (0 bytes,
-// with no write-ahead log holding anything) next to the images of cards is a library whose
-// store was lost (a failed restore, a full disk), not one never made: opening it would
-// start an empty library over the cards' files, so it is refused with
-// Failure::emptyStoreBesideImages and everything stays as it is for a reset to move aside.
+// Whether the store may be opened over what lies beside it. A missing store file, or an
+// empty one (0 bytes, with no write-ahead log holding anything), next to the images of cards
+// is a library whose store was lost (deleted, a failed restore, a full disk), not one never
+// made: opening it would start an empty library over the cards' files, so it is refused with
+// Failure::missingStoreBesideImages or Failure::emptyStoreBesideImages and everything stays
+// as it is for a reset to move aside. Without images either is a first start.
 Status checkNotLost(const ModelConfiguration& configuration, const ImageStore& images);
 
 // Opens the store, creating the container (mode 0700), the file and its schema when
@@ -41,8 +44,9 @@ Status checkNotLost(const ModelConfiguration& configuration, const ImageStore& i
 Result<std::shared_ptr<ModelContainer>> makeContainer(const ModelConfiguration& configuration);
 
 // A context on a container of its own that reads what is on disk now and may not save.
-// It never creates the store: on a missing file it fails. A file the reader cannot use
-// yet (one without schema) is opened once for writing and the reader tried again.
+// It never creates nor changes the store: a missing file fails, and so does one without
+// schema (an empty file), with PersistenceError::missingSchema. Making and finishing the
+// store is the main program's, which knows whether an empty file is a lost library.
 Result<std::unique_ptr<ModelContext>> makeReadingContext(const ModelConfiguration& configuration);
 std::unique_ptr<ModelContext> makeReadingContext(const QString& appGroupID);
 

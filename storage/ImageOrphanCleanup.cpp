@@ -1,6 +1,8 @@
 #include "ImageOrphanCleanup.h"
 
 #include "ClipCard.h"
+#include "ImageOwnership.h"
+#include "Log.h"
 #include "ModelContext.h"
 #include "StoreLease.h"
 #include "StoreWrite.h"
@@ -128,6 +130,20 @@ QCoro::Task<Result<qint64>> run(ImageStore images, ModelContext& context, QDateT
     // The slices would never move on.
     if (batch < 1)
         co_return qint64(0);
+    // Files of a folder that is not known to be this store's are no orphans of it: they may
+    // be all that is left of a library whose store is gone.
+    const Result<ImageOwnership::Standing> standing = ImageOwnership::settle(context, images);
+    if (!standing)
+        co_return standing.error();
+    if (*standing == ImageOwnership::Standing::adopted ||
+        *standing == ImageOwnership::Standing::claimed)
+        qCInfo(log::maintenance(), "images folder %s: %s", qUtf8Printable(images.dir()),
+               ImageOwnership::describe(*standing));
+    if (!ImageOwnership::mayClean(*standing)) {
+        qCWarning(log::maintenance(), "orphan image cleanup left %s as it is: %s",
+                  qUtf8Printable(images.dir()), ImageOwnership::describe(*standing));
+        co_return qint64(0);
+    }
     // Temporaries inside a co_await expression are not safe with every compiler we build
     // with, so each awaited future is a named local.
     QFuture<QList<ImageStore::StoredFile>> listing =

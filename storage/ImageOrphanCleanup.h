@@ -22,6 +22,10 @@ class ModelContext;
 // has left the store do its files go. Files modified within the recent window are never
 // touched, since a card may be about to be saved for them.
 //
+// Only a folder that is the store's (see ImageOwnership, which a run asks first and which may
+// mark the folder) loses files: in any other the run removes nothing, returns 0 and logs
+// under "maintenance" why it left the folder as it is.
+//
 // The work goes in batches of card ids, each under the store's "sync" lease (so that no
 // batch overlaps a sync round or the sign-out wipe) with the "write" lease taken inside
 // it only for the card lookup. Both are given up before the pause that follows every

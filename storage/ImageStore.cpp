@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace pinora {
 namespace {
 
@@ -136,6 +138,16 @@ bool ImageStore::deleteAll() const
     for (const QString& name : *names)
         removedAll = LocalFiles::removeTree(QDir(m_dir).filePath(name)) && removedAll;
     return removedAll;
+}
+
+bool ImageStore::holdsFiles() const
+{
+    const std::optional<QStringList> names = LocalFiles::entryNames(m_dir);
+    if (!names)
+        return false;
+    return std::any_of(names->cbegin(), names->cend(), [](const QString& name) {
+        return !name.startsWith(QLatin1Char('.')) && blobClipID(name).has_value();
+    });
 }
 
 QList<ImageStore::StoredFile> ImageStore::storedFiles() const

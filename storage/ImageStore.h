@@ -71,6 +71,9 @@ public:
     // removals succeeded, or when there is no directory at all.
     bool deleteAll() const;
 
+    // Whether the directory holds any blob file; stops at the first.
+    bool holdsFiles() const;
+
     // One entry per blob file, unsorted; a card with both files appears twice. Hidden
     // items and names outside the scheme are left out.
     QList<StoredFile> storedFiles() const;

@@ -23,7 +23,9 @@ namespace pinora {
 //
 // Over a store that began at this launch the clean-up is left out: such a store cannot know
 // the cards of image files kept before it (a library whose store file was lost, emptied by
-// a failed restore or a full disk), and those files are all that is left of them.
+// a failed restore or a full disk), and those files are all that is left of them. The
+// clean-up itself leaves alone an images folder that is not known to be the store's (see
+// ImageOwnership).
 class LaunchMaintenance final : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "ClipStore.h"
 #include "DefaultsSuite.h"
 #include "DefaultsSuites.h"
+#include "ImageOwnership.h"
 #include "LibraryChanges.h"
 #include "Log.h"
 #include "LogFormat.h"
@@ -19,6 +20,22 @@ namespace {
 // after a reset pulls everything again.
 const QString syncCursorKey = QStringLiteral("sync.cursor");
 const QString syncLastSuccessKey = QStringLiteral("sync.lastSuccessfulAt");
+
+// A store that opens claims an images folder that holds no image, before anything of this
+// program writes one there: every image written from then on is known to be the store's.
+// A folder that could not be marked keeps its files from the clean-up; the store opens all
+// the same.
+Result<std::shared_ptr<ModelContainer>>
+claimingImages(Result<std::shared_ptr<ModelContainer>> opened, const ImageStore& images)
+{
+    if (!opened)
+        return opened;
+    if (const auto standing = ImageOwnership::claimIfEmpty(**opened, images); !standing)
+        qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
+                  qUtf8Printable(images.dir()),
+                  qUtf8Printable(LogFormat::errorText(standing.error())));
+    return opened;
+}
 } // namespace
 
 const char* StoreLaunch::word(Reason reason)
@@ -70,7 +87,7 @@ Result<std::shared_ptr<ModelContainer>> StoreLaunch::openIntact() const
 {
     if (Status intact = ClipStore::checkNotLost(m_configuration, m_images); !intact)
         return intact.error();
-    return m_operations.openStore(m_configuration);
+    return claimingImages(m_operations.openStore(m_configuration), m_images);
 }
 
 void StoreLaunch::open(Reason reason)
@@ -115,7 +132,7 @@ QCoro::Task<void> StoreLaunch::openInBackground(Reason reason)
         () -> Result<std::shared_ptr<ModelContainer>> {
             if (Status intact = ClipStore::checkNotLost(configuration, images); !intact)
                 return intact.error();
-            return open(configuration);
+            return claimingImages(open(configuration), images);
         });
     Result<std::shared_ptr<ModelContainer>> container = co_await opening;
     if (!self)
@@ -197,13 +214,15 @@ QCoro::Task<void> StoreLaunch::reset()
     Result<QString> imagesAside = co_await moveImages;
     if (!self)
         co_return;
+    // Files that stayed are the old library's, whose store now lies aside: the new store does
+    // not claim a folder that holds them, so the clean-up leaves them as they are.
     if (!imagesAside)
-        qCInfo(log::store(), "store reset left image files; launch maintenance removes orphans");
+        qCInfo(log::store(), "store reset left image files; they are kept");
     else if (!imagesAside->isEmpty())
         qCInfo(log::store(), "store reset: moved the old images to %s",
                qUtf8Printable(*imagesAside));
 
-    auto container = m_operations.openStore(m_configuration);
+    auto container = claimingImages(m_operations.openStore(m_configuration), m_images);
     if (!container) {
         reportResetFailure("new store not opened", container.error());
         setResetting(false);

@@ -18,15 +18,20 @@
 namespace pinora {
 
 // Opens the local card store and, once it is open, builds the service graph, exactly once
-// per process. An empty store file beside the images of cards counts as a store that cannot
-// be opened: the library it belonged to is kept for the reset to move aside. While the store cannot be opened there are no services and the windows show
+// per process. A missing or empty store file beside the images of cards counts as a store
+// that cannot be opened: the library it belonged to is kept for the reset to move aside. A
+// store that opens claims an images folder holding no image as its own (ImageOwnership), so
+// that the orphan clean-up may later look into it. While the store cannot be opened there
+// are no services and the windows show
 // the store-unavailable screen; `open` is asked again on activation ("automatic") and by
 // the screen's retry ("user"). A failed retry by the user offers the reset from then on and
 // counts; neither is ever taken back.
 //
 // The reset keeps the old library: the store files and the image directory are moved aside
 // under one dated name (see StoreAside), other processes are told through the
-// library-change signal so they reopen, and an empty store is opened. A step that fails is
+// library-change signal so they reopen, and an empty store is opened. The new store claims
+// the images folder only when the move left it without images; image files that could not be
+// moved stay the old library's, and no clean-up removes them. A step that fails is
 // logged, reported ("clip_store.reset") and counted, and leaves the store unavailable.
 //
 // GUI thread only. The launch opens the store on the GUI thread, unless the store is of a

@@ -7,6 +7,7 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "CrossProcessSignals.h"
+#include "ImageOwnership.h"
 #include "LibraryChanges.h"
 #include "LogCapture.h"
 #include "MenuBarController.h"
@@ -193,6 +194,10 @@ TEST_F(AppServicesTest, LaunchMaintenanceFillsPreviewsThenRemovesOrphanedImages)
     {
         auto opened = ClipStore::makeContainer(ClipStore::configuration(AppGroup::identifier));
         ASSERT_TRUE(opened);
+        // The images folder is this store's, as the program marks it.
+        QFile marker(QDir(ImageStore::shared().dir()).filePath(ImageOwnership::markerName));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write((*opened)->storeIdentifier().value()->toUtf8());
         ModelContext context(*opened);
         auto card =
             ClipCard::make(QString(), QStringLiteral("needs a preview"), ClipType::text, nullptr);

@@ -6,6 +6,7 @@
 #include "DefaultsSuite.h"
 #include "DefaultsSuites.h"
 #include "FormerLayoutStore.h"
+#include "ImageOwnership.h"
 #include "LogCapture.h"
 #include "SqliteConnection.h"
 #include "StoreAside.h"
@@ -462,10 +463,20 @@ TEST_F(StoreLaunchTest, ResetFailurePaths)
         };
         auto launch = make();
         operations = saved;
+        const QUuid image = QUuid::createUuid();
+        ASSERT_TRUE(QDir().mkpath(images.dir()));
+        ASSERT_TRUE(images.store("image bytes", image, BlobKind::original));
 
         pinora::testing::LogCapture log;
         finish(launch->reset());
         EXPECT_EQ(steps, c.steps);
+        // Moved aside or where it was, never removed, and never handed to the new store.
+        EXPECT_TRUE(images.exists(image, BlobKind::original) ||
+                    ImageStore(images.dir() + QStringLiteral(".reset-20261216-111500"))
+                        .exists(image, BlobKind::original));
+        if (images.exists(image, BlobKind::original)) {
+            EXPECT_FALSE(ImageOwnership::marker(images));
+        }
         EXPECT_EQ(launch->isOpen(), c.opens);
         EXPECT_FALSE(launch->isResetting());
         const QStringList lines = log.lines("store");
@@ -478,8 +489,7 @@ TEST_F(StoreLaunchTest, ResetFailurePaths)
             })) << lines.join('\n').toStdString();
         } else {
             EXPECT_TRUE(reports.isEmpty());
-            EXPECT_TRUE(
-                lines.contains("store reset left image files; launch maintenance removes orphans"));
+            EXPECT_TRUE(lines.contains("store reset left image files; they are kept"));
             EXPECT_EQ(builds, 1);
         }
         // Whatever happened, a store file of this run is aside or untouched, never removed.
@@ -536,19 +546,22 @@ TEST(StoreLaunchOperations, ClearSyncProgressRemovesCursorAndLastSuccess)
     EXPECT_TRUE(standard.value(QStringLiteral("sync.autoEnabled")).isValid());
 }
 
-// An empty store file is a new library only when nothing of an old one lies beside it;
-// beside the images of cards it is a lost store, and opening it would start over them.
-TEST_F(StoreLaunchTest, AnEmptyStoreFileBesideImagesIsALibraryThatCannotBeOpened)
+// A missing or empty store file is a new library only when nothing of an old one lies beside
+// it; beside the images of cards it is a lost store, and opening it would start over them.
+// A store that opens claims the images folder when it holds no image.
+TEST_F(StoreLaunchTest, AMissingOrEmptyStoreFileBesideImagesIsALibraryThatCannotBeOpened)
 {
     const struct {
         const char* name;
         bool emptyFile;
         bool images;
-        bool opens;
+        // The failure's code in the clip_store domain; 0 when the store opens.
+        int refusedWith;
     } cases[] = {
-        {"an empty file beside images", true, true, false},
-        {"an empty file alone", true, false, true},
-        {"no file beside images", false, true, true},
+        {"an empty file beside images", true, true, 1},
+        {"an empty file alone", true, false, 0},
+        {"no file beside images", false, true, 2},
+        {"no file and no images: a first start", false, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -570,25 +583,40 @@ TEST_F(StoreLaunchTest, AnEmptyStoreFileBesideImagesIsALibraryThatCannotBeOpened
         auto launch = make();
         pinora::testing::LogCapture log;
         launch->open(Reason::launch);
-        EXPECT_EQ(launch->isOpen(), c.opens);
-        if (c.opens)
+        EXPECT_EQ(launch->isOpen(), c.refusedWith == 0);
+        if (c.refusedWith == 0) {
+            ASSERT_TRUE(lastContainer);
+            EXPECT_EQ(ImageOwnership::marker(images), *lastContainer->storeIdentifier().value())
+                << "the store did not claim the folder without images";
             continue;
+        }
         const QStringList lines = log.lines("store");
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("store open failed (launch) [clip_store:1: ")))
+        EXPECT_TRUE(lines.first().startsWith(
+            QStringLiteral("store open failed (launch) [clip_store:%1: ").arg(c.refusedWith)))
             << lines.first().toStdString();
-        EXPECT_EQ(QFileInfo(configuration.url).size(), 0) << "the lost store was written over";
+        if (c.emptyFile)
+            EXPECT_EQ(QFileInfo(configuration.url).size(), 0) << "the lost store was written over";
+        else
+            EXPECT_FALSE(QFileInfo::exists(configuration.url)) << "a new store was made";
         EXPECT_TRUE(images.exists(card, BlobKind::original));
+        EXPECT_FALSE(ImageOwnership::marker(images));
 
-        // A retry changes nothing; the reset keeps the images aside and starts afresh.
+        // A retry changes nothing; the reset keeps the images aside and starts afresh, with
+        // the new, empty images folder its own.
         finish(launch->openInBackground(Reason::user));
         EXPECT_FALSE(launch->isOpen());
         ASSERT_TRUE(launch->offersReset());
         finish(launch->reset());
         EXPECT_TRUE(launch->isOpen());
-        EXPECT_TRUE(
-            ImageStore(images.dir() + QStringLiteral(".reset-20261216-111500"))
-                .exists(card, BlobKind::original));
+        const ImageStore aside(images.dir() + QStringLiteral(".reset-20261216-111500"));
+        EXPECT_TRUE(aside.exists(card, BlobKind::original));
+        ASSERT_TRUE(lastContainer);
+        EXPECT_EQ(ImageOwnership::marker(images), *lastContainer->storeIdentifier().value());
+        lastContainer.reset();
+        launch.reset();
+        QDir(aside.dir()).removeRecursively();
+        QFile::remove(configuration.url + QStringLiteral(".reset-20261216-111500"));
     }
 }
 

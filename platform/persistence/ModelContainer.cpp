@@ -6,6 +6,8 @@
 #include "StoreFiles.h"
 #include "StoreUpgrade.h"
 
+#include <QUuid>
+
 #include <sqlite3.h>
 
 namespace pinora {
@@ -100,11 +102,58 @@ Status setVersion(SqliteConnection& connection, const Schema& schema)
     return connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema.storedVersion()));
 }
 
+// One row: the identifier the store was given when it was made. A store made before stores
+// carried one has no such table until a writer gives it one.
+const char* const createIdentity = R"sql(
+CREATE TABLE IF NOT EXISTS StoreIdentity (
+  id TEXT NOT NULL
+);
+)sql";
+
+// Writes a new identifier into a store that has none; inside the caller's transaction.
+Status writeIdentity(SqliteConnection& connection)
+{
+    if (auto status = connection.exec(QString::fromLatin1(createIdentity)); !status)
+        return status;
+    auto statement = connection.prepare(QStringLiteral(
+        "INSERT INTO StoreIdentity (id) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM StoreIdentity)"));
+    if (!statement)
+        return statement.error();
+    SqliteQuery query(connection, *statement);
+    if (auto status = query.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        !status)
+        return status;
+    return query.run();
+}
+
+Result<std::optional<QString>> readIdentity(SqliteConnection& connection)
+{
+    auto table = singleInt(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE "
+                                                      "type = 'table' AND name = 'StoreIdentity'"));
+    if (!table)
+        return table.error();
+    if (*table == 0)
+        return std::optional<QString>();
+    auto statement =
+        connection.prepare(QStringLiteral("SELECT id FROM StoreIdentity ORDER BY rowid LIMIT 1"));
+    if (!statement)
+        return statement.error();
+    SqliteQuery query(connection, *statement);
+    auto row = query.next();
+    if (!row)
+        return row.error();
+    if (!*row)
+        return std::optional<QString>();
+    return std::optional<QString>(SqlColumn<QString>::fromSql(query.column(0)));
+}
+
 Status createTables(SqliteConnection& connection, const Schema& schema)
 {
     if (auto status = connection.exec(QString::fromLatin1(createSchema)); !status)
         return status;
     if (auto status = connection.exec(QString::fromLatin1(createBodies)); !status)
+        return status;
+    if (auto status = writeIdentity(connection); !status)
         return status;
     return setVersion(connection, schema);
 }
@@ -301,6 +350,32 @@ ModelContainer::open(const Schema& schema, const ModelConfiguration& configurati
         new ModelContainer(schema, configuration, std::move(*connection)));
     container->m_createdStore = created;
     return container;
+}
+
+Result<std::optional<QString>> ModelContainer::storeIdentifier() const
+{
+    return readIdentity(*m_connection);
+}
+
+Result<QString> ModelContainer::assignStoreIdentifier()
+{
+    if (auto status = m_connection->exec(QStringLiteral("BEGIN IMMEDIATE")); !status)
+        return status.error();
+    if (auto status = writeIdentity(*m_connection); !status) {
+        m_connection->exec(QStringLiteral("ROLLBACK"));
+        return status.error();
+    }
+    if (auto status = m_connection->exec(QStringLiteral("COMMIT")); !status) {
+        m_connection->exec(QStringLiteral("ROLLBACK"));
+        return status.error();
+    }
+    auto identifier = readIdentity(*m_connection);
+    if (!identifier)
+        return identifier.error();
+    if (!*identifier)
+        return PersistenceError::make(PersistenceError::incompatibleSchema,
+                                      QStringLiteral("store kept no identifier"));
+    return **identifier;
 }
 
 bool StoreUpgrade::awaits(const Schema& schema, const ModelConfiguration& configuration)

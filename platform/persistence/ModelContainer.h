@@ -4,7 +4,10 @@
 #include "Result.h"
 #include "Schema.h"
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace pinora {
 
@@ -39,6 +42,14 @@ public:
     // Whether this open wrote the schema into a missing or empty file: the store began
     // now, and knows nothing of what was kept beside it before.
     bool createdStore() const { return m_createdStore; }
+
+    // The identifier the store was given when it was made, which files kept beside the store
+    // name to say which store they belong to; nothing for a store made before stores carried
+    // one.
+    Result<std::optional<QString>> storeIdentifier() const;
+    // Gives a store made before stores carried an identifier one, in a transaction of its own,
+    // and returns the store's identifier, new or old. Fails on a container that may not save.
+    Result<QString> assignStoreIdentifier();
 
 private:
     ModelContainer(Schema schema, ModelConfiguration configuration,

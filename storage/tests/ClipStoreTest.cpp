@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace pinora;
@@ -113,16 +115,37 @@ TEST(ClipStore, ReadingContextOnMissingStoreFailsAndCreatesNothing)
     EXPECT_EQ(ClipStore::makeReadingContext(QStringLiteral("group.absent")), nullptr);
 }
 
-// An empty file (a store whose first open never wrote its schema) cannot be read as it
-// is; one writable open gives it its schema, and the reader then opens.
-TEST(ClipStore, ReadingContextRetriesAfterOneWritableOpen)
+// A reader never makes nor finishes a store: an empty file beside the images of cards is
+// what is left of a lost library, which only the main program can tell, and a schema written
+// into it would have the next start open it as an empty library.
+TEST(ClipStore, ReadersLeaveAStoreWithoutSchemaAsItIs)
 {
-    const ModelConfiguration c = freshStore();
-    touch(c.url);
-    auto reader = ClipStore::makeReadingContext(c);
-    ASSERT_TRUE(reader.ok()) << reader.error().message.toStdString();
-    EXPECT_FALSE((*reader)->configuration().allowsSave);
-    EXPECT_EQ(*(*reader)->fetchCount(FetchDescriptor<ClipCard>{}), 0);
+    const struct {
+        const char* name;
+        std::function<std::optional<Error>(const ModelConfiguration&)> read;
+    } readers[] = {
+        {"makeReadingContext",
+         [](const ModelConfiguration& c) -> std::optional<Error> {
+             auto reader = ClipStore::makeReadingContext(c);
+             return reader ? std::nullopt : std::optional<Error>(reader.error());
+         }},
+        {"threadReadingContext",
+         [](const ModelConfiguration& c) -> std::optional<Error> {
+             auto reader = ClipStore::threadReadingContext(c);
+             return reader ? std::nullopt : std::optional<Error>(reader.error());
+         }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        const ModelConfiguration c = freshStore();
+        touch(c.url);
+        const std::optional<Error> failed = reader.read(c);
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->domain, PersistenceError::domain);
+        EXPECT_EQ(failed->code, PersistenceError::missingSchema);
+        EXPECT_EQ(QFileInfo(c.url).size(), 0);
+        EXPECT_FALSE(QFileInfo::exists(c.url + QStringLiteral("-wal")));
+    }
 }
 
 // Only a store without schema is the writer's to finish. A writable open of another

@@ -5,6 +5,7 @@
 #include "ClipStore.h"
 #include "Folder.h"
 #include "GuiThreadWaits.h"
+#include "ImageOwnership.h"
 #include "StoreLease.h"
 #include "TestSupport.h"
 #include "UuidText.h"
@@ -57,6 +58,9 @@ protected:
             ADD_FAILURE() << "store did not open";
         else
             context = std::make_unique<ModelContext>(*container);
+        // As the program's store does when it opens over a folder without images.
+        if (context && !ImageOwnership::claimIfEmpty(**container, images))
+            ADD_FAILURE() << "images folder not claimed";
     }
 
     // A blob file of `id` last modified at `modified`.
@@ -319,6 +323,8 @@ TEST(ImageOrphanCleanupMemoryStore, RemovesOrphansOfAStoreKeptInMemory)
 {
     auto context = testing::memoryContext();
     ImageStore images(testing::makeTempDir());
+    ASSERT_EQ(ImageOwnership::claimIfEmpty(*context->container(), images).value(),
+              ImageOwnership::Standing::claimed);
     const QUuid orphan = QUuid::createUuid();
     ASSERT_TRUE(images.store("img", orphan, BlobKind::thumbnail));
     const auto removed = finish(

@@ -1,6 +1,6 @@
+#include "LibrarySteps.h"
 #include "PinoraE2e.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,27 +81,8 @@ TEST(Shell, AnUnopenableStoreShowsItsScreenAndARetryOpensItOnceTheCauseIsGone)
 TEST(Shell, AnEmptyStoreFileBesideTheImagesOfALibraryKeepsEveryImage)
 {
     Session user;
-    const QDir container = QFileInfo(user.storePath()).absoluteDir();
-    ASSERT_TRUE(QDir().mkpath(container.filePath(QStringLiteral("blobs"))));
-    QStringList images;
-    for (const char* id : {"0F6E1B1C-2D3A-4B5C-8D9E-0A1B2C3D4E5F",
-                           "7A1D2C3B-4E5F-4061-9293-A4B5C6D7E8F9"}) {
-        for (const char* kind : {"orig", "thumb"}) {
-            const QString path = container.filePath(
-                QStringLiteral("blobs/%1-%2.img").arg(QLatin1String(id), QLatin1String(kind)));
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("image bytes");
-            file.flush();
-            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30),
-                                         QFileDevice::FileModificationTime));
-            images << path;
-        }
-    }
-    {
-        QFile empty(user.storePath());
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    }
+    const QStringList images = pinora::e2e::writeLibraryImages(user, 2);
+    ASSERT_NO_FATAL_FAILURE(pinora::e2e::emptyTheStore(user));
     auto& app = user.start();
     const QString window = user.waitForWindow();
     ASSERT_FALSE(window.isEmpty());
@@ -116,6 +97,33 @@ TEST(Shell, AnEmptyStoreFileBesideTheImagesOfALibraryKeepsEveryImage)
         EXPECT_FALSE(line.contains(QStringLiteral("Binding loop"))) << line.toStdString();
     ASSERT_TRUE(app.stop());
     EXPECT_EQ(QFileInfo(user.storePath()).size(), 0);
+    for (const QString& image : images)
+        EXPECT_TRUE(QFileInfo::exists(image)) << image.toStdString();
+}
+
+// A store file deleted (with its companions) beside the images of its cards is a lost library
+// too, not a first start: start after start the program shows the store-unavailable screen,
+// makes no store, and every image stays.
+TEST(Shell, ADeletedStoreFileKeepsEveryImageStartAfterStart)
+{
+    Session user;
+    ASSERT_TRUE(user.startWindowManager());
+    {
+        // The library as the program made it, its images folder marked as the store's.
+        auto& app = user.start();
+        ASSERT_FALSE(user.waitForWindow().isEmpty()) << app.log().join('\n').toStdString();
+        const QString marker = pinora::e2e::imagesPath(user) + QStringLiteral("/.library");
+        ASSERT_TRUE(Session::waitUntil([&] { return QFileInfo::exists(marker); }, 15000))
+            << app.log().join('\n').toStdString();
+        ASSERT_TRUE(app.stop());
+    }
+    const QStringList images = pinora::e2e::writeLibraryImages(user, 3);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(user.storePath() + suffix);
+
+    ASSERT_NO_FATAL_FAILURE(pinora::e2e::startTwiceOverALostStore(
+        user, QStringLiteral("clip_store:2"), QStringLiteral("unavailable-deleted-store")));
+    EXPECT_FALSE(QFileInfo::exists(user.storePath())) << "a new library was made";
     for (const QString& image : images)
         EXPECT_TRUE(QFileInfo::exists(image)) << image.toStdString();
 }

@@ -1,4 +1,5 @@
 #include "HomeSteps.h"
+#include "LibrarySteps.h"
 #include "PinoraE2e.h"
 
 #include <QDir>
@@ -224,4 +225,36 @@ TEST(Widget, AWidgetShownAgainReadsAnew)
     EXPECT_TRUE(Session::waitUntil(
         [&] { return widget.count(QStringLiteral("widget shows")) > reads; }, 15000))
         << widget.log().join('\n').toStdString();
+}
+
+// A widget added beside a library whose store file was emptied reads nothing and writes
+// nothing: the store stays an empty file, so start after start Pinora shows the
+// store-unavailable screen, and every image of the library stays.
+TEST(Widget, AWidgetAddedBesideAnEmptyStoreLeavesTheLibraryAsItIs)
+{
+    Session user;
+    ASSERT_TRUE(user.startWindowManager());
+    const QStringList images = writeLibraryImages(user, 3);
+    ASSERT_NO_FATAL_FAILURE(emptyTheStore(user));
+
+    {
+        // With no widget placed yet the program opens its gallery; its first Add places one.
+        auto& widget = user.startProgram(widgetProgram);
+        const QString gallery = user.waitForWindowsNamed(QStringLiteral("^Add Widget$")).value(0);
+        ASSERT_FALSE(gallery.isEmpty()) << widget.log().join('\n').toStdString();
+        user.typeKeys(gallery, {"Tab", "space"});
+        ASSERT_TRUE(widget.waitForLog(QStringLiteral("widget shows")))
+            << widget.log().join('\n').toStdString();
+        ASSERT_TRUE(widget.stop());
+        EXPECT_GT(widget.count(QStringLiteral("(read failed)")), 0)
+            << widget.log().join('\n').toStdString();
+    }
+    EXPECT_EQ(QFileInfo(user.storePath()).size(), 0) << "the widget wrote into the store";
+    EXPECT_FALSE(QFileInfo::exists(user.storePath() + QStringLiteral("-wal")));
+
+    ASSERT_NO_FATAL_FAILURE(startTwiceOverALostStore(user, QStringLiteral("clip_store:1"),
+                                                     QStringLiteral("unavailable-empty-store")));
+    EXPECT_EQ(QFileInfo(user.storePath()).size(), 0);
+    for (const QString& image : images)
+        EXPECT_TRUE(QFileInfo::exists(image)) << image.toStdString();
 }

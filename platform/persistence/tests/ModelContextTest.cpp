@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -1131,6 +1132,41 @@ TEST(ModelContainer, TellsWhetherAStoreAwaitsTheUpgrade)
     EXPECT_FALSE(StoreUpgrade::awaits(Schema{}, missing));
     EXPECT_FALSE(QFileInfo::exists(missing.url));
     EXPECT_FALSE(StoreUpgrade::awaits(Schema{}, memoryStore()));
+}
+
+// A store carries the identifier it was made with for good. A store made before stores had
+// one (the former layout here) gets one only from a writer, and a reader sees it.
+TEST(ModelContainer, AStoreKeepsTheIdentifierItWasMadeWith)
+{
+    const auto configuration = fileStore();
+    std::optional<QString> made;
+    {
+        auto container = open(configuration);
+        ASSERT_TRUE(container);
+        EXPECT_TRUE(container->createdStore());
+        made = container->storeIdentifier().value();
+        ASSERT_TRUE(made.has_value());
+        EXPECT_FALSE(QUuid::fromString(*made).isNull()) << made->toStdString();
+        EXPECT_EQ(container->assignStoreIdentifier().value(), *made);
+    }
+    auto reopened = open(configuration);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->storeIdentifier().value(), made);
+    EXPECT_NE(open(fileStore())->storeIdentifier().value(), made);
+
+    const auto former = inlineBodiesFile();
+    auto writer = open(former);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(writer->createdStore());
+    EXPECT_EQ(writer->storeIdentifier().value(), std::nullopt);
+    auto reader = open(readerOf(former));
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->assignStoreIdentifier()) << "a reader wrote into the store";
+    EXPECT_EQ(reader->storeIdentifier().value(), std::nullopt);
+    const Result<QString> given = writer->assignStoreIdentifier();
+    ASSERT_TRUE(given);
+    EXPECT_EQ(reader->storeIdentifier().value(), *given);
+    EXPECT_EQ(writer->assignStoreIdentifier().value(), *given);
 }
 
 TEST(ModelContainer, AReaderLeavesAStoreOfTheFormerLayoutAsItIs)

@@ -11,6 +11,7 @@
 #include "PasteboardWriter.h"
 #include "UniformType.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -138,12 +139,33 @@ QCoro::Task<Outcome> share(std::shared_ptr<ClipCard> card, Way way, Services ser
     co_return Outcome{};
 }
 
-QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination)
+std::optional<QString> destinationPath(const QUrl& destination, const QUrl& folder)
 {
-    if (!destination.isLocalFile())
-        co_return QString();
+    QString path;
+    if (destination.isLocalFile())
+        path = destination.toLocalFile();
+    else if (destination.scheme().isEmpty() && !destination.isEmpty())
+        // A typed name comes back as it was typed: "#" or "?" in it are part of the name.
+        path = QUrl::fromPercentEncoding(destination.toEncoded());
+    else
+        return std::nullopt;
+    if (path.isEmpty())
+        return std::nullopt;
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    // Never the program's working directory: a relative name belongs to the folder shown.
+    if (!folder.isLocalFile() || !QDir::isAbsolutePath(folder.toLocalFile()))
+        return std::nullopt;
+    return QDir::cleanPath(QDir(folder.toLocalFile()).filePath(path));
+}
+
+QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination, QUrl folder)
+{
+    const std::optional<QString> target = destinationPath(destination, folder);
+    if (!target)
+        co_return QStringLiteral("share.export.notLocal");
     auto copying = ClipboardCapture::inBackground(
-        [shareFile, target = destination.toLocalFile()] { return exportTo(shareFile, target); });
+        [shareFile, target = *target] { return exportTo(shareFile, target); });
     const Status exported = co_await copying;
     co_return exported.ok() ? QString() : QStringLiteral("share.export.failed");
 }

@@ -68,10 +68,16 @@ struct Outcome {
 // share file a newer copy took over from, ends with nothing to do and no problem.
 QCoro::Task<Outcome> share(std::shared_ptr<ClipCard> card, Way way, Services services);
 
-// Copies the share file to `destination` off the calling thread, replacing what is there
-// in one step; the localisation key of the problem, empty when it was written. A
-// destination that is no local file is no problem: nothing is written.
-QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination);
+// The file a chosen destination names: a local file URL, or a name typed into the file
+// chooser, which it may hand back bare (no scheme, relative) and which then names a file
+// in `folder`, the folder the chooser showed. None when it names no file on this machine.
+std::optional<QString> destinationPath(const QUrl& destination, const QUrl& folder);
+
+// Copies the share file to the file `destination` names (see destinationPath) off the
+// calling thread, replacing what is there in one step; the localisation key of the
+// problem, empty only when it was written. A destination that names no local file is a
+// problem too: the user chose it, and nothing was written.
+QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination, QUrl folder = {});
 
 // Copies the share file to `destination`, replacing what is there in one step.
 Status exportTo(const QString& shareFile, const QString& destination);

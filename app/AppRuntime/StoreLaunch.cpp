@@ -8,9 +8,11 @@
 #include "LibraryChanges.h"
 #include "Log.h"
 #include "LogFormat.h"
+#include "PersistenceError.h"
 #include "StoreAside.h"
 #include "StoreUpgrade.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace pinora {
@@ -36,6 +38,27 @@ claimingImages(Result<std::shared_ptr<ModelContainer>> opened, const ImageStore&
                   qUtf8Printable(LogFormat::errorText(standing.error())));
     return opened;
 }
+
+// An open off the GUI thread and what moving the store over took on the disk, when it did.
+struct Opening {
+    Result<std::shared_ptr<ModelContainer>> container;
+    qint64 spaceNeeded = 0;
+};
+
+// Moving a store over that runs out of space half-way is rolled back and only wastes the
+// user's time: a disk that is surely too small is told before the move starts.
+Status roomToMove(const ModelConfiguration& configuration, qint64 needed,
+                  const std::function<std::optional<qint64>(const QString&)>& freeSpace)
+{
+    if (!freeSpace)
+        return {};
+    const std::optional<qint64> free = freeSpace(QFileInfo(configuration.url).absolutePath());
+    if (!free || *free >= needed)
+        return {};
+    return PersistenceError::make(
+        PersistenceError::insufficientSpace,
+        QStringLiteral("moving the store over needs %1 bytes free, %2 are").arg(needed).arg(*free));
+}
 } // namespace
 
 const char* StoreLaunch::word(Reason reason)
@@ -58,6 +81,7 @@ StoreLaunch::Operations StoreLaunch::Operations::standard()
     o.awaitsUpgrade = [](const ModelConfiguration& c) {
         return StoreUpgrade::awaits(ClipStore::schema(), c);
     };
+    o.freeSpace = StoreUpgrade::freeSpace;
     o.moveStoreAside = StoreAside::moveStoreFiles;
     o.moveImagesAside = [](const ImageStore& images, const QString& stamp) {
         return StoreAside::moveDirectory(images.dir(), stamp);
@@ -94,10 +118,7 @@ void StoreLaunch::open(Reason reason)
 {
     if (m_services || m_isResetting || m_isOpening)
         return;
-    if (reason == Reason::launch && m_operations.awaitsUpgrade &&
-        m_operations.awaitsUpgrade(m_configuration)) {
-        qCInfo(log::store(), "store upgrade: moving the library over in the background");
-        setUpdating(true);
+    if (m_operations.awaitsUpgrade && m_operations.awaitsUpgrade(m_configuration)) {
         // The task finishes on its own; it checks that the object is still there.
         auto task = openInBackground(reason);
         QCoro::connect(std::move(task), this, [] {});
@@ -127,14 +148,24 @@ QCoro::Task<void> StoreLaunch::openInBackground(Reason reason)
     QPointer<StoreLaunch> self(this);
     m_isOpening = true;
     m_userJoinedOpening = false;
+    const bool moves = m_operations.awaitsUpgrade && m_operations.awaitsUpgrade(m_configuration);
+    if (moves) {
+        qCInfo(log::store(), "store upgrade: moving the library over in the background");
+        setUpdating(true);
+    }
     auto opening = ClipboardCapture::inBackground(
-        [open = m_operations.openStore, configuration = m_configuration, images = m_images]
-        () -> Result<std::shared_ptr<ModelContainer>> {
+        [open = m_operations.openStore, freeSpace = m_operations.freeSpace,
+         configuration = m_configuration, images = m_images, moves]() -> Opening {
             if (Status intact = ClipStore::checkNotLost(configuration, images); !intact)
-                return intact.error();
-            return claimingImages(open(configuration), images);
+                return {intact.error()};
+            if (!moves)
+                return {claimingImages(open(configuration), images)};
+            const qint64 needed = StoreUpgrade::spaceNeeded(configuration);
+            if (Status room = roomToMove(configuration, needed, freeSpace); !room)
+                return {room.error(), needed};
+            return {claimingImages(open(configuration), images), needed};
         });
-    Result<std::shared_ptr<ModelContainer>> container = co_await opening;
+    Opening outcome = co_await opening;
     if (!self)
         co_return;
     m_isOpening = false;
@@ -142,19 +173,22 @@ QCoro::Task<void> StoreLaunch::openInBackground(Reason reason)
         reason = Reason::user;
     // A reset that started meanwhile opens a store of its own.
     if (!m_services && !m_isResetting)
-        opened(reason, std::move(container));
+        opened(reason, std::move(outcome.container), outcome.spaceNeeded);
     // After the outcome, so the window goes from the progress straight to the cards or to
     // the store-unavailable screen.
     if (self)
         setUpdating(false);
 }
 
-void StoreLaunch::opened(Reason reason, Result<std::shared_ptr<ModelContainer>> container)
+void StoreLaunch::opened(Reason reason, Result<std::shared_ptr<ModelContainer>> container,
+                         qint64 spaceNeeded)
 {
     if (!container) {
         const Error& error = container.error();
         qCCritical(log::store(), "store open failed (%s) [%s]", word(reason),
                    qUtf8Printable(LogFormat::errorText(error)));
+        const bool shortOfSpace = PersistenceError::isShortOfSpace(error);
+        setShortOfSpace(shortOfSpace, shortOfSpace ? spaceNeeded : 0);
         switch (reason) {
         case Reason::launch:
             m_recordFailure(error, "clip_store.open");
@@ -162,7 +196,10 @@ void StoreLaunch::opened(Reason reason, Result<std::shared_ptr<ModelContainer>> 
         case Reason::automatic:
             break;
         case Reason::user:
-            setOffersReset(true);
+            // Starting over would not make room on the disk, and would leave the library
+            // behind for nothing: a disk that is full offers only the retry.
+            if (!shortOfSpace)
+                setOffersReset(true);
             setFailedUserAttempts(m_failedUserAttempts + 1);
             break;
         }
@@ -170,6 +207,7 @@ void StoreLaunch::opened(Reason reason, Result<std::shared_ptr<ModelContainer>> 
     }
     if (reason != Reason::launch)
         qCInfo(log::store(), "store opened on retry (%s)", word(reason));
+    setShortOfSpace(false, 0);
     setServices(std::move(*container));
 }
 
@@ -269,6 +307,15 @@ void StoreLaunch::setUpdating(bool value)
         return;
     m_isUpdating = value;
     emit isUpdatingChanged();
+}
+
+void StoreLaunch::setShortOfSpace(bool shortOfSpace, qint64 needed)
+{
+    if (m_isShortOfSpace == shortOfSpace && m_spaceNeeded == needed)
+        return;
+    m_isShortOfSpace = shortOfSpace;
+    m_spaceNeeded = needed;
+    emit spaceChanged();
 }
 
 void StoreLaunch::setResetting(bool value)

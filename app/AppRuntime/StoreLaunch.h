@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pinora {
 
@@ -34,9 +35,15 @@ namespace pinora {
 // moved stay the old library's, and no clean-up removes them. A step that fails is
 // logged, reported ("clip_store.reset") and counted, and leaves the store unavailable.
 //
+// A store of a former layout is moved over only when its disk has room for the move at its
+// peak; a disk too full for it (found beforehand, or SQLite's own "disk full" on the way)
+// shows as `isShortOfSpace` with the room the move needs, and offers no reset: freeing
+// space and trying again is the way out, and the store is kept as it was.
+//
 // GUI thread only. The launch opens the store on the GUI thread, unless the store is of a
-// former layout: moving a large library over takes seconds, so that open runs on the thread
-// pool while `isUpdating` holds and the window says so. A retry opens it on the
+// former layout: moving a large library over takes seconds, so that open, like any retry
+// that moves it, runs on the thread pool while `isUpdating` holds and the window says so.
+// A retry opens it on the
 // thread pool, since an open can wait seconds for another process's write, and hands the
 // container to the GUI thread, where the main model context then uses it alone. Moving
 // files aside, which takes the "write" lease, runs off the GUI thread too.
@@ -47,6 +54,8 @@ class StoreLaunch : public QObject {
     Q_PROPERTY(qint64 failedUserAttempts READ failedUserAttempts NOTIFY failedUserAttemptsChanged)
     Q_PROPERTY(bool isResetting READ isResetting NOTIFY isResettingChanged)
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY isUpdatingChanged)
+    Q_PROPERTY(bool isShortOfSpace READ isShortOfSpace NOTIFY spaceChanged)
+    Q_PROPERTY(qint64 spaceNeeded READ spaceNeeded NOTIFY spaceChanged)
 public:
     enum class Reason { launch, automatic, user };
     // "launch", "automatic" or "user", as the log lines show it.
@@ -61,6 +70,9 @@ public:
         std::function<Result<std::shared_ptr<ModelContainer>>(const ModelConfiguration&)> openStore;
         // Whether opening the store moves it over from a former layout first (none: never).
         std::function<bool(const ModelConfiguration&)> awaitsUpgrade;
+        // The bytes that may still be written in a folder (none: the disk does not say).
+        // Asked off the GUI thread, before a store is moved over.
+        std::function<std::optional<qint64>(const QString& folder)> freeSpace;
         // Run off the GUI thread. Give the new path of what moved (empty: nothing to move).
         std::function<Result<QString>(const ModelConfiguration&, const QString& stamp)>
             moveStoreAside;
@@ -102,6 +114,10 @@ public:
     bool isUpdating() const { return m_isUpdating; }
     // A retry's open runs on the thread pool.
     bool isOpening() const { return m_isOpening; }
+    // The last open failed for want of disk space; it needs `spaceNeeded` bytes free (0 when
+    // the open does not know how many).
+    bool isShortOfSpace() const { return m_isShortOfSpace; }
+    qint64 spaceNeeded() const { return m_spaceNeeded; }
     const ModelConfiguration& configuration() const { return m_configuration; }
 
 signals:
@@ -110,17 +126,21 @@ signals:
     void failedUserAttemptsChanged();
     void isResettingChanged();
     void isUpdatingChanged();
+    void spaceChanged();
 
 private:
     // The store, unless it is an empty file beside the images of a lost library.
     Result<std::shared_ptr<ModelContainer>> openIntact() const;
-    void opened(Reason reason, Result<std::shared_ptr<ModelContainer>> container);
+    // `spaceNeeded`: what moving the store over takes on the disk, when this open moved it.
+    void opened(Reason reason, Result<std::shared_ptr<ModelContainer>> container,
+                qint64 spaceNeeded = 0);
     void reportResetFailure(const char* step, const Error& error);
     void setServices(std::shared_ptr<ModelContainer> container);
     void setOffersReset(bool value);
     void setFailedUserAttempts(qint64 value);
     void setResetting(bool value);
     void setUpdating(bool value);
+    void setShortOfSpace(bool shortOfSpace, qint64 needed);
 
     Services m_services;
     bool m_offersReset = false;
@@ -129,6 +149,8 @@ private:
     bool m_isUpdating = false;
     bool m_isOpening = false;
     bool m_userJoinedOpening = false;
+    bool m_isShortOfSpace = false;
+    qint64 m_spaceNeeded = 0;
     const ModelConfiguration m_configuration;
     const ImageStore m_images;
     const ServicesFactory m_makeServices;

@@ -28,6 +28,8 @@
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 namespace pinora {
 
 AppWindows::AppWindows(AppScenes& scenes, AppInstance& instance, QObject* parent)
@@ -75,6 +77,7 @@ bool AppWindows::load()
     provideHomeEnvironment();
     connect(m_scenes.launch(), &StoreLaunch::servicesChanged, this,
             &AppWindows::provideHomeEnvironment);
+    m_mainWindow->installEventFilter(this);
     connect(m_mainWindow, &QWindow::activeChanged, this, [this] {
         if (m_mainWindow && m_mainWindow->isActive())
             fetchAppConfiguration();
@@ -237,6 +240,28 @@ void AppWindows::present()
         m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
+}
+
+bool AppWindows::eventFilter(QObject* watched, QEvent* event)
+{
+    // The close itself runs on; what is left on screen is known once it has.
+    if (watched == m_mainWindow && event->type() == QEvent::Close)
+        QMetaObject::invokeMethod(this, &AppWindows::quitWithoutAWayBack, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void AppWindows::quitWithoutAWayBack()
+{
+    // With the store open, the hot key and its panel lead back to a closed window; with no
+    // store and no tray, nothing but another start would, and a program the user can
+    // neither see nor reach is one they cannot quit either.
+    if (m_scenes.services() || QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    if (std::any_of(windows.begin(), windows.end(), [](QWindow* w) { return w->isVisible(); }))
+        return;
+    qCInfo(log::app(), "the last window closed with no tray and no library open: quitting");
+    QCoreApplication::quit();
 }
 
 void AppWindows::installTray()

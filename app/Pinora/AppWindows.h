@@ -56,9 +56,14 @@ public:
     // The updater the forced-update screen offers; set once the program has one.
     void setUpdater(QObject* updater);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void present();
     void installTray();
+    // Quits once the last window has closed while nothing could bring one back.
+    void quitWithoutAWayBack();
     void holdLaunchWorkForFirstFrame();
     // Hands the main window's content what it needs once the store is open.
     void provideHomeEnvironment();

@@ -35,17 +35,22 @@ Window {
     readonly property ThemedPalette themedPalette: ThemedPalette { target: window; theme: Theme }
 
     // By address, as the other parts the first page does not show: the menu bar comes
-    // with the work that waits for that page.
+    // with the work that waits for that page. While the store is closed there are no
+    // commands, and the bar holds only Close Window and Quit.
     Loader {
         id: menuBar
         width: parent.width
         readonly property var commands: window.mainMenu
+        readonly property bool storeClosed: !window.launch.isOpen && !window.scenes.isTestHost
         onCommandsChanged: show()
+        onStoreClosedChanged: show()
         Component.onCompleted: show()
         function show() {
             source = ""
             if (commands)
                 setSource("qrc:/qt/qml/Pinora/MenuBar/MainMenuBar.qml", { commands: commands })
+            else if (storeClosed)
+                setSource("qrc:/qt/qml/Pinora/MenuBar/WindowMenuBar.qml")
         }
     }
 
@@ -71,6 +76,8 @@ Window {
             item.offersReset = Qt.binding(() => window.launch.offersReset)
             item.isResetting = Qt.binding(() => window.launch.isResetting)
             item.failedAttempts = Qt.binding(() => window.launch.failedUserAttempts)
+            item.isShortOfSpace = Qt.binding(() => window.launch.isShortOfSpace)
+            item.spaceNeeded = Qt.binding(() => window.launch.spaceNeeded)
             item.tryAgain.connect(() => window.launch.tryAgain())
             item.reset.connect(() => window.launch.startReset())
         }

@@ -11,6 +11,7 @@
 #include "SqliteConnection.h"
 #include "StoreAside.h"
 #include "StoreFiles.h"
+#include "StoreUpgrade.h"
 #include "HelperThread.h"
 #include "TestSupport.h"
 #include "support/ContainerFixtures.h"
@@ -280,6 +281,108 @@ TEST_F(StoreLaunchTest, AStoreOfTheFormerLayoutIsMovedOverOffTheGuiThread)
         QStringLiteral("SELECT c.id, b.content FROM ClipCard c JOIN ClipCardBody b USING (pk)"));
     EXPECT_EQ(after.size(), before.size());
     EXPECT_TRUE(after == before);
+}
+
+// A disk without room for moving the store over: the move does not start, or stops where
+// SQLite finds the disk full; either way the screen learns that space is short and how
+// much the move needs, no reset is offered, and the store stays as it was until a retry
+// finds room.
+TEST_F(StoreLaunchTest, ADiskTooFullForTheUpgradeSaysSoAndOffersNoReset)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(configuration.url).absolutePath()));
+    {
+        auto former = SqliteConnection::open(configuration.url,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        ASSERT_TRUE(former.ok());
+        ASSERT_TRUE((*former)->exec(pinora::testing::formerLayoutSchema()));
+        ASSERT_TRUE((*former)->exec(QStringLiteral(
+            "INSERT INTO ClipCard (id, content, createdAt, updatedAt) "
+            "VALUES ('big', replace(hex(zeroblob(200000)), '0', 'x'), 1, 1)")));
+    }
+    const qint64 storeSize = QFileInfo(configuration.url).size() +
+                             QFileInfo(configuration.url + QStringLiteral("-wal")).size();
+    std::optional<qint64> free = storeSize;
+    QStringList askedIn;
+    operations.freeSpace = [&](const QString& folder) {
+        askedIn << folder;
+        return free;
+    };
+    bool diskFills = false;
+    const auto standardOpen = operations.openStore;
+    operations.openStore =
+        [&, standardOpen](const ModelConfiguration& c) -> Result<std::shared_ptr<ModelContainer>> {
+        if (diskFills)
+            return Error{QStringLiteral("sqlite"), SQLITE_FULL, QStringLiteral("database or disk is full")};
+        return standardOpen(c);
+    };
+    auto launch = make();
+    const auto settle = [&] {
+        return QTest::qWaitFor([&] { return !launch->isUpdating() && !launch->isOpening(); },
+                               30'000);
+    };
+
+    launch->open(Reason::launch);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(launch->isOpen());
+    EXPECT_TRUE(launch->isShortOfSpace());
+    EXPECT_GE(launch->spaceNeeded(), 2 * storeSize);
+    EXPECT_EQ(askedIn, QStringList{QFileInfo(configuration.url).absolutePath()});
+    EXPECT_EQ(reports, QStringList{QStringLiteral("clip_store.open")});
+    EXPECT_TRUE(StoreUpgrade::awaits(ClipStore::schema(), configuration)) << "nothing was moved";
+
+    struct Step {
+        const char* what;
+        std::optional<qint64> free;
+        bool diskFills;
+        bool shortOfSpace;
+    };
+    const Step retries[] = {
+        {"still too little room", storeSize, false, true},
+        {"room enough by the count, but the disk fills on the way", qint64(1) << 50, true, true},
+        {"a disk that does not say, and fills", std::nullopt, true, true},
+    };
+    for (const Step& step : retries) {
+        SCOPED_TRACE(step.what);
+        free = step.free;
+        diskFills = step.diskFills;
+        const qint64 attempts = launch->failedUserAttempts();
+        launch->tryAgain();
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(launch->isOpen());
+        EXPECT_EQ(launch->isShortOfSpace(), step.shortOfSpace);
+        EXPECT_GE(launch->spaceNeeded(), 2 * storeSize);
+        EXPECT_EQ(launch->failedUserAttempts(), attempts + 1) << "the retry failed and counts";
+        EXPECT_FALSE(launch->offersReset()) << "starting over makes no room";
+    }
+
+    free = qint64(1) << 50;
+    diskFills = false;
+    launch->tryAgain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launch->isOpen(); }, 30'000));
+    EXPECT_FALSE(launch->isShortOfSpace());
+    EXPECT_FALSE(StoreUpgrade::awaits(ClipStore::schema(), configuration));
+}
+
+// The space problem gives way to whatever went wrong next: then the reset is on offer.
+TEST_F(StoreLaunchTest, AFailureOtherThanSpaceAfterASpaceProblemOffersTheReset)
+{
+    bool full = true;
+    operations.openStore =
+        [&](const ModelConfiguration&) -> Result<std::shared_ptr<ModelContainer>> {
+        if (full)
+            return Error{QStringLiteral("sqlite"), SQLITE_FULL, QStringLiteral("disk is full")};
+        return Error{QStringLiteral("sqlite"), SQLITE_CORRUPT, QStringLiteral("malformed")};
+    };
+    auto launch = make();
+    launch->open(Reason::user);
+    EXPECT_TRUE(launch->isShortOfSpace());
+    EXPECT_EQ(launch->spaceNeeded(), 0) << "an open that moves nothing knows no amount";
+    EXPECT_FALSE(launch->offersReset());
+    full = false;
+    launch->open(Reason::user);
+    EXPECT_FALSE(launch->isShortOfSpace());
+    EXPECT_TRUE(launch->offersReset());
+    EXPECT_EQ(launch->failedUserAttempts(), 2);
 }
 
 // An upgrade that fails leaves the store unavailable, reported as the launch's failure.

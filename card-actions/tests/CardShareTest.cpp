@@ -202,34 +202,52 @@ TEST_F(CardShare, AShareThatANewerCopyTookOverEndsQuietly)
     EXPECT_EQ(feedback.kindForCard(other->id()), Kind::copied) << "the newer copy keeps its mark";
 }
 
-TEST_F(CardShare, ExportingToAPlaceReportsOnlyRealFailures)
+// Every place the user chose is written, or they are told why not. The file chooser hands a
+// typed name back bare (no scheme, relative to the folder it showed); it is never written
+// relative to the program's working directory.
+TEST_F(CardShare, ExportingToAPlaceWritesItOrSaysWhyNot)
 {
     auto card = addCard("kept words", ClipType::text);
     const auto made =
         await(CardShareActions::share(card, Way::exportFile, {&feedback, &board, root}));
     ASSERT_TRUE(made.exportFile.has_value());
     const QString dir = makeTempDir();
+    const QString workingDir = makeTempDir();
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingDir));
+    const QUrl shown = QUrl::fromLocalFile(dir);
 
     struct Case {
         const char* what;
         QUrl destination;
+        QUrl folder;
         QString failure;
-        QByteArray written;
+        // Where the words land, relative to `dir`; none: nowhere.
+        QString writtenAs;
     };
     const Case cases[] = {
-        {"a chosen file", QUrl::fromLocalFile(dir + "/out.txt"), {}, "kept words"},
-        {"a folder that is not there",
-         QUrl::fromLocalFile(dir + "/missing/out.txt"),
-         "share.export.failed",
+        {"a chosen file", QUrl::fromLocalFile(dir + "/out.txt"), shown, {}, "out.txt"},
+        {"a name typed into the chooser", QUrl("typed name #2.txt"), shown, {}, "typed name #2.txt"},
+        {"the proposed name, relative", QUrl("file:Pinora.txt"), shown, {}, "Pinora.txt"},
+        {"a path typed in full", QUrl(dir + "/full.txt"), QUrl(), {}, "full.txt"},
+        {"a folder that is not there", QUrl::fromLocalFile(dir + "/missing/out.txt"), shown,
+         "share.export.failed", {}},
+        {"no local place", QUrl("https://example.com/out.txt"), shown, "share.export.notLocal",
          {}},
-        {"no local place", QUrl("https://example.com/out.txt"), {}, {}},
+        {"a typed name without a folder shown", QUrl("lost.txt"), QUrl(),
+         "share.export.notLocal", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(await(CardShareActions::exportToPlace(*made.exportFile, c.destination)),
+        EXPECT_EQ(await(CardShareActions::exportToPlace(*made.exportFile, c.destination, c.folder)),
                   c.failure);
-        EXPECT_EQ(read(c.destination.toLocalFile()), c.written);
+        if (!c.writtenAs.isEmpty()) {
+            EXPECT_EQ(read(dir + u'/' + c.writtenAs), "kept words");
+        }
     }
+    EXPECT_TRUE(QDir(workingDir).isEmpty()) << "nothing lands in the working directory";
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 4);
+    ASSERT_TRUE(QDir::setCurrent(startedIn));
 }
 
 } // namespace

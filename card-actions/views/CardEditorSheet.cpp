@@ -241,15 +241,17 @@ QCoro::Task<void> CardEditorSheet::shareCard(CardShareActions::Way way)
         setShareProblem(outcome.problem);
 }
 
-void CardEditorSheet::exportShare(const QString& shareFile, const QUrl& destination)
+void CardEditorSheet::exportShare(const QString& shareFile, const QUrl& destination,
+                                  const QUrl& folder)
 {
-    exportTo(shareFile, destination);
+    exportTo(shareFile, destination, folder);
 }
 
-QCoro::Task<void> CardEditorSheet::exportTo(QString shareFile, QUrl destination)
+QCoro::Task<void> CardEditorSheet::exportTo(QString shareFile, QUrl destination, QUrl folder)
 {
     QPointer<CardEditorSheet> self(this);
-    auto exporting = CardShareActions::exportToPlace(std::move(shareFile), std::move(destination));
+    auto exporting = CardShareActions::exportToPlace(std::move(shareFile), std::move(destination),
+                                                     std::move(folder));
     const QString failure = co_await exporting;
     if (self && !failure.isEmpty())
         setShareProblem(failure);

@@ -91,7 +91,10 @@ public:
     // The card as stored (not the text being edited) through "export" (asks for a place
     // through exportReady), "open", "showInFolder" or "copyFile".
     Q_INVOKABLE void share(const QString& how);
-    Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination);
+    // Writes the share file where the export's chooser said: `destination` as it handed
+    // it back, in `folder`, the folder it showed.
+    Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination,
+                                 const QUrl& folder);
 
     // The preview of an image card, then the download of awaited content. The sheet
     // starts it from prepare(); public for tests that await it.
@@ -124,7 +127,7 @@ private:
     void followSnapshot();
     void setSharingBusy(bool on);
     QCoro::Task<void> shareCard(CardShareActions::Way way);
-    QCoro::Task<void> exportTo(QString shareFile, QUrl destination);
+    QCoro::Task<void> exportTo(QString shareFile, QUrl destination, QUrl folder);
 
     ModelContext& m_context;
     CardAssets& m_assets;

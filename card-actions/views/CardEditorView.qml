@@ -252,7 +252,7 @@ FocusScope {
         target: root.sheet
         function onExportReady(shareFile, suggestedName) {
             exportPlace.shareFile = shareFile
-            exportPlace.selectedFile = "file:" + encodeURIComponent(suggestedName)
+            exportPlace.proposedName = suggestedName
             exportPlace.ask()
         }
     }
@@ -262,7 +262,7 @@ FocusScope {
         host: root
         property string shareFile
         fileMode: FileDialog.SaveFile
-        onAccepted: root.sheet.exportShare(shareFile, selectedFile)
+        onAccepted: root.sheet.exportShare(shareFile, selectedFile, currentFolder)
     }
     EditorAlert {
         id: shareAlert

@@ -630,9 +630,9 @@ void CardGrid::noteMenuShown(bool shown) const
     qCInfo(log::app(), shown ? "card menu opened" : "card menu closed");
 }
 
-void CardGrid::exportShare(const QString& shareFile, const QUrl& destination)
+void CardGrid::exportShare(const QString& shareFile, const QUrl& destination, const QUrl& folder)
 {
-    auto exporting = CardShareActions::exportToPlace(shareFile, destination);
+    auto exporting = CardShareActions::exportToPlace(shareFile, destination, folder);
     QCoro::connect(std::move(exporting), this, [this](const QString& failure) {
         if (!failure.isEmpty())
             problem(failure);

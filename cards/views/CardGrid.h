@@ -108,7 +108,10 @@ public:
     // Makes the card's share file, then "export" (asks for a place through exportReady),
     // "open", "showInFolder" or "copyFile".
     Q_INVOKABLE void share(const QUuid& cardID, const QString& how);
-    Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination);
+    // Writes the share file where the export's chooser said: `destination` as it handed
+    // it back, in `folder`, the folder it showed.
+    Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination,
+                                 const QUrl& folder);
     // Logs "card menu opened" or "card menu closed", so that what drives the program from
     // outside knows the menu is up, or gone, before it types or looks.
     Q_INVOKABLE void noteMenuShown(bool shown) const;

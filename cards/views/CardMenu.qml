@@ -197,7 +197,7 @@ Menu {
         target: root.grid
         function onExportReady(shareFile, suggestedName) {
             exportPlace.shareFile = shareFile
-            exportPlace.selectedFile = "file:" + encodeURIComponent(suggestedName)
+            exportPlace.proposedName = suggestedName
             exportPlace.ask()
         }
     }
@@ -208,7 +208,7 @@ Menu {
         host: root.parent
         property string shareFile
         fileMode: FileDialog.SaveFile
-        onAccepted: root.grid.exportShare(shareFile, selectedFile)
+        onAccepted: root.grid.exportShare(shareFile, selectedFile, currentFolder)
     }
 
     // The questions outlive the menu, which closes as they open: they sit in the overlay of

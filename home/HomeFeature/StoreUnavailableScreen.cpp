@@ -1,13 +1,59 @@
 #include "StoreUnavailableScreen.h"
 
+#include "L10n.h"
+
+#include <QLocale>
+
 namespace pinora {
+
+QString StoreUnavailableScreen::title() const
+{
+    return l10n::text(m_isShortOfSpace ? QStringLiteral("store.noSpace.title")
+                                       : QStringLiteral("store.unavailable.title"));
+}
+
+QString StoreUnavailableScreen::message() const
+{
+    if (!m_isShortOfSpace)
+        return l10n::text(QStringLiteral("store.unavailable.message"));
+    if (m_spaceNeeded <= 0)
+        return l10n::text(QStringLiteral("store.noSpace.message"));
+    // Shown as the file manager shows sizes ("1.5 GB"), rounded to one decimal.
+    const QString amount =
+        QLocale().formattedDataSize(m_spaceNeeded, 1, QLocale::DataSizeTraditionalFormat);
+    return l10n::tr(QStringLiteral("store.noSpace.needed %@"), amount);
+}
 
 void StoreUnavailableScreen::setOffersReset(bool value)
 {
     if (m_offersReset == value)
         return;
+    const bool showed = showsReset();
     m_offersReset = value;
     emit offersResetChanged();
+    if (showsReset() != showed)
+        emit showsResetChanged();
+}
+
+void StoreUnavailableScreen::setShortOfSpace(bool value)
+{
+    if (m_isShortOfSpace == value)
+        return;
+    const bool showed = showsReset();
+    m_isShortOfSpace = value;
+    if (!showsReset())
+        setConfirmingReset(false);
+    emit spaceChanged();
+    if (showsReset() != showed)
+        emit showsResetChanged();
+}
+
+void StoreUnavailableScreen::setSpaceNeeded(qint64 bytes)
+{
+    if (m_spaceNeeded == bytes)
+        return;
+    m_spaceNeeded = bytes;
+    emit spaceChanged();
 }
 
 void StoreUnavailableScreen::setResetting(bool value)
@@ -39,7 +85,7 @@ void StoreUnavailableScreen::tryAgain()
 
 void StoreUnavailableScreen::askReset()
 {
-    if (m_isResetting || !m_offersReset)
+    if (m_isResetting || !showsReset())
         return;
     setConfirmingReset(true);
 }

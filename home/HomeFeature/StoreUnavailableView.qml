@@ -5,8 +5,9 @@ import Pinora.AppUI
 import Pinora.HomeFeature
 
 // The main window's content while the card store cannot be opened: what happened, a
-// retry, and once a retry has failed, a reset after a confirmation. The shell decides
-// everything; this screen shows its state and passes the two requests on.
+// retry, and once a retry has failed, a reset after a confirmation. A disk too full to
+// open the store on says so, with the room needed, and offers only the retry. The shell
+// decides everything; this screen shows its state and passes the two requests on.
 Rectangle {
     id: root
     objectName: "storeUnavailable"
@@ -14,6 +15,8 @@ Rectangle {
     property bool offersReset: false
     property bool isResetting: false
     property int failedAttempts: 0
+    property bool isShortOfSpace: false
+    property real spaceNeeded: 0
     signal tryAgain()
     signal reset()
 
@@ -28,12 +31,14 @@ Rectangle {
         offersReset: root.offersReset
         isResetting: root.isResetting
         failedAttempts: root.failedAttempts
+        isShortOfSpace: root.isShortOfSpace
+        spaceNeeded: root.spaceNeeded
         onTryAgainRequested: root.tryAgain()
         onResetRequested: root.reset()
         onAttemptFailed: {
             if (!Theme.reduceMotion)
                 bounce.restart()
-            ScreenReader.post(Strings.text("store.unavailable.title"))
+            ScreenReader.post(screen.title)
         }
     }
 
@@ -77,7 +82,7 @@ Rectangle {
             Text {
                 objectName: "storeUnavailable.title"
                 width: parent.width
-                text: Strings.text("store.unavailable.title")
+                text: screen.title
                 textFormat: Text.PlainText
                 font: AppFont.weighted(AppFont.screenTitle, Font.DemiBold)
                 color: Theme.foreground
@@ -90,7 +95,8 @@ Rectangle {
             Text {
                 width: Math.min(360, parent.width)
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: Strings.text("store.unavailable.message")
+                objectName: "storeUnavailable.message"
+                text: screen.message
                 textFormat: Text.PlainText
                 font: AppFont.button
                 color: Theme.secondaryForeground
@@ -126,7 +132,7 @@ Rectangle {
                     rightPadding: 20
                     palette.buttonText: "#D70015"
                     visible: opacity > 0
-                    opacity: screen.offersReset ? 1 : 0
+                    opacity: screen.showsReset ? 1 : 0
                     Behavior on opacity {
                         enabled: !Theme.reduceMotion
                         NumberAnimation { duration: 250 }

@@ -44,6 +44,35 @@ TEST(HomeViews, StoreUnavailableShowsTheResetOnlyOnceOffered)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
+// A disk too full for the store says so, with the room needed, and leaves the reset out even
+// where one was on offer: freeing space and trying again is the way out.
+TEST(HomeViews, StoreUnavailableForWantOfSpaceOffersOnlyTheRetry)
+{
+    QmlHarness harness;
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        StoreUnavailableView {
+            width: 640; height: 480
+            offersReset: true; isShortOfSpace: true; spaceNeeded: 3500000000
+        }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    pinora::testing::ViewWindow window(harness, qobject_cast<QQuickItem*>(view.get()));
+    QQuickItem* reset = child(view.get(), "storeUnavailable.reset");
+    QQuickItem* message = child(view.get(), "storeUnavailable.message");
+    ASSERT_TRUE(reset && message);
+    EXPECT_FALSE(reset->isVisible());
+    EXPECT_TRUE(child(view.get(), "storeUnavailable.retry")->isVisible());
+    EXPECT_TRUE(message->property("text").toString().contains(QStringLiteral("3.3 GB")))
+        << message->property("text").toString().toStdString();
+    window.shoot(QStringLiteral("store-no-space"));
+
+    view->setProperty("isShortOfSpace", false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reset->opacity() == 1.0; }, 2000));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
 // The reset's spinner turns only while the window shows.
 TEST(HomeViews, StoreUnavailableSpinnerRestsWhileTheWindowIsAway)
 {

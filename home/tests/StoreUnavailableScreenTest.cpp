@@ -1,5 +1,7 @@
 #include "StoreUnavailableScreen.h"
 
+#include "L10n.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -57,4 +59,35 @@ TEST(StoreUnavailableScreen, NothingCanBeAskedWhileAResetRuns)
     screen.setResetting(false);
     screen.tryAgain();
     EXPECT_EQ(retry.count(), 1);
+}
+
+// A disk too full for the store says so and how much room is needed; the way out is to free
+// space and try again, never to start over.
+TEST(StoreUnavailableScreen, ADiskShortOfSpaceSaysHowMuchAndOffersOnlyTheRetry)
+{
+    StoreUnavailableScreen screen;
+    QSignalSpy retry(&screen, &StoreUnavailableScreen::tryAgainRequested);
+    screen.setOffersReset(true);
+    ASSERT_TRUE(screen.showsReset());
+
+    screen.setShortOfSpace(true);
+    screen.setSpaceNeeded(qint64(2.2 * 1024 * 1024 * 1024));
+    EXPECT_FALSE(screen.showsReset());
+    screen.askReset();
+    EXPECT_FALSE(screen.confirmingReset());
+    EXPECT_EQ(screen.title(), l10n::text(QStringLiteral("store.noSpace.title")));
+    EXPECT_NE(screen.title(), l10n::text(QStringLiteral("store.unavailable.title")));
+    EXPECT_TRUE(screen.message().contains(QStringLiteral("2.2 GB"))) << screen.message().toStdString();
+    screen.tryAgain();
+    EXPECT_EQ(retry.count(), 1);
+
+    // A full disk whose need is unknown still says what to do.
+    screen.setSpaceNeeded(0);
+    EXPECT_EQ(screen.message(), l10n::text(QStringLiteral("store.noSpace.message")));
+
+    // Once the problem is another, the reset on offer shows again.
+    screen.setShortOfSpace(false);
+    EXPECT_TRUE(screen.showsReset());
+    EXPECT_EQ(screen.title(), l10n::text(QStringLiteral("store.unavailable.title")));
+    EXPECT_EQ(screen.message(), l10n::text(QStringLiteral("store.unavailable.message")));
 }

@@ -69,24 +69,7 @@ MenuBar {
     SlotKey { slot: 7 }
     SlotKey { slot: 8 }
     SlotKey { slot: 9 }
-    // The keys Linux programs close their window and quit with, the same everywhere.
-    Shortcut {
-        objectName: "key.closeWindow"
-        context: Qt.WindowShortcut
-        sequence: "Ctrl+W"
-        onActivated: root.closeWindow()
-    }
-    Shortcut {
-        objectName: "key.quit"
-        context: Qt.WindowShortcut
-        sequence: "Ctrl+Q"
-        onActivated: Qt.quit()
-    }
-
-    function closeWindow() {
-        if (root.Window.window)
-            root.Window.window.close()
-    }
+    readonly property WindowCommands windowCommands: WindowCommands { window: root.Window.window }
 
     MainMenu {
         title: L10n.text("menu.file")
@@ -141,13 +124,13 @@ MenuBar {
             objectName: "menu.closeWindow"
             text: L10n.text("menu.closeWindow")
             shortcutText: "Ctrl+W"
-            onTriggered: root.closeWindow()
+            onTriggered: root.windowCommands.closeWindow()
         }
         PlainMenuItem {
             objectName: "menu.quit"
             text: L10n.text("tray.quit")
             shortcutText: "Ctrl+Q"
-            onTriggered: Qt.quit()
+            onTriggered: root.windowCommands.quit()
         }
     }
 

@@ -192,9 +192,10 @@ Status moveBodiesOut(SqliteConnection& connection, const Schema& schema)
 }
 
 // Creates the schema in a fresh store, once, also when two processes open it together.
-// `created` tells whether this call wrote it.
+// `created` tells whether this call wrote it, `upgraded` whether it moved a store of the
+// former layout over.
 Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool mayWrite,
-                     bool& created)
+                     bool& created, bool& upgraded)
 {
     auto version = singleInt(connection, QStringLiteral("PRAGMA user_version"));
     if (!version)
@@ -221,8 +222,10 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
             return again.error();
         if (*again == schema.storedVersion())
             return {};
-        if (*again == inlineBodiesVersion && upgrade)
+        if (*again == inlineBodiesVersion && upgrade) {
+            upgraded = true;
             return moveBodiesOut(connection, schema);
+        }
         auto tables = singleInt(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
         if (!tables)
             return tables.error();
@@ -234,14 +237,30 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
     }();
     if (!status) {
         created = false;
+        upgraded = false;
         connection.exec(QStringLiteral("ROLLBACK"));
         return status;
     }
     if (auto committed = connection.exec(QStringLiteral("COMMIT")); !committed) {
         created = false;
+        upgraded = false;
         return committed;
     }
     return {};
+}
+
+// The move leaves the pages of the old card records free inside the file, a quarter of a
+// library of large cards, which SQLite would keep for good: they go back to the disk once,
+// right after the move, where the move ran. A store that could not be compacted is still
+// whole and opens as it is.
+void giveBackFreePages(SqliteConnection& connection)
+{
+    if (auto compacted = connection.exec(QStringLiteral("VACUUM")); !compacted) {
+        qCWarning(log::store).noquote()
+            << "store keeps its free pages after the upgrade:" << compacted.error().message;
+        return;
+    }
+    qCInfo(log::store) << "store compacted after the upgrade";
 }
 
 // What to wait for other processes' writes, and for how long.
@@ -340,8 +359,11 @@ ModelContainer::open(const Schema& schema, const ModelConfiguration& configurati
     if (auto status = configure(**connection, configuration); !status)
         return status.error();
     bool created = false;
-    if (auto status = prepareSchema(**connection, schema, mayWrite, created); !status)
+    bool upgraded = false;
+    if (auto status = prepareSchema(**connection, schema, mayWrite, created, upgraded); !status)
         return status.error();
+    if (upgraded)
+        giveBackFreePages(**connection);
     if (!mayWrite) {
         if (auto status = (*connection)->exec(QStringLiteral("PRAGMA query_only = 1")); !status)
             return status.error();

@@ -25,11 +25,24 @@ enum Code {
     recordGone = 6,
     // An object registered with one context inserted into another.
     foreignObject = 7,
+    // The disk holds too little free space for the work asked (checked before it starts).
+    insufficientSpace = 8,
 };
+
+// SQLite's SQLITE_FULL, in the low byte of its extended result codes.
+inline constexpr qint64 sqliteFull = 13;
 
 inline Error make(Code code, const QString& message)
 {
     return Error{domain, code, message};
+}
+
+// The disk ran out of room, or would have: freeing space, not a new store, is the way out.
+inline bool isShortOfSpace(const Error& error)
+{
+    if (error.domain == sqliteDomain)
+        return (error.code & 0xff) == sqliteFull;
+    return error.domain == domain && error.code == insufficientSpace;
 }
 
 } // namespace pinora::PersistenceError

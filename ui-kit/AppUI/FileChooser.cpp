@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QQmlComponent>
@@ -121,6 +122,27 @@ void FileChooser::reportOpening() const
 void FileChooser::reportUnavailable() const
 {
     qCWarning(log::app(), "a file dialog was not opened: %s", qPrintable(m_problem));
+}
+
+QUrl FileChooser::saveFolder() const
+{
+    if (!m_saveFolder.isEmpty())
+        return m_saveFolder;
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+QUrl FileChooser::proposedFile(const QString& name) const
+{
+    return QUrl::fromLocalFile(QDir(saveFolder().toLocalFile()).filePath(name));
+}
+
+void FileChooser::noteSavedIn(const QUrl& folder)
+{
+    if (!folder.isLocalFile() || !QDir::isAbsolutePath(folder.toLocalFile()) ||
+        folder == m_saveFolder)
+        return;
+    m_saveFolder = folder;
+    emit saveFolderChanged();
 }
 
 void FileChooser::useDesktop(bool uses)

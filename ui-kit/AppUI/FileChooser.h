@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -21,6 +22,7 @@ class FileChooser : public QObject {
     Q_PROPERTY(bool usesDesktopChooser READ usesDesktopChooser NOTIFY changed)
     Q_PROPERTY(bool canOpen READ canOpen NOTIFY changed)
     Q_PROPERTY(QString problem READ problem NOTIFY changed)
+    Q_PROPERTY(QUrl saveFolder READ saveFolder NOTIFY saveFolderChanged)
 
 public:
     static FileChooser* instance();
@@ -46,12 +48,21 @@ public:
     Q_INVOKABLE void reportOpening() const;
     Q_INVOKABLE void reportUnavailable() const;
 
+    // Where a save dialog opens: the folder the user last saved into in this run, their
+    // home folder until then; never the program's working directory.
+    QUrl saveFolder() const;
+    // `name` in saveFolder, as a save dialog proposes it.
+    Q_INVOKABLE QUrl proposedFile(const QString& name) const;
+    // A save dialog was accepted in `folder`: the next one opens there.
+    Q_INVOKABLE void noteSavedIn(const QUrl& folder);
+
     // Checks that the Qt Quick dialog's `imports` load in `engine`; a later engine of the
     // process checks again.
     void probe(QQmlEngine& engine, const QStringList& imports = quickDialogImports());
 
 signals:
     void changed();
+    void saveFolderChanged();
 
 private:
     explicit FileChooser(QObject* parent = nullptr) : QObject(parent) {}
@@ -59,6 +70,7 @@ private:
 
     bool m_usesDesktop = false;
     QString m_problem;
+    QUrl m_saveFolder;
 };
 
 } // namespace pinora

@@ -7,7 +7,8 @@ import Pinora.AppUI
 
 // A file dialog of the program: the desktop's own file chooser where one answers, Qt's
 // otherwise (FileChooser decides). Opened with ask(): when neither chooser can open, it
-// says why in the window instead of opening.
+// says why in the window instead of opening. A save dialog opens on `proposedName` in the
+// folder saved into last (the home folder at first).
 FileDialog {
     id: root
     // The item the dialog belongs to: it opens in that item's window (wherever the dialog
@@ -16,9 +17,20 @@ FileDialog {
     parentWindow: host ? host.Window.window : null
     // Qt's own dialog names its button "Open" whatever it is for.
     acceptLabel: fileMode === FileDialog.SaveFile ? L10n.text("common.save") : ""
+    // The name a save dialog proposes.
+    property string proposedName
+
+    onAccepted: {
+        if (fileMode === FileDialog.SaveFile)
+            FileChooser.noteSavedIn(currentFolder)
+    }
 
     // Opens the chooser, or the message of why it cannot over `host`.
     function ask() {
+        if (fileMode === FileDialog.SaveFile) {
+            currentFolder = FileChooser.saveFolder
+            selectedFile = FileChooser.proposedFile(proposedName)
+        }
         if (FileChooser.canOpen) {
             FileChooser.reportOpening()
             open()

@@ -58,8 +58,15 @@ protected:
     void SetUp() override
     {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        if (QString::fromUtf8(test->name()).endsWith(QLatin1String("InTheDark")))
+        const QString name = QString::fromUtf8(test->name());
+        if (name.endsWith(QLatin1String("InTheDark")))
             user.serveAppearance(true);
+        // A desktop's launcher may start the program anywhere.
+        if (name.endsWith(QLatin1String("StartedElsewhere"))) {
+            startedIn = user.home() + QStringLiteral("/../elsewhere");
+            ASSERT_TRUE(QDir().mkpath(startedIn));
+            user.setWorkingDirectory(startedIn);
+        }
         openerLog = user.serveOpener();
         user.serveFileManager();
         app = &user.start();
@@ -171,6 +178,7 @@ protected:
     QString openerLog;
     QString firstFolder;
     QString shown;
+    QString startedIn;
 };
 
 void CardMenuWalk::share(const QStringList& entries, const Kind& kind)
@@ -392,4 +400,67 @@ TEST_F(CardMenuWalk, RichTextCard)
 TEST_F(CardMenuWalk, ImageCard)
 {
     walk(kinds().at(3));
+}
+
+// Export writes where the user chose, whatever folder the program was started in: the
+// chooser opens in the home folder with the card's name proposed, and a name typed over it
+// is the file written there. Nothing lands in the folder the program started in.
+TEST_F(CardMenuWalk, ExportWritesWhereTheUserChoseWhenStartedElsewhere)
+{
+    shown = QStringLiteral("typed");
+    const Kind kind = kinds().at(0);
+    offer(kind.offered, kind.mimeType);
+    ASSERT_TRUE(pasteAndWait(user, *app, window,
+                             app->count(QStringLiteral("clipboard captured: 1 added")) + 1))
+        << fail(*app).toStdString();
+
+    // Qt's own dialog, 600 by 400 in the middle of the window: the name field and Save at
+    // its bottom.
+    const QSize size = user.windowSize(window);
+    const QPoint save(size.width() / 2 + 161, size.height() / 2 + 175);
+    const QPoint nameField(size.width() / 2 - 55, size.height() / 2 + 146);
+    const auto openExport = [&] {
+        const int dialogs = app->count(QStringLiteral("a file dialog opens"));
+        ASSERT_TRUE(changesAt(user, window, save,
+                              [&] { choose(kind.entries, "share", {"Right", "Return"}); }))
+            << fail(*app).toStdString();
+        ASSERT_TRUE(logsAgain(QStringLiteral("a file dialog opens"), dialogs));
+    };
+    const auto typeName = [&](const QString& name) {
+        clickAt(user, window, nameField);
+        user.typeKeys(window, {"ctrl+a"});
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("type"), name});
+    };
+    const auto written = [&](const QString& path) {
+        return Session::waitUntil(
+            [&] {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) &&
+                       QString::fromUtf8(file.readAll()) == kind.plainText;
+            },
+            15000);
+    };
+
+    // The proposed name, saved at once, lands in the home folder.
+    ASSERT_NO_FATAL_FAILURE(openExport());
+    shoot(QStringLiteral("export-proposed"));
+    clickAt(user, window, save);
+    EXPECT_TRUE(written(user.home() + QStringLiteral("/Pinora.txt"))) << fail(*app).toStdString();
+
+    // A name typed over it is the name written; typed once the listing is in (it fills in
+    // after the dialog opens), where an empty list looks as it does lower down.
+    ASSERT_NO_FATAL_FAILURE(openExport());
+    const auto place = [&](QPoint at) {
+        return user.screenshot().copy(QRect(screenPoint(user, window, at), QSize(16, 16)));
+    };
+    const QPoint firstRowIcon(size.width() / 2 - 272, size.height() / 2 - 146);
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return place(firstRowIcon) != place(firstRowIcon + QPoint(0, 200)); }, 15000));
+    typeName(QStringLiteral("typed away #1.txt"));
+    shoot(QStringLiteral("export-typed"));
+    clickAt(user, window, save);
+    EXPECT_TRUE(written(user.home() + QStringLiteral("/typed away #1.txt")))
+        << fail(*app).toStdString();
+
+    EXPECT_TRUE(QDir(startedIn).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }

@@ -2,7 +2,11 @@
 #include "PinoraE2e.h"
 #include "WalkSteps.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace pinora::e2e;
 
@@ -332,4 +336,54 @@ TEST_F(MainMenuWalk, EscapeFromASearchResultLeadsBackToTheField)
     EXPECT_TRUE(app->waitForLog("search shows 0 cards")) << logOf(*app).toStdString();
     user.typeKeys(window, {"Escape"});
     EXPECT_TRUE(app->waitForLog("search closed")) << logOf(*app).toStdString();
+}
+
+// With the library unavailable and no tray to come back through, the window still has its
+// File menu: Close Window and Quit from the menu, clicked as a user clicks them, and from
+// their keys. Closing the window, from the menu, its key or the window manager, ends
+// Pinora, since nothing would bring the window back.
+TEST(StoreUnavailableWalk, TheWindowClosesAndQuitsWithoutATray)
+{
+    // The unavailable screen's File menu: Close Window, then Quit.
+    constexpr int closeRow = 39;
+    constexpr int quitRow = 65;
+    struct Way {
+        const char* what;
+        std::function<void(Session&, const QString&)> act;
+        const char* logged;
+    };
+    const Way ways[] = {
+        {"Quit from the menu",
+         [](Session& user, const QString& window) {
+             ASSERT_TRUE(chooseInMainMenu(user, window, fileMenu, quitRow));
+         },
+         nullptr},
+        {"Ctrl+Q", [](Session& user, const QString& window) { user.typeKeys(window, {"ctrl+q"}); },
+         nullptr},
+        {"Close Window from the menu",
+         [](Session& user, const QString& window) {
+             ASSERT_TRUE(chooseInMainMenu(user, window, fileMenu, closeRow));
+         },
+         "the last window closed with no tray and no library open: quitting"},
+        {"Ctrl+W", [](Session& user, const QString& window) { user.typeKeys(window, {"ctrl+w"}); },
+         "the last window closed with no tray and no library open: quitting"},
+        {"the window manager's close",
+         [](Session& user, const QString& window) { user.typeKeys(window, {"alt+F4"}); },
+         "the last window closed with no tray and no library open: quitting"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        Session user;
+        // A directory where the store file belongs: it cannot be opened.
+        ASSERT_TRUE(QDir().mkpath(user.storePath()));
+        auto& app = user.start();
+        const QString window = user.waitForWindow();
+        ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("store open failed (launch)")));
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("no system tray")));
+        ASSERT_NO_FATAL_FAILURE(way.act(user, window));
+        EXPECT_EQ(app.waitForExit(), 0) << logOf(app).toStdString();
+        if (way.logged)
+            EXPECT_EQ(app.count(QString::fromLatin1(way.logged)), 1);
+    }
 }

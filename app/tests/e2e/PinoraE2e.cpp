@@ -301,7 +301,7 @@ std::unique_ptr<QProcess> Session::spawn(const QStringList& arguments, const QSt
     process->setProcessEnvironment(m_environment);
     process->setProgram(executable);
     process->setArguments(arguments);
-    process->setWorkingDirectory(home());
+    process->setWorkingDirectory(m_workingDirectory.isEmpty() ? home() : m_workingDirectory);
     process->start();
     return process;
 }

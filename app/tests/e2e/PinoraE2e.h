@@ -80,6 +80,9 @@ public:
 
     // The environment every start gets; change it before starting.
     QProcessEnvironment& environment() { return m_environment; }
+    // Where the programs start; the user's home unless set before starting (a desktop's
+    // launcher may start them anywhere).
+    void setWorkingDirectory(const QString& dir) { m_workingDirectory = dir; }
 
     // Starts `pinora` with `arguments` and keeps it running until the session ends.
     Program& start(const QStringList& arguments = {});
@@ -140,6 +143,7 @@ private:
                                     const QString& executable = QStringLiteral(PINORA_EXECUTABLE));
 
     QString m_root;
+    QString m_workingDirectory;
     QStringList m_expectedWarnings;
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<Program>> m_programs;

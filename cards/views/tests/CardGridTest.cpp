@@ -458,7 +458,7 @@ TEST_F(CardGridTest, ATextCardIsSharedAsAFileOfItsText)
     EXPECT_TRUE(ready.first().at(1).toString().startsWith("Notes"));
 
     const QString destination = makeTempDir("export") + "/out.txt";
-    grid.exportShare(path, QUrl::fromLocalFile(destination));
+    grid.exportShare(path, QUrl::fromLocalFile(destination), {});
     // The copy runs off the window's thread and lands in one step.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(destination); }, 5000));
     QFile exported(destination);

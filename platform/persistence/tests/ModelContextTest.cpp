@@ -1,5 +1,6 @@
 #include "FormerLayoutStore.h"
 #include "GuiThreadGuard.h"
+#include "LogCapture.h"
 #include "ModelContext.h"
 #include "ModelContainer.h"
 #include "PersistenceError.h"
@@ -1118,6 +1119,28 @@ TEST(ModelContainer, MovesTheBodiesOfAStoreOfTheFormerLayoutIntoTheirTable)
     EXPECT_EQ(large->lastUsedAt(), QDateTime::fromMSecsSinceEpoch(9, Qt::UTC));
     EXPECT_EQ(large->content(), QString(300'000, QLatin1Char('x')));
     EXPECT_EQ(cardWithId(context, shortID), nullptr);
+}
+
+// Moving the bodies out frees the pages of the old card records, which SQLite would keep in
+// the file for good: the move gives them back to the disk, and a later open leaves the
+// store as it is.
+TEST(ModelContainer, GivesTheSpaceTheUpgradeFreedBackToTheDisk)
+{
+    const auto configuration = inlineBodiesFile();
+    const qint64 before = QFileInfo(configuration.url).size();
+    {
+        auto container = open(configuration);
+        ASSERT_TRUE(container);
+        EXPECT_EQ(pragma(*container, "freelist_count"), SqlValue(qint64(0)));
+    }
+    EXPECT_LT(QFileInfo(configuration.url).size() +
+                  QFileInfo(configuration.url + QStringLiteral("-wal")).size(),
+              before + before / 2)
+        << "no copy of the library is left behind in the log";
+    pinora::testing::LogCapture log;
+    auto again = open(configuration);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(log.lines("store").filter(QStringLiteral("compacted")).isEmpty());
 }
 
 // Read before the launch opens the store: only a store of the former layout awaits the move.

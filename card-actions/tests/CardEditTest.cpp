@@ -125,6 +125,8 @@ TEST(CardEditBusyStore, EditorWaitsForTheStoreWithoutBlocking)
     CardEditor editor(context, inbox, card);
     QSignalSpy closed(&editor, &CardEditor::closeRequested);
     editor.prepare();
+    // The body is read on the thread pool; the text editor shows once it is in.
+    ASSERT_TRUE(waitUntil([&] { return editor.edited().has_value(); }));
     editor.setTitle("New title");
     editor.setContent("https://example.org");
     CardEditor fresh(context, inbox, nullptr);

@@ -9,6 +9,7 @@
 #include "CardEditorSheet.h"
 #include "CardSearch.h"
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "ClipStore.h"
 #include "ClipboardCapture.h"
 #include "ContentDrop.h"
@@ -886,8 +887,10 @@ void HomeScreen::beginEditing(const QString& cardID)
 {
     if (!m_environment || m_editor)
         return;
+    // The body stays in the store: the editor reads it on the thread pool.
     FetchDescriptor<ClipCard> byID;
     byID.predicate = CardKey::id == QUuid(cardID) && CardKey::deletedAt.isNull();
+    byID.propertiesToFetch = ClipQueries::propertiesWithoutBody();
     auto found = m_environment->services().context.fetch(byID);
     if (!found || found->isEmpty())
         return;

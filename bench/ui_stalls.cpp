@@ -710,6 +710,9 @@ Action editorSave(std::shared_ptr<CardEditor> editor, const QString& text,
                   std::function<std::string(ModelContext& store)> wrongOnceSaved)
 {
     editor->prepare();
+    // A stored card's body is read on the pool: Save is the user's once it is in.
+    while (!editor->isNew() && !editor->edited())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     auto closed = std::make_shared<bool>(false);
     QObject::connect(editor.get(), &CardEditor::closeRequested, [closed] { *closed = true; });
     Action action{[editor, text] {
@@ -1161,8 +1164,9 @@ qint64 storedBodyBytes(const QUuid& id)
 
 // Edit on the 20 MB card, as the home screen opens it: the card without its body, the sheet
 // at once, the body read on the pool; once it is in, the user renames the card and saves.
-// Free, the sheet closes with the title stored and the body as it was; held, past the
-// edit's patience of a second, the sheet says the save failed and the store keeps the card.
+// Free, the sheet closes with the title stored and the body as it was. Held, the save waits
+// up to the edit's patience of a second: the sheet closes with the title stored when the
+// store came free in time, else it says the save failed and the store keeps the card.
 void BM_EditLargeCard(benchmark::State& state)
 {
     Library& lib = library();
@@ -1171,7 +1175,8 @@ void BM_EditLargeCard(benchmark::State& state)
     const qint64 bodyBytes = storedBodyBytes(id);
     CardServices services(*lib.context, lib.dir.path());
     std::unique_ptr<CardEditorSheet> sheet;
-    int edits = 0;
+    // Every edit of every run gives a title of its own.
+    static int edits = 0;
     runRow(state, [&] {
         sheet.reset();
         const QString title = QStringLiteral("Edited %1").arg(++edits);
@@ -1207,9 +1212,10 @@ void BM_EditLargeCard(benchmark::State& state)
             byID.fetchOnly(CardKey::id, CardKey::title);
             auto found = store.fetch(byID);
             const bool renamed = found && !found->isEmpty() && found->first()->title() == title;
-            if (held)
-                return !*closed && !renamed ? "" : "saved while another process held the store";
-            return *closed && renamed ? "" : "the title was not saved";
+            // Held, the save may find the store free again after its wait, or give up.
+            if (*closed != renamed)
+                return *closed ? "closed without saving the title" : "saved but still open";
+            return *closed || held ? "" : "the title was not saved";
         };
         return action;
     });

@@ -1000,6 +1000,12 @@ void HomeScreen::setShowingEditor(bool shown)
                                        std::exchange(m_editingCard, nullptr), this);
         connect(m_editor, &CardEditorSheet::closeRequested, this,
                 [this] { setShowingEditor(false); });
+        // A stored card's body is read apart from the window; the sheet is whole once it is in.
+        connect(m_editor, &CardEditorSheet::snapshotChanged, this,
+                [this, sheet = m_editor.data()] {
+                    if (m_editor == sheet)
+                        qCInfo(log::app(), "editor read its card");
+                });
         if (m_cardsEnvironment)
             m_editor->setSharing({m_cardsEnvironment->copyFeedback(),
                                   m_cardsEnvironment->pasteboard(),

@@ -240,16 +240,18 @@ void editTwentyMegabytes(bool dark, const QString& shot)
     user.typeKeys(window, {"Escape"});
     ASSERT_TRUE(app.waitForLog("editor closed")) << app.log().join('\n').toStdString();
 
+    // The sheet tells of its card only while it is shown.
+    const int readBefore = app.count("editor read its card");
     ASSERT_TRUE(openFirstCardMenu(user, app, window));
     user.typeKeys(window, {"Down", "Down", "Return"});
     ASSERT_TRUE(Session::waitUntil([&] { return app.count("editor opened") == 2; }, 15000))
         << app.log().join('\n').toStdString();
-    // A stored card's editor gives the keyboard to its title.
+    // A stored card's editor gives the keyboard to its title, which takes typing at once;
+    // Save waits for the body.
     user.typeKeys(window, {"B", "i", "g"});
+    ASSERT_TRUE(Session::waitUntil([&] { return app.count("editor read its card") > readBefore; }, 15000))
+        << app.log().join('\n').toStdString();
     if (!shot.isEmpty()) {
-        // The text's start shows once the body is read; the picture waits for the spinner
-        // to have given way.
-        Session::waitUntil([] { return false; }, 1500);
         user.screenshot().save(shot);
         std::printf("%s\n", qPrintable(shot));
     }
@@ -257,12 +259,10 @@ void editTwentyMegabytes(bool dark, const QString& shot)
     ASSERT_TRUE(Session::waitUntil([&] { return app.count("editor closed") == 2; }, 15000))
         << app.log().join('\n').toStdString();
 
-    EXPECT_EQ(storeValue(user, QStringLiteral("SELECT title FROM ClipCard WHERE deletedAt IS NULL;")),
+    EXPECT_EQ(storeValue(user, QStringLiteral("SELECT title FROM ClipCard WHERE deletedAt IS "
+                                              "NULL ORDER BY createdAt DESC, pk DESC LIMIT 1;")),
               "Big");
-    const auto stored = user.queryStore(QStringLiteral(
-        "SELECT content FROM ClipCard JOIN ClipCardBody USING (pk) WHERE deletedAt IS NULL;"));
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_TRUE(stored->toUtf8() == body) << "the body as pasted, byte for byte";
+    EXPECT_TRUE(newestContent(user).toUtf8() == body) << "the body as pasted, byte for byte";
 }
 
 } // namespace

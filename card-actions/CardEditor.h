@@ -48,11 +48,12 @@ class CardEditor : public QObject {
 
 public:
     // The longest body the text editor is given, in UTF-8 bytes, and the longest run of
-    // characters without whitespace in it: a TextArea under Xvfb took about 15 ms to lay
-    // out 64 KiB of lines of prose, and 10 ms for 16 KiB without a place to wrap, and
-    // several times longer for twice that.
-    static constexpr qsizetype editableBytes = 64 * 1024;
-    static constexpr qsizetype editableRun = 16 * 1024;
+    // characters without whitespace in it. Measured on a TextArea under Xvfb: lines of
+    // prose took 5 ms to lay out for 32 KiB and 15 ms for 64 KiB on a quiet machine, and
+    // up to three times that on a busy one; text with nowhere to wrap took 3 ms for 8 KiB,
+    // 10 ms for 16 KiB and 150 ms for 50 KiB, and as long again for every key typed in it.
+    static constexpr qsizetype editableBytes = 32 * 1024;
+    static constexpr qsizetype editableRun = 8 * 1024;
     // How much of a longer body the editor shows, in UTF-8 bytes.
     static constexpr qsizetype previewBytes = 2048;
 

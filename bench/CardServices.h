@@ -1,8 +1,8 @@
 #pragma once
 
 // What the main window hands its card views, over a library's context: a pasteboard of its
-// own, the image store beside the library, toasts, copy feedback without text recognition
-// and the card selection.
+// own, the image store beside the library, toasts, copy feedback without text recognition,
+// the card selection and the place for share files.
 
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
@@ -10,6 +10,7 @@
 #include "CardsEnvironment.h"
 #include "MemoryPasteboard.h"
 #include "ModelContext.h"
+#include "ShareExports.h"
 #include "ToastCenter.h"
 
 #include <QString>
@@ -42,6 +43,8 @@ struct CardServices {
         services.selection = &selection;
         services.assets = &assets;
         services.pasteboard = &board;
+        // Share files go where the program puts them, under the runtime directory.
+        services.shareRoot = ShareExports::root();
         environment = std::make_unique<CardsEnvironment>(std::move(services));
     }
 };

@@ -22,6 +22,7 @@
 #include "GridReorder.h"
 #include "CardSelection.h"
 #include "CardEditor.h"
+#include "CardEditorSheet.h"
 #include "CardsEnvironment.h"
 #include "ManageFolders.h"
 #include "ClipCard.h"
@@ -29,7 +30,9 @@
 #include "ClipStore.h"
 #include "DailyHintModel.h"
 #include "Folder.h"
+#include "FolderSelectionModel.h"
 #include "GuiThreadGuard.h"
+#include "HomeViewModel.h"
 #include "AutoPaste.h"
 #include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
@@ -54,6 +57,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -706,6 +710,9 @@ Action editorSave(std::shared_ptr<CardEditor> editor, const QString& text,
                   std::function<std::string(ModelContext& store)> wrongOnceSaved)
 {
     editor->prepare();
+    // A stored card's body is read on the pool: Save is the user's once it is in.
+    while (!editor->isNew() && !editor->edited())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     auto closed = std::make_shared<bool>(false);
     QObject::connect(editor.get(), &CardEditor::closeRequested, [closed] { *closed = true; });
     Action action{[editor, text] {
@@ -1126,6 +1133,147 @@ void BM_DragLargeCard(benchmark::State& state)
     dragReorderRow(state, [](const QList<QUuid>&) { return library().largeText; });
 }
 BENCHMARK(BM_DragLargeCard)->Apply(stallRow);
+
+// ---- the 20 MB card edited, shared and copied through a link ------------------------------
+
+// UTF-8 bytes of the large card's body as the store holds it, asked of the store without
+// reading the body.
+qint64 storedBodyBytes(const QUuid& id)
+{
+    sqlite3* db = nullptr;
+    const QByteArray path = configurationIn(library().dir.path()).url.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    qint64 bytes = -1;
+    const char* sql = "SELECT length(CAST(content AS BLOB)) FROM ClipCard JOIN ClipCardBody "
+                      "USING (pk) WHERE id = ?1";
+    const QByteArray key = id.toString(QUuid::WithoutBraces).toUpper().toUtf8();
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_STATIC) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        bytes = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return bytes;
+}
+
+// Edit on the 20 MB card, as the home screen opens it: the card without its body, the sheet
+// at once, the body read on the pool; once it is in, the user renames the card and saves.
+// Free, the sheet closes with the title stored and the body as it was. Held, the save waits
+// up to the edit's patience of a second: the sheet closes with the title stored when the
+// store came free in time, else it says the save failed and the store keeps the card.
+void BM_EditLargeCard(benchmark::State& state)
+{
+    Library& lib = library();
+    const bool held = state.range(0) != 0;
+    const QUuid id = lib.largeText;
+    const qint64 bodyBytes = storedBodyBytes(id);
+    CardServices services(*lib.context, lib.dir.path());
+    std::unique_ptr<CardEditorSheet> sheet;
+    // Every edit of every run gives a title of its own.
+    static int edits = 0;
+    runRow(state, [&] {
+        sheet.reset();
+        const QString title = QStringLiteral("Edited %1").arg(++edits);
+        auto closed = std::make_shared<bool>(false);
+        Action action{[&, title, closed] {
+            FetchDescriptor<ClipCard> byID;
+            byID.predicate = CardKey::id == id && CardKey::deletedAt.isNull();
+            byID.propertiesToFetch = ClipQueries::propertiesWithoutBody();
+            auto found = lib.context->fetch(byID);
+            if (!found || found->isEmpty())
+                return;
+            sheet = std::make_unique<CardEditorSheet>(*lib.context, services.assets,
+                                                      lib.everything, found->first());
+            CardEditorSheet* opened = sheet.get();
+            QObject::connect(opened, &CardEditorSheet::closeRequested, [closed] { *closed = true; });
+            QObject::connect(opened, &CardEditorSheet::snapshotChanged, [opened, title] {
+                opened->editor()->setTitle(title);
+                opened->save();
+            });
+            opened->prepare();
+        }};
+        action.windowShows = [&sheet, closed] {
+            return *closed || (sheet && sheet->editor()->saveFailed());
+        };
+        action.wrong = [held, id, title, bodyBytes, closed](ModelContext& store) -> std::string {
+            const StoredFacts facts = stored(store, id);
+            if (!facts.found)
+                return "the card is gone";
+            if (storedBodyBytes(id) != bodyBytes)
+                return "the body changed";
+            FetchDescriptor<ClipCard> byID;
+            byID.predicate = CardKey::id == id;
+            byID.fetchOnly(CardKey::id, CardKey::title);
+            auto found = store.fetch(byID);
+            const bool renamed = found && !found->isEmpty() && found->first()->title() == title;
+            // Held, the save may find the store free again after its wait, or give up.
+            if (*closed != renamed)
+                return *closed ? "closed without saving the title" : "saved but still open";
+            return *closed || held ? "" : "the title was not saved";
+        };
+        return action;
+    });
+}
+BENCHMARK(BM_EditLargeCard)->Apply(stallRow);
+
+// Share of the 20 MB card from its menu, its file exported: it ends when the file is ready
+// to be exported, which is wrong when it does not hold the whole body.
+void BM_ShareLargeCard(benchmark::State& state)
+{
+    Window window;
+    const QUuid id = library().largeText;
+    const qint64 bodyBytes = storedBodyBytes(id);
+    runRow(state, [&] {
+        window.toast.hide();
+        auto file = std::make_shared<QString>();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        Action action{[&window, id, file, connection] {
+            *connection = QObject::connect(&window.grid, &CardGrid::exportReady,
+                                           [file](const QString& path) { *file = path; });
+            window.grid.share(id, QStringLiteral("export"));
+        }};
+        action.windowShows = [&window, file] {
+            return !file->isEmpty() || problemShown(window.toast);
+        };
+        action.wrong = [&window, file, bodyBytes, connection](ModelContext&) -> std::string {
+            QObject::disconnect(*connection);
+            if (file->isEmpty())
+                return toastText(window.toast);
+            return QFileInfo(*file).size() == bodyBytes ? "" : "the file does not hold the body";
+        };
+        return action;
+    });
+}
+BENCHMARK(BM_ShareLargeCard)->Apply(stallRow);
+
+// A pinora://copy?id= link to the 20 MB card, as the widget's click brings it: it ends when
+// the store records the use, and is wrong when nothing reached the clipboard.
+void BM_DeepLinkCopyLargeCard(benchmark::State& state)
+{
+    Library& lib = library();
+    Window window;
+    const QUuid id = lib.largeText;
+    std::optional<QUuid> link;
+    auto selection = FolderSelectionModel::initMainWindow();
+    HomeViewModel::Dependencies deps{*lib.context, window.assets, window.toast, window.feedback,
+                                     *selection};
+    deps.takeDeepLink = [&link] { return std::exchange(link, std::nullopt); };
+    deps.reloadWidgets = [] {};
+    HomeViewModel model(deps);
+    runRow(state, [&] {
+        return copyOf(window.board, id, [&] {
+            link = id;
+            model.consumeDeepLink(Folder::live(*lib.context));
+        });
+    });
+}
+BENCHMARK(BM_DeepLinkCopyLargeCard)->Apply(stallRow);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "CardEditor.h"
 
+#include "CardBody.h"
 #include "CardEdit.h"
 #include "CardTypeDetection.h"
 #include "ClipCard.h"
@@ -12,10 +13,47 @@
 #include "StarterFolders.h"
 #include "StoreWrite.h"
 #include "TextHelpers.h"
+#include "Truncate.h"
 
 #include <QPointer>
 
 namespace pinora {
+
+struct CardEditor::Opening {
+    EditedCard snapshot;
+    bool editsHere = true;
+    QString preview;
+
+    explicit Opening(const ClipCard& held) : snapshot(held)
+    {
+        editsHere = !snapshot.hasEditableContent() || CardEditor::editsHere(snapshot.content);
+        if (!editsHere)
+            preview = CardEditor::previewOf(snapshot.content);
+    }
+};
+
+bool CardEditor::editsHere(QStringView content)
+{
+    // Every UTF-16 unit is at least one byte of UTF-8: a longer text never fits.
+    if (content.size() > editableBytes)
+        return false;
+    qsizetype bytes = 0;
+    qsizetype run = 0;
+    for (const QChar c : content) {
+        const char16_t u = c.unicode();
+        // A surrogate pair is four bytes, two for each half.
+        bytes += u < 0x80 ? 1 : u < 0x800 || c.isSurrogate() ? 2 : 3;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > editableRun)
+            return false;
+    }
+    return bytes <= editableBytes;
+}
+
+QString CardEditor::previewOf(QStringView content)
+{
+    return Truncate::utf8(content.left(previewBytes), previewBytes);
+}
 
 CardEditor::CardEditor(ModelContext& context, std::shared_ptr<Folder> folder,
                        std::shared_ptr<ClipCard> card, QObject* parent)
@@ -33,7 +71,9 @@ void CardEditor::setTitle(const QString& title)
 
 void CardEditor::setContent(const QString& content)
 {
-    if (m_content == content)
+    // The text editor shows a stored card's body once it is in, and never one too long to
+    // edit here: until then, and for such a body, nothing replaces it.
+    if ((m_card && !m_snapshot) || !m_contentEditsHere || m_content == content)
         return;
     m_content = content;
     emit fieldsChanged();
@@ -41,7 +81,10 @@ void CardEditor::setContent(const QString& content)
 
 bool CardEditor::canSave() const
 {
-    if (m_snapshot && m_snapshot->isTitleOnly())
+    if (m_card && !m_snapshot)
+        return false;
+    // Only the title of a card whose body is not edited here can change.
+    if (m_snapshot && (m_snapshot->isTitleOnly() || !m_contentEditsHere))
         return true;
     return containsNonWhitespace(m_content);
 }
@@ -84,23 +127,56 @@ void CardEditor::setCardDeletedElsewhere(bool on)
 
 void CardEditor::prepare()
 {
-    if (!m_card || m_snapshot)
+    if (!m_card || m_snapshot || m_opening)
         return;
-    m_snapshot.emplace(*m_card);
-    m_title = m_snapshot->title;
-    m_content = m_snapshot->content;
-    emit fieldsChanged();
+    // The title is there without the body: the field is filled and editable at once.
+    m_filledTitle = m_card->title();
+    setTitle(m_filledTitle);
+    auto task = takeSnapshot();
+    QCoro::connect(std::move(task), this, [] {});
 }
 
-void CardEditor::takeDownloadedContent()
+QCoro::Task<void> CardEditor::takeDownloadedContent()
 {
     if (!m_card)
-        return;
-    EditedCard fresh(*m_card);
-    if (!m_snapshot || m_title == m_snapshot->title)
-        m_title = fresh.title;
-    m_content = fresh.content;
-    m_snapshot.emplace(std::move(fresh));
+        co_return;
+    if (m_snapshot)
+        m_filledTitle = m_snapshot->title;
+    auto taking = takeSnapshot();
+    co_await taking;
+}
+
+QCoro::Task<void> CardEditor::takeSnapshot()
+{
+    QPointer<CardEditor> self(this);
+    m_opening = true;
+    auto opening = std::make_shared<std::optional<Opening>>();
+    auto reading = CardBody::withBody(m_card, [opening](const ClipCard& held) {
+        opening->emplace(held);
+    });
+    const bool read = co_await reading;
+    if (!self)
+        co_return;
+    m_opening = false;
+    if (!read || !*opening) {
+        // The card left the store since the sheet opened: there is nothing left to edit.
+        if (!m_snapshot)
+            setCardDeletedElsewhere(true);
+        co_return;
+    }
+    take(std::move(**opening));
+}
+
+void CardEditor::take(Opening opening)
+{
+    if (m_title == m_filledTitle)
+        m_title = opening.snapshot.title;
+    m_filledTitle = opening.snapshot.title;
+    m_content = opening.snapshot.content;
+    m_contentEditsHere = opening.editsHere;
+    m_contentPreview = std::move(opening.preview);
+    m_snapshot.emplace(std::move(opening.snapshot));
+    emit snapshotChanged();
     emit fieldsChanged();
 }
 
@@ -166,8 +242,12 @@ CardEditor::Write CardEditor::editWrite()
         card->setCanonicalUTI(ClipboardService::defaultUTI(type));
         return insertion(card, std::nullopt);
     }
-    prepare();
-    const std::optional<QString> content = m_snapshot->contentChange(m_content);
+    // Nothing is saved before the card's snapshot is in.
+    if (!m_snapshot)
+        return {};
+    // A body not edited here is never written: it stays as stored, byte for byte.
+    const std::optional<QString> content =
+        m_contentEditsHere ? m_snapshot->contentChange(m_content) : std::nullopt;
     const std::optional<QString> title =
         m_title == m_snapshot->title ? std::nullopt : std::optional<QString>(m_title);
     // The stored card is edited, as the store holds it: an edit made elsewhere meanwhile

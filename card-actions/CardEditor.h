@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,11 @@ class ModelContext;
 // What the editor sheet decides: the snapshot it edits against, Save for an existing and
 // for a new card, what a failure shows, and the choice offered when the card was deleted
 // elsewhere. The sheet binds its fields and alerts to this and closes on closeRequested.
+//
+// A stored card's body may run to many megabytes: the snapshot is taken on the thread pool
+// (see CardBody), and a body longer than the text editor lays out within a frame is not
+// given to it. Such a body is shown by a short preview, only its title can be changed, and
+// a save leaves the body as it is stored.
 class CardEditor : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY fieldsChanged)
@@ -36,8 +42,26 @@ class CardEditor : public QObject {
     Q_PROPERTY(QString deletedMessageKey READ deletedMessageKey NOTIFY fieldsChanged)
     // A save waits for the store in line: the sheet stays live meanwhile.
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    // False for a body too long for the text editor; its start is then contentPreview.
+    Q_PROPERTY(bool contentEditsHere READ contentEditsHere NOTIFY fieldsChanged)
+    Q_PROPERTY(QString contentPreview READ contentPreview NOTIFY fieldsChanged)
 
 public:
+    // The longest body the text editor is given, in UTF-8 bytes, and the longest run of
+    // characters without whitespace in it. Measured on a TextArea under Xvfb: lines of
+    // prose took 5 ms to lay out for 32 KiB and 15 ms for 64 KiB on a quiet machine, and
+    // up to three times that on a busy one; text with nowhere to wrap took 3 ms for 8 KiB,
+    // 10 ms for 16 KiB and 150 ms for 50 KiB, and as long again for every key typed in it.
+    static constexpr qsizetype editableBytes = 32 * 1024;
+    static constexpr qsizetype editableRun = 8 * 1024;
+    // How much of a longer body the editor shows, in UTF-8 bytes.
+    static constexpr qsizetype previewBytes = 2048;
+
+    // Whether the text editor is given `content` to edit.
+    static bool editsHere(QStringView content);
+    // The start of a body too long to edit here, cut between characters.
+    static QString previewOf(QStringView content);
+
     // `folder` is where a new card goes; `card` is none for a new card. `context` must
     // outlive the editor.
     CardEditor(ModelContext& context, std::shared_ptr<Folder> folder,
@@ -48,7 +72,10 @@ public:
     QString content() const { return m_content; }
     void setContent(const QString& content);
     bool isNew() const { return !m_card; }
+    // None for a new card, and for a stored one until its body has been read.
     const std::optional<EditedCard>& edited() const { return m_snapshot; }
+    bool contentEditsHere() const { return m_contentEditsHere; }
+    QString contentPreview() const { return m_contentPreview; }
 
     // A title-only card may always be saved; otherwise the content needs a character
     // other than whitespace.
@@ -65,7 +92,9 @@ public:
     void setCardDeletedElsewhere(bool on);
     bool saving() const { return m_saving; }
 
-    // Takes the snapshot once and fills the fields from it.
+    // Fills the title at once and takes the snapshot once, its body read on the thread
+    // pool; the fields follow when it is in (at once for a store in memory). Save waits
+    // for it. A card gone meanwhile shows cardDeletedElsewhere.
     Q_INVOKABLE void prepare();
     // Both wait for the store's write lease in line and write apart from the window (see
     // userWriteApart); closeRequested is sent once the save is done. A store in memory is
@@ -77,15 +106,24 @@ public:
 
     // Once awaited content has arrived: a fresh snapshot of the card and its content in
     // the editor; a title the user has typed meanwhile stays.
-    void takeDownloadedContent();
+    QCoro::Task<void> takeDownloadedContent();
 
 signals:
     void fieldsChanged();
+    // The snapshot was taken or replaced.
+    void snapshotChanged();
     void alertsChanged();
     void closeRequested();
     void savingChanged();
 
 private:
+    // What a stored card opens with, made where its body was read.
+    struct Opening;
+
+    // Reads the card's snapshot off the window's thread and takes it.
+    QCoro::Task<void> takeSnapshot();
+    void take(Opening opening);
+
     // One save, written apart from the window on a connection of its own; empty when
     // there is nothing to save.
     using Write = std::function<Status(ModelContext& own)>;
@@ -106,8 +144,14 @@ private:
     std::shared_ptr<Folder> m_folder;
     std::shared_ptr<ClipCard> m_card;
     std::optional<EditedCard> m_snapshot;
+    bool m_opening = false;
+    // The title the field was last filled with: a snapshot arriving replaces the title
+    // only while it still shows this one.
+    QString m_filledTitle;
     QString m_title;
     QString m_content;
+    bool m_contentEditsHere = true;
+    QString m_contentPreview;
     bool m_saveFailed = false;
     bool m_contentTooLarge = false;
     bool m_cardDeletedElsewhere = false;

@@ -1,6 +1,7 @@
 #include "CardShareActions.h"
 
 #include "BackgroundWork.h"
+#include "CardBody.h"
 #include "CardAssets.h"
 #include "CardCopyFeedback.h"
 #include "CardFileShare.h"
@@ -76,15 +77,18 @@ QCoro::Task<ShareFile> makeShareFile(std::shared_ptr<ClipCard> card, Services se
     const CardFileShare file =
         rich ? CardFileShare(card->id(), CardFileShare::fileNameFor(card->title(), QStringLiteral("txt")))
              : CardFileShare(*card);
-    auto writing = ClipboardCapture::inBackground(
-        [file, rich, content = card->content(), root = services.root] {
-            const QString text = rich ? HTMLPlainText::plainText(content) : content;
-            return file.write(text.toUtf8(), root);
+    // The body, which may run to many megabytes, is read and written on the thread pool.
+    auto written = std::make_shared<std::optional<QString>>();
+    auto writing = CardBody::withBody(
+        card, [file, rich, root = services.root, written](const ClipCard& held) {
+            const QString text = rich ? HTMLPlainText::plainText(held.content()) : held.content();
+            if (Result<QString> path = file.write(text.toUtf8(), root); path.ok())
+                *written = path.value();
         });
-    Result<QString> written = co_await writing;
-    if (!written.ok())
+    const bool ran = co_await writing;
+    if (!ran || !*written)
         co_return ShareFile{};
-    co_return ShareFile{written.value(), false};
+    co_return ShareFile{std::move(**written), false};
 }
 
 // A file that could run is refused on purpose; anything else is the desktop having no

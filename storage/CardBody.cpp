@@ -23,6 +23,7 @@ std::shared_ptr<ClipCard> detachedCopy(const ClipCard& card)
     auto copy = std::make_shared<ClipCard>(StoredCard::NewRecord{});
     copy->setId(card.id());
     copy->setTitle(card.title());
+    copy->setFolderID(card.folderID());
     copy->setContent(card.content());
     copy->setPreviewText(card.previewText());
     copy->setTypeRawValue(card.typeRawValue());

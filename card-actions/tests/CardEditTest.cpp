@@ -125,6 +125,8 @@ TEST(CardEditBusyStore, EditorWaitsForTheStoreWithoutBlocking)
     CardEditor editor(context, inbox, card);
     QSignalSpy closed(&editor, &CardEditor::closeRequested);
     editor.prepare();
+    // The body is read on the thread pool; the text editor shows once it is in.
+    ASSERT_TRUE(waitUntil([&] { return editor.edited().has_value(); }));
     editor.setTitle("New title");
     editor.setContent("https://example.org");
     CardEditor fresh(context, inbox, nullptr);
@@ -163,6 +165,44 @@ TEST(CardEditBusyStore, EditorWaitsForTheStoreWithoutBlocking)
     fresh.save();
     ASSERT_TRUE(waitUntil([&] { return freshClosed.count() == 1; }));
     EXPECT_EQ(stored(), (QStringList{": typed while busy", "New title: https://example.org"}));
+}
+
+// The text editor gets a body up to its limit in UTF-8 bytes (not UTF-16 units) and with
+// no longer run of characters without whitespace; a longer one is shown by its start.
+TEST(CardEditorLongText, TheEditorTakesABodyUpToItsLimitInBytesAndRun)
+{
+    const qsizetype limit = CardEditor::editableBytes;
+    const qsizetype run = CardEditor::editableRun;
+    // Words of one letter and a space: the longest run is one character.
+    const QString words = QStringLiteral("a ").repeated(limit / 2);
+    struct Case {
+        const char* name;
+        QString body;
+        bool editsHere;
+    };
+    const Case cases[] = {
+        {"at the limit", words, true},
+        {"a byte over", words + QStringLiteral("a"), false},
+        {"three-byte letters at the limit", QStringLiteral("\u20ac ").repeated(limit / 4), true},
+        {"three-byte letters over it", QStringLiteral("\u20ac\u20ac ").repeated(limit / 7 + 1),
+         false},
+        {"four-byte letters at the limit",
+         QStringLiteral("\U0001F600 ").repeated(limit / 5) + QString(limit % 5, QLatin1Char('a')),
+         true},
+        {"four-byte letters over it",
+         QStringLiteral("\U0001F600 ").repeated(limit / 5) + QString(limit % 5 + 1, QLatin1Char('a')),
+         false},
+        {"the longest run", QString(run, QLatin1Char('x')), true},
+        {"a run too long", QString(run + 1, QLatin1Char('x')), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CardEditor::editsHere(c.body), c.editsHere) << c.name;
+
+    // The start of a body not edited here, cut between characters.
+    const QString preview = CardEditor::previewOf(QStringLiteral("\U0001F600").repeated(limit));
+    EXPECT_LE(preview.toUtf8().size(), CardEditor::previewBytes);
+    EXPECT_GT(preview.toUtf8().size(), CardEditor::previewBytes - 4);
+    EXPECT_TRUE(QStringLiteral("\U0001F600").repeated(limit).startsWith(preview));
 }
 
 TEST_F(CardEditTest, EditorSaveRule)

@@ -41,10 +41,11 @@ CardEditorSheet::CardEditorSheet(ModelContext& context, CardAssets& assets,
     : QObject(parent), m_context(context), m_assets(assets), m_card(card),
       m_editor(new CardEditor(context, std::move(folder), std::move(card), this))
 {
-    m_shown = edited();
-    connect(m_editor, &CardEditor::fieldsChanged, this, [this] {
-        followSnapshot();
-        emit canSaveChanged();
+    connect(m_editor, &CardEditor::fieldsChanged, this, &CardEditorSheet::canSaveChanged);
+    connect(m_editor, &CardEditor::snapshotChanged, this, [this] {
+        emit snapshotChanged();
+        emit shareChanged();
+        startLoading();
     });
     connect(m_editor, &CardEditor::closeRequested, this, &CardEditorSheet::closeRequested);
 }
@@ -61,20 +62,7 @@ std::chrono::milliseconds CardEditorSheet::creationPatience()
 
 std::optional<EditedCard> CardEditorSheet::edited() const
 {
-    if (m_editor && m_editor->edited())
-        return m_editor->edited();
-    if (m_card)
-        return EditedCard(*m_card);
-    return std::nullopt;
-}
-
-void CardEditorSheet::followSnapshot()
-{
-    auto now = edited();
-    if (now == m_shown)
-        return;
-    m_shown = std::move(now);
-    emit snapshotChanged();
+    return m_editor->edited();
 }
 
 QString CardEditorSheet::sheetTitle() const
@@ -85,30 +73,40 @@ QString CardEditorSheet::sheetTitle() const
 
 CardEditorSheet::ContentArea CardEditorSheet::contentArea() const
 {
-    if (!m_shown || m_shown->hasEditableContent())
-        return ContentArea::TextEditor;
-    if (m_shown->type == ClipType::image)
+    const std::optional<EditedCard>& shown = m_editor->edited();
+    if (!shown)
+        return m_card ? ContentArea::Opening : ContentArea::TextEditor;
+    if (shown->hasEditableContent())
+        return m_editor->contentEditsHere() ? ContentArea::TextEditor : ContentArea::LongText;
+    if (shown->type == ClipType::image)
         return ContentArea::ImagePreview;
-    if (m_shown->isAwaitingContent)
+    if (shown->isAwaitingContent)
         return ContentArea::DownloadRow;
     return ContentArea::LockedText;
 }
 
 QString CardEditorSheet::lockedText() const
 {
-    if (!m_shown)
+    const std::optional<EditedCard>& shown = m_editor->edited();
+    if (!shown)
         return {};
     // The card's own text, shown as it stands and never looked up as a key.
-    return m_shown->lockedContent.value_or(l10n::text(QStringLiteral("editor.contentLocked")));
+    if (shown->hasEditableContent())
+        return m_editor->contentEditsHere() ? QString() : m_editor->contentPreview();
+    return shown->lockedContent.value_or(l10n::text(QStringLiteral("editor.contentLocked")));
 }
 
 QString CardEditorSheet::note() const
 {
-    if (!m_shown || m_shown->hasEditableContent())
+    const std::optional<EditedCard>& shown = m_editor->edited();
+    if (!shown)
         return {};
-    if (m_shown->isAwaitingContent)
+    if (shown->hasEditableContent())
+        return m_editor->contentEditsHere() ? QString()
+                                            : l10n::text(QStringLiteral("editor.contentTooLong"));
+    if (shown->isAwaitingContent)
         return l10n::text(QStringLiteral("editor.contentDownloadingNote"));
-    const QString format = m_shown->formatName.value_or(ClipTypeDisplay::label(m_shown->type));
+    const QString format = shown->formatName.value_or(ClipTypeDisplay::label(shown->type));
     return l10n::format(QStringLiteral("editor.titleOnlyNote %@"), {format});
 }
 
@@ -131,8 +129,15 @@ void CardEditorSheet::setDownloadingContent(bool on)
 
 void CardEditorSheet::prepare()
 {
+    m_prepared = true;
     m_editor->prepare();
-    if (m_loadStarted)
+    startLoading();
+}
+
+void CardEditorSheet::startLoading()
+{
+    // The loads go by the snapshot: a stored card's start once it is in.
+    if (!m_prepared || m_loadStarted || (m_card && !m_editor->edited()))
         return;
     m_loadStarted = true;
     // Dropped at once: the load finishes on its own and checks that the sheet still
@@ -194,10 +199,12 @@ void CardEditorSheet::setSharing(CardShareActions::Services services)
 
 bool CardEditorSheet::canShare() const
 {
-    if (!m_sharing || m_isSharing || !m_card || !isLiveCard(*m_card))
+    // Whether a text has anything to share is known from its snapshot, once it is in.
+    const std::optional<EditedCard>& shown = m_editor->edited();
+    if (!m_sharing || m_isSharing || !m_card || !shown || !isLiveCard(*m_card))
         return false;
     const CardShareActions::Facts facts{m_card->type(), m_card->previewText(),
-                                        m_card->content().isEmpty(),
+                                        shown->content.isEmpty(),
                                         m_assets.store().exists(m_card->id(), BlobKind::original)};
     return CardShareActions::formOf(facts).has_value();
 }
@@ -320,8 +327,12 @@ QCoro::Task<void> CardEditorSheet::downloadContent()
     if (!self)
         co_return;
     if (loaded && CardEdit::cardExists(*card, snapshot->id, m_context) &&
-        !card->isAwaitingContent())
-        m_editor->takeDownloadedContent();
+        !card->isAwaitingContent()) {
+        auto taking = m_editor->takeDownloadedContent();
+        co_await taking;
+        if (!self)
+            co_return;
+    }
     setDownloadingContent(false);
 }
 

@@ -55,8 +55,10 @@ class CardEditorSheet : public QObject {
     Q_PROPERTY(QString shareProblem READ shareProblem WRITE setShareProblem NOTIFY shareChanged)
 
 public:
-    // What the content section holds: the text editor, or one of the title-only rows.
-    enum class ContentArea { TextEditor, ImagePreview, DownloadRow, LockedText };
+    // What the content section holds: the text editor, or one of the title-only rows;
+    // nothing yet while a stored card's body is read (Opening), and the start of a body
+    // too long for the text editor (LongText).
+    enum class ContentArea { TextEditor, ImagePreview, DownloadRow, LockedText, LongText, Opening };
     Q_ENUM(ContentArea)
 
     CardEditorSheet(ModelContext& context, CardAssets& assets, std::shared_ptr<Folder> folder,
@@ -79,8 +81,8 @@ public:
     // What the sheet shares through; without it the sheet offers no share.
     void setSharing(CardShareActions::Services services);
 
-    // The snapshot the sheet edits against: the editor's, else one of the card; none for
-    // a new card.
+    // The snapshot the sheet edits against: the editor's; none for a new card, and for a
+    // stored one until its body has been read.
     std::optional<EditedCard> edited() const;
 
     // When the sheet comes on screen: the snapshot, and the content loads it needs.
@@ -124,7 +126,8 @@ private:
     QCoro::Task<void> downloadContent();
     void setSaving(bool on);
     void setDownloadingContent(bool on);
-    void followSnapshot();
+    // Starts loadContent() once the sheet is on screen and the snapshot is in.
+    void startLoading();
     void setSharingBusy(bool on);
     QCoro::Task<void> shareCard(CardShareActions::Way way);
     QCoro::Task<void> exportTo(QString shareFile, QUrl destination, QUrl folder);
@@ -133,10 +136,10 @@ private:
     CardAssets& m_assets;
     std::shared_ptr<ClipCard> m_card;
     QPointer<CardEditor> m_editor;
-    std::optional<EditedCard> m_shown;
     QImage m_image;
     bool m_downloadingContent = false;
     bool m_isSaving = false;
+    bool m_prepared = false;
     bool m_loadStarted = false;
     std::optional<CardShareActions::Services> m_sharing;
     bool m_isSharing = false;

@@ -38,8 +38,8 @@ FocusScope {
     // the title. The presenting window calls this again once the sheet is open, since a
     // closing menu hands the focus back behind it.
     function takeFocus() {
-        if (editor.isNew)
-            contentEditor.forceActiveFocus()
+        if (editor.isNew && contentLoader.item)
+            contentLoader.item.textArea.forceActiveFocus()
         else
             titleField.forceActiveFocus()
     }
@@ -167,24 +167,52 @@ FocusScope {
 
             SectionHeader { text: L10n.text("editor.section.content") }
             FormGroup {
-                ScrollView {
-                    visible: root.sheet.contentArea === CardEditorSheet.TextEditor
+                // Made only while the card's text is edited here: a text editor lays out
+                // all of its text, even hidden.
+                Loader {
+                    id: contentLoader
+                    active: root.sheet.contentArea === CardEditorSheet.TextEditor
+                    visible: active
                     width: parent.width
-                    height: visible ? Math.max(140, form.height - 170) : 0
-                    TextArea {
-                        id: contentEditor
-                        objectName: "editor.content"
-                        text: root.editor.content
-                        font: AppFont.body
-                        color: Theme.foreground
-                        wrapMode: TextEdit.Wrap
-                        background: null
-                        Accessible.name: L10n.text("editor.section.content")
-                        onTextChanged: if (text !== root.editor.content) root.editor.content = text
+                    height: active ? Math.max(140, form.height - 170) : 0
+                    sourceComponent: ScrollView {
+                        property alias textArea: contentEditor
+                        TextArea {
+                            id: contentEditor
+                            objectName: "editor.content"
+                            text: root.editor.content
+                            font: AppFont.body
+                            color: Theme.foreground
+                            wrapMode: TextEdit.Wrap
+                            background: null
+                            Accessible.name: L10n.text("editor.section.content")
+                            onTextChanged: if (text !== root.editor.content) root.editor.content = text
+                        }
+                    }
+                }
+                // While the card's text is read; a spinner only when that takes a while.
+                Item {
+                    objectName: "editor.opening"
+                    visible: root.sheet.contentArea === CardEditorSheet.Opening
+                    width: parent.width
+                    height: visible ? 140 : 0
+                    BusySpinner {
+                        anchors.centerIn: parent
+                        width: 28
+                        height: 28
+                        busy: slowOpening.elapsed
+                    }
+                    Timer {
+                        id: slowOpening
+                        property bool elapsed: false
+                        interval: 300
+                        running: parent.visible
+                        onTriggered: elapsed = true
                     }
                 }
                 TitleOnlyContent {
                     visible: root.sheet.contentArea !== CardEditorSheet.TextEditor
+                             && root.sheet.contentArea !== CardEditorSheet.Opening
                     width: parent.width
                     sheet: root.sheet
                 }

@@ -5,7 +5,8 @@ import Pinora.AppUI
 import Pinora.CardActions
 
 // The content section of a card whose content cannot be edited: the image preview, the
-// download row, or the card's text read-only; then a note saying why.
+// download row, or the card's text read-only (the start of it when it is too long to edit);
+// then a note saying why.
 Column {
     id: root
 
@@ -66,6 +67,7 @@ Column {
     Text {
         objectName: "editor.lockedContent"
         visible: root.sheet.contentArea === CardEditorSheet.LockedText
+                 || root.sheet.contentArea === CardEditorSheet.LongText
         width: parent.width
         text: root.sheet.lockedText
         textFormat: Text.PlainText

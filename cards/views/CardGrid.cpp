@@ -242,16 +242,6 @@ QList<QUuid> CardGrid::shownIDs() const
     return ids;
 }
 
-std::shared_ptr<ClipCard> CardGrid::card(const QUuid& id) const
-{
-    if (!m_environment || id.isNull())
-        return nullptr;
-    auto found = ClipQueries::card(m_environment->context(), id);
-    if (!found)
-        return nullptr;
-    return *found;
-}
-
 std::shared_ptr<ClipCard> CardGrid::listedCard(const QUuid& id) const
 {
     if (!m_environment || id.isNull())
@@ -611,7 +601,8 @@ void CardGrid::problem(const QString& key) const
 void CardGrid::share(const QUuid& cardID, const QString& how)
 {
     const auto way = CardShareActions::wayNamed(how);
-    const auto found = card(cardID);
+    // The share reads the body where the window does not wait on it.
+    const auto found = listedCard(cardID);
     if (!m_environment || !way || !found)
         return;
     const CardShareActions::Services services{

@@ -119,9 +119,8 @@ public:
     // The ids of the cards the grid has read, in the order shown.
     QList<QUuid> shownIDs() const;
 
-    // The card of the store for an id of the grid; none when it is gone.
-    std::shared_ptr<ClipCard> card(const QUuid& id) const;
-    // The same without its body: what a menu shows.
+    // The card of the store for an id of the grid, without its body: what menus show and
+    // what copies and shares read the body of off the window's thread. None when it is gone.
     std::shared_ptr<ClipCard> listedCard(const QUuid& id) const;
 
 signals:

@@ -9,6 +9,7 @@
 #include "CardEditorSheet.h"
 #include "CardSearch.h"
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "ClipStore.h"
 #include "ClipboardCapture.h"
 #include "ContentDrop.h"
@@ -886,8 +887,10 @@ void HomeScreen::beginEditing(const QString& cardID)
 {
     if (!m_environment || m_editor)
         return;
+    // The body stays in the store: the editor reads it on the thread pool.
     FetchDescriptor<ClipCard> byID;
     byID.predicate = CardKey::id == QUuid(cardID) && CardKey::deletedAt.isNull();
+    byID.propertiesToFetch = ClipQueries::propertiesWithoutBody();
     auto found = m_environment->services().context.fetch(byID);
     if (!found || found->isEmpty())
         return;
@@ -997,6 +1000,12 @@ void HomeScreen::setShowingEditor(bool shown)
                                        std::exchange(m_editingCard, nullptr), this);
         connect(m_editor, &CardEditorSheet::closeRequested, this,
                 [this] { setShowingEditor(false); });
+        // A stored card's body is read apart from the window; the sheet is whole once it is in.
+        connect(m_editor, &CardEditorSheet::snapshotChanged, this,
+                [this, sheet = m_editor.data()] {
+                    if (m_editor == sheet)
+                        qCInfo(log::app(), "editor read its card");
+                });
         if (m_cardsEnvironment)
             m_editor->setSharing({m_cardsEnvironment->copyFeedback(),
                                   m_cardsEnvironment->pasteboard(),

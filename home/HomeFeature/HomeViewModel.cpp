@@ -8,6 +8,7 @@
 #include "CardDisplay.h"
 #include "ClipCard.h"
 #include "ClipPreview.h"
+#include "ClipQueries.h"
 #include "ClipTypeDisplay.h"
 #include "FeatureAdoption.h"
 #include "Folder.h"
@@ -256,8 +257,10 @@ void HomeViewModel::consumeDeepLink(const Folders& folders)
 
 void HomeViewModel::copyLinkedCard(const QUuid& cardID, const Folders& folders)
 {
+    // The body stays in the store: the copy reads it on the thread pool.
     FetchDescriptor<ClipCard> byID;
     byID.predicate = CardKey::id == cardID && CardKey::deletedAt.isNull();
+    byID.propertiesToFetch = ClipQueries::propertiesWithoutBody();
     auto found = m_deps.context.fetch(byID);
     if (!found || found->isEmpty()) {
         qCInfo(log::deeplink(), "card link: no such card");
@@ -331,7 +334,8 @@ QString HomeViewModel::copiedMessage(const ClipCard& card)
 {
     if (card.type() == ClipType::image)
         return l10n::text(QStringLiteral("toast.copiedImage"));
-    const CardText text = CardText::of(card);
+    // The heading is made of the title and the type alone, never of the body.
+    const CardText text{card.title(), QString(), card.type(), card.canonicalUTI(), false};
     const std::optional<QString> heading = CardDisplay::heading(text);
     QString name = heading                         ? *heading
                    : !card.previewText().isEmpty() ? card.previewText()

@@ -62,7 +62,9 @@ TEST_F(HomeBoardView, TheCardMenusEditOpensTheEditorOnThatCard)
 
     auto* sheet = qobject_cast<CardEditorSheet*>(screen.editorObject());
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(sheet->edited().has_value());
+    // What the sheet does when it comes on screen; its snapshot follows from the store.
+    sheet->prepare();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->edited().has_value(); }));
     EXPECT_EQ(sheet->edited()->id, edited->id());
     EXPECT_FALSE(sheet->editor()->isNew());
 }

@@ -1,9 +1,15 @@
 #include "HomeScreen.h"
 
+#include "CardEditor.h"
 #include "CardEditorSheet.h"
+#include "ClipQueries.h"
+#include "ClipStore.h"
 #include "DailyHintModel.h"
+#include "DiskStore.h"
 #include "FolderSelectionModel.h"
+#include "GuiThreadGuard.h"
 #include "HomeFixture.h"
+#include "L10n.h"
 #include "ManualSyncFlow.h"
 #include "PasteFlow.h"
 #include "ToastCenter.h"
@@ -136,6 +142,87 @@ TEST_F(HomeScreenTest, TheEditorWritesANewCardIntoTheFolderShownOrEditsAStoredOn
     sheet->discard();
     EXPECT_FALSE(screen->showingEditor());
     EXPECT_EQ(cardsIn(second), 2);
+}
+
+namespace {
+
+// The home screen over a library on disk, where a card's body is read apart from the window.
+class HomeScreenOnDiskTest : public HomeScreenTest {
+protected:
+    HomeScreenOnDiskTest() { context = std::move(disk.context); }
+
+    // What the store holds of the card now.
+    std::shared_ptr<ClipCard> stored(const QUuid& id) const
+    {
+        GuiThreadGuard::AllowLargeReads looking;
+        auto reader = ClipStore::makeReadingContext(disk.configuration);
+        if (!reader)
+            return nullptr;
+        auto card = ClipQueries::storedCard(**reader, id);
+        return card ? *card : nullptr;
+    }
+
+    DiskStore disk;
+};
+
+} // namespace
+
+// Edit opens the sheet at once with the title, and the body follows from the thread pool
+// (the test programs' guard fails a body of megabytes read on the GUI thread). A short body
+// goes into the text editor; one too long for it shows its start and a note, and a save of
+// the title leaves it as stored, byte for byte.
+TEST_F(HomeScreenOnDiskTest, EditOpensAtOnceAndABodyTooLongToEditStaysAsStored)
+{
+    using Area = CardEditorSheet::ContentArea;
+    QString large(2 * GuiThreadGuard::largeBodyBytes, QLatin1Char('x'));
+    large += QStringLiteral(" und zurück\n");
+    struct Case {
+        const char* name;
+        QString body;
+        Area area;
+        // What the user types into the content, when the editor offers it.
+        QString typed;
+        QString storedAfter;
+    };
+    const Case cases[] = {
+        {"a short text", QStringLiteral("old words"), Area::TextEditor, QStringLiteral("new words"),
+         QStringLiteral("new words")},
+        {"megabytes of text", large, Area::LongText, QString(), large},
+    };
+    auto screen = makeScreen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the id is kept, so the card leaves memory and the editor has to ask the store.
+        const QUuid id = addCard(disk.inbox, c.body)->id();
+        screen->beginEditing(id.toString());
+        auto* sheet = qobject_cast<CardEditorSheet*>(screen->editorObject());
+        ASSERT_TRUE(sheet);
+        sheet->prepare();
+        EXPECT_EQ(sheet->contentArea(), Area::Opening);
+        EXPECT_FALSE(sheet->canSave()) << "nothing is saved before the body is in";
+        // The title field takes typing at once, and keeps it when the body arrives.
+        sheet->editor()->setTitle(QStringLiteral("Renamed"));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->edited().has_value(); }, 5000));
+        EXPECT_EQ(sheet->contentArea(), c.area);
+        EXPECT_EQ(sheet->editor()->title(), "Renamed");
+        EXPECT_TRUE(sheet->canSave());
+        if (c.area == Area::LongText) {
+            EXPECT_EQ(sheet->lockedText(), CardEditor::previewOf(c.body));
+            EXPECT_LE(sheet->lockedText().toUtf8().size(), CardEditor::previewBytes);
+            EXPECT_EQ(sheet->note(), l10n::text("editor.contentTooLong"));
+        } else {
+            EXPECT_EQ(sheet->editor()->content(), c.body);
+            sheet->editor()->setContent(c.typed);
+        }
+        sheet->save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->showingEditor(); }, 5000));
+        const auto card = stored(id);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->title(), "Renamed");
+        GuiThreadGuard::AllowLargeReads looking;
+        EXPECT_TRUE(card->content() == c.storedAfter) << "the body as stored";
+    }
 }
 
 TEST_F(HomeScreenTest, StepsWrapAroundAndRememberTheirDirection)

@@ -6,6 +6,7 @@
 #include "ClipTypeDisplay.h"
 #include "DiskStore.h"
 #include "FolderSelectionModel.h"
+#include "GuiThreadGuard.h"
 #include "HomeFixture.h"
 #include "L10n.h"
 #include "StoreLease.h"
@@ -15,6 +16,7 @@
 #include "support/SaveThreads.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,7 @@ protected:
             failures.append(QString::fromLatin1(label));
         };
         deps.reloadWidgets = [] {};
+        deps.takeDeepLink = [this] { return std::exchange(linkedCard, std::nullopt); };
         return std::make_unique<HomeViewModel>(deps);
     }
 
@@ -293,9 +296,35 @@ protected:
     std::unique_ptr<FolderSelectionModel> selection =
         FolderSelectionModel::initMainWindow(&groupDefaults, QString());
     QStringList failures;
+    // The card of a copy link waiting to be taken.
+    std::optional<QUuid> linkedCard;
 };
 
 } // namespace
+
+// A card link from the widget copies the card, however large, while the window goes on: the
+// body is read on the thread pool (the test programs' guard fails a body of megabytes read
+// on the GUI thread) and reaches the clipboard whole.
+TEST_F(HomeViewModelOnDiskTest, ALinkedCardOfMegabytesIsCopiedWhole)
+{
+    QString body(2 * GuiThreadGuard::largeBodyBytes, QLatin1Char('x'));
+    body += QStringLiteral(" und zurück");
+    auto card = ClipCard::make(QStringLiteral("Big"), body, ClipType::text, inbox);
+    card->setFolderID(inbox->id());
+    context->insert(card);
+    ASSERT_TRUE(context->save().ok());
+    linkedCard = card->id();
+    // Only the id is kept, so the card leaves memory and the link has to ask the store.
+    card.reset();
+    auto model = makeModel();
+    const qint64 before = pasteboard.changeCount();
+
+    model->consumeDeepLink(Folder::live(*context));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast.isShown(); }, 10000));
+    EXPECT_EQ(toast.tone(), ToastCenter::Tone::Done) << toast.messageText().toStdString();
+    EXPECT_GT(pasteboard.changeCount(), before);
+    EXPECT_TRUE(pasteboard.plainText() == body);
+}
 
 TEST_F(HomeViewModelOnDiskTest,
        AnActivationFoldsTheLedgerOnceTheLeaseIsFreeWithoutHoldingUpTheWindow)

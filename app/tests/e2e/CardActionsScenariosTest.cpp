@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 using namespace pinora::e2e;
@@ -201,6 +202,85 @@ TEST(CardActions, AnEditedTextIsStoredAndStillThereAfterARestart)
     EXPECT_TRUE(waitForClipboard(QStringLiteral("text/plain"), [](const QByteArray& held) {
         return held == "final words";
     })) << second.log().join('\n').toStdString();
+}
+
+namespace {
+
+// Twenty megabytes of text, as legal a card as any: one word over and over with a few
+// letters outside ASCII at the end.
+QByteArray twentyMegabytes()
+{
+    QByteArray body("A very long text: ");
+    body += QByteArray("lorem ").repeated(20 * 1024 * 1024 / 6);
+    body += "und zur\xc3\xbc" "ck";
+    return body;
+}
+
+// Pastes twenty megabytes of text into an empty folder, opens Edit on the card, cancels and
+// opens it again: the window answers at once, the title field takes "Big" and Ctrl+Return
+// saves it. The store then holds the new title and the body byte for byte as pasted. With
+// `shot` set, the open editor is pictured there.
+void editTwentyMegabytes(bool dark, const QString& shot)
+{
+    Session user;
+    ASSERT_TRUE(user.startWindowManager());
+    user.serveAppearance(dark);
+    auto& app = user.start();
+    const QString window = startInEmptyFolder(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    const QByteArray body = twentyMegabytes();
+    offer(body, QStringLiteral("text/plain"));
+    ASSERT_TRUE(pasteAndWait(user, app, window, 1)) << app.log().join('\n').toStdString();
+
+    // The card menu's Edit (after Select and its divider) opens the editor on the card, and
+    // the window goes on answering while the body is read: Escape closes it again.
+    ASSERT_TRUE(openFirstCardMenu(user, app, window));
+    user.typeKeys(window, {"Down", "Down", "Return"});
+    ASSERT_TRUE(app.waitForLog("editor opened")) << app.log().join('\n').toStdString();
+    user.typeKeys(window, {"Escape"});
+    ASSERT_TRUE(app.waitForLog("editor closed")) << app.log().join('\n').toStdString();
+
+    // The sheet tells of its card only while it is shown.
+    const int readBefore = app.count("editor read its card");
+    ASSERT_TRUE(openFirstCardMenu(user, app, window));
+    user.typeKeys(window, {"Down", "Down", "Return"});
+    ASSERT_TRUE(Session::waitUntil([&] { return app.count("editor opened") == 2; }, 15000))
+        << app.log().join('\n').toStdString();
+    // A stored card's editor gives the keyboard to its title, which takes typing at once;
+    // Save waits for the body.
+    user.typeKeys(window, {"B", "i", "g"});
+    ASSERT_TRUE(Session::waitUntil([&] { return app.count("editor read its card") > readBefore; }, 15000))
+        << app.log().join('\n').toStdString();
+    if (!shot.isEmpty()) {
+        user.screenshot().save(shot);
+        std::printf("%s\n", qPrintable(shot));
+    }
+    user.typeKeys(window, {"ctrl+Return"});
+    ASSERT_TRUE(Session::waitUntil([&] { return app.count("editor closed") == 2; }, 15000))
+        << app.log().join('\n').toStdString();
+
+    EXPECT_EQ(storeValue(user, QStringLiteral("SELECT title FROM ClipCard WHERE deletedAt IS "
+                                              "NULL ORDER BY createdAt DESC, pk DESC LIMIT 1;")),
+              "Big");
+    EXPECT_TRUE(newestContent(user).toUtf8() == body) << "the body as pasted, byte for byte";
+}
+
+} // namespace
+
+TEST(CardActions, ACardOfTwentyMegabytesIsEditedWhileTheWindowAnswers)
+{
+    editTwentyMegabytes(false, QString());
+}
+
+// Not a check: the editor on a card of twenty megabytes in light and dark, for a person to
+// look at. Run with --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
+TEST(CardActionsPictures, DISABLED_EditorOfATwentyMegabyteCard)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    ASSERT_FALSE(dir.isEmpty());
+    for (bool dark : {false, true})
+        editTwentyMegabytes(dark, dir + QStringLiteral("/editor-large-") +
+                                      (dark ? "dark" : "light") + QStringLiteral(".png"));
 }
 
 TEST(CardActions, TextRecognisedInAnImageCardIsOnTheClipboard)

@@ -102,8 +102,10 @@ TEST_F(EditorSheet, ContentAreaAndNoteFollowTheCardType)
     }
 
     CardEditorSheet rich(*context, assets, inbox, cases[5].card);
+    rich.editor()->prepare();
     EXPECT_EQ(rich.lockedText(), "Hi there") << "rich text shows its plain text, verbatim";
     CardEditorSheet awaited(*context, assets, inbox, cases[7].card);
+    awaited.editor()->prepare();
     EXPECT_EQ(awaited.note(), l10n::text("editor.contentDownloadingNote"));
 }
 
@@ -151,12 +153,14 @@ TEST_F(EditorSheet, ImagePreviewIsReducedAndFallsBackToTheThumbnail)
     auto thumbOnly = addCard(QString(), ClipType::image);
     ASSERT_TRUE(files.store(pngOf({80, 40}, Qt::blue), thumbOnly->id(), BlobKind::thumbnail));
     CardEditorSheet fromThumb(*context, assets, inbox, thumbOnly);
+    fromThumb.editor()->prepare();
     await(loaded(fromThumb));
     EXPECT_EQ(fromThumb.image().size(), QSize(80, 40));
 
     auto bare = addCard(QString(), ClipType::image);
     CardEditorSheet none(*context, assets, inbox, bare);
     QSignalSpy images(&none, &CardEditorSheet::imageChanged);
+    none.editor()->prepare();
     await(loaded(none));
     EXPECT_FALSE(none.hasImage());
     EXPECT_EQ(images.count(), 0);
@@ -165,6 +169,7 @@ TEST_F(EditorSheet, ImagePreviewIsReducedAndFallsBackToTheThumbnail)
     auto garbage = addCard(QString(), ClipType::image);
     ASSERT_TRUE(files.store(QByteArray(5000, 'g'), garbage->id(), BlobKind::original));
     CardEditorSheet broken(*context, assets, inbox, garbage);
+    broken.editor()->prepare();
     await(loaded(broken));
     EXPECT_FALSE(broken.hasImage());
 }
@@ -185,6 +190,8 @@ TEST(EditorSheetBusyStore, SaveWaitsOffTheWindowThreadAndKeepsTheText)
     CardEditorSheet sheet(*store.context, assets, store.inbox, card);
     QSignalSpy closed(&sheet, &CardEditorSheet::closeRequested);
     sheet.prepare();
+    // The body is read on the thread pool; the text editor shows once it is in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.edited().has_value(); }, 5000));
     sheet.editor()->setContent(QStringLiteral("new text"));
 
     ChildProcess holder = holdLeaseInChild(store.configuration.url, StoreLease::writePurpose);

@@ -187,6 +187,36 @@ TEST_F(EditorView, TitleOnlyCardsShowTheirRowAndNote)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !waiting.downloadingContent(); }, 5000));
 }
 
+// A text too long for the text editor never reaches one: the view shows its start read-only
+// with a note, and the title stays editable and saveable.
+TEST_F(EditorView, ATextTooLongToEditShowsItsStartAndKeepsTheTitleEditable)
+{
+    QString body = QStringLiteral("The first line of a long log\n");
+    while (body.toUtf8().size() <= CardEditor::editableBytes)
+        body += QStringLiteral("another line of the same long log, and more of it\n");
+    auto card = addCard(body, ClipType::text, nullptr, QStringLiteral("Build log"));
+    CardEditorSheet& sheet = makeSheet(card);
+    show(sheet);
+    EXPECT_EQ(sheet.contentArea(), CardEditorSheet::ContentArea::LongText);
+    EXPECT_EQ(find("editor.content"), nullptr) << "no text editor is made for it";
+    QQuickItem* start = find("editor.lockedContent");
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(start->isVisible());
+    EXPECT_TRUE(start->property("text").toString().startsWith("The first line of a long log"));
+    EXPECT_EQ(find("editor.note")->property("text").toString(),
+              l10n::text("editor.contentTooLong"));
+    EXPECT_TRUE(find("editor.titleField")->hasActiveFocus());
+    EXPECT_TRUE(find("editor.save")->isEnabled());
+    shoot(QStringLiteral("editor-long-text"));
+
+    // A text that fits goes into the text editor as before.
+    auto shortCard = addCard(QStringLiteral("short"), ClipType::text, nullptr, QString());
+    CardEditorSheet& fits = makeSheet(shortCard);
+    show(fits);
+    ASSERT_TRUE(find("editor.content"));
+    EXPECT_EQ(find("editor.content")->property("text").toString(), "short");
+}
+
 // The download's spinner turns only while the editor's window shows.
 TEST_F(EditorView, TheDownloadSpinnerRestsWhileTheWindowIsAway)
 {

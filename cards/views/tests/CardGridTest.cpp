@@ -13,6 +13,7 @@
 #include "L10n.h"
 #include "StoreLease.h"
 #include "TestImages.h"
+#include "UniformType.h"
 #include "support/EventWaits.h"
 #include "support/LeaseHolder.h"
 #include "support/PoolTakenUp.h"
@@ -450,7 +451,8 @@ TEST_F(CardGridTest, ATextCardIsSharedAsAFileOfItsText)
     auto card = addTitled("Notes", "hello there");
     QSignalSpy ready(&grid, &CardGrid::exportReady);
     grid.share(card->id(), "export");
-    ASSERT_TRUE(ready.wait(5000));
+    // A store in memory is read at once, and the file may be ready before share() returns.
+    ASSERT_TRUE(ready.count() > 0 || ready.wait(5000));
     const QString path = ready.first().at(0).toString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -673,6 +675,51 @@ TEST(CardGridOnDisk, ChangesWaitForTheStoreOffTheWindowAndSayWhenItStaysBusy)
             EXPECT_TRUE(c.done(free, *stored));
             EXPECT_FALSE(free.context->hasChanges());
         }
+    }
+}
+
+// Sharing a card of megabytes reads its body and writes its file on the thread pool (the test
+// programs' guard fails a body of megabytes read on the GUI thread): the file holds the text
+// whole, and Copy File puts that file on the clipboard.
+TEST(CardGridOnDisk, ACardOfMegabytesIsSharedWhole)
+{
+    QString large(2 * GuiThreadGuard::largeBodyBytes, QLatin1Char('x'));
+    large += QStringLiteral(" und zurück");
+    struct Case {
+        ClipType type;
+        QString body;
+        QString shared;
+    };
+    const Case cases[] = {
+        {ClipType::text, large, large},
+        {ClipType::richText, QStringLiteral("<p>") + large + QStringLiteral("</p>"), large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.type).toStdString());
+        GridOnDisk g;
+        // Only the id is kept, so the card leaves memory and the share has to ask the store.
+        QUuid id;
+        {
+            auto card = ClipCard::make(QStringLiteral("Big"), c.body, c.type, g.inbox);
+            card->setFolderID(g.inbox->id());
+            g.context->insert(card);
+            ASSERT_TRUE(g.context->save().ok());
+            id = card->id();
+        }
+        QSignalSpy ready(&g.grid, &CardGrid::exportReady);
+        g.grid.share(id, QStringLiteral("export"));
+        ASSERT_TRUE(ready.count() > 0 || ready.wait(10000));
+        const QString path = ready.first().at(0).toString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(file.readAll()).trimmed() == c.shared);
+
+        const qint64 before = g.board.changeCount();
+        g.grid.share(id, QStringLiteral("copyFile"));
+        ASSERT_TRUE(waitUntil([&] { return g.board.changeCount() != before; }));
+        EXPECT_EQ(g.board.items().first().data(TypeId::fileUrl),
+                  QUrl::fromLocalFile(path).toEncoded());
+        EXPECT_FALSE(g.toast.isShown()) << g.toast.messageText().toStdString();
     }
 }
 

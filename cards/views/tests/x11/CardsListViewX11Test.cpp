@@ -70,7 +70,7 @@ protected:
     {
         QString order;
         for (const QUuid& id : grid()->shownIDs())
-            order += grid()->card(id)->title();
+            order += grid()->listedCard(id)->title();
         return order;
     }
     CardGrid* grid() const { return view->property("controller").value<CardGrid*>(); }

@@ -19,13 +19,13 @@ namespace {
 
 using namespace ClipUpsertPayload;
 
-BackendError cancelled()
+BackendError upsertCancelled()
 {
     return BackendError(
         http::errors::make(http::errors::cancelled, QStringLiteral("card upsert cancelled")));
 }
 
-bool isLive(const ClipCard& card)
+bool isLiveInContext(const ClipCard& card)
 {
     return card.modelContext() && !card.isDeleted();
 }
@@ -133,14 +133,14 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel,
         auto reading = readForSend(m_store, card->id(), m_deviceID);
         Result<std::optional<Prepared>> read = co_await reading;
         if (cancel.isCancelled())
-            co_return cancelled();
+            co_return upsertCancelled();
         if (!read)
             co_return BackendError(read.error());
         if (!*read)
             co_return Sent();
         prepared = std::move(**read);
     }
-    if (!isLive(*card))
+    if (!isLiveInContext(*card))
         co_return Sent();
     if (prepared->refused)
         co_return BackendError(*prepared->refused);
@@ -151,7 +151,7 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel,
         auto readingOriginal = readOriginal(m_store.images(), card->id());
         bytes = co_await readingOriginal;
         if (cancel.isCancelled())
-            co_return cancelled();
+            co_return upsertCancelled();
     }
     auto placed = place(*card, bytes);
     if (!placed)
@@ -161,11 +161,11 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel,
         auto hashing = digestOf(fresh->bytes);
         const QString digest = co_await hashing;
         if (cancel.isCancelled())
-            co_return cancelled();
+            co_return upsertCancelled();
         auto creating = transport->createBlob(digest, fresh->bytes.size(), cancel);
         auto ticket = co_await creating;
         if (cancel.isCancelled())
-            co_return cancelled();
+            co_return upsertCancelled();
         if (!ticket)
             co_return ticket.error();
         auto step = afterTicket(*ticket, card->blobID());
@@ -177,7 +177,7 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel,
                 upload->ticket.headers.value_or(SyncTransport::HeaderFields()), cancel);
             auto uploaded = co_await uploading;
             if (cancel.isCancelled())
-                co_return cancelled();
+                co_return upsertCancelled();
             if (!uploaded)
                 co_return uploaded.error();
             placement = ExistingBlob{upload->blobId};
@@ -185,7 +185,7 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel,
             placement = std::get<ExistingBlob>(*step);
         }
     }
-    if (!isLive(*card))
+    if (!isLiveInContext(*card))
         co_return Sent();
     fill(body, placement);
 
@@ -208,20 +208,20 @@ ClipUpsert::send(std::shared_ptr<ClipCard> card, CancellationToken cancel,
             });
         const Status recorded = co_await recording;
         if (cancel.isCancelled())
-            co_return cancelled();
+            co_return upsertCancelled();
         if (!recorded)
             co_return BackendError(recorded.error());
-        if (!isLive(*card))
+        if (!isLiveInContext(*card))
             co_return Sent();
     }
 
     auto sending = transport->upsertClip(card->id(), body, cancel);
     auto answer = co_await sending;
     if (cancel.isCancelled())
-        co_return cancelled();
+        co_return upsertCancelled();
     if (!answer)
         co_return answer.error();
-    if (!isLive(*card))
+    if (!isLiveInContext(*card))
         co_return Sent();
     co_return Sent(Answered{std::move(card), std::move(*answer), sent});
 }
@@ -239,10 +239,10 @@ QCoro::Task<BackendResult<void>> ClipUpsert::apply(Answered answered,
         auto merging = m_merge.mergeClip(answered.answer, cancel);
         const Status merged = co_await merging;
         if (cancel.isCancelled())
-            co_return cancelled();
+            co_return upsertCancelled();
         if (!merged)
             co_return BackendError(merged.error());
-        if (action == AnswerAction::mergeOnly || !isLive(*answered.card))
+        if (action == AnswerAction::mergeOnly || !isLiveInContext(*answered.card))
             co_return BackendResult<void>();
     }
     auto acknowledging = acknowledgeAll({answered}, cancel);
@@ -258,7 +258,7 @@ QCoro::Task<Status> ClipUpsert::acknowledgeAll(QList<Answered> answers,
     QList<Acknowledgement> live;
     live.reserve(answers.size());
     for (const Answered& answered : std::as_const(answers)) {
-        if (isLive(*answered.card))
+        if (isLiveInContext(*answered.card))
             live.append({answered.card->id(), answered.answer, answered.sent});
     }
     if (live.isEmpty())

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
 #else
@@ -47,6 +49,11 @@ int main(int argc, char** argv)
     if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--pinora-child"))
         return pinora::testing::runRegisteredChild(arguments.at(2), arguments.mid(3));
     ::testing::InitGoogleTest(&argc, argv);
+    const QString file = qEnvironmentVariable("PINORA_TEST_FILE");
+    if (!file.isEmpty() && !pinora::testing::keepOnlyTestsOfFile(file)) {
+        fprintf(stderr, "no test of this program comes from %s\n", qPrintable(file));
+        return 1;
+    }
     // With PINORA_GUI_WAIT_GUARD set (test-env.sh sets it), a wait on the GUI thread for
     // what another thread or process holds fails the test that caused it, unless the test
     // is one of PINORA_GUI_WAIT_GUARD_PENDING: tests of paths not yet moved off the GUI

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -33,7 +34,13 @@ QString makeTempDir(const QString& prefix)
 
 bool registerChildRole(const char* role, ChildMain fn)
 {
-    roles().insert(QString::fromLatin1(role), fn);
+    // Test files share one program per module: two files naming one role would hand
+    // every child of the first file to the second file's function.
+    const QString name = QString::fromLatin1(role);
+    const auto existing = roles().constFind(name);
+    if (existing != roles().constEnd() && *existing != fn)
+        qFatal("child role \"%s\" is registered twice", role);
+    roles().insert(name, fn);
     return true;
 }
 
@@ -43,6 +50,29 @@ int runRegisteredChild(const QString& role, const QStringList& args)
     if (it == roles().constEnd())
         return 127;
     return (*it)(args);
+}
+
+bool keepOnlyTestsOfFile(const QString& stem)
+{
+    ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+    std::string filter;
+    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+        const ::testing::TestSuite* suite = unit->GetTestSuite(i);
+        for (int j = 0; j < suite->total_test_count(); ++j) {
+            const ::testing::TestInfo* test = suite->GetTestInfo(j);
+            if (QFileInfo(QString::fromUtf8(test->file())).completeBaseName() != stem)
+                continue;
+            if (!filter.empty())
+                filter += ':';
+            filter += std::string(suite->name()) + '.' + test->name();
+        }
+    }
+    if (filter.empty())
+        return false;
+    // A filter given on the command line is the developer's own choice and stands.
+    if (GTEST_FLAG_GET(filter) == "*")
+        GTEST_FLAG_SET(filter, filter);
+    return true;
 }
 
 QProcess* startChild(const QString& role, const QStringList& args)

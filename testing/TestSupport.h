@@ -31,6 +31,11 @@ bool registerChildRole(const char* role, ChildMain fn);
 // stack. Every test program runs with it.
 void failTestsOnLargeGuiReads();
 
+// Runs only the tests defined in the source file named `stem` (no folder, no extension):
+// the test files of a module are linked into one program and CTest runs each file as a
+// test of its own. Returns false when no test comes from that file.
+bool keepOnlyTestsOfFile(const QString& stem);
+
 } // namespace pinora::testing
 
 #define PINORA_CHILD_ROLE(role, fn)                                                                \

@@ -12,7 +12,7 @@ namespace pinora::testing {
 
 namespace {
 
-QByteArray compact(const QJsonObject& object)
+QByteArray compactJson(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -21,7 +21,7 @@ QByteArray compact(const QJsonObject& object)
 
 QByteArray identityRefusal(const QString& code)
 {
-    return compact(
+    return compactJson(
         QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code}}}});
 }
 
@@ -186,7 +186,7 @@ FakeIdentityServer::Answer FakeIdentityServer::session(const QString& uid)
     m_issuedIDTokens.append(idToken);
     m_issuedRefreshTokens.append(refreshToken);
     m_refreshTokens.insert(refreshToken, uid);
-    return {200, compact(QJsonObject{
+    return {200, compactJson(QJsonObject{
                      {QStringLiteral("user"), m_users.value(uid)},
                      {QStringLiteral("idToken"), idToken},
                      {QStringLiteral("refreshToken"), refreshToken},

@@ -11,7 +11,7 @@
 namespace pinora::ClipboardCapture {
 namespace {
 
-using Kind = Outcome::Kind;
+using OutcomeKind = Outcome::Kind;
 
 bool isLive(const std::shared_ptr<Folder>& folder)
 {
@@ -64,24 +64,24 @@ Outcome outcome(ReadError error)
 {
     switch (error) {
     case ReadError::unsupportedFile:
-        return Kind::unsupportedFile;
+        return OutcomeKind::unsupportedFile;
     case ReadError::fileUnreadable:
-        return Kind::fileUnreadable;
+        return OutcomeKind::fileUnreadable;
     case ReadError::imageTooLarge:
-        return Kind::imageTooLarge;
+        return OutcomeKind::imageTooLarge;
     case ReadError::contentTooLarge:
-        return Kind::contentTooLarge;
+        return OutcomeKind::contentTooLarge;
     case ReadError::clipboardUnreadable:
         break;
     }
-    return Kind::clipboardUnreadable;
+    return OutcomeKind::clipboardUnreadable;
 }
 
 QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, ModelContext& context,
                               ImageCardAssets& assets, ClipCreation::Persist persist)
 {
     if (!isLive(folder))
-        co_return Kind::saveFailed;
+        co_return OutcomeKind::saveFailed;
 
     if (!item.bytes) {
         const ClipType type = item.type;
@@ -90,18 +90,18 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
         if (!saved) {
             // No retry stores it: it is not kept for one, and it does not stop the batch.
             if (ClipCreation::failure(saved.error()) == ClipCreation::Failure::contentTooLarge)
-                co_return Kind::contentTooLarge;
-            co_return Kind::saveFailed;
+                co_return OutcomeKind::contentTooLarge;
+            co_return OutcomeKind::saveFailed;
         }
         co_return Outcome::captured(type);
     }
 
     if (item.bytes->size() > ImageUtils::maxImageBytes)
-        co_return Kind::imageTooLarge;
+        co_return OutcomeKind::imageTooLarge;
     auto writingFiles = assets.createImageCard(*item.bytes, item.type, item.canonicalMime, folder);
     std::shared_ptr<ClipCard> made = co_await std::move(writingFiles);
     if (!made)
-        co_return folder->isAttached() ? Kind::imageFailed : Kind::saveFailed;
+        co_return folder->isAttached() ? OutcomeKind::imageFailed : OutcomeKind::saveFailed;
     // Only the files are kept of the card made for them; the card itself is made apart.
     const ItemBlob blob{made->id(), made->byteSize()};
     made.reset();
@@ -111,7 +111,7 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
     if (!saved) {
         auto discarding = assets.discardStoredImage(blob.id);
         co_await std::move(discarding);
-        co_return Kind::saveFailed;
+        co_return OutcomeKind::saveFailed;
     }
     co_return Outcome::captured(type);
 }
@@ -124,13 +124,13 @@ QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> fold
         // A copy: the content must outlive a failed save. Its bytes are shared, not copied.
         auto saving = saveItem(items.at(i), folder, context, assets, ClipCreation::saveContext);
         const Outcome outcome = co_await std::move(saving);
-        if (outcome.kind() == Kind::captured) {
+        if (outcome.kind() == OutcomeKind::captured) {
             ++result.added;
             result.singleType = result.added == 1 ? outcome.capturedType() : std::nullopt;
             continue;
         }
         result.problem = outcome;
-        if (outcome.kind() == Kind::saveFailed) {
+        if (outcome.kind() == OutcomeKind::saveFailed) {
             result.unsaved = items.mid(i);
             break;
         }

@@ -75,7 +75,7 @@ int holdWriteLease(const QStringList&)
     StoreWrite::withLock(sharedStore(), [] { pinora::testing::announceAndWait("locked"); });
     return 0;
 }
-PINORA_CHILD_ROLE("hold-write-lease", holdWriteLease);
+PINORA_CHILD_ROLE("writer-hold-write-lease", holdWriteLease);
 
 std::shared_ptr<ClipCard> newCard(ClipType type, const QString& content = QStringLiteral("x"))
 {
@@ -348,7 +348,7 @@ TEST_F(ExtensionClipWriterTest, BusyLeaseWritesNothing)
 {
     makeFolders({{QStringLiteral("A"), 0}});
     pinora::testing::ChildProcess holder(
-        pinora::testing::startChild(QStringLiteral("hold-write-lease")));
+        pinora::testing::startChild(QStringLiteral("writer-hold-write-lease")));
     ASSERT_TRUE(pinora::testing::readUntil(*holder, "locked").contains("locked"));
 
     Announcements heard;

@@ -64,5 +64,6 @@ int main(int argc, char** argv)
         });
     }
     pinora::testing::failTestsOnLargeGuiReads();
+    pinora::testing::failTestsOnLongGuiStatements();
     return RUN_ALL_TESTS();
 }

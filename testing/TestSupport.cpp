@@ -76,4 +76,11 @@ void failTestsOnLargeGuiReads()
     });
 }
 
+void failTestsOnLongGuiStatements()
+{
+    GuiThreadGuard::setStatementHandler([](const QString& what, const QString& stack) {
+        ADD_FAILURE() << qPrintable(what) << "\n" << qPrintable(stack);
+    });
+}
+
 } // namespace pinora::testing

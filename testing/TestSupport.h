@@ -31,6 +31,12 @@ bool registerChildRole(const char* role, ChildMain fn);
 // stack. Every test program runs with it.
 void failTestsOnLargeGuiReads();
 
+// Makes a SQLite statement, or one step of it, that takes the GUI thread longer than a
+// frame of its own CPU time fail the running test with its SQL and the caller's stack.
+// Every test program runs with it; a fixture that fills a store on purpose opts out with
+// GuiThreadGuard::AllowLongStatements.
+void failTestsOnLongGuiStatements();
+
 } // namespace pinora::testing
 
 #define PINORA_CHILD_ROLE(role, fn)                                                                \

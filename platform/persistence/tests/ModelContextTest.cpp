@@ -641,6 +641,8 @@ TEST(ModelContext, PropertiesLeftOutLoadOnFirstRead)
 
 TEST(ModelContext, LongIdListsTravelAsOneParameter)
 {
+    // A hundred thousand ids go through one statement on purpose.
+    const GuiThreadGuard::AllowLongStatements longList;
     ModelContext context(open(memoryStore()));
     QList<QUuid> ids;
     for (int i = 0; i < 3; ++i) {
@@ -664,6 +666,8 @@ TEST(ModelContext, LongIdListsTravelAsOneParameter)
 
 TEST(ModelContext, ManyDeletionsSaveInOneStatement)
 {
+    // Forty thousand cards are written and deleted in one statement each on purpose.
+    const GuiThreadGuard::AllowLongStatements manyCards;
     ModelContext context(open(memoryStore()));
     QList<std::shared_ptr<StoredCard>> cards;
     for (int i = 0; i < 40'000; ++i) {
@@ -1156,6 +1160,8 @@ TEST(ModelContainer, AReaderLeavesAStoreOfTheFormerLayoutAsItIs)
 // leaves is far smaller than the card's body.
 TEST(ModelContext, SmallChangesToALargeCardLeaveItsBodyUnwritten)
 {
+    // The large card is written, and the log emptied, on purpose.
+    const GuiThreadGuard::AllowLongStatements largeCard;
     const auto configuration = fileStore();
     auto container = open(configuration);
     ModelContext context(container);
@@ -1336,6 +1342,8 @@ TEST(ModelContainer, StoreWithoutWalOpensInRollbackModeAndSaysSo)
 // program runs.
 TEST(ModelContainer, LargeSaveLeavesNoLargeLog)
 {
+    // The large card is written on purpose.
+    const GuiThreadGuard::AllowLongStatements largeCard;
     const auto configuration = fileStore();
     auto container = open(configuration);
     auto reader = open(readerOf(configuration)); // another process reading now and then

@@ -40,6 +40,7 @@ protected:
     // A store on disk holding one card with a body of `characters`; its id.
     QUuid storeCard(qsizetype characters)
     {
+        const GuiThreadGuard::AllowLongStatements filling;
         auto container = ModelContainer::open(Schema{}, configuration);
         EXPECT_TRUE(container.ok());
         ModelContext writer(*container);
@@ -55,6 +56,9 @@ protected:
     static qsizetype readBody(const ModelConfiguration& configuration, const QUuid& id,
                               bool withBody)
     {
+        // Only the guard of large reads is looked at here; a read of a megabyte may take
+        // the thread past a frame.
+        const GuiThreadGuard::AllowLongStatements reading;
         auto container = ModelContainer::open(Schema{}, configuration);
         if (!container)
             return -1;

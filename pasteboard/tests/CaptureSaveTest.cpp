@@ -6,6 +6,7 @@
 #include "Folder.h"
 #include "ImageCardAssets.h"
 #include "ImageUtils.h"
+#include "GuiStatementGuard.h"
 #include "TestSupport.h"
 #include "UniformType.h"
 #include "support/CaptureFixtures.h"
@@ -258,6 +259,7 @@ TEST_F(CaptureSaveOnDisk, ItemsAreSavedOffTheGuiThreadAndKeptWhenTheStoreStaysBu
 // and has not saved yet is no twin there either.
 TEST_F(CaptureSaveOnDisk, TwinsAreLookedForOffTheGuiThread)
 {
+    const FailOnLongGuiStatements watching;
     const QString large(largeTextCharacters, QLatin1Char('x'));
     const QByteArray image = pngBytes();
     ASSERT_EQ(saveAll({textItem(large), textItem("note"), dataItem(image, ClipType::image)}).added,

@@ -4,6 +4,7 @@
 #include "ClipStore.h"
 #include "Folder.h"
 #include "GuiThreadGuard.h"
+#include "GuiStatementGuard.h"
 #include "TestSupport.h"
 #include "support/MemoryStore.h"
 
@@ -103,6 +104,7 @@ TEST(ClipCard, AwaitingContent)
 // a long statement on the GUI thread (the test programs fail one).
 TEST(ClipCard, AStoredCardTellsWhetherItAwaitsContentWithoutItsBody)
 {
+    const pinora::testing::FailOnLongGuiStatements watching;
     ModelConfiguration configuration;
     configuration.url =
         pinora::testing::makeTempDir(QStringLiteral("awaiting")) + QStringLiteral("/default.store");

@@ -2,6 +2,7 @@
 #include "ModelContainer.h"
 #include "ModelContext.h"
 #include "SqliteConnection.h"
+#include "GuiStatementGuard.h"
 #include "TestSupport.h"
 
 #include <QThread>
@@ -149,7 +150,7 @@ protected:
             stacks.append(stack);
         });
     }
-    ~GuiThreadStatementTest() override { pinora::testing::failTestsOnLongGuiStatements(); }
+    ~GuiThreadStatementTest() override { pinora::testing::guardLongGuiStatementsAsConfigured(); }
 
     static std::unique_ptr<SqliteConnection> open()
     {

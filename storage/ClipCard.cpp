@@ -58,7 +58,7 @@ bool ClipCard::isAwaitingContent() const
         return false;
     // A body that arrived may be large: the store says whether it is empty without it.
     if (!isLoaded(CardKey::content.index) && modelContext()) {
-        if (const auto empty = ClipQueries::contentIsEmpty(*modelContext(), id()))
+        if (const auto empty = ClipQueries::storedContentIsEmpty(*this, *modelContext()))
             return *empty;
     }
     return content().isEmpty();

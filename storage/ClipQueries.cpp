@@ -211,12 +211,23 @@ std::shared_ptr<Folder> liveFolder(ModelContext& context, const QUuid& id)
 Result<bool> contentIsEmpty(ModelContext& context, const QUuid& id)
 {
     FetchDescriptor<ClipCard> descriptor;
-    descriptor.predicate =
-        CardKey::id == id && (CardKey::content.isNull() || CardKey::content == QStringLiteral(""));
-    auto counted = context.fetchCount(descriptor);
-    if (!counted)
-        return counted.error();
-    return *counted > 0;
+    descriptor.predicate = CardKey::id == id;
+    descriptor.limit = 1;
+    descriptor.fetchOnly(CardKey::id);
+    auto found = context.fetch(descriptor);
+    if (!found)
+        return found.error();
+    if (found->isEmpty())
+        return false;
+    return storedContentIsEmpty(*found->first(), context);
+}
+
+Result<bool> storedContentIsEmpty(const ClipCard& card, ModelContext& context)
+{
+    auto bytes = context.storedBodyBytes(card, CardKey::content.index);
+    if (!bytes)
+        return bytes.error();
+    return bytes->has_value() && **bytes == 0;
 }
 
 Result<bool> hasCards(ModelContext& context)

@@ -80,8 +80,11 @@ Result<QList<std::shared_ptr<ClipCard>>> cardsWithoutBodies(ModelContext& contex
 // The live folder with that id; null when there is none or the fetch fails.
 std::shared_ptr<Folder> liveFolder(ModelContext& context, const QUuid& id);
 
-// Whether the stored card has an empty body, asked of the store without loading the body.
+// Whether the stored card has an empty body, asked of the store without reading the body;
+// false when no card has that id.
 Result<bool> contentIsEmpty(ModelContext& context, const QUuid& id);
+// The same for a card of `context`; false when it is not stored.
+Result<bool> storedContentIsEmpty(const ClipCard& card, ModelContext& context);
 
 Result<bool> hasCards(ModelContext& context);
 

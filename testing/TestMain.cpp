@@ -1,3 +1,4 @@
+#include "GuiStatementGuard.h"
 #include "GuiThreadWaits.h"
 #include "TestSupport.h"
 
@@ -71,5 +72,9 @@ int main(int argc, char** argv)
         });
     }
     pinora::testing::failTestsOnLargeGuiReads();
+    // A statement that takes the GUI thread past a frame fails the test that ran it with
+    // PINORA_GUI_STATEMENT_GUARD=1; tests of paths moved off the GUI thread turn it on for
+    // themselves (testing::FailOnLongGuiStatements).
+    pinora::testing::guardLongGuiStatementsAsConfigured();
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "GuiStatementGuard.h"
 #include "GuiThreadGuard.h"
 
 #include <QCoreApplication>
@@ -104,6 +105,21 @@ void failTestsOnLargeGuiReads()
     GuiThreadGuard::setHandler([](const QString& what, const QString& stack) {
         ADD_FAILURE() << qPrintable(what) << "\n" << qPrintable(stack);
     });
+}
+
+void failTestsOnLongGuiStatements()
+{
+    GuiThreadGuard::setStatementHandler([](const QString& what, const QString& stack) {
+        ADD_FAILURE() << qPrintable(what) << "\n" << qPrintable(stack);
+    });
+}
+
+void guardLongGuiStatementsAsConfigured()
+{
+    if (qEnvironmentVariable("PINORA_GUI_STATEMENT_GUARD") == QLatin1String("1"))
+        failTestsOnLongGuiStatements();
+    else
+        GuiThreadGuard::setStatementHandler({});
 }
 
 } // namespace pinora::testing

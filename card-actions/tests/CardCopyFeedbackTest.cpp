@@ -350,6 +350,7 @@ TEST(CopyFeedbackOnDisk, LargeRichTextIsReducedOffTheGuiThread)
         auto card = ClipCard::make(QString(), html, ClipType::richText, folder);
         card->setFolderID(folder->id());
         context.insert(card);
+        const GuiThreadGuard::AllowLongStatements filling;
         ASSERT_TRUE(context.save().ok());
         id = card->id();
     }
@@ -381,7 +382,10 @@ struct LargeCardOnDisk : DiskStore {
         auto card = ClipCard::make(QString(), body, ClipType::text, inbox);
         card->setFolderID(inbox->id());
         context->insert(card);
-        EXPECT_TRUE(context->save().ok());
+        {
+            const GuiThreadGuard::AllowLongStatements filling;
+            EXPECT_TRUE(context->save().ok());
+        }
         id = card->id();
         card.reset();
         auto found = ClipQueries::listedCard(*context, id);

@@ -5,6 +5,7 @@
 #include "ClipCard.h"
 #include "DiskStore.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
 #include "ModelContext.h"
 #include "StoreLease.h"
 #include "TestSupport.h"
@@ -79,6 +80,9 @@ TEST_F(CardEditTest, ContentEditRetypesTheCardAndDropsItsRepresentations)
 
 TEST_F(CardEditTest, ContentLimitIsInclusive)
 {
+    // The editor saves apart from the window; here the save of a card at the limit is
+    // driven from the test's thread, writing its 25 MB on purpose.
+    const GuiThreadGuard::AllowLongStatements savingApart;
     auto card = addCard("small", ClipType::text);
     const QString limit(26'214'400, u'a');
     const QString over(26'214'401, u'a');

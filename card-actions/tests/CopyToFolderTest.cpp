@@ -112,7 +112,10 @@ struct ImageOnDisk : DiskStore {
             {ClipRepresentation{QStringLiteral("image/tiff"), QStringLiteral("public.tiff"),
                                 QByteArray(2 * GuiThreadGuard::largeBodyBytes, 't'), false}});
         context->insert(card);
-        EXPECT_TRUE(context->save().ok());
+        {
+            const GuiThreadGuard::AllowLongStatements filling;
+            EXPECT_TRUE(context->save().ok());
+        }
         id = card->id();
         EXPECT_TRUE(assets.store().store(smallPng(), id, BlobKind::original));
         window = std::make_unique<ModelContext>(context->container());

@@ -198,6 +198,7 @@ struct StoredCards {
         auto card = ClipCard::make(QStringLiteral("T"), content, type, folder);
         card->setRepresentations(representations);
         writer.insert(card);
+        const GuiThreadGuard::AllowLongStatements filling;
         EXPECT_TRUE(bool(writer.save()));
         return card->id();
     }

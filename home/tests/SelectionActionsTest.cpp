@@ -262,6 +262,7 @@ struct PicksOnDisk : DiskStore {
             context->insert(card);
             ids.append(card->id());
         }
+        const GuiThreadGuard::AllowLongStatements filling;
         EXPECT_TRUE(context->save().ok());
     }
 

@@ -45,15 +45,21 @@ struct Check {
 // The original blob of a stored card, or nothing when it cannot be read.
 using BlobLoader = std::function<std::optional<QByteArray>(const QUuid& clipID)>;
 
+// The stored cards are looked through where the window does not wait on them: over a
+// reader of the store on the thread pool (a store in memory, which no other connection
+// sees, is asked on the calling thread). The card found is `context`'s own, loaded without
+// its body; cards `context` deleted and has not saved yet are none. `context` must outlive
+// the call.
+
 // The newest live card in scope whose content equals `text`; nothing for an empty text
 // or when the store cannot be read.
-std::shared_ptr<ClipCard> existingTextCard(const QString& text, const DuplicateScope& scope,
-                                           ModelContext& context);
+QCoro::Task<std::shared_ptr<ClipCard>> existingTextCard(QString text, DuplicateScope scope,
+                                                        ModelContext& context);
 
 // The newest live data card in scope with the same size, MIME type and stored bytes.
 // When no stored bytes match, a candidate whose blob cannot be read (not downloaded yet,
 // say) counts as the twin, so a paste is never silently doubled. Blobs are compared off
-// the calling thread; `context` must outlive the call.
+// the calling thread.
 QCoro::Task<std::shared_ptr<ClipCard>> existingDataCard(QByteArray bytes, QString mime,
                                                         DuplicateScope scope, ModelContext& context,
                                                         BlobLoader loader);

@@ -6,6 +6,7 @@
 #include "Folder.h"
 #include "ImageCardAssets.h"
 #include "ImageUtils.h"
+#include "GuiStatementGuard.h"
 #include "TestSupport.h"
 #include "UniformType.h"
 #include "support/CaptureFixtures.h"
@@ -184,6 +185,10 @@ TEST(CaptureOutcome, ReadErrorsMapToOutcomesOfTheSameName)
 
 // A store on disk, which another process can hold, and a persist step that notes the
 // thread it runs on.
+// Characters of a text card large enough that comparing it on the GUI thread would take
+// that thread well past a frame.
+constexpr qsizetype largeTextCharacters = 20 * 1024 * 1024;
+
 class CaptureSaveOnDisk : public ::testing::Test {
 protected:
     CaptureSaveOnDisk()
@@ -196,6 +201,10 @@ protected:
     BatchResult saveAll(QList<Pending> items)
     {
         return await(save(std::move(items), inbox, *context, assets));
+    }
+    Check checkOf(QList<Pending> items)
+    {
+        return await(check(std::move(items), DuplicateScope::folder(inbox->id()), *context, assets));
     }
     qint64 storedCards() const
     {
@@ -242,6 +251,37 @@ TEST_F(CaptureSaveOnDisk, ItemsAreSavedOffTheGuiThreadAndKeptWhenTheStoreStaysBu
     EXPECT_EQ(storedCards(), 2);
     EXPECT_EQ(blobFiles(), 2);
     EXPECT_FALSE(context->hasChanges());
+}
+
+// Looking for a pasted text's twin compares it with every stored body of the folder, one
+// of them many megabytes: that is done over a reader on the pool, and the window's thread
+// runs no long statement for it (the test programs fail one). A card the window deleted
+// and has not saved yet is no twin there either.
+TEST_F(CaptureSaveOnDisk, TwinsAreLookedForOffTheGuiThread)
+{
+    const FailOnLongGuiStatements watching;
+    const QString large(largeTextCharacters, QLatin1Char('x'));
+    const QByteArray image = pngBytes();
+    ASSERT_EQ(saveAll({textItem(large), textItem("note"), dataItem(image, ClipType::image)}).added,
+              3);
+
+    const Check note = checkOf({textItem("note")});
+    EXPECT_EQ(note.kind, Check::Kind::duplicate);
+    EXPECT_EQ(note.existingFolderID, inbox->id());
+    EXPECT_EQ(checkOf({textItem("fresh"), textItem(large + QLatin1Char('y'))}).kind,
+              Check::Kind::unique);
+    EXPECT_EQ(checkOf({textItem(large)}).duplicateCount, 1);
+    EXPECT_EQ(checkOf({dataItem(image)}).duplicateCount, 1);
+
+    FetchDescriptor<ClipCard> byPreview;
+    byPreview.predicate = CardKey::previewText == QStringLiteral("note");
+    byPreview.fetchOnly(CardKey::id);
+    const auto noteCard = context->fetch(byPreview).value();
+    ASSERT_EQ(noteCard.size(), 1);
+    context->remove(noteCard.first());
+    EXPECT_EQ(checkOf({textItem("note")}).kind, Check::Kind::unique);
+    context->rollback();
+    EXPECT_EQ(checkOf({textItem("note")}).kind, Check::Kind::duplicate);
 }
 
 } // namespace

@@ -444,6 +444,27 @@ QList<std::shared_ptr<StoredCard>> ModelContext::cardsIn(const StoredFolder& fol
     return out;
 }
 
+Result<std::optional<qint64>> ModelContext::storedBodyBytes(const ModelObject& object,
+                                                            int property)
+{
+    if (!isBodyColumn(object.entity(), property) || object.m_row <= 0)
+        return std::optional<qint64>();
+    SqliteConnection& connection = m_container->connection();
+    auto bytes =
+        connection.valueBytes(bodyTable, columnsOf(object.entity())[property], object.m_row);
+    if (!bytes || bytes->has_value())
+        return bytes;
+    // No body there: a card without one, or no card any more.
+    bool stored = false;
+    const auto status = query(connection,
+                              QStringLiteral("SELECT 1 FROM ") + QLatin1String(tableOf(object.entity())) +
+                                  QStringLiteral(" WHERE pk = ?"),
+                              {SqlValue(object.m_row)}, [&](const SqliteQuery&) { stored = true; });
+    if (!status)
+        return status.error();
+    return stored ? std::optional<qint64>(0) : std::optional<qint64>();
+}
+
 // ---- fetching ---------------------------------------------------------------------------
 
 bool ModelContext::needsMerge(const FetchPlan& plan) const

@@ -95,6 +95,11 @@ public:
         return count(fetchPlan);
     }
 
+    // The stored size in bytes of a card's body property (its content or its
+    // representations), told without reading the body: 0 when it has none. Nothing for an
+    // object that is not stored, or no longer.
+    Result<std::optional<qint64>> storedBodyBytes(const ModelObject& object, int property);
+
 signals:
     void didSave(const pinora::SavedChanges& changes);
 

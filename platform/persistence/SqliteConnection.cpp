@@ -1,5 +1,6 @@
 #include "SqliteConnection.h"
 
+#include "GuiThreadGuard.h"
 #include "PersistenceError.h"
 
 #include <sqlite3.h>
@@ -37,7 +38,10 @@ SqliteConnection::~SqliteConnection()
 
 Status SqliteConnection::exec(const QString& sql)
 {
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    const QByteArray utf8 = sql.toUtf8();
+    const GuiThreadGuard::StatementTimer timer;
+    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, nullptr);
+    timer.finish(utf8.constData());
     if (rc != SQLITE_OK)
         return error(rc, sql);
     return {};
@@ -60,6 +64,25 @@ Result<sqlite3_stmt*> SqliteConnection::prepare(const QString& sql)
         return error(rc, sql);
     m_statements.insert(sql, statement);
     return statement;
+}
+
+Result<std::optional<qint64>> SqliteConnection::valueBytes(const char* table, const char* column,
+                                                          qint64 rowid)
+{
+    // A blob handle reads the record's header when it opens; the value is read only by
+    // sqlite3_blob_read.
+    sqlite3_blob* blob = nullptr;
+    const int rc = sqlite3_blob_open(m_db, "main", table, column, rowid, 0, &blob);
+    if (rc == SQLITE_OK) {
+        const qint64 bytes = sqlite3_blob_bytes(blob);
+        sqlite3_blob_close(blob);
+        return std::optional<qint64>(bytes);
+    }
+    sqlite3_blob_close(blob);
+    // SQLITE_ERROR: no such row, or a value that is neither text nor a blob.
+    if (rc == SQLITE_ERROR)
+        return std::optional<qint64>();
+    return error(rc, QLatin1String(table) + QLatin1Char('.') + QLatin1String(column));
 }
 
 Error SqliteConnection::error(int resultCode, const QString& what) const
@@ -101,7 +124,9 @@ Status SqliteQuery::bind(int position, const SqlValue& value)
 
 Result<bool> SqliteQuery::next()
 {
+    const GuiThreadGuard::StatementTimer timer;
     const int rc = sqlite3_step(m_statement);
+    timer.finish(sqlite3_sql(m_statement));
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)

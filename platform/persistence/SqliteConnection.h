@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -28,6 +29,10 @@ public:
     Result<sqlite3_stmt*> prepare(const QString& sql);
     Error error(int resultCode, const QString& what) const;
     sqlite3* handle() const { return m_db; }
+    // The size in bytes of the text or blob in `column` of the row `rowid` of `table`, told
+    // from the record's header without reading the value; nothing where there is no such
+    // row, or no text or blob in it.
+    Result<std::optional<qint64>> valueBytes(const char* table, const char* column, qint64 rowid);
 
 private:
     explicit SqliteConnection(sqlite3* db) : m_db(db) {}

@@ -1,6 +1,7 @@
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
 #include "SaveNotifications.h"
 #include "SortKeyRenumbering.h"
 #include "TestSupport.h"
@@ -351,7 +352,10 @@ TEST(ClipCardOrder, RecordingAUseOfACardOfManyMegabytesReadsNoBody)
     DiskStore store;
     auto card = cardIn(*store.context, Folder::make(QStringLiteral("F"), 0), QStringLiteral("5"));
     card->setContent(QString(3 * 1024 * 1024, QLatin1Char('x')));
-    ASSERT_TRUE(store.context->save());
+    {
+        const GuiThreadGuard::AllowLongStatements filling;
+        ASSERT_TRUE(store.context->save());
+    }
 
     // The guard of the test programs fails this test on a body read on this thread.
     card->markUsed(t0.addSecs(60));

@@ -1,7 +1,10 @@
 #include "ClipCard.h"
 #include "ClipPreview.h"
+#include "ClipQueries.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
+#include "GuiStatementGuard.h"
 #include "TestSupport.h"
 #include "support/MemoryStore.h"
 
@@ -94,6 +97,45 @@ TEST(ClipCard, AwaitingContent)
         EXPECT_EQ(card->isAwaitingContent(), c.awaiting)
             << rawValue(c.type).toStdString() << " blob " << c.hasBlob;
     }
+}
+
+// A synced card whose text arrived may hold many megabytes: whether it still waits for
+// them is told from the store without reading the body, which stays unloaded, and without
+// a long statement on the GUI thread (the test programs fail one).
+TEST(ClipCard, AStoredCardTellsWhetherItAwaitsContentWithoutItsBody)
+{
+    const pinora::testing::FailOnLongGuiStatements watching;
+    ModelConfiguration configuration;
+    configuration.url =
+        pinora::testing::makeTempDir(QStringLiteral("awaiting")) + QStringLiteral("/default.store");
+    QUuid arrived, waiting;
+    {
+        const GuiThreadGuard::AllowLongStatements filling;
+        ModelContext writer(*ClipStore::makeContainer(configuration));
+        for (const QString& content : {QString(20 * 1024 * 1024, QLatin1Char('x')), QString()}) {
+            auto card = textCard(content);
+            card->setBlobID(QStringLiteral("blob"));
+            writer.insert(card);
+            (content.isEmpty() ? waiting : arrived) = card->id();
+        }
+        ASSERT_TRUE(writer.save().ok());
+    }
+
+    ModelContext context(*ClipStore::makeContainer(configuration));
+    struct Case {
+        QUuid id;
+        bool awaiting;
+    } cases[] = {{arrived, false}, {waiting, true}};
+    for (const Case& c : cases) {
+        FetchDescriptor<ClipCard> byID;
+        byID.predicate = CardKey::id == c.id;
+        byID.fetchOnly(CardKey::id, CardKey::typeRawValue, CardKey::blobID);
+        const auto card = context.fetch(byID).value().first();
+        EXPECT_EQ(card->isAwaitingContent(), c.awaiting);
+        EXPECT_EQ(ClipQueries::contentIsEmpty(context, c.id).value(), c.awaiting);
+        EXPECT_FALSE(card->isLoaded(CardKey::content.index));
+    }
+    EXPECT_FALSE(ClipQueries::contentIsEmpty(context, QUuid::createUuid()).value());
 }
 
 TEST(ClipCard, MayBeOnBackendWhenAnyFlagIsSet)

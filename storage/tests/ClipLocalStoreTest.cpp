@@ -2,6 +2,7 @@
 
 #include "ClipCard.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
 #include "ModelContext.h"
 #include "SqliteConnection.h"
 #include "TestSupport.h"
@@ -275,6 +276,7 @@ TEST(ClipLocalStore, DeleteFolderReadsOnlyTheIdsOfItsCards)
             card->setContent(QString(1000, QLatin1Char('y')));
             ids.append(card->id());
         }
+        const GuiThreadGuard::AllowLongStatements filling;
         ASSERT_TRUE(local.context->save().ok());
     }
     // A context that holds none of the cards yet, as the sync engine's would.

@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreviewBackfillPasses,
 TEST(PreviewBackfill, LargeCardIsSavedAloneAndOthersFollowAfterAPause)
 {
     GuiThreadWaits::AllowWaits workerSide;
+    const GuiThreadGuard::AllowLongStatements workerWrites;
     auto container = fileContainer();
     ModelContext context(container);
     addCard(context, 0, QString(3 * 1024 * 1024, QLatin1Char('x')));
@@ -187,6 +188,8 @@ TEST(PreviewBackfill, BusyLeaseEndsTheRunWithoutWriting)
 
 TEST(PreviewBackfill, FailedSaveEndsTheRunAndKeepsEarlierChunks)
 {
+    // The large card is stored, and the backfill run, on the worker's side.
+    const GuiThreadGuard::AllowLongStatements workerWrites;
     auto context = pinora::testing::memoryContext();
     auto large = addCard(*context, 0, QString(3 * 1024 * 1024, QLatin1Char('x')));
     addCards(*context, 1, 2);
@@ -209,6 +212,8 @@ TEST(PreviewBackfill, FailedSaveEndsTheRunAndKeepsEarlierChunks)
 
 TEST(PreviewBackfill, CancelledRunStopsOnlyAtTheStartOfABatch)
 {
+    // The large card is stored, and the backfill run, on the worker's side.
+    const GuiThreadGuard::AllowLongStatements workerWrites;
     auto context = pinora::testing::memoryContext();
     addCard(*context, 0, QString(3 * 1024 * 1024, QLatin1Char('x')));
     addCards(*context, 1, 4);

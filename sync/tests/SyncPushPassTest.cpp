@@ -4,6 +4,7 @@
 #include "BackendFixture.h"
 #include "ClipCard.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
 #include "SyncErrorCode.h"
@@ -221,7 +222,11 @@ TEST_F(Push, CardsRefusedBeforeSendingAreNotRetriedUntilTheyChange)
         bool staysDirty;
     };
     const QList<Case> cases{
-        {"too large", [&] { return card(work, QString(26'214'401, QLatin1Char('x'))); },
+        {"too large",
+         [&] {
+             const GuiThreadGuard::AllowLongStatements filling;
+             return card(work, QString(26'214'401, QLatin1Char('x')));
+         },
          QStringLiteral("payload_too_large"), false},
         {"image without file or blob", [&] { return card(work, QString(), ClipType::image); },
          QStringLiteral("missing_local_image"), false},

@@ -327,7 +327,11 @@ TEST_F(CardGridTest, MenusOfLargeCardsLeaveTheirBodiesInTheStore)
     auto work = addFolder("Work");
     for (const Case& c : cases) {
         // Only the id is kept, so the card leaves memory and the menu has to ask the store.
-        const QUuid id = addTitled("Large", c.body, c.type)->id();
+        QUuid id;
+        {
+            const GuiThreadGuard::AllowLongStatements filling;
+            id = addTitled("Large", c.body, c.type)->id();
+        }
         const QStringList actions = menuActions(id);
         EXPECT_EQ(actions.contains("share"), c.shares) << rawValue(c.type).toStdString();
         EXPECT_EQ(grid.folderTargets(id).size(), 1);

@@ -8,6 +8,7 @@
 #include "ExtensionPreferences.h"
 #include "FeatureAdoption.h"
 #include "Folder.h"
+#include "GuiThreadGuard.h"
 #include "L10n.h"
 #include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
@@ -256,6 +257,7 @@ TEST(PanelOnDisk, ALargeCardIsCopiedWholeOffTheGuiThreadBeforeThePaste)
         auto card = ClipCard::make(QString(), body, ClipType::text, store.inbox);
         card->setFolderID(store.inbox->id());
         store.context->insert(card);
+        const GuiThreadGuard::AllowLongStatements filling;
         ASSERT_TRUE(store.context->save().ok());
         id = card->id();
     }

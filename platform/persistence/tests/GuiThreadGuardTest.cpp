@@ -1,11 +1,18 @@
 #include "GuiThreadGuard.h"
 #include "ModelContainer.h"
 #include "ModelContext.h"
+#include "SqliteConnection.h"
+#include "GuiStatementGuard.h"
 #include "TestSupport.h"
 
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 using namespace pinora;
 
@@ -34,6 +41,7 @@ protected:
     // A store on disk holding one card with a body of `characters`; its id.
     QUuid storeCard(qsizetype characters)
     {
+        const GuiThreadGuard::AllowLongStatements filling;
         auto container = ModelContainer::open(Schema{}, configuration);
         EXPECT_TRUE(container.ok());
         ModelContext writer(*container);
@@ -49,6 +57,9 @@ protected:
     static qsizetype readBody(const ModelConfiguration& configuration, const QUuid& id,
                               bool withBody)
     {
+        // Only the guard of large reads is looked at here; a read of a megabyte may take
+        // the thread past a frame.
+        const GuiThreadGuard::AllowLongStatements reading;
         auto container = ModelContainer::open(Schema{}, configuration);
         if (!container)
             return -1;
@@ -98,6 +109,115 @@ TEST_F(GuiThreadGuardTest, OtherThreadsAndAllowedReadsAreLeftAlone)
         GuiThreadGuard::AllowLargeReads allowed;
         EXPECT_EQ(readBody(configuration, large, true), GuiThreadGuard::largeBodyBytes + 1);
     }
+    EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join('\n'));
+}
+
+} // namespace
+
+namespace {
+
+qint64 threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// spin(ms) keeps the thread busy for that much of its own CPU time; pause(ms) sleeps as
+// long, as a statement does that waits for the disk or for a core on a loaded machine.
+void spin(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    const qint64 until = threadCpuMs() + sqlite3_value_int64(arguments[0]);
+    while (threadCpuMs() < until) {
+    }
+    sqlite3_result_int(context, 1);
+}
+
+void pause(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(sqlite3_value_int64(arguments[0])));
+    sqlite3_result_int(context, 1);
+}
+
+// Records the long statements the guard reports instead of failing the test, and puts the
+// test programs' own handler back afterwards.
+class GuiThreadStatementTest : public ::testing::Test {
+protected:
+    GuiThreadStatementTest()
+    {
+        GuiThreadGuard::setStatementHandler([this](const QString& what, const QString& stack) {
+            reports.append(what);
+            stacks.append(stack);
+        });
+    }
+    ~GuiThreadStatementTest() override { pinora::testing::guardLongGuiStatementsAsConfigured(); }
+
+    static std::unique_ptr<SqliteConnection> open()
+    {
+        auto opened = SqliteConnection::open(QStringLiteral(":memory:"),
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        EXPECT_TRUE(opened.ok());
+        sqlite3* db = (*opened)->handle();
+        sqlite3_create_function(db, "spin", 1, SQLITE_UTF8, nullptr, spin, nullptr, nullptr);
+        sqlite3_create_function(db, "pause", 1, SQLITE_UTF8, nullptr, pause, nullptr, nullptr);
+        return std::move(*opened);
+    }
+
+    // Runs `sql` through a step of a prepared statement, or through exec.
+    static bool run(SqliteConnection& connection, const QString& sql, bool stepped)
+    {
+        if (!stepped)
+            return connection.exec(sql).ok();
+        auto statement = connection.prepare(sql);
+        if (!statement)
+            return false;
+        SqliteQuery query(connection, *statement);
+        return query.run().ok();
+    }
+
+    QStringList reports;
+    QStringList stacks;
+};
+
+TEST_F(GuiThreadStatementTest, AStatementThatTakesTheGuiThreadPastAFrameIsReportedWithItsCaller)
+{
+    auto connection = open();
+    for (const bool stepped : {true, false}) {
+        reports.clear();
+        stacks.clear();
+        ASSERT_TRUE(run(*connection, QStringLiteral("SELECT spin(40)"), stepped));
+        ASSERT_EQ(reports.size(), 1) << "stepped " << stepped;
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("SELECT spin(40)"))) << qPrintable(reports[0]);
+        EXPECT_FALSE(stacks[0].isEmpty());
+    }
+}
+
+// Only the GUI thread's own work counts: a statement that waits as long (for the disk, a
+// lock, or a core on a busy machine) is not charged, nor one on another thread, nor one a
+// test runs on purpose.
+TEST_F(GuiThreadStatementTest, WaitsOtherThreadsAndAllowedStatementsAreLeftAlone)
+{
+    auto connection = open();
+    for (const bool stepped : {true, false}) {
+        EXPECT_TRUE(run(*connection, QStringLiteral("SELECT spin(1)"), stepped));
+        EXPECT_TRUE(run(*connection, QStringLiteral("SELECT pause(60)"), stepped));
+        {
+            const GuiThreadGuard::AllowLongStatements filling;
+            EXPECT_TRUE(run(*connection, QStringLiteral("SELECT spin(40)"), stepped));
+        }
+        {
+            const GuiThreadGuard::AllowLargeReads lookingAtWhatWasStored;
+            EXPECT_TRUE(run(*connection, QStringLiteral("SELECT spin(40)"), stepped));
+        }
+    }
+    bool ran = false;
+    std::unique_ptr<QThread> worker(QThread::create([&ran] {
+        auto own = open();
+        ran = run(*own, QStringLiteral("SELECT spin(40)"), true);
+    }));
+    worker->start();
+    worker->wait();
+    EXPECT_TRUE(ran);
     EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join('\n'));
 }
 

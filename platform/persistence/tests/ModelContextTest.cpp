@@ -643,6 +643,8 @@ TEST(ModelContext, PropertiesLeftOutLoadOnFirstRead)
 
 TEST(ModelContext, LongIdListsTravelAsOneParameter)
 {
+    // A hundred thousand ids go through one statement on purpose.
+    const GuiThreadGuard::AllowLongStatements longList;
     ModelContext context(open(memoryStore()));
     QList<QUuid> ids;
     for (int i = 0; i < 3; ++i) {
@@ -666,6 +668,8 @@ TEST(ModelContext, LongIdListsTravelAsOneParameter)
 
 TEST(ModelContext, ManyDeletionsSaveInOneStatement)
 {
+    // Forty thousand cards are written and deleted in one statement each on purpose.
+    const GuiThreadGuard::AllowLongStatements manyCards;
     ModelContext context(open(memoryStore()));
     QList<std::shared_ptr<StoredCard>> cards;
     for (int i = 0; i < 40'000; ++i) {
@@ -1215,6 +1219,8 @@ TEST(ModelContainer, AReaderLeavesAStoreOfTheFormerLayoutAsItIs)
 // leaves is far smaller than the card's body.
 TEST(ModelContext, SmallChangesToALargeCardLeaveItsBodyUnwritten)
 {
+    // The large card is written, and the log emptied, on purpose.
+    const GuiThreadGuard::AllowLongStatements largeCard;
     const auto configuration = fileStore();
     auto container = open(configuration);
     ModelContext context(container);
@@ -1395,6 +1401,8 @@ TEST(ModelContainer, StoreWithoutWalOpensInRollbackModeAndSaysSo)
 // program runs.
 TEST(ModelContainer, LargeSaveLeavesNoLargeLog)
 {
+    // The large card is written on purpose.
+    const GuiThreadGuard::AllowLongStatements largeCard;
     const auto configuration = fileStore();
     auto container = open(configuration);
     auto reader = open(readerOf(configuration)); // another process reading now and then

@@ -21,7 +21,7 @@ Item {
         // notification first, and the change would never be seen.
         property string shownUser
         Component.onCompleted: shownUser = root.model.userID
-        function onAccountChanged() {
+        function onIdentityChanged() {
             if (root.model.userID !== shownUser) {
                 shownUser = root.model.userID
                 root.showingAccountDetails = false

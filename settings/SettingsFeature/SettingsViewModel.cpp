@@ -42,8 +42,10 @@ QString AccountStates::rawValue(AccountState state)
 SettingsViewModel::SettingsViewModel(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
 {
-    if (AuthStore* auth = m_services.auth)
+    if (AuthStore* auth = m_services.auth) {
+        connect(auth, &AuthStore::userChanged, this, &SettingsViewModel::identityChanged);
         connect(auth, &AuthStore::userChanged, this, &SettingsViewModel::refreshAccount);
+    }
     if (SyncEngineState* sync = m_services.sync) {
         for (auto change :
              {&SyncEngineState::isResettingChanged, &SyncEngineState::lastErrorCodeChanged,

@@ -41,11 +41,13 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QString sheet READ sheet NOTIFY sheetChanged)
     Q_PROPERTY(bool signOutFailed READ signOutFailed NOTIFY signOutFailedChanged)
     Q_PROPERTY(QString accountState READ accountStateName NOTIFY accountChanged)
-    Q_PROPERTY(QString userID READ userID NOTIFY accountChanged)
+    // The identity notifies only when the account store's user changes, so what is made for
+    // one account (the deletion-request row) outlives the sync engine's notifications.
+    Q_PROPERTY(QString userID READ userID NOTIFY identityChanged)
     // The signed-in account's e-mail address; empty when it has none.
-    Q_PROPERTY(QString identityEmail READ identityEmail NOTIFY accountChanged)
+    Q_PROPERTY(QString identityEmail READ identityEmail NOTIFY identityChanged)
     // The e-mail address, else "Signed in"; never the uid.
-    Q_PROPERTY(QString identityText READ identityText NOTIFY accountChanged)
+    Q_PROPERTY(QString identityText READ identityText NOTIFY identityChanged)
     // Signed in and no sign-out under way.
     Q_PROPERTY(bool accountControlsEnabled READ accountControlsEnabled NOTIFY accountChanged)
     Q_PROPERTY(bool isAutoSyncEnabled READ isAutoSyncEnabled WRITE setAutoSyncEnabled NOTIFY
@@ -109,6 +111,7 @@ signals:
     void sheetChanged();
     void signOutFailedChanged();
     void accountChanged();
+    void identityChanged();
     void confirmingSignOutChanged();
     void busyChanged();
 

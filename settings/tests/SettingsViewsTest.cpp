@@ -4,6 +4,7 @@
 #include "SettingsRouter.h"
 #include "SettingsScene.h"
 #include "SettingsViewModel.h"
+#include "SupportContactRow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -213,6 +214,41 @@ TEST_F(SettingsViews, AnotherAccountReturnsToTheSummary)
     ASSERT_TRUE(account.signIn(QStringLiteral("u-2"), QStringLiteral("bo@example.com")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.details"); }));
     EXPECT_FALSE(showing("settings.account.signOut"));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+// The deletion-request row stays through the sync engine's notifications, with the alert
+// it shows; only another account makes it again.
+TEST_F(SettingsViews, TheDeletionRowOutlivesSyncNotifications)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-1"), QStringLiteral("ann@example.com")));
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("settings.account.deleteRequest"); }));
+    QObject* view = find("settings.account.deleteRequest");
+    auto* row = view->property("row").value<SupportContactRow*>();
+    ASSERT_NE(row, nullptr);
+    row->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->showingNoMailAlert(); }));
+
+    // A sync round that fails, and the switch moved elsewhere.
+    sync.setLastErrorCode(QStringLiteral("network"));
+    sync.setAutoSync(false);
+    EXPECT_EQ(view->property("row").value<SupportContactRow*>(), row);
+    EXPECT_TRUE(row->showingNoMailAlert());
+    EXPECT_EQ(view->findChildren<SupportContactRow*>().size(), 1);
+
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-2"), QStringLiteral("bo@example.com")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.details"); }));
+    QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+    const SupportMailContent bo =
+        SupportMailContent::deletionRequest(QStringLiteral("bo@example.com"), QStringLiteral("u-2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QObject* shown = find("settings.account.deleteRequest");
+        auto* current = shown ? shown->property("row").value<SupportContactRow*>() : nullptr;
+        return current && current->mail() == bo;
+    }));
     EXPECT_EQ(viewWarnings(), QString());
 }
 

@@ -199,6 +199,9 @@ TEST_F(SettingsViews, SigningInShowsTheAccountAtOnce)
     EXPECT_TRUE(showing("settings.autoSync"));
     EXPECT_TRUE(find("settings.account.details")->property("enabled").toBool());
     EXPECT_FALSE(model->showsLoginFooter());
+    // The sheet closes by itself once someone is signed in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_EQ(model->sheet(), QString());
     EXPECT_EQ(viewWarnings(), QString());
 }
 

@@ -123,20 +123,29 @@ def findings(root, name):
             yield line
 
 
-def main():
+def run_check(findings_in, problem, summary, clean):
+    """Runs `findings_in(root, name)` (line numbers) over every tracked source under the root
+    given on the command line, prints each finding with `problem`, and returns the exit code."""
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                            os.path.join(os.path.dirname(__file__), ".."))
     bad = []
     for name in tracked_sources(root):
-        for line in findings(root, name):
+        for line in findings_in(root, name):
             bad.append(f"{name}:{line}")
     for b in bad:
-        print(f"{b}: co_await on a temporary built in the expression; await a named local instead")
+        print(f"{b}: {problem}")
     if bad:
-        print(f"{len(bad)} co_await expression(s) with a temporary built in place", file=sys.stderr)
+        print(f"{len(bad)} {summary}", file=sys.stderr)
         return 1
-    print("no co_await expression holds a temporary built in place")
+    print(clean)
     return 0
+
+
+def main():
+    return run_check(findings,
+                     "co_await on a temporary built in the expression; await a named local instead",
+                     "co_await expression(s) with a temporary built in place",
+                     "no co_await expression holds a temporary built in place")
 
 
 if __name__ == "__main__":

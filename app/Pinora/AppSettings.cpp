@@ -27,9 +27,7 @@ SettingsViewModel::Services accountServices(AppScenes& scenes)
 {
     SettingsViewModel::Services services;
     const QPointer<AuthStore> auth = scenes.authStore();
-    services.currentUser = [auth] {
-        return auth ? auth->user() : std::optional<AuthUser>();
-    };
+    services.auth = auth;
     if (const std::shared_ptr<AppConfigStore> config = scenes.appConfig())
         services.maintenance = MaintenanceNotice::over(config);
     AppServices* app = scenes.services();
@@ -75,11 +73,14 @@ AppSettings::AppSettings(AppScenes& scenes, AppWindows& windows, Parts parts, QO
     services.account = [&scenes] { return accountServices(scenes); };
     services.support.mail = MailClient::desktop();
     Pasteboard* board = &parts.pasteboard;
-    services.support.copy = [board](const QString& text) { return ClipboardService::copyPlainText(text, *board); };
+    services.support.copy = [board](const QString& text) {
+        return ClipboardService::copyPlainText(text, *board);
+    };
     services.supportAddress = AppInfo::supportEmail();
     m_environment = std::make_unique<SettingsEnvironment>(std::move(services));
     if (QQmlEngine* engine = windows.engine()) {
-        m_scene = std::make_unique<SettingsScene>(*engine, *m_environment, SettingsRouter::shared());
+        m_scene =
+            std::make_unique<SettingsScene>(*engine, *m_environment, SettingsRouter::shared());
         windows.setSettings(m_scene.get());
     }
 }

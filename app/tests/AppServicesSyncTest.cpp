@@ -9,6 +9,7 @@
 #include "BackendTestSupport.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
+#include "FakeAccount.h"
 #include "FakeBackend.h"
 #include "FakeIdentityServer.h"
 #include "Folder.h"
@@ -35,47 +36,6 @@ using namespace pinora::testing;
 
 namespace {
 
-QJsonObject userRecord()
-{
-    return QJsonObject{
-        {QStringLiteral("uid"), QStringLiteral("user-1")},
-        {QStringLiteral("providers"),
-         QJsonArray{QJsonObject{{QStringLiteral("providerId"), QStringLiteral("apple.com")},
-                                {QStringLiteral("uid"), QStringLiteral("a-1")}}}},
-    };
-}
-
-// The program's account side over a fake identity server, signed in: the identity client,
-// both sign-in services (never used here) and the account store following them.
-class SignedInAccount {
-public:
-    bool signIn()
-    {
-        if (!server.start())
-            return false;
-        server.addAccount(IdentityUser::appleProviderID, QStringLiteral("apple-token"),
-                          userRecord());
-        identity.configure(IdentityOptions{server.endpoint(), FakeIdentityServer::apiKey,
-                                           std::nullopt, std::nullopt});
-        store.start();
-        auto restoring = identity.restore();
-        await(std::move(restoring));
-        const auto signedIn = await(identity.signIn(IdentityCredential::apple(
-            QStringLiteral("apple-token"), QStringLiteral("nonce"), std::nullopt)));
-        return signedIn.ok() && store.isAccountKnown() && store.isSignedIn();
-    }
-
-    FakeIdentityServer server;
-    IdentityServiceClient identity{std::make_shared<MemorySecretStore>(),
-                                   std::make_shared<http::Session>()};
-    LoopbackGoogleSignInFlow googleFlow{LoopbackGoogleSignInFlow::Endpoints::google(),
-                                        [](const QUrl&) { return false; }};
-    GoogleAccountSignInService google{{googleFlow, identity, [] { return false; }}};
-    AppleWebSignInService apple{
-        {identity, [] { return AppleWebConfiguration{}; }, [](const QUrl&) { return false; }}};
-    AuthStore store{{identity, apple, google, googleFlow}};
-};
-
 // The services as the program builds them with sync: a signed-in account store, the
 // backend's bearer tokens and the backend's app configuration, over the fake backend. The
 // configuration's 60 s poll moves with the test's clock; the engine keeps the live one.
@@ -99,6 +59,7 @@ protected:
         static int testsRun = 0;
         tokenAuth->cachedToken = QStringLiteral("token-of-test-%1").arg(++testsRun);
         backend->setValidTokens({tokenAuth->cachedToken});
+        ASSERT_TRUE(account.start());
         ASSERT_TRUE(account.signIn());
         const AppConfigClient client(backend->baseURL(), std::make_shared<http::Session>());
         config = std::make_shared<AppConfigStore>(
@@ -157,7 +118,7 @@ protected:
     std::shared_ptr<FakeAuth> tokenAuth = std::make_shared<FakeAuth>();
     bool configSaysOver = false;
     int configLoads = 0;
-    SignedInAccount account;
+    FakeAccount account;
     std::shared_ptr<ManualSyncClock> clock = std::make_shared<ManualSyncClock>();
     std::shared_ptr<AppConfigStore> config;
 };

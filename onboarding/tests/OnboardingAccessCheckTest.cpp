@@ -67,7 +67,7 @@ TEST_F(AccessPage, ConsentArrivingSwitchesAutoPasteOnOnlyWhenNeverChosenOrAskedH
         } else {
             // Consent given in the settings window while the page polls.
             desktop.consent = true;
-            QTRY_VERIFY_WITH_TIMEOUT(check.hasPermission(), 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return check.hasPermission(); }, 5000));
         }
         EXPECT_TRUE(check.hasPermission());
         EXPECT_FALSE(check.isPolling());
@@ -128,7 +128,24 @@ TEST_F(AccessPage, ThePollEndsWithThePage)
     page->setActive(true);
     ASSERT_TRUE(page->isPolling());
     page.reset();
-    // The environment going away stops the other page's poll at its next tick.
-    check.setEnvironment(nullptr);
+    // A page whose environment goes away stops at once and is not started again.
+    OnboardingAccessCheck orphan;
+    orphan.setEnvironment(&environment);
+    orphan.setActive(true);
+    ASSERT_TRUE(orphan.isPolling());
+    orphan.setEnvironment(nullptr);
+    EXPECT_FALSE(orphan.isPolling());
+    QSignalSpy orphanChanges(&orphan, &OnboardingAccessCheck::stateChanged);
+    QSignalSpy orphanPolls(&orphan, &OnboardingAccessCheck::isPollingChanged);
+
+    // Consent arrives: the page still shown sees it at its next tick, so a tick has passed
+    // for the others too, and the one gone has none left to run.
+    desktop.consent = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return check.hasPermission(); }, 5000));
     EXPECT_FALSE(check.isPolling());
+    EXPECT_EQ(stored(), true);
+    EXPECT_FALSE(orphan.isPolling());
+    EXPECT_FALSE(orphan.hasPermission());
+    EXPECT_EQ(orphanChanges.count(), 0);
+    EXPECT_EQ(orphanPolls.count(), 0);
 }

@@ -36,7 +36,7 @@ TEST(OnboardingSignInExit, ShowsTheButtonWhenTheCountRunsOutAndKeepsIt)
     OnboardingSignInExit exit;
     exit.setSignedIn(true);
     exit.setVisible(true);
-    QTRY_VERIFY_WITH_TIMEOUT(exit.showsExit(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exit.showsExit(); }, 10000));
     EXPECT_FALSE(exit.isCounting());
     exit.setVisible(false);
     exit.setVisible(true);

@@ -95,15 +95,37 @@ TEST_F(OnboardingViews, TheConsentPageAsksAndShowsWhatItGot)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
+// Every page is built at once. With consent given no page writes the switch until the
+// consent page is current, and there consent arriving is what writes it; without consent no
+// page writes it, the consent page and the sign-in page included.
 TEST_F(OnboardingViews, ShowingEveryPageWritesNothing)
 {
-    desktop.consent = true;
+    const QStringList keys{"onboarding.next", "onboarding.next", "onboarding.next",
+                           "onboarding.next", "onboarding.getStarted"};
     for (auto [w, h] : {std::pair{896, 700}, std::pair{375, 647}, std::pair{1200, 1640}}) {
+        SCOPED_TRACE(w);
+        defaults.remove(AutoPaste::defaultsKey);
+        desktop.consent = true;
         auto root = create(w, h);
         ASSERT_TRUE(root) << harness.warnings().join('\n').toStdString();
-        for (int i = 0; i < 3; ++i)
-            click(root.get(), "onboarding.next");
-        EXPECT_FALSE(defaults.boolValue(AutoPaste::defaultsKey).has_value()) << w;
+        for (int page = 0; page < 4; ++page) {
+            ASSERT_EQ(pager(root.get())->property("page").toInt(), page);
+            EXPECT_FALSE(defaults.boolValue(AutoPaste::defaultsKey).has_value()) << page;
+            click(root.get(), keys[page]);
+        }
+        ASSERT_EQ(pager(root.get())->property("page").toInt(), 4);
+        EXPECT_EQ(defaults.boolValue(AutoPaste::defaultsKey), true);
+
+        defaults.remove(AutoPaste::defaultsKey);
+        desktop.consent = false;
+        root = create(w, h);
+        ASSERT_TRUE(root) << harness.warnings().join('\n').toStdString();
+        for (int page = 0; page < 5; ++page) {
+            ASSERT_EQ(pager(root.get())->property("page").toInt(), page);
+            click(root.get(), keys[page]);
+            EXPECT_FALSE(defaults.boolValue(AutoPaste::defaultsKey).has_value()) << page;
+        }
+        EXPECT_EQ(pager(root.get())->property("page").toInt(), 5);
     }
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

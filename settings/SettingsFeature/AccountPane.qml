@@ -17,8 +17,11 @@ Item {
 
     Connections {
         target: root.model
-        property string shownUser: root.model.userID
-        function onAccountChanged() {
+        // Set once and then only here: a binding on userID would follow the same
+        // notification first, and the change would never be seen.
+        property string shownUser
+        Component.onCompleted: shownUser = root.model.userID
+        function onIdentityChanged() {
             if (root.model.userID !== shownUser) {
                 shownUser = root.model.userID
                 root.showingAccountDetails = false

@@ -1,5 +1,6 @@
 #include "SettingsViewModel.h"
 
+#include "AuthStore.h"
 #include "L10n.h"
 #include "Log.h"
 #include "SyncEngineState.h"
@@ -41,10 +42,14 @@ QString AccountStates::rawValue(AccountState state)
 SettingsViewModel::SettingsViewModel(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
 {
+    if (AuthStore* auth = m_services.auth) {
+        connect(auth, &AuthStore::userChanged, this, &SettingsViewModel::identityChanged);
+        connect(auth, &AuthStore::userChanged, this, &SettingsViewModel::refreshAccount);
+    }
     if (SyncEngineState* sync = m_services.sync) {
-        for (auto change : {&SyncEngineState::isResettingChanged,
-                            &SyncEngineState::lastErrorCodeChanged,
-                            &SyncEngineState::isAutoSyncEnabledChanged})
+        for (auto change :
+             {&SyncEngineState::isResettingChanged, &SyncEngineState::lastErrorCodeChanged,
+              &SyncEngineState::isAutoSyncEnabledChanged})
             connect(sync, change, this, &SettingsViewModel::refreshAccount);
         connect(sync, &SyncEngineState::isResettingChanged, this, &SettingsViewModel::busyChanged);
     }
@@ -55,7 +60,7 @@ SettingsViewModel::SettingsViewModel(Services services, QObject* parent)
 
 std::optional<AuthUser> SettingsViewModel::user() const
 {
-    return m_services.currentUser ? m_services.currentUser() : std::nullopt;
+    return m_services.auth ? m_services.auth->user() : std::nullopt;
 }
 
 bool SettingsViewModel::isResetting() const
@@ -121,8 +126,7 @@ bool SettingsViewModel::showsLoginFooter() const
 
 bool SettingsViewModel::canSignOut() const
 {
-    return user() && !isResetting() && !m_preparingSignOut && !m_signingOut &&
-           m_services.signOut;
+    return user() && !isResetting() && !m_preparingSignOut && !m_signingOut && m_services.signOut;
 }
 
 bool SettingsViewModel::canRetryCleanup() const

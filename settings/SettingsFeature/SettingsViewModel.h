@@ -15,6 +15,7 @@
 
 namespace pinora {
 
+class AuthStore;
 class SyncEngineState;
 
 // What the account pane shows, derived anew from the account store and the sync engine.
@@ -25,7 +26,8 @@ AccountState derive(bool hasUser, bool isResetting, const std::optional<QString>
 QString rawValue(AccountState state);
 } // namespace AccountStates
 
-// The account state of one settings window: the sign-in sheet it asks for, the confirmed
+// The account state of one settings window, following the account store's user and the
+// sync engine: the sign-in sheet it asks for, the confirmed
 // sign-out and the alert when the identity service refused it, the retry of a failed
 // clean-up, and the automatic-sync switch. Before asking, the sign-out counts the cards
 // not yet on the server, so the confirmation can name them. The sign-out and the retry
@@ -39,11 +41,13 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QString sheet READ sheet NOTIFY sheetChanged)
     Q_PROPERTY(bool signOutFailed READ signOutFailed NOTIFY signOutFailedChanged)
     Q_PROPERTY(QString accountState READ accountStateName NOTIFY accountChanged)
-    Q_PROPERTY(QString userID READ userID NOTIFY accountChanged)
+    // The identity notifies only when the account store's user changes, so what is made for
+    // one account (the deletion-request row) outlives the sync engine's notifications.
+    Q_PROPERTY(QString userID READ userID NOTIFY identityChanged)
     // The signed-in account's e-mail address; empty when it has none.
-    Q_PROPERTY(QString identityEmail READ identityEmail NOTIFY accountChanged)
+    Q_PROPERTY(QString identityEmail READ identityEmail NOTIFY identityChanged)
     // The e-mail address, else "Signed in"; never the uid.
-    Q_PROPERTY(QString identityText READ identityText NOTIFY accountChanged)
+    Q_PROPERTY(QString identityText READ identityText NOTIFY identityChanged)
     // Signed in and no sign-out under way.
     Q_PROPERTY(bool accountControlsEnabled READ accountControlsEnabled NOTIFY accountChanged)
     Q_PROPERTY(bool isAutoSyncEnabled READ isAutoSyncEnabled WRITE setAutoSyncEnabled NOTIFY
@@ -58,7 +62,8 @@ class SettingsViewModel : public QObject {
 
 public:
     struct Services {
-        std::function<std::optional<AuthUser>()> currentUser;
+        // Who is signed in; none without sign-in.
+        QPointer<AuthStore> auth;
         QPointer<SyncEngineState> sync;
         std::function<void(bool)> setAutoSync;
         std::shared_ptr<const AccountSignOut> signOut;
@@ -102,17 +107,17 @@ public:
     Q_INVOKABLE void retryCleanup();
     QCoro::Task<void> runCleanupRetry();
 
-    // Something the account state is derived from changed (the account store's user).
-    Q_INVOKABLE void refreshAccount() { emit accountChanged(); }
-
 signals:
     void sheetChanged();
     void signOutFailedChanged();
     void accountChanged();
+    void identityChanged();
     void confirmingSignOutChanged();
     void busyChanged();
 
 private:
+    // Something the account state is derived from changed.
+    void refreshAccount() { emit accountChanged(); }
     void setSignOutFailed(bool failed);
     void setBusy(bool& flag, bool value);
     bool isResetting() const;

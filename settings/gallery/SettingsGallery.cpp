@@ -34,6 +34,8 @@ int main(int argc, char** argv)
     const QDir out(app.arguments().value(1, QStringLiteral(".")));
 
     testing::SettingsFixture fixture;
+    if (!fixture.started)
+        return 1;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     SettingsRouter router;
@@ -48,15 +50,20 @@ int main(int argc, char** argv)
         theme->setSource(&appearance);
     auto* model = scene.window()->property("model").value<SettingsViewModel*>();
 
-    const auto account = [&](std::optional<AuthUser> user, bool resetting,
-                             std::optional<QString> code, bool maintenance) {
-        fixture.user = std::move(user);
+    // Signs Ann in or out over the fake identity server; the engine's state is set by hand.
+    const auto account = [&](bool signedIn, bool resetting, std::optional<QString> code,
+                             bool maintenance) {
+        if (signedIn != fixture.account.store.isSignedIn()) {
+            if (signedIn)
+                fixture.account.signIn(QStringLiteral("u-1"), QStringLiteral("ann@example.com"));
+            else
+                fixture.account.signOut();
+        }
+        fixture.maintenance = maintenance;
         fixture.sync.code = std::move(code);
         fixture.sync.setResetting(resetting);
-        fixture.maintenance = maintenance;
-        model->refreshAccount();
     };
-    const AuthUser ann{QStringLiteral("u-1"), QStringLiteral("ann@example.com"), {}, {}};
+    const bool ann = true;
     struct Shot {
         const char* name;
         const char* pane;
@@ -69,11 +76,11 @@ int main(int argc, char** argv)
     };
     const Shot shots[] = {
         {"guides", "guides", [] {}},
-        {"account-signedOut", "account", [&] { account(std::nullopt, false, {}, true); }},
+        {"account-signedOut", "account", [&] { account(false, false, {}, true); }},
         {"account-signedIn", "account", [&] { account(ann, false, {}, false); }},
-        {"account-signingOut", "account", [&] { account(std::nullopt, true, {}, false); }},
+        {"account-signingOut", "account", [&] { account(false, true, {}, false); }},
         {"account-cleanupFailed", "account",
-         [&] { account(std::nullopt, true, QStringLiteral("local_store"), false); }},
+         [&] { account(false, true, QStringLiteral("local_store"), false); }},
         {"account-details", "account", [&] { account(ann, false, {}, false); },
          [&] {
              if (QObject* details = find("settings.account.details"))

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "FakeAccount.h"
 #include "Gate.h"
 #include "L10n.h"
 #include "SettingsViewModel.h"
@@ -42,16 +43,27 @@ TEST(AccountStatesTest, DerivedFromTheUserAndTheReset)
             << c.hasUser << c.resetting << c.code.value_or(QStringLiteral("none")).toStdString();
 }
 
-// The settings' account state over a stub engine, and a sign-out whose steps wait for
-// the test: the count of unpushed cards, the identity's answer and the local reset.
+// The settings' account state over the account store, signed in as Ann, and a stub
+// engine; a sign-out whose steps wait for the test: the count of unpushed cards, the
+// identity's answer and the local reset.
 class AccountActions : public ::testing::Test {
 protected:
-    AccountActions() { model = std::make_unique<SettingsViewModel>(services()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(account.start());
+        ASSERT_TRUE(signIn());
+        model = std::make_unique<SettingsViewModel>(services());
+    }
+
+    bool signIn(const std::optional<QString>& email = QStringLiteral("ann@example.com"))
+    {
+        return account.signIn(QStringLiteral("u-1"), email);
+    }
 
     SettingsViewModel::Services services()
     {
         SettingsViewModel::Services s;
-        s.currentUser = [this] { return user; };
+        s.auth = &account.store;
         s.sync = &sync;
         s.setAutoSync = [this](bool enabled) { sync.setAutoSync(enabled); };
         AccountSignOut::Sync steps;
@@ -79,9 +91,8 @@ protected:
                 co_await waiting;
                 if (identityRefuses)
                     co_return SignInError(AuthError::rejected(Error{}));
-                user.reset();
-                emit model->accountChanged();
-                co_return std::nullopt;
+                auto signingOut = account.store.signOut();
+                co_return co_await signingOut;
             },
             PushRegistration::disabled());
         s.resetLocalData = [this] { return reset(); };
@@ -111,8 +122,8 @@ protected:
         model->confirmSignOut();
     }
 
+    FakeAccount account;
     StubSyncEngine sync;
-    std::optional<AuthUser> user = AuthUser{QStringLiteral("u-1"), QStringLiteral("ann@example.com"), {}, {}};
     bool beginAllowed = true;
     bool identityRefuses = false;
     bool resetFails = false;
@@ -123,6 +134,24 @@ protected:
     Gate counted, identity, resetting;
     std::unique_ptr<SettingsViewModel> model;
 };
+
+// Signing in or out anywhere reaches the window's account state and everything bound to it.
+TEST_F(AccountActions, TheStateFollowsTheAccountStore)
+{
+    QSignalSpy changes(model.get(), &SettingsViewModel::accountChanged);
+    ASSERT_TRUE(account.signOut());
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(model->accountState(), AccountState::signedOut);
+    EXPECT_TRUE(model->showsLoginFooter());
+
+    changes.clear();
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-2"), QStringLiteral("bo@example.com")));
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(model->accountState(), AccountState::signedIn);
+    EXPECT_EQ(model->userID(), QStringLiteral("u-2"));
+    EXPECT_EQ(model->identityText(), QStringLiteral("bo@example.com"));
+    EXPECT_FALSE(model->showsLoginFooter());
+}
 
 TEST_F(AccountActions, TheFooterFollowsStateAndMaintenance)
 {
@@ -136,16 +165,15 @@ TEST_F(AccountActions, TheFooterFollowsStateAndMaintenance)
                           {true, true, true, false},
                           {false, false, false, true},
                           {false, true, true, true}};
-    const std::optional<AuthUser> signedIn = user;
     for (const Case& c : cases) {
-        user = c.signedIn ? signedIn : std::nullopt;
+        if (c.signedIn != account.store.isSignedIn())
+            ASSERT_TRUE(c.signedIn ? signIn() : account.signOut());
         maintenance = c.maintenance;
         EXPECT_EQ(model->showsMaintenance(), c.showsMaintenance);
         EXPECT_EQ(model->showsLoginFooter(), c.showsLoginFooter);
         EXPECT_EQ(model->maintenanceText().isEmpty(), !c.showsMaintenance);
     }
     // No login footer while a sign-out is still cleaning up.
-    user.reset();
     sync.setResetting(true);
     EXPECT_FALSE(model->showsLoginFooter());
 }
@@ -154,7 +182,7 @@ TEST_F(AccountActions, TheIdentityIsTheAddressElseSignedInNeverTheUid)
 {
     EXPECT_EQ(model->identityText(), QStringLiteral("ann@example.com"));
     for (const std::optional<QString>& email : {std::optional<QString>(), std::optional<QString>(QString())}) {
-        user->email = email;
+        ASSERT_TRUE(signIn(email));
         EXPECT_EQ(model->identityText(), l10n::text(QStringLiteral("settings.account.signedIn")));
     }
 }
@@ -240,7 +268,7 @@ TEST_F(AccountActions, ClosingTheWindowWhileCountingAsksNothing)
 
 TEST_F(AccountActions, RetryingACleanUpRunsOneResetAtATime)
 {
-    user.reset();
+    ASSERT_TRUE(account.signOut());
     sync.setResetting(true);
     sync.setLastErrorCode(localStore);
     resetFails = true;

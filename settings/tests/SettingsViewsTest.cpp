@@ -4,6 +4,7 @@
 #include "SettingsRouter.h"
 #include "SettingsScene.h"
 #include "SettingsViewModel.h"
+#include "SupportContactRow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -117,15 +118,13 @@ TEST_F(SettingsViews, TheAccountPaneShowsEachState)
                           {false, true, std::nullopt, "settings.account.signingOut"},
                           {false, true, QStringLiteral("local_store"), "settings.account.cleanup"},
                           {false, false, std::nullopt, "settings.account.login"}};
+    ASSERT_TRUE(started);
     ASSERT_NE(open(QStringLiteral("account")), nullptr);
-    auto* model = scene.window()->property("model").value<SettingsViewModel*>();
-    ASSERT_NE(model, nullptr);
     for (const Case& c : cases) {
-        user = c.signedIn ? std::optional<AuthUser>(AuthUser{"u-1", "ann@example.com", {}, {}})
-                          : std::nullopt;
+        if (c.signedIn != account.store.isSignedIn())
+            ASSERT_TRUE(c.signedIn ? account.signIn() : account.signOut());
         sync.code = c.code;
         sync.setResetting(c.resetting);
-        model->refreshAccount();
         EXPECT_TRUE(QTest::qWaitFor([&] { return showing(c.shown); })) << c.shown;
         for (const char* other : {"settings.account.details", "settings.account.signingOut",
                                   "settings.account.cleanup", "settings.account.login"}) {
@@ -142,10 +141,7 @@ TEST_F(SettingsViews, TheSignOutSpinnerRestsWhileTheWindowIsAway)
 {
     QQuickWindow* window = open(QStringLiteral("account"));
     ASSERT_NE(window, nullptr);
-    auto* model = window->property("model").value<SettingsViewModel*>();
-    ASSERT_NE(model, nullptr);
     sync.setResetting(true);
-    model->refreshAccount();
     ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.signingOut"); }));
     EXPECT_EQ(QmlHarness::motionWhileAway(*window, QStringLiteral("BusySpinner"))
                   .join('\n')
@@ -170,17 +166,92 @@ TEST_F(SettingsViews, TheTrayPaneFollowsTheHotKeyChangedElsewhere)
 
 TEST_F(SettingsViews, SigningOutOnTheDetailsPageReturnsToTheSummary)
 {
-    user = AuthUser{"u-1", "ann@example.com", {}, {}};
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(account.signIn());
     ASSERT_NE(open(QStringLiteral("account")), nullptr);
-    auto* model = scene.window()->property("model").value<SettingsViewModel*>();
     QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
     ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.signOut"); }));
     EXPECT_FALSE(showing("settings.account.details"));
 
-    user.reset();
-    model->refreshAccount();
+    ASSERT_TRUE(account.signOut());
     EXPECT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.login"); }));
     EXPECT_FALSE(showing("settings.account.signOut"));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+// A sign-in from the sheet reaches the open pane through the account store alone.
+TEST_F(SettingsViews, SigningInShowsTheAccountAtOnce)
+{
+    ASSERT_TRUE(started);
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    auto* model = scene.window()->property("model").value<SettingsViewModel*>();
+    ASSERT_NE(model, nullptr);
+    model->requestLogin();
+    QObject* sheet = find("settings.login.sheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("visible").toBool(); }));
+    ASSERT_TRUE(showing("settings.account.login"));
+    ASSERT_TRUE(model->showsLoginFooter());
+
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-1"), QStringLiteral("ann@example.com")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.details"); }));
+    EXPECT_FALSE(showing("settings.account.login"));
+    EXPECT_TRUE(showing("settings.autoSync"));
+    EXPECT_TRUE(find("settings.account.details")->property("enabled").toBool());
+    EXPECT_FALSE(model->showsLoginFooter());
+    // The sheet closes by itself once someone is signed in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_EQ(model->sheet(), QString());
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+// Another account signing in while the details page shows goes back to the summary.
+TEST_F(SettingsViews, AnotherAccountReturnsToTheSummary)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-1"), QStringLiteral("ann@example.com")));
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.signOut"); }));
+
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-2"), QStringLiteral("bo@example.com")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.details"); }));
+    EXPECT_FALSE(showing("settings.account.signOut"));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+// The deletion-request row stays through the sync engine's notifications, with the alert
+// it shows; only another account makes it again.
+TEST_F(SettingsViews, TheDeletionRowOutlivesSyncNotifications)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-1"), QStringLiteral("ann@example.com")));
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("settings.account.deleteRequest"); }));
+    QObject* view = find("settings.account.deleteRequest");
+    auto* row = view->property("row").value<SupportContactRow*>();
+    ASSERT_NE(row, nullptr);
+    row->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->showingNoMailAlert(); }));
+
+    // A sync round that fails, and the switch moved elsewhere.
+    sync.setLastErrorCode(QStringLiteral("network"));
+    sync.setAutoSync(false);
+    EXPECT_EQ(view->property("row").value<SupportContactRow*>(), row);
+    EXPECT_TRUE(row->showingNoMailAlert());
+    EXPECT_EQ(view->findChildren<SupportContactRow*>().size(), 1);
+
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-2"), QStringLiteral("bo@example.com")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.details"); }));
+    QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+    const SupportMailContent bo =
+        SupportMailContent::deletionRequest(QStringLiteral("bo@example.com"), QStringLiteral("u-2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QObject* shown = find("settings.account.deleteRequest");
+        auto* current = shown ? shown->property("row").value<SupportContactRow*>() : nullptr;
+        return current && current->mail() == bo;
+    }));
     EXPECT_EQ(viewWarnings(), QString());
 }
 

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QTest>
 
@@ -219,11 +220,27 @@ TEST_F(SupportRow, AFailedCopyIsNotConfirmed)
 
 TEST_F(SupportRow, AConfirmationEndingAfterTheRowWentTouchesNothing)
 {
+    // The row ties its confirmation's end to itself ...
     auto row = makeRow();
     row->copyAddress();
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers[0].context.data(), row.get());
     row.reset();
-    fire(0);
-    SUCCEED();
+    EXPECT_TRUE(timers[0].context.isNull());
+
+    // ... and its own clock drops the end of a row that went: a later timer runs, the
+    // row's never does (a run would touch freed memory).
+    SupportContactRow::Services services;
+    services.copy = [](const QString&) { return true; };
+    auto timed = std::make_unique<SupportContactRow>(SupportMailContent{"Hi", "There"}, address,
+                                                     services);
+    timed->copyAddress();
+    ASSERT_TRUE(timed->copied());
+    timed.reset();
+    bool later = false;
+    QTimer::singleShot(SupportContactRow::copiedDuration + std::chrono::milliseconds(50),
+                       [&] { later = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 10'000));
 }
 
 } // namespace

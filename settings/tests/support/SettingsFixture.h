@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AutoPaste.h"
+#include "FakeAccount.h"
 #include "KeyboardLayout.h"
 #include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
@@ -14,20 +15,23 @@
 namespace pinora::testing {
 
 // The settings window's services in memory: a US keyboard behind the shortcut store, a
-// scripted desktop for auto-paste, a stub sync engine and a user the test sets. Nothing
-// opens a mail program; copies succeed.
+// scripted desktop for auto-paste, a stub sync engine and the account store over a fake
+// identity server, where the test signs in and out (`started` tells whether the server
+// came up). Nothing opens a mail program; copies succeed.
 struct SettingsFixture {
     SettingsFixture()
     {
+        started = account.start();
         keyboard.setLayouts({MemoryKeyboard::usLayout()});
         SettingsEnvironment::Services services;
         services.shortcuts = &shortcuts;
         services.autoPaste = &autoPaste;
         services.autoPastePlatform = &desktop;
         services.standardDefaults = &defaults;
+        services.authStore = &account.store;
         services.account = [this] {
             SettingsViewModel::Services account;
-            account.currentUser = [this] { return user; };
+            account.auth = &this->account.store;
             account.sync = &sync;
             account.setAutoSync = [this](bool enabled) { sync.setAutoSync(enabled); };
             account.maintenance.isActive = [this] { return maintenance; };
@@ -56,7 +60,8 @@ struct SettingsFixture {
     MemoryAutoPaste desktop;
     AutoPaste autoPaste{desktop, defaults};
     StubSyncEngine sync;
-    std::optional<AuthUser> user;
+    FakeAccount account;
+    bool started = false;
     bool maintenance = false;
     std::unique_ptr<SettingsEnvironment> environment;
 };

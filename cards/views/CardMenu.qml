@@ -8,14 +8,13 @@ import Pinora.Cards
 // The card menu, for the options button and the secondary click alike, built afresh from
 // the card each time it opens. It owns the confirmations of deleting and converting a card
 // and the place-picker of an export.
-Menu {
+MadeEntriesMenu {
     id: root
 
     required property CardGrid grid
     property var cardID
-    // What the menu made for the card it shows, destroyed when it closes. Each entry holds
+    // What the menu makes for the card it shows is destroyed when it closes. Each entry holds
     // its facts in typed properties, never in a `var` the engine could collect under it.
-    property var made: []
     readonly property color destructiveTint: "#FF3B30"
 
     signal edit(var cardID)
@@ -42,22 +41,9 @@ Menu {
         return text.replace(/&/g, "&&")
     }
 
-    function make(component, properties) {
-        const object = component.createObject(null, properties)
-        made.push(object)
-        return object
-    }
-
     // An entry let go of lives on with its bindings until its deletion, while the engine no
     // longer keeps what it holds: the entries go as the menu closes, so that none is still
     // waiting when the next opening changes the menu's palette.
-    function release() {
-        while (count > 0)
-            takeItem(0)
-        for (const object of made)
-            object.destroy()
-        made = []
-    }
     onClosed: {
         release()
         grid.noteMenuShown(false)

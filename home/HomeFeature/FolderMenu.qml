@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Pinora.DesignSystem
+import Pinora.AppUI
 import Pinora.HomeFeature
 
 // The folder menu's rows: the visible smart folders, a divider, the folders, a divider
 // and the manage entry. Rows are made afresh each time the menu opens, from the home
 // screen's list; folder names are the user's and shown as they are.
-Menu {
+MadeEntriesMenu {
     id: root
 
     required property HomeScreen home
@@ -16,16 +17,14 @@ Menu {
     onOpened: home.noteFolderMenuOpened()
 
     function rebuild() {
-        while (count > 0)
-            takeItem(0).destroy()
+        release()
         for (const entry of home.folderMenu) {
             if (entry.kind === "divider")
-                addItem(divider.createObject(null))
+                addItem(make(divider, {}))
             else if (entry.kind === "manage")
-                addItem(manage.createObject(null, { entry: entry }))
+                addItem(make(manage, { entry: entry }))
             else
-                addItem(row.createObject(null, { entry: entry, name: entry.name,
-                                                 isCurrent: entry.isCurrent }))
+                addItem(make(row, { entry: entry, name: entry.name, isCurrent: entry.isCurrent }))
         }
     }
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Pinora.DesignSystem
+import Pinora.AppUI
 import Pinora.HomeFeature
 
 // The selection bar's folder chooser: one row per folder in display order, or a note
 // that there is none. Rows are made afresh each time the menu opens; names are the
 // user's and shown as they are.
-Menu {
+MadeEntriesMenu {
     id: root
 
     required property HomeScreen home
@@ -15,15 +16,14 @@ Menu {
     onAboutToShow: rebuild()
 
     function rebuild() {
-        while (count > 0)
-            takeItem(0).destroy()
+        release()
         const targets = home.moveTargets
         if (targets.length === 0) {
-            addItem(empty.createObject(null))
+            addItem(make(empty, {}))
             return
         }
         for (const target of targets)
-            addItem(row.createObject(null, { target: target }))
+            addItem(make(row, { target: target }))
     }
 
     Component {

@@ -370,6 +370,56 @@ TEST_F(HomeWindowViewsTest, AFolderMadeInTheManagerJoinsTheFolderMenu)
     expectNoWarnings();
 }
 
+// The engine collecting at every allocation: a collection then falls between any two
+// steps of a menu's rebuild, as one sometimes does in the running program.
+struct CollectingAtEveryAllocation {
+    CollectingAtEveryAllocation() { qputenv("QV4_MM_AGGRESSIVE_GC", "1"); }
+    ~CollectingAtEveryAllocation() { qunsetenv("QV4_MM_AGGRESSIVE_GC"); }
+};
+
+// Constructed first, so the harness's engine is made collecting.
+class HomeMenusCollectedViewsTest : CollectingAtEveryAllocation, public HomeWindowViewsTest {};
+
+// The toolbar's menus make their rows each time they open. A row that the engine alone held
+// was its garbage while the menu still showed it: a collection amid a rebuild left it in the
+// menu already dead, the rebuild was handed it as null, and the menu lost its rows.
+TEST_F(HomeMenusCollectedViewsTest, TheToolbarMenusKeepTheirRowsThroughCollections)
+{
+    auto inbox = addFolder("Inbox", 0);
+    addFolder("Work", 1);
+    auto a = addCard(inbox, "alpha");
+    open();
+    struct Case {
+        const char* button;
+        const char* row;
+        const char* property;
+        bool picking;
+    };
+    for (const Case& c : {Case{"home.folderMenu", "home.folderMenu.folder.1", "name", false},
+                          Case{"selection.move", "selection.move.folder.1", "text", true}}) {
+        SCOPED_TRACE(c.button);
+        if (c.picking)
+            screen->selection()->toggle(a->id());
+        const auto rowNamed = [&] {
+            QQuickItem* row = findInWindow(c.row);
+            return row && row->property(c.property).toString() == QStringLiteral("Work");
+        };
+        for (int opening = 0; opening < 3; ++opening) {
+            click(c.button);
+            ASSERT_TRUE(QTest::qWaitFor(rowNamed, 5000)) << "opening " << opening;
+            QObject* menu = findInWindow(c.row)->property("menu").value<QObject*>();
+            ASSERT_TRUE(menu);
+            harness.engine().collectGarbage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(rowNamed()) << "the open menu keeps its rows";
+            QMetaObject::invokeMethod(menu, "close");
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000));
+        }
+        expectNoWarnings();
+    }
+}
+
 TEST_F(HomeWindowViewsTest, WithoutAnAccountTheSyncButtonAsksForASignIn)
 {
     addFolder("Inbox", 0);

@@ -121,8 +121,9 @@ TEST_F(SettingsViews, TheAccountPaneShowsEachState)
     ASSERT_TRUE(started);
     ASSERT_NE(open(QStringLiteral("account")), nullptr);
     for (const Case& c : cases) {
-        if (c.signedIn != account.store.isSignedIn())
+        if (c.signedIn != account.store.isSignedIn()) {
             ASSERT_TRUE(c.signedIn ? account.signIn() : account.signOut());
+        }
         sync.code = c.code;
         sync.setResetting(c.resetting);
         EXPECT_TRUE(QTest::qWaitFor([&] { return showing(c.shown); })) << c.shown;

@@ -166,8 +166,9 @@ TEST_F(AccountActions, TheFooterFollowsStateAndMaintenance)
                           {false, false, false, true},
                           {false, true, true, true}};
     for (const Case& c : cases) {
-        if (c.signedIn != account.store.isSignedIn())
+        if (c.signedIn != account.store.isSignedIn()) {
             ASSERT_TRUE(c.signedIn ? signIn() : account.signOut());
+        }
         maintenance = c.maintenance;
         EXPECT_EQ(model->showsMaintenance(), c.showsMaintenance);
         EXPECT_EQ(model->showsLoginFooter(), c.showsLoginFooter);

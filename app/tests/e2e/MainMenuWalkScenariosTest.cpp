@@ -383,7 +383,8 @@ TEST(StoreUnavailableWalk, TheWindowClosesAndQuitsWithoutATray)
         ASSERT_TRUE(app.waitForLog(QStringLiteral("no system tray")));
         ASSERT_NO_FATAL_FAILURE(way.act(user, window));
         EXPECT_EQ(app.waitForExit(), 0) << logOf(app).toStdString();
-        if (way.logged)
+        if (way.logged) {
             EXPECT_EQ(app.count(QString::fromLatin1(way.logged)), 1);
+        }
     }
 }

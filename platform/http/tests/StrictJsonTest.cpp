@@ -90,8 +90,9 @@ TEST(StrictJson, StringsAreJsonTextOrRefused)
             return value;
         });
         EXPECT_EQ(bool(marked), c.validText) << c.name;
-        if (!marked)
+        if (!marked) {
             EXPECT_EQ(marked.error().kind, Kind::dataCorrupted) << c.name;
+        }
     }
 }
 

@@ -1218,52 +1218,6 @@ void BM_EditLargeCard(benchmark::State& state)
             if (*closed != renamed)
                 return *closed ? "closed without saving the title" : "saved but still open";
             return *closed || held ? "" : "the title was not saved";
-
-// ---- a paste ------------------------------------------------------------------------------
-
-// Where the row's pastes go: the folder with the 20 MB card.
-QCoro::Task<Result<std::shared_ptr<Folder>>> largeFolder()
-{
-    // A copy: the task moves what it is given to return.
-    std::shared_ptr<Folder> folder = library().everything;
-    co_return folder;
-}
-
-// The step of one paste, waited for by the row.
-QCoro::Task<void> pasteInto(PasteFlow* flow, std::optional<PasteFlow::Step>* step)
-{
-    auto pasting = flow->paste();
-    *step = co_await pasting;
-}
-
-// A short text pasted into the window's folder, the one with the 20 MB card, as the main
-// window's paste command runs it: the flow reads the pasteboard, looks for the text among
-// the folder's cards and saves the new card. It ends when the flow has its step, and is
-// wrong unless one card was saved.
-void BM_PasteIntoLargeFolder(benchmark::State& state)
-{
-    Window window;
-    PasteFlow flow(
-        *library().context, window.assets,
-        [&window](CancellationToken cancel) {
-            return ClipboardCapture::readPasteboard(window.board, cancel);
-        },
-        [] { return ClipboardCapture::DuplicateScope::folder(library().everything->id()); },
-        [] { return largeFolder(); }, [] {});
-    std::optional<PasteFlow::Step> step;
-    runRow(state, [&] {
-        // A text no card holds yet, so that each paste saves a card.
-        PasteboardItem item;
-        item.setData(TypeId::utf8PlainText,
-                     QStringLiteral("A pasted note %1").arg(QUuid::createUuid().toString()).toUtf8());
-        window.board.setExternalItems({item});
-        step.reset();
-        Action action{[&flow, &step] { pasteInto(&flow, &step); }};
-        action.windowShows = [&step] { return step.has_value(); };
-        action.wrong = [&step](ModelContext&) -> std::string {
-            if (step->kind != PasteFlow::Step::Kind::committed || step->result.added != 1)
-                return "the paste saved no card";
-            return "";
         };
         return action;
     });
@@ -1323,6 +1277,55 @@ void BM_DeepLinkCopyLargeCard(benchmark::State& state)
 }
 BENCHMARK(BM_DeepLinkCopyLargeCard)->Apply(stallRow);
 
+// ---- a paste ------------------------------------------------------------------------------
+
+// Where the row's pastes go: the folder with the 20 MB card.
+QCoro::Task<Result<std::shared_ptr<Folder>>> largeFolder()
+{
+    // A copy: the task moves what it is given to return.
+    std::shared_ptr<Folder> folder = library().everything;
+    co_return folder;
+}
+
+// The step of one paste, waited for by the row.
+QCoro::Task<void> pasteInto(PasteFlow* flow, std::optional<PasteFlow::Step>* step)
+{
+    auto pasting = flow->paste();
+    *step = co_await pasting;
+}
+
+// A short text pasted into the window's folder, the one with the 20 MB card, as the main
+// window's paste command runs it: the flow reads the pasteboard, looks for the text among
+// the folder's cards and saves the new card. It ends when the flow has its step, and is
+// wrong unless one card was saved.
+void BM_PasteIntoLargeFolder(benchmark::State& state)
+{
+    Window window;
+    PasteFlow flow(
+        *library().context, window.assets,
+        [&window](CancellationToken cancel) {
+            return ClipboardCapture::readPasteboard(window.board, cancel);
+        },
+        [] { return ClipboardCapture::DuplicateScope::folder(library().everything->id()); },
+        [] { return largeFolder(); }, [] {});
+    std::optional<PasteFlow::Step> step;
+    runRow(state, [&] {
+        // A text no card holds yet, so that each paste saves a card.
+        PasteboardItem item;
+        item.setData(TypeId::utf8PlainText,
+                     QStringLiteral("A pasted note %1").arg(QUuid::createUuid().toString()).toUtf8());
+        window.board.setExternalItems({item});
+        step.reset();
+        Action action{[&flow, &step] { pasteInto(&flow, &step); }};
+        action.windowShows = [&step] { return step.has_value(); };
+        action.wrong = [&step](ModelContext&) -> std::string {
+            if (step->kind != PasteFlow::Step::Kind::committed || step->result.added != 1)
+                return "the paste saved no card";
+            return "";
+        };
+        return action;
+    });
+}
 BENCHMARK(BM_PasteIntoLargeFolder)->Apply(stallRow);
 
 } // namespace

@@ -89,30 +89,34 @@ int main(int argc, char** argv)
             }
         }
     }
-    for (const bool dark : {false, true}) {
-        appearance.set({dark, true, 1.0});
-        view.resize(QSize(640, 900));
-        QQuickItem* root = show(R"(
-            import QtQuick
-            import Pinora.DesignSystem
-            import Pinora.OnboardingFeature
-            Rectangle {
-                anchors.fill: parent
-                color: Theme.windowBackground
-                GuideView {
+    for (const QSize size : {QSize(640, 900), QSize(375, 647)}) {
+        for (const bool dark : {false, true}) {
+            appearance.set({dark, true, 1.0});
+            view.resize(size);
+            QQuickItem* root = show(R"(
+                import QtQuick
+                import Pinora.DesignSystem
+                import Pinora.OnboardingFeature
+                Rectangle {
                     anchors.fill: parent
-                    topic: "menuBar"
-                    shortcutText: "Ctrl+Alt+V"
-                    guideEnvironment: galleryEnvironment
+                    color: Theme.windowBackground
+                    GuideView {
+                        anchors.fill: parent
+                        topic: "menuBar"
+                        shortcutText: "Ctrl+Alt+V"
+                        guideEnvironment: galleryEnvironment
+                    }
                 }
-            }
-        )");
-        if (!root)
-            return 1;
-        QTest::qWait(100);
-        view.grabWindow().save(out.filePath(QStringLiteral("guide-%1.png")
-                                                .arg(dark ? QStringLiteral("dark")
-                                                          : QStringLiteral("light"))));
+            )");
+            if (!root)
+                return 1;
+            QTest::qWait(100);
+            view.grabWindow().save(out.filePath(QStringLiteral("guide-%1x%2-%3.png")
+                                                    .arg(size.width())
+                                                    .arg(size.height())
+                                                    .arg(dark ? QStringLiteral("dark")
+                                                              : QStringLiteral("light"))));
+        }
     }
     return 0;
 }

@@ -25,6 +25,12 @@ AutoPaste::AutoPaste(AutoPastePlatform& platform, DefaultsSuite& defaults, Promp
 {
 }
 
+AutoPasteConsentStore AutoPaste::consentStore(DefaultsSuite& defaults)
+{
+    return {[&defaults] { return defaults.boolValue(consentKey).value_or(false); },
+            [&defaults](bool granted) { defaults.setBool(consentKey, granted); }};
+}
+
 AutoPaste::PermissionStatus AutoPaste::status(bool consent, bool canPostEvents)
 {
     if (!consent)

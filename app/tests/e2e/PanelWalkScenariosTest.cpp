@@ -211,11 +211,11 @@ TEST_F(PanelButtons, OpenPinoraBringsTheMainWindowBack)
     EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
 }
 
-// The notice's button asks for consent in a window of its own; Return (Allow) turns
-// auto-paste on.
+// The notice's button asks for consent in a window of its own, titled with the question
+// rather than the switch's state; Return (Allow) turns auto-paste on.
 TEST_F(PanelButtons, TurnOnAutoPasteAsksAndAllowTurnsItOn)
 {
-    const QString consent = QStringLiteral("^Auto-paste is off$");
+    const QString consent = QStringLiteral("^Let Pinora paste for you\\?$");
     EXPECT_NE(preference(user, QStringLiteral("menuBar.autoPasteConsent")), QJsonValue(true));
     clickPanel(user, turnOnAutoPaste);
     const QStringList asked = user.waitForWindowsNamed(consent);

@@ -44,7 +44,7 @@ Item {
     SoftShadow {
         objectName: "onboarding.mascot.shadow"
         visible: root.pose !== "draped"
-        width: root.side * 0.8
+        width: root.side * 0.62
         height: root.pose === "peeking" ? root.headHeight + paws.height - 3 : root.headHeight
         anchors.horizontalCenter: parent.horizontalCenter
         radius: Math.min(width, height) / 2

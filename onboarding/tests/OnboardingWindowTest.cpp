@@ -351,3 +351,26 @@ TEST_F(OnboardingWindow, TextThatDoesNotFitScrollsAndKeepsTheButtonInView)
     EXPECT_LE(grantAt.bottom(), root->height());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
+
+// Someone signing in (here while another page is current) turns the sign-in page into the
+// confirmation with their address; the form and its buttons go.
+TEST_F(OnboardingWindow, SigningInTurnsTheSignInPageIntoTheConfirmation)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(open({896, 700})) << harness.warnings().join('\n').toStdString();
+    QQuickItem* form = item(QStringLiteral("onboarding.login.form"));
+    QQuickItem* confirmation = item(QStringLiteral("onboarding.signedIn"));
+    ASSERT_TRUE(form && confirmation);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(confirmation->isVisible());
+
+    ASSERT_TRUE(account.signIn(QStringLiteral("user-1"), QStringLiteral("ada@example.com")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !form->isVisible() && confirmation->opacity() == 1.0; }, 3000));
+    EXPECT_FALSE(form->isEnabled());
+    auto* email = item(QStringLiteral("onboarding.signedIn.email"));
+    ASSERT_TRUE(email);
+    EXPECT_EQ(email->property("text").toString(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(page(), 0);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}

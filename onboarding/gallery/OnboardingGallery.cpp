@@ -2,6 +2,7 @@
 // <dir>/onboarding-<size>-<page>-<light|dark>.png with Qt's software renderer, under reduced
 // motion so each page shows its final state, to look at the drawing.
 #include "AutoPaste.h"
+#include "FakeAccount.h"
 #include "MemoryAppearanceSource.h"
 #include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
@@ -34,7 +35,12 @@ int main(int argc, char** argv)
     MemoryAutoPaste desktop;
     MemoryDefaultsSuite defaults;
     AutoPaste autoPaste(desktop, defaults, AutoPaste::Prompts{[] {}, [] {}});
-    OnboardingEnvironment environment({nullptr, autoPaste, desktop, defaults});
+    // The sign-in page as the program shows it: the account store over a fake identity
+    // server, nobody signed in.
+    testing::FakeAccount account;
+    if (!account.start())
+        qWarning() << "the fake identity server did not start";
+    OnboardingEnvironment environment({&account.store, autoPaste, desktop, defaults});
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

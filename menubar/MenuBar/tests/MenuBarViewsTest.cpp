@@ -307,6 +307,7 @@ TEST_F(PanelViews, ASwatchShowsTheGridsCodeAndATransparentColourToo)
     EXPECT_TRUE(shown.contains(QStringLiteral("#AABBCC"))) << qPrintable(shown.join('|'));
     EXPECT_TRUE(shown.contains(QStringLiteral("#00000000"))) << qPrintable(shown.join('|'));
     EXPECT_EQ(harness.warnings(), QStringList());
+    look(*panel, "panel-colours");
 }
 
 // The folder picker's rows lead with their scope's symbol, and a divider parts the smart

@@ -83,6 +83,24 @@ protected:
         return view;
     }
 
+    // With PINORA_SHOT_DIR set, `window` as shown, written there in light and dark.
+    void shoot(QQuickWindow& window, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        auto* theme = harness.engine().singletonInstance<Theme*>(
+            qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+        ASSERT_TRUE(theme);
+        theme->setSource(&appearance);
+        for (const bool dark : {false, true}) {
+            appearance.set({dark, false, 1.0});
+            QTest::qWait(100);
+            window.grabWindow().save(
+                QDir(dir).filePath(name + (dark ? "-dark.png" : "-light.png")));
+        }
+    }
+
     // The folder picker's menu of `view`, opened; null when it does not open.
     static QObject* openFolderMenu(QObject& view)
     {
@@ -348,6 +366,7 @@ TEST_F(PanelViews, TheFolderPickerPartsSmartFoldersFromFoldersAndShowsTheirSymbo
             rows.append(symbol->property("name").toString());
         }
         EXPECT_EQ(rows, c.rows);
+        shoot(window, QStringLiteral("panel-folderPicker-%1").arg(rows.size()));
         menu->setProperty("visible", false);
         EXPECT_EQ(harness.warnings(), QStringList());
     }

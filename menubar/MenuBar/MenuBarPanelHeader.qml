@@ -48,15 +48,41 @@ RowLayout {
         MainMenu {
             id: menu
             objectName: "menubar.folderMenu"
+
+            // Between the smart folders and the folders, when there are both. The rows come
+            // after it as they are made; it is moved back in place each time.
+            MenuSeparator {
+                id: divider
+                objectName: "menubar.folderMenu.divider"
+                readonly property int place: {
+                    const entries = root.panel.folderMenu
+                    return entries.findIndex(entry => entry.dividerBefore)
+                }
+                visible: place >= 0
+                height: visible ? implicitHeight : 0
+            }
+            function placeDivider() {
+                for (let i = 0; i < menu.count; ++i) {
+                    if (menu.itemAt(i) === divider) {
+                        const wanted = Math.max(0, divider.place)
+                        if (i !== wanted)
+                            menu.moveItem(i, wanted)
+                        return
+                    }
+                }
+            }
+
             Repeater {
                 model: root.panel.folderMenu
+                onItemAdded: menu.placeDivider()
                 // The slot keys themselves belong to the panel's folder shortcuts.
                 PlainMenuItem {
+                    id: folderRow
                     required property var modelData
                     text: modelData.menuText
+                    symbol: modelData.iconName
                     shortcutText: modelData.slot > 0 && root.panel.folderSlotPrefix.length > 0
                                   ? root.panel.folderSlotPrefix + modelData.slot : ""
-                    id: folderRow
                     checkable: true
                     checked: modelData.isCurrent
                     // A click toggles the mark by itself; the current folder decides it again.

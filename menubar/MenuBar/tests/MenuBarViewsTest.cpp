@@ -83,6 +83,35 @@ protected:
         return view;
     }
 
+    // With PINORA_SHOT_DIR set, `window` as shown, written there in light and dark.
+    void shoot(QQuickWindow& window, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        auto* theme = harness.engine().singletonInstance<Theme*>(
+            qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+        ASSERT_TRUE(theme);
+        theme->setSource(&appearance);
+        for (const bool dark : {false, true}) {
+            appearance.set({dark, false, 1.0});
+            QTest::qWait(100);
+            window.grabWindow().save(
+                QDir(dir).filePath(name + (dark ? "-dark.png" : "-light.png")));
+        }
+    }
+
+    // The folder picker's menu of `view`, opened; null when it does not open.
+    static QObject* openFolderMenu(QObject& view)
+    {
+        auto* menu = view.findChild<QObject*>(QStringLiteral("menubar.folderMenu"));
+        if (!menu)
+            return nullptr;
+        menu->setProperty("visible", true);
+        return QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }) ? menu
+                                                                                     : nullptr;
+    }
+
     // Loads the view, checks it loads cleanly and has a size, and writes the shots.
     void look(MenuBarPanel& panel, const QString& name)
     {
@@ -202,10 +231,8 @@ TEST_F(PanelViews, TheFolderPickerShowsEveryNameAsWritten)
     std::unique_ptr<QObject> view = makeView(*panel, &window);
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* menu = view->findChild<QObject*>(QStringLiteral("menubar.folderMenu"));
+    QObject* menu = openFolderMenu(*view);
     ASSERT_TRUE(menu);
-    menu->setProperty("visible", true);
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }));
 
     expectShownAsWritten(menu, names);
     EXPECT_EQ(harness.warnings(), QStringList());
@@ -267,6 +294,82 @@ TEST_F(PanelViews, ASwatchLabelTakesTheGridsContrastRule)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (label = find(item)) != nullptr; }));
     EXPECT_EQ(label->property("color").value<QColor>(), QColor(Qt::black));
     EXPECT_FALSE(MenuBarPanel::swatchLabelIsWhite(QColor(118, 118, 118), false));
+}
+
+// A colour reads in the panel as in the grid: its code as "#AABBCC", and a fully
+// transparent colour is a swatch too, labelled for the card paper behind it.
+TEST_F(PanelViews, ASwatchShowsTheGridsCodeAndATransparentColourToo)
+{
+    addCard("#abc", ClipType::color, inbox, QString());
+    addCard("#00000000", ClipType::color, inbox, QString());
+    auto panel = makePanel();
+    panel->selectFolder(inbox->id().toString());
+    std::unique_ptr<QObject> view = makeView(*panel);
+    ASSERT_TRUE(view);
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    harness.render(item, QSize(480, 400));
+    const std::function<void(QQuickItem*, QStringList&)> labels = [&](QQuickItem* in,
+                                                                     QStringList& texts) {
+        for (QQuickItem* child : in->childItems()) {
+            if (child->objectName() == QLatin1String("swatchLabel") && child->isVisible())
+                texts.append(child->property("text").toString());
+            labels(child, texts);
+        }
+    };
+    QStringList shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        shown.clear();
+        labels(item, shown);
+        return shown.size() == 2;
+    })) << qPrintable(shown.join('|'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("#AABBCC"))) << qPrintable(shown.join('|'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("#00000000"))) << qPrintable(shown.join('|'));
+    EXPECT_EQ(harness.warnings(), QStringList());
+    look(*panel, "panel-colours");
+}
+
+// The folder picker's rows lead with their scope's symbol, and a divider parts the smart
+// folders from the folders when there are both.
+TEST_F(PanelViews, TheFolderPickerPartsSmartFoldersFromFoldersAndShowsTheirSymbols)
+{
+    addFolder("Work");
+    struct Case {
+        const char* hidden;
+        QStringList rows;
+    };
+    const QList<Case> cases{
+        {"", {"clock", "photo.stack", "divider", "folder.fill", "folder.fill"}},
+        {"recents,images", {"folder.fill", "folder.fill"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        group.setString(SmartFolderVisibility::storageKey, QString::fromLatin1(c.hidden));
+        auto panel = makePanel();
+        QQuickWindow window;
+        std::unique_ptr<QObject> view = makeView(*panel, &window);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QObject* menu = openFolderMenu(*view);
+        ASSERT_TRUE(menu);
+        QStringList rows;
+        for (QQuickItem* row : menuItems(menu)) {
+            if (!row->isVisible() || row->height() <= 0)
+                continue;
+            if (row->objectName() == QLatin1String("menubar.folderMenu.divider")) {
+                rows.append(QStringLiteral("divider"));
+                continue;
+            }
+            QQuickItem* symbol = findItem(row, QStringLiteral("menuItemSymbol"));
+            ASSERT_TRUE(symbol) << qPrintable(row->property("text").toString());
+            EXPECT_TRUE(symbol->isVisible());
+            EXPECT_TRUE(symbol->property("known").toBool());
+            rows.append(symbol->property("name").toString());
+        }
+        EXPECT_EQ(rows, c.rows);
+        shoot(window, QStringLiteral("panel-folderPicker-%1").arg(rows.size()));
+        menu->setProperty("visible", false);
+        EXPECT_EQ(harness.warnings(), QStringList());
+    }
 }
 
 // The main window's menu bar over a shortcut store, in a window coloured like the main one.

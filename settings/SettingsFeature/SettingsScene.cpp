@@ -53,8 +53,10 @@ QRect SettingsScene::placement(QSize size, const std::optional<QRect>& anchor,
     QRect frame(QPoint(0, 0), size);
     frame.moveCenter(centre);
     // Inside the free area, its top left corner first when it is larger.
-    frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() - size.width() + 1)));
-    frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() - size.height() + 1)));
+    frame.moveLeft(
+        std::max(available.left(), std::min(frame.left(), available.right() - size.width() + 1)));
+    frame.moveTop(
+        std::max(available.top(), std::min(frame.top(), available.bottom() - size.height() + 1)));
     return frame;
 }
 
@@ -73,11 +75,11 @@ void SettingsScene::place(QQuickWindow& window) const
     if (window.screen() != screen)
         window.setScreen(screen);
     // The frame is placed, so that the window manager's title bar stays on the screen too.
-    window.setFramePosition(placement(window.size(),
-                                      overAnchor ? std::optional<QRect>(anchor->frameGeometry())
-                                                 : std::nullopt,
-                                      screen->availableGeometry())
-                                .topLeft());
+    window.setFramePosition(
+        placement(window.size(),
+                  overAnchor ? std::optional<QRect>(anchor->frameGeometry()) : std::nullopt,
+                  screen->availableGeometry())
+            .topLeft());
 }
 
 QQuickWindow* SettingsScene::make()

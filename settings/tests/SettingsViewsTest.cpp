@@ -290,8 +290,9 @@ TEST_F(SettingsViews, ButtonsThatCannotBeUsedLookIt)
     ASSERT_NE(resetAll, nullptr);
     ASSERT_FALSE(resetAll->property("enabled").toBool());
     const QColor unusable = buttonTextOf(resetAll);
-    ASSERT_EQ(shortcuts.set(ShortcutCombo{"e", 26, ShortcutModifier::command}, ShortcutAction::sync).kind,
-              ShortcutChangeResult::Kind::saved);
+    ASSERT_EQ(
+        shortcuts.set(ShortcutCombo{"e", 26, ShortcutModifier::command}, ShortcutAction::sync).kind,
+        ShortcutChangeResult::Kind::saved);
     ASSERT_TRUE(resetAll->property("enabled").toBool());
     EXPECT_NE(buttonTextOf(resetAll), unusable);
 
@@ -312,8 +313,9 @@ TEST_F(SettingsViews, ButtonsThatCannotBeUsedLookIt)
 // Every button of the shortcuts pane is reached with Tab, and Space starts a recording.
 TEST_F(SettingsViews, TheRecordersAreReachedWithTheKeyboard)
 {
-    ASSERT_EQ(shortcuts.set(ShortcutCombo{"e", 26, ShortcutModifier::command}, ShortcutAction::sync).kind,
-              ShortcutChangeResult::Kind::saved);
+    ASSERT_EQ(
+        shortcuts.set(ShortcutCombo{"e", 26, ShortcutModifier::command}, ShortcutAction::sync).kind,
+        ShortcutChangeResult::Kind::saved);
     QQuickWindow* window = open(QStringLiteral("shortcuts"));
     ASSERT_NE(window, nullptr);
     window->requestActivate();
@@ -336,7 +338,8 @@ TEST_F(SettingsViews, TheRecordersAreReachedWithTheKeyboard)
     ASSERT_NE(newTextCard, nullptr);
     newTextCard->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Space);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->recordingAction() == ShortcutAction::newTextCard; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tab->recordingAction() == ShortcutAction::newTextCard; }));
     EXPECT_EQ(viewWarnings(), QString());
 }
 
@@ -353,7 +356,8 @@ TEST(SettingsPlacementTest, OverTheAnchorElseCentredAndAlwaysOnTheScreen)
     const Case cases[] = {
         {"over the main window", QRect(100, 100, 896, 700), QRect(138, 170, 820, 560)},
         {"centred without one", std::nullopt, QRect(550, 275, 820, 560)},
-        {"kept on the screen by the right edge", QRect(1500, 400, 400, 300), QRect(1100, 270, 820, 560)},
+        {"kept on the screen by the right edge", QRect(1500, 400, 400, 300),
+         QRect(1100, 270, 820, 560)},
         {"kept below the top", QRect(0, 0, 200, 100), QRect(0, 30, 820, 560)},
     };
     for (const Case& c : cases)
@@ -416,7 +420,8 @@ TEST_F(SettingsViews, ACopyOfTheSupportAddressThatFailedSaysSo)
     QObject* address = find("settings.contact.address");
     ASSERT_NE(address, nullptr);
     EXPECT_EQ(address->property("text").toString(), l10n::text(QStringLiteral("toast.copyFailed")));
-    EXPECT_EQ(viewWarnings(), QStringLiteral("the support address could not be put on the clipboard"));
+    EXPECT_EQ(viewWarnings(),
+              QStringLiteral("the support address could not be put on the clipboard"));
 }
 
 // During maintenance, signed out: the maintenance notice first, the login footer under it.

@@ -499,8 +499,8 @@ TEST_F(TrayPanel, TheConsentAskedFromThePanelLeavesThePanelOpen)
 
     // The notice's "Allow".
     const QPoint allow = *origin + allowButton;
-    run("xdotool", {"mousemove", QString::number(allow.x()), QString::number(allow.y()),
-                    "click", "1"});
+    run("xdotool",
+        {"mousemove", QString::number(allow.x()), QString::number(allow.y()), "click", "1"});
     QString box;
     ASSERT_TRUE(Session::waitUntil(
         [&] {

@@ -119,11 +119,12 @@ protected:
     MemoryAutoPaste desktop;
     // What the consent prompt does when auto-paste asks for it.
     std::function<void()> consentPrompt;
-    AutoPaste autoPaste{desktop, standard, AutoPaste::Prompts{[this] {
-                                                                 if (consentPrompt)
-                                                                     consentPrompt();
-                                                             },
-                                                             {}}};
+    AutoPaste autoPaste{desktop, standard,
+                        AutoPaste::Prompts{[this] {
+                                               if (consentPrompt)
+                                                   consentPrompt();
+                                           },
+                                           {}}};
     MenuBarCopyGate gate{[this] { return board.changeCount(); }};
     MenuBarDropHold hold;
     MenuBarPanelActions mailbox;

@@ -49,9 +49,8 @@ struct SettingsFixture {
                 co_return qint64(0);
             };
             account.signOut = std::make_shared<const AccountSignOut>(
-                signOutSync, []() -> QCoro::Task<std::optional<SignInError>> {
-                    co_return std::nullopt;
-                },
+                signOutSync,
+                []() -> QCoro::Task<std::optional<SignInError>> { co_return std::nullopt; },
                 PushRegistration::disabled());
             return account;
         };

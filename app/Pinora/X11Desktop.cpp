@@ -8,8 +8,10 @@
 #include "X11Keyboard.h"
 #include "X11Pasteboard.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace pinora {
 
@@ -30,6 +32,11 @@ X11Desktop::X11Desktop()
         QPushButton* allow = box.addButton(l10n::text(QStringLiteral("settings.autoPaste.grant")),
                                            QMessageBox::AcceptRole);
         box.addButton(l10n::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+        // Over the window that asked: the tray panel stays above other windows and would
+        // hide a box of its own.
+        box.winId();
+        if (QWindow* asking = QGuiApplication::focusWindow())
+            box.windowHandle()->setTransientParent(asking);
         box.exec();
         if (box.clickedButton() == allow)
             platform->setConsent(true);

@@ -63,7 +63,11 @@ void AutoPaste::requestPermission()
 {
     if (permissionStatus() == PermissionStatus::notGranted && !m_didRequestAccess) {
         m_didRequestAccess = true;
-        if (m_prompts.askForConsent)
+        if (!m_prompts.askForConsent)
+            return;
+        if (aroundConsentPrompt)
+            aroundConsentPrompt(m_prompts.askForConsent);
+        else
             m_prompts.askForConsent();
         return;
     }

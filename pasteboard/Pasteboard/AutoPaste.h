@@ -64,6 +64,9 @@ public:
 
     // Asks for consent once per run while there is none; otherwise opens the settings.
     void requestPermission();
+    // Runs the consent prompt (`ask`) when one is installed: the tray panel keeps itself
+    // open around it, so that the user comes back to the choice they were making.
+    std::function<void(const std::function<void()>& ask)> aroundConsentPrompt;
 
     // Another program holds the keyboard (a password prompt, a screen lock).
     bool isSecureInputActive();

@@ -146,7 +146,14 @@ protected:
     MemoryDefaultsSuite standard;
     ShortcutStore shortcuts{&standard, nullptr};
     MemoryAutoPaste desktop;
-    AutoPaste autoPaste{desktop, standard};
+    // What the consent prompt does when auto-paste asks for it.
+    std::function<void()> consentPrompt;
+    AutoPaste autoPaste{desktop, standard,
+                        AutoPaste::Prompts{[this] {
+                                               if (consentPrompt)
+                                                   consentPrompt();
+                                           },
+                                           {}}};
     MenuBarCopyGate gate{[this] { return board.changeCount(); }};
     MenuBarDropHold hold;
     MenuBarPanelActions mailbox;
@@ -734,6 +741,48 @@ TEST_F(PanelToggle, AFocusLossToNoOtherProgramJustAfterShowingKeepsThePanel)
     desktop.active = {};
     controller->panelFocusLost();
     ASSERT_TRUE(shown());
+    controller->panelFocusLost();
+    EXPECT_FALSE(shown());
+}
+
+// Asked from the panel, the consent prompt (a window of ours that takes the keyboard and
+// the user's click) leaves the panel open, with the keyboard back and the choice still to
+// make when the user did not allow it.
+TEST_F(PanelToggle, TheConsentAskedFromThePanelLeavesThePanelOpen)
+{
+    autoPaste.setEnabled(true);
+    QQuickWindow* panelWindow = controller->panelWindow();
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panelWindow));
+    MenuBarPanel* panel = controller->panel();
+    ASSERT_EQ(panel->notice(), QStringLiteral("permission"));
+
+    QWindow box;
+    box.resize(300, 120);
+    QSignalSpy focusMoves(qApp, &QGuiApplication::focusWindowChanged);
+    int asked = 0;
+    consentPrompt = [&] {
+        ++asked;
+        box.show();
+        box.requestActivate();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (const QList<QVariant>& move : focusMoves)
+                if (move.at(0).value<QWindow*>() == &box)
+                    return true;
+            return false;
+        }));
+        // "Cancel".
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(20, 20));
+        box.hide();
+    };
+    panel->requestAutoPaste();
+    ASSERT_EQ(asked, 1);
+    EXPECT_TRUE(shown()) << "the prompt closed the panel";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panelWindow->isActive(); }));
+    EXPECT_EQ(panel->notice(), QStringLiteral("permission"));
+
+    // Its focus gone back, the panel closes again as it always does.
+    focusAnotherProgram();
     controller->panelFocusLost();
     EXPECT_FALSE(shown());
 }

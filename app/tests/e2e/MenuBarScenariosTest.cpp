@@ -1,5 +1,6 @@
 #include "HomeSteps.h"
 #include "PinoraE2e.h"
+#include "WalkSteps.h"
 #include "XcbTestClient.h"
 
 #include <QDir>
@@ -19,8 +20,9 @@ namespace {
 
 const QString panelTitle = QStringLiteral("^Pinora Tray Panel$");
 const QString cardText = QStringLiteral("hello from the clipboard");
-// The auto-paste notice's button in the panel, from the panel's top left corner.
-const QPoint allowButton(70, 110);
+// The auto-paste notice's button in the panel, from the panel's top left corner, below the
+// notice's three lines of text.
+const QPoint allowButton(70, 134);
 
 // Another program that holds a key combination for itself.
 class KeyGrabber : public pinora::testing::XcbTestClient {
@@ -497,7 +499,9 @@ TEST_F(TrayPanel, TheConsentAskedFromThePanelLeavesThePanelOpen)
     if (const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR"); !dir.isEmpty())
         user.screenshot().save(QDir(dir).filePath("panel-asks-consent.png"));
 
-    // The notice's "Allow".
+    // The notice's "Allow", read where it is clicked so that a notice laid out anew fails here.
+    ASSERT_TRUE(readsAt(user, panel, QRect(allowButton - QPoint(40, 12), QSize(80, 24)),
+                        QStringLiteral("Allow")));
     const QPoint allow = *origin + allowButton;
     run("xdotool",
         {"mousemove", QString::number(allow.x()), QString::number(allow.y()), "click", "1"});

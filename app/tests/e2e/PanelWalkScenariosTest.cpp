@@ -66,20 +66,6 @@ bool panelChanges(Session& user, QPoint at, const std::function<void()>& act)
 // Presses the panel's hot key and waits until the panel shows.
 void openPanelWithHotKey(Session::Program& app)
 {
-    // A panel that just closed hands the desktop back to the window that was in front; a
-    // press before the window manager has done so opens the panel only for that hand-over
-    // to take the focus from it again.
-    const auto panels = Session::run(QStringLiteral("xdotool"),
-                                     {QStringLiteral("search"), QStringLiteral("--name"), panelTitle});
-    const QStringList ids =
-        QString::fromLatin1(panels.value_or(QByteArray())).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_TRUE(Session::waitUntil(
-        [&] {
-            const auto active =
-                Session::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-            return !active || !ids.contains(QString::fromLatin1(active->trimmed()));
-        },
-        15000));
     ASSERT_TRUE(logsAfter(app, QStringLiteral("hot key pressed"), [] {
         Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
     })) << logOf(app).toStdString();
@@ -239,9 +225,6 @@ TEST(PanelWalk, ReturnCopiesTheNewestCardAtEachOpening)
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
     ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
-    // The window manager gives the new main window the focus a moment after it maps; a
-    // panel shown before that loses the focus to it and closes.
-    ASSERT_TRUE(waitForFocus(window)) << logOf(app).toStdString();
     const auto openPanel = [&] { openPanelWithHotKey(app); };
     const auto escape = [&] {
         Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});

@@ -106,9 +106,7 @@ int cardsIn(const Session& user, const QString& folder, const QString& content)
 
 // With the main window closed, the hot key opens the panel; its folder picker shows
 // another folder, its Paste button adds the clipboard there (and asks before adding what is
-// already saved), and a click on a card copies it. The panel opens once: a hot key pressed
-// while the window manager still hands the desktop back from the last close opens a panel
-// that loses the focus at once and closes again.
+// already saved), and a click on a card copies it.
 TEST(PanelWalk, PickerPasteAndCards)
 {
     Session user;

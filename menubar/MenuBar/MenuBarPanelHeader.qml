@@ -48,8 +48,13 @@ RowLayout {
         MainMenu {
             id: menu
             objectName: "menubar.folderMenu"
-            Repeater {
+            // Rows go in and out through the menu itself. A Repeater among a menu's entries
+            // stacks each new row against rows the menu's list has already taken in, and Qt
+            // warns that they are no siblings whenever the folders change.
+            Instantiator {
                 model: root.panel.folderMenu
+                onObjectAdded: (index, object) => menu.insertItem(index, object)
+                onObjectRemoved: (index, object) => menu.removeItem(object)
                 // The slot keys themselves belong to the panel's folder shortcuts.
                 PlainMenuItem {
                     required property var modelData

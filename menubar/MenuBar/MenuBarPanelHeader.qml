@@ -49,8 +49,8 @@ RowLayout {
             id: menu
             objectName: "menubar.folderMenu"
 
-            // Between the smart folders and the folders, when there are both. The rows come
-            // after it as they are made; it is moved back in place each time.
+            // Between the smart folders and the folders, when there are both. The rows go in
+            // around it; it is moved back in place each time they change.
             MenuSeparator {
                 id: divider
                 objectName: "menubar.folderMenu.divider"
@@ -61,20 +61,34 @@ RowLayout {
                 visible: place >= 0
                 height: visible ? implicitHeight : 0
             }
-            function placeDivider() {
+            function dividerIndex() {
                 for (let i = 0; i < menu.count; ++i) {
-                    if (menu.itemAt(i) === divider) {
-                        const wanted = Math.max(0, divider.place)
-                        if (i !== wanted)
-                            menu.moveItem(i, wanted)
-                        return
-                    }
+                    if (menu.itemAt(i) === divider)
+                        return i
                 }
+                return -1
+            }
+            function placeDivider() {
+                const at = dividerIndex()
+                const wanted = Math.min(Math.max(0, divider.place), menu.count - 1)
+                if (at >= 0 && at !== wanted)
+                    menu.moveItem(at, wanted)
             }
 
-            Repeater {
+            // Rows go in and out through the menu itself. A Repeater among a menu's entries
+            // stacks each new row against rows the menu's list has already taken in, and Qt
+            // warns that they are no siblings whenever the folders change.
+            Instantiator {
                 model: root.panel.folderMenu
-                onItemAdded: menu.placeDivider()
+                onObjectAdded: (index, object) => {
+                    const at = menu.dividerIndex()
+                    menu.insertItem(at >= 0 && at <= index ? index + 1 : index, object)
+                    menu.placeDivider()
+                }
+                onObjectRemoved: (index, object) => {
+                    menu.removeItem(object)
+                    menu.placeDivider()
+                }
                 // The slot keys themselves belong to the panel's folder shortcuts.
                 PlainMenuItem {
                     id: folderRow

@@ -151,17 +151,12 @@ TEST_F(SettingsWindow, CtrlCommaOpensItOnceAndTheHelpItemShowsTheGuides)
     EXPECT_TRUE(Session::waitUntil([&] { return app.count("settings shows guides") > shownBefore; }, 15000));
 }
 
-// Presses `keys` until the program hears its hot key: a key the X server let go by before
-// the grab settled is pressed again, as a user would.
+// Presses `keys` once; whether the program heard its hot key.
 bool hotKeyHeard(Session::Program& app, const QStringList& keys)
 {
     const int before = app.count("hot key pressed");
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        run("xdotool", QStringList{"key"} + keys);
-        if (Session::waitUntil([&] { return app.count("hot key pressed") > before; }, 5000))
-            return true;
-    }
-    return false;
+    run("xdotool", QStringList{"key"} + keys);
+    return Session::waitUntil([&] { return app.count("hot key pressed") > before; }, 15000);
 }
 
 // The old hot key is pressed first: had it still been grabbed, it would have been heard

@@ -128,15 +128,13 @@ TEST(Widget, ShowsTheFolderOfPinoraFollowsAPasteAndCopiesAClickedCard)
     // The newest card sits top left; a click has Pinora copy it.
     copyText(QStringLiteral("-"));
     QString copied;
-    for (int attempt = 0; attempt < 2 && copied != QStringLiteral("pasted for the widget"); ++attempt) {
-        clickAt(user, widgetWindow, QPoint(90, 70));
-        Session::waitUntil(
-            [&] {
-                copied = clipboardPlainText();
-                return copied == QStringLiteral("pasted for the widget");
-            },
-            5000);
-    }
+    clickAt(user, widgetWindow, QPoint(90, 70));
+    Session::waitUntil(
+        [&] {
+            copied = clipboardPlainText();
+            return copied == QStringLiteral("pasted for the widget");
+        },
+        15000);
     EXPECT_EQ(copied, QStringLiteral("pasted for the widget")) << app.log().join('\n').toStdString();
     EXPECT_TRUE(widget.isRunning());
     expectNoQmlWarnings(widget);
@@ -175,10 +173,8 @@ TEST(Widget, AFolderSwitchedInTheWidgetStaysAfterARestart)
     ASSERT_FALSE(widgetWindow.isEmpty());
 
     // The pill in the header moves on to the next folder.
-    for (int attempt = 0; attempt < 2 && lastShown(*widget).folder == first; ++attempt) {
-        clickAt(user, widgetWindow, QPoint(85, 23));
-        waitForShown(*widget, [&](const Shown& s) { return s.folder != first; }, 5000);
-    }
+    clickAt(user, widgetWindow, QPoint(85, 23));
+    waitForShown(*widget, [&](const Shown& s) { return s.folder != first; });
     const QString switched = lastShown(*widget).folder;
     ASSERT_NE(switched, first) << widget->log().join('\n').toStdString();
 

@@ -540,6 +540,60 @@ TEST_F(PanelViews, TheFolderSwitcherClosesOnceAFolderIsChosen)
     EXPECT_EQ(harness.warnings(), QStringList());
 }
 
+// The folder picker's list follows the folders as they come, one or several at once, before
+// it ever opened, while open and once closed: its rows are put into the menu one by one and
+// stay in the library's order, and the menu's view warns of nothing.
+TEST_F(PanelViews, TheFolderPickerFollowsTheFoldersAsTheyChange)
+{
+    auto panel = makePanel();
+    QQuickWindow window;
+    std::unique_ptr<QObject> view = makeView(*panel, &window);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* picker = view->findChild<QQuickItem*>("menubar.folderPicker");
+    auto* menu = view->findChild<QObject*>("menubar.folderMenu");
+    ASSERT_TRUE(picker && menu);
+    const auto shownRows = [&] {
+        QStringList shown;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
+                                      Q_ARG(int, i));
+            shown.append(entry ? entry->property("text").toString() : QStringLiteral("<none>"));
+        }
+        return shown;
+    };
+    const auto listed = [&] {
+        QStringList names;
+        for (const QVariant& row : panel->folderMenu())
+            names.append(row.toMap().value(QStringLiteral("menuText")).toString());
+        return names;
+    };
+    // Never opened yet, open, and closed again.
+    for (const QString round : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+        if (round == QStringLiteral("2")) {
+            QMetaObject::invokeMethod(picker, "clicked");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        } else if (round == QStringLiteral("3")) {
+            QMetaObject::invokeMethod(menu, "close");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+        }
+        // Folders come one by one and several at once, as a sync brings them.
+        for (const int together : {1, 2, 3}) {
+            QString last;
+            for (int i = 0; i < together; ++i) {
+                last = QStringLiteral("Folder %1.%2.%3").arg(round).arg(together).arg(i);
+                addFolder(last);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains(last); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownRows() == listed(); }))
+                << shownRows().join(',').toStdString() << " / " << listed().join(',').toStdString();
+        }
+    }
+    EXPECT_EQ(harness.warnings(), QStringList());
+}
+
 // The controller installed over the library in memory, its hot key on a keyboard in memory.
 // A focus loss is told to it as the panel's window tells it.
 class PanelToggle : public PanelViews {

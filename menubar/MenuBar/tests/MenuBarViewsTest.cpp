@@ -560,6 +560,9 @@ TEST_F(PanelViews, TheFolderPickerFollowsTheFoldersAsTheyChange)
             QQuickItem* entry = nullptr;
             QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
                                       Q_ARG(int, i));
+            // The divider between smart folders and folders is no row.
+            if (entry && entry->objectName() == QLatin1String("menubar.folderMenu.divider"))
+                continue;
             shown.append(entry ? entry->property("text").toString() : QStringLiteral("<none>"));
         }
         return shown;

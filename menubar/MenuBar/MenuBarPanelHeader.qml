@@ -49,8 +49,7 @@ RowLayout {
             id: menu
             objectName: "menubar.folderMenu"
 
-            // Between the smart folders and the folders, when there are both. The rows go in
-            // around it; it is moved back in place each time they change.
+            // Between the smart folders and the folders, when there are both.
             MenuSeparator {
                 id: divider
                 objectName: "menubar.folderMenu.divider"
@@ -60,34 +59,48 @@ RowLayout {
                 }
                 visible: place >= 0
                 height: visible ? implicitHeight : 0
+                onPlaceChanged: menu.arrange()
             }
-            function dividerIndex() {
+            function indexOf(entry) {
                 for (let i = 0; i < menu.count; ++i) {
-                    if (menu.itemAt(i) === divider)
+                    if (menu.itemAt(i) === entry)
                         return i
                 }
                 return -1
             }
-            function placeDivider() {
-                const at = dividerIndex()
-                const wanted = Math.min(Math.max(0, divider.place), menu.count - 1)
-                if (at >= 0 && at !== wanted)
-                    menu.moveItem(at, wanted)
+            // Puts the menu's entries in the folders' order with the divider in its place,
+            // whatever order the rows came and went in.
+            function arrange() {
+                const wanted = []
+                for (let i = 0; i < rows.count; ++i) {
+                    const row = rows.objectAt(i)
+                    if (i === divider.place)
+                        wanted.push(divider)
+                    if (row && indexOf(row) >= 0)
+                        wanted.push(row)
+                }
+                if (wanted.indexOf(divider) < 0)
+                    wanted.push(divider)
+                for (let k = 0; k < wanted.length; ++k) {
+                    const at = indexOf(wanted[k])
+                    if (at >= 0 && at !== k)
+                        menu.moveItem(at, k)
+                }
             }
 
             // Rows go in and out through the menu itself. A Repeater among a menu's entries
             // stacks each new row against rows the menu's list has already taken in, and Qt
             // warns that they are no siblings whenever the folders change.
             Instantiator {
+                id: rows
                 model: root.panel.folderMenu
                 onObjectAdded: (index, object) => {
-                    const at = menu.dividerIndex()
-                    menu.insertItem(at >= 0 && at <= index ? index + 1 : index, object)
-                    menu.placeDivider()
+                    menu.addItem(object)
+                    menu.arrange()
                 }
                 onObjectRemoved: (index, object) => {
                     menu.removeItem(object)
-                    menu.placeDivider()
+                    menu.arrange()
                 }
                 // The slot keys themselves belong to the panel's folder shortcuts.
                 PlainMenuItem {

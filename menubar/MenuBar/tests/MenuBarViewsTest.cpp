@@ -545,6 +545,9 @@ TEST_F(PanelViews, TheFolderSwitcherClosesOnceAFolderIsChosen)
 // stay in the library's order, and the menu's view warns of nothing.
 TEST_F(PanelViews, TheFolderPickerFollowsTheFoldersAsTheyChange)
 {
+    // Smart folders only at first, as before the starter folders are made.
+    context->remove(inbox);
+    ASSERT_TRUE(context->save().ok());
     auto panel = makePanel();
     QQuickWindow window;
     std::unique_ptr<QObject> view = makeView(*panel, &window);
@@ -594,6 +597,15 @@ TEST_F(PanelViews, TheFolderPickerFollowsTheFoldersAsTheyChange)
                 << shownRows().join(',').toStdString() << " / " << listed().join(',').toStdString();
         }
     }
+    // And they change places, as a reorder in the folder manager or a sync leaves them.
+    const QString firstBefore = listed().at(1);
+    const auto folders = Folder::live(*context);
+    for (int i = 0; i < folders.size(); ++i)
+        folders.at(i)->setSortOrder(folders.size() - i);
+    ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().at(1) != firstBefore; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownRows() == listed(); }))
+        << shownRows().join(',').toStdString() << " / " << listed().join(',').toStdString();
     EXPECT_EQ(harness.warnings(), QStringList());
 }
 

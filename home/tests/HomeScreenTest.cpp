@@ -15,8 +15,10 @@
 #include "ToastCenter.h"
 
 #include <QImage>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QUrl>
 
@@ -146,6 +148,35 @@ TEST_F(HomeScreenTest, TheEditorWritesANewCardIntoTheFolderShownOrEditsAStoredOn
 
 namespace {
 
+// Keeps every thread of the pool busy until released, so that a read the view starts there
+// is still out while the test looks at the view: a short body is otherwise read before the
+// view is looked at, whenever the pool gets to it first.
+class PoolHeld {
+public:
+    PoolHeld() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] { m_gate.acquire(); });
+    }
+    ~PoolHeld() { release(); }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+
+    void release()
+    {
+        m_gate.release(m_threads);
+        m_threads = 0;
+    }
+
+private:
+    QSemaphore m_gate;
+    int m_threads;
+};
+
+} // namespace
+
+namespace {
+
 // The home screen over a library on disk, where a card's body is read apart from the window.
 class HomeScreenOnDiskTest : public HomeScreenTest {
 protected:
@@ -194,6 +225,7 @@ TEST_F(HomeScreenOnDiskTest, EditOpensAtOnceAndABodyTooLongToEditStaysAsStored)
         SCOPED_TRACE(c.name);
         // Only the id is kept, so the card leaves memory and the editor has to ask the store.
         const QUuid id = addCard(disk.inbox, c.body)->id();
+        PoolHeld reading;
         screen->beginEditing(id.toString());
         auto* sheet = qobject_cast<CardEditorSheet*>(screen->editorObject());
         ASSERT_TRUE(sheet);
@@ -202,6 +234,7 @@ TEST_F(HomeScreenOnDiskTest, EditOpensAtOnceAndABodyTooLongToEditStaysAsStored)
         EXPECT_FALSE(sheet->canSave()) << "nothing is saved before the body is in";
         // The title field takes typing at once, and keeps it when the body arrives.
         sheet->editor()->setTitle(QStringLiteral("Renamed"));
+        reading.release();
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->edited().has_value(); }, 5000));
         EXPECT_EQ(sheet->contentArea(), c.area);

@@ -49,8 +49,7 @@ RowLayout {
             id: menu
             objectName: "menubar.folderMenu"
 
-            // Between the smart folders and the folders, when there are both. The rows go in
-            // around it; it is moved back in place each time they change.
+            // Between the smart folders and the folders, when there are both.
             MenuSeparator {
                 id: divider
                 objectName: "menubar.folderMenu.divider"
@@ -61,33 +60,46 @@ RowLayout {
                 visible: place >= 0
                 height: visible ? implicitHeight : 0
             }
-            function dividerIndex() {
-                for (let i = 0; i < menu.count; ++i) {
-                    if (menu.itemAt(i) === divider)
-                        return i
+            // Puts the rows in the menu in the folders' order, the divider before the row of
+            // its place. The rows do not come in that order: those made with the panel, a
+            // slice at a time, are announced last first.
+            function arrange() {
+                let at = 0
+                for (let i = 0; i < rows.count; ++i) {
+                    const row = rows.objectAt(i)
+                    if (i === divider.place)
+                        at = moveTo(divider, at)
+                    if (row)
+                        at = moveTo(row, at)
                 }
-                return -1
+                if (divider.place < 0 || divider.place >= rows.count)
+                    moveTo(divider, at)
             }
-            function placeDivider() {
-                const at = dividerIndex()
-                const wanted = Math.min(Math.max(0, divider.place), menu.count - 1)
-                if (at >= 0 && at !== wanted)
-                    menu.moveItem(at, wanted)
+            // Moves `item` to `at` when it is in the menu; the place after it.
+            function moveTo(item, at) {
+                for (let i = 0; i < menu.count; ++i) {
+                    if (menu.itemAt(i) !== item)
+                        continue
+                    if (i !== at)
+                        menu.moveItem(i, at)
+                    return at + 1
+                }
+                return at
             }
 
             // Rows go in and out through the menu itself. A Repeater among a menu's entries
             // stacks each new row against rows the menu's list has already taken in, and Qt
             // warns that they are no siblings whenever the folders change.
             Instantiator {
+                id: rows
                 model: root.panel.folderMenu
                 onObjectAdded: (index, object) => {
-                    const at = menu.dividerIndex()
-                    menu.insertItem(at >= 0 && at <= index ? index + 1 : index, object)
-                    menu.placeDivider()
+                    menu.addItem(object)
+                    menu.arrange()
                 }
                 onObjectRemoved: (index, object) => {
                     menu.removeItem(object)
-                    menu.placeDivider()
+                    menu.arrange()
                 }
                 // The slot keys themselves belong to the panel's folder shortcuts.
                 PlainMenuItem {

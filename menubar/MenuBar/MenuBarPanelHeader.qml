@@ -61,31 +61,31 @@ RowLayout {
                 height: visible ? implicitHeight : 0
                 onPlaceChanged: menu.arrange()
             }
-            function indexOf(entry) {
-                for (let i = 0; i < menu.count; ++i) {
-                    if (menu.itemAt(i) === entry)
-                        return i
-                }
-                return -1
-            }
-            // Puts the menu's entries in the folders' order with the divider in its place,
-            // whatever order the rows came and went in.
+            // Puts the rows in the menu in the folders' order, the divider before the row of
+            // its place. The rows do not come in that order: those made with the panel, a
+            // slice at a time, are announced last first.
             function arrange() {
-                const wanted = []
+                let at = 0
                 for (let i = 0; i < rows.count; ++i) {
                     const row = rows.objectAt(i)
                     if (i === divider.place)
-                        wanted.push(divider)
-                    if (row && indexOf(row) >= 0)
-                        wanted.push(row)
+                        at = moveTo(divider, at)
+                    if (row)
+                        at = moveTo(row, at)
                 }
-                if (wanted.indexOf(divider) < 0)
-                    wanted.push(divider)
-                for (let k = 0; k < wanted.length; ++k) {
-                    const at = indexOf(wanted[k])
-                    if (at >= 0 && at !== k)
-                        menu.moveItem(at, k)
+                if (divider.place < 0 || divider.place >= rows.count)
+                    moveTo(divider, at)
+            }
+            // Moves `item` to `at` when it is in the menu; the place after it.
+            function moveTo(item, at) {
+                for (let i = 0; i < menu.count; ++i) {
+                    if (menu.itemAt(i) !== item)
+                        continue
+                    if (i !== at)
+                        menu.moveItem(i, at)
+                    return at + 1
                 }
+                return at
             }
 
             // Rows go in and out through the menu itself. A Repeater among a menu's entries

@@ -209,6 +209,26 @@ QList<QQuickItem*> menuItems(QObject* menu)
     return items;
 }
 
+// The texts of the folder picker's rows in the order the open `menu` lays them out, its
+// divider left out; and the rows the panel lists, in their order.
+QStringList folderRowTexts(QObject* menu)
+{
+    QStringList texts;
+    for (QQuickItem* row : menuItems(menu)) {
+        if (row->objectName() != QLatin1String("menubar.folderMenu.divider"))
+            texts.append(row->property("text").toString());
+    }
+    return texts;
+}
+
+QStringList listedFolderRows(const MenuBarPanel& panel)
+{
+    QStringList texts;
+    for (const QVariant& row : panel.folderMenu())
+        texts.append(row.toMap().value(QStringLiteral("menuText")).toString());
+    return texts;
+}
+
 // The open `menu` lays every one of `names` out as written, none as markup, and cuts a long
 // one short rather than growing as wide as it.
 void expectShownAsWritten(QObject* menu, const QStringList& names)
@@ -556,26 +576,8 @@ TEST_F(PanelViews, TheFolderPickerFollowsTheFoldersAsTheyChange)
     auto* picker = view->findChild<QQuickItem*>("menubar.folderPicker");
     auto* menu = view->findChild<QObject*>("menubar.folderMenu");
     ASSERT_TRUE(picker && menu);
-    const auto shownRows = [&] {
-        QStringList shown;
-        const int count = menu->property("count").toInt();
-        for (int i = 0; i < count; ++i) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
-                                      Q_ARG(int, i));
-            // The divider between smart folders and folders is no row.
-            if (entry && entry->objectName() == QLatin1String("menubar.folderMenu.divider"))
-                continue;
-            shown.append(entry ? entry->property("text").toString() : QStringLiteral("<none>"));
-        }
-        return shown;
-    };
-    const auto listed = [&] {
-        QStringList names;
-        for (const QVariant& row : panel->folderMenu())
-            names.append(row.toMap().value(QStringLiteral("menuText")).toString());
-        return names;
-    };
+    const auto shownRows = [&] { return folderRowTexts(menu); };
+    const auto listed = [&] { return listedFolderRows(*panel); };
     // Never opened yet, open, and closed again.
     for (const QString round : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
         if (round == QStringLiteral("2")) {
@@ -658,6 +660,36 @@ TEST_F(PanelToggle, TheHotKeyOpensThePanelRightAfterItClosedOnLosingTheFocus)
     EXPECT_TRUE(shown());
     pressHotKey();
     EXPECT_FALSE(shown());
+}
+
+// The panel is made a slice at a time; folders that are already there when it is made come
+// into its picker in the order of their shortcuts all the same, as those that come later do.
+// The keyboard walks them in that order and Return shows the folder it rests on.
+TEST_F(PanelToggle, ThePickerOfAPanelMadeOverSeveralFoldersListsThemInOrder)
+{
+    addFolder("Second");
+    addFolder("Third");
+    ASSERT_NO_FATAL_FAILURE(install());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isPanelReady(); }));
+    QQuickWindow* panelWindow = controller->panelWindow();
+    MenuBarPanel* panel = controller->panel();
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panelWindow));
+    auto* picker = panelWindow->findChild<QQuickItem*>("menubar.folderPicker");
+    auto* menu = panelWindow->findChild<QObject*>("menubar.folderMenu");
+    ASSERT_TRUE(picker && menu);
+    QMetaObject::invokeMethod(picker, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+
+    const QStringList listed = listedFolderRows(*panel);
+    ASSERT_GE(listed.size(), 4);
+    EXPECT_EQ(folderRowTexts(menu), listed);
+
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        QTest::keyClick(panelWindow, Qt::Key_Down);
+    QTest::keyClick(panelWindow, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->title() == listed.last(); }))
+        << panel->title().toStdString();
 }
 
 // Just after the start the panel is still being made: a hot key pressed then shows it as soon

@@ -15,6 +15,7 @@ ReorderDragArea {
     cardId: cardID === null ? "" : String(cardID)
 
     DragHandler {
+        id: drag
         target: null
         enabled: area.controller !== null && area.controller.enabled
         grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfDifferentType
@@ -22,5 +23,13 @@ ReorderDragArea {
             if (active)
                 Qt.callLater(area.startDrag)
         }
+    }
+    // The scrolling waits while a mouse presses the card (see holdScrolling()); a finger on a
+    // touch screen still scrolls.
+    PointHandler {
+        acceptedButtons: Qt.LeftButton
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        enabled: drag.enabled
+        onActiveChanged: area.holdScrolling(active)
     }
 }

@@ -23,13 +23,12 @@ ReorderDragArea {
             if (active)
                 Qt.callLater(area.startDrag)
         }
-    }
-    // The scrolling waits while a mouse presses the card (see holdScrolling()); a finger on a
-    // touch screen still scrolls.
-    PointHandler {
-        acceptedButtons: Qt.LeftButton
-        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-        enabled: drag.enabled
-        onActiveChanged: area.holdScrolling(active)
+        // The scrolling waits from the press on (see holdScrolling()).
+        onGrabChanged: (transition, point) => {
+            if (transition === PointerDevice.GrabPassive || transition === PointerDevice.GrabExclusive)
+                area.holdScrolling(true)
+            else if (transition !== PointerDevice.OverrideGrabPassive)
+                area.holdScrolling(false)
+        }
     }
 }

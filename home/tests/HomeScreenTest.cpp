@@ -458,6 +458,8 @@ TEST_F(HomeScreenTest, AutoSyncSwitchedOnAndTheEndOfAResetCatchUp)
     EXPECT_EQ(engine.syncNowArguments.size(), 1) << "switching it off asks for nothing";
     engine.setAutoSync(true);
     engine.endRounds();
+    // Off from here, so that only the launch sync is counted, not the sync after seeding.
+    engine.setAutoSync(false);
     engine.syncNowArguments.clear();
 
     engine.setResetting(true);

@@ -63,7 +63,7 @@ TEST_F(HotKeys, ARefusalIsLoggedByItsCause)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        testing::LogCapture log;
+        pinora::testing::LogCapture log;
         keyboard.refuseWith(c.xError);
         EXPECT_FALSE(controller.registerHotKey(combo(55, M::command | M::option)));
         EXPECT_EQ(log.lines("menubar"), QStringList{c.line});

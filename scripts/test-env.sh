@@ -67,6 +67,9 @@ export OMP_THREAD_LIMIT=1
 # A wait on the GUI thread for a lease or lock fails the test that caused it (testing/TestMain.cpp);
 # PINORA_GUI_WAIT_GUARD=0 turns it off for a run.
 export PINORA_GUI_WAIT_GUARD="${PINORA_GUI_WAIT_GUARD:-1}"
+# So does a statement that does more than a frame's work on the GUI thread;
+# PINORA_GUI_STATEMENT_GUARD=0 turns that off.
+export PINORA_GUI_STATEMENT_GUARD="${PINORA_GUI_STATEMENT_GUARD:-1}"
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 
 if [ "$x11" = 1 ]; then

@@ -1,6 +1,7 @@
 #include "BackgroundStoreWork.h"
 
 #include "ClipStore.h"
+#include "GuiThreadGuard.h"
 #include "LeaseWait.h"
 #include "ModelContext.h"
 
@@ -36,7 +37,13 @@ QCoro::Task<Status> write(const QObject* owner, ClipLocalStore& store, Cancellat
     const ModelConfiguration configuration = store.context().configuration();
     if (inMemory(configuration)) {
         auto writing = writeUnderLease(
-            owner, store.context(), cancel, [&store, &work] { return work(store); }, patience);
+            owner, store.context(), cancel,
+            [&store, &work] {
+                // Here in place of a thread of the pool: work a disk store does there.
+                const GuiThreadGuard::AllowLongStatements standingInForThePool;
+                return work(store);
+            },
+            patience);
         const Status written = co_await writing;
         co_return written;
     }
@@ -62,8 +69,11 @@ QCoro::Task<Status> underWriteLease(const QObject* owner, ModelConfiguration con
 QCoro::Task<Status> read(ModelContext& context, Read work)
 {
     const ModelConfiguration configuration = context.configuration();
-    if (inMemory(configuration))
+    if (inMemory(configuration)) {
+        // Here in place of a thread of the pool: work a disk store does there.
+        const GuiThreadGuard::AllowLongStatements standingInForThePool;
         co_return work(context);
+    }
     auto reading = QtConcurrent::run([configuration, work]() -> Status {
         auto reader = ClipStore::makeReadingContext(configuration);
         if (!reader)

@@ -72,9 +72,9 @@ int main(int argc, char** argv)
         });
     }
     pinora::testing::failTestsOnLargeGuiReads();
-    // A statement that takes the GUI thread past a frame fails the test that ran it with
-    // PINORA_GUI_STATEMENT_GUARD=1; tests of paths moved off the GUI thread turn it on for
-    // themselves (testing::FailOnLongGuiStatements).
+    // A statement that does more than a frame's work on the GUI thread fails the test that
+    // ran it with PINORA_GUI_STATEMENT_GUARD=1, as `make test` runs them; tests of paths moved
+    // off the GUI thread turn it on for themselves (testing::FailOnLongGuiStatements).
     pinora::testing::guardLongGuiStatementsAsConfigured();
     return RUN_ALL_TESTS();
 }

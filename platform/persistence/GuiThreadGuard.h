@@ -5,6 +5,9 @@
 #include <chrono>
 #include <functional>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // Keeps large reads and long statements off the GUI thread. Test programs install handlers
 // that fail the running test with the caller's stack; the program itself installs none, so
 // a read costs one comparison of its size and a statement one look at a flag.
@@ -15,6 +18,18 @@ inline constexpr qsizetype largeBodyBytes = 1024 * 1024;
 
 // A statement, or one step of it, may take this much of the GUI thread: one frame.
 inline constexpr std::chrono::milliseconds longStatement{16};
+
+// What SQLite did for one statement or step: the pages it read (from its cache or from the
+// file) and wrote, and the instructions its virtual machine ran.
+struct StatementWork {
+    qint64 pagesRead = 0;
+    qint64 pagesWritten = 0;
+    qint64 steps = 0;
+};
+
+// How long `work` keeps a thread of a desktop machine busy, measured on one: about 3 µs
+// a page read, 15 µs a page written and 0.05 µs an instruction.
+std::chrono::microseconds estimatedTime(const StatementWork& work);
 
 // Gets what was read (or run) and the stack of the reader.
 using Handler = std::function<void(const QString& what, const QString& stack)>;
@@ -30,20 +45,26 @@ void checkBodyRead(qsizetype bytes, const char* what);
 // the timing of every statement.
 void setStatementHandler(Handler handler);
 
-// Times one SQLite statement or step on the application's main thread while a statement
-// handler is installed, and hands it to the handler when it took longer than longStatement.
-// What is timed is the thread's own CPU time: a thread that waits (for the disk, for a
-// lock) or that a busy machine leaves without a core for a while is not charged for it, so
-// a statement is judged by the work it does on the GUI thread, the same on an idle machine
-// as on a loaded one.
-class StatementTimer {
+// Watches one SQLite statement or step on the application's main thread while a statement
+// handler is installed, and hands it to the handler when the work it did would take longer
+// than longStatement. The work is counted, not timed: the same statement on the same data
+// costs the same on an idle machine as on a busy one, where a thread's own CPU time grows
+// with what the other cores do to its caches, so a test passes or fails the same way on
+// every run.
+class StatementWatch {
 public:
-    StatementTimer();
-    // `sql` is the statement's text, as the report names it.
-    void finish(const char* sql) const;
+    // `statement` is the one about to be stepped on `db`.
+    StatementWatch(sqlite3* db, sqlite3_stmt* statement);
+    void finish() const;
 
 private:
-    qint64 m_startedNs = -1;
+    StatementWork done() const;
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_watching = false;
+    StatementWork m_before;
+    qint64 m_startedNs = 0;
 };
 
 // Lets the calling thread read large bodies, and run the long statements that reading them

@@ -38,12 +38,29 @@ SqliteConnection::~SqliteConnection()
 
 Status SqliteConnection::exec(const QString& sql)
 {
+    // Statement by statement, as sqlite3_exec runs them, so that each is watched on its own.
     const QByteArray utf8 = sql.toUtf8();
-    const GuiThreadGuard::StatementTimer timer;
-    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, nullptr);
-    timer.finish(utf8.constData());
-    if (rc != SQLITE_OK)
-        return error(rc, sql);
+    const char* rest = utf8.constData();
+    while (*rest != '\0') {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, rest, -1, &statement, &rest);
+        if (rc != SQLITE_OK)
+            return error(rc, sql);
+        if (!statement)
+            continue; // white space or a comment
+        do {
+            const GuiThreadGuard::StatementWatch watch(m_db, statement);
+            rc = sqlite3_step(statement);
+            watch.finish();
+        } while (rc == SQLITE_ROW);
+        if (rc != SQLITE_DONE) {
+            // The error is the connection's until the statement is finalized.
+            const Error failed = error(rc, sql);
+            sqlite3_finalize(statement);
+            return failed;
+        }
+        sqlite3_finalize(statement);
+    }
     return {};
 }
 
@@ -124,9 +141,9 @@ Status SqliteQuery::bind(int position, const SqlValue& value)
 
 Result<bool> SqliteQuery::next()
 {
-    const GuiThreadGuard::StatementTimer timer;
+    const GuiThreadGuard::StatementWatch watch(m_connection.handle(), m_statement);
     const int rc = sqlite3_step(m_statement);
-    timer.finish(sqlite3_sql(m_statement));
+    watch.finish();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)

@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 using namespace pinora;
@@ -116,28 +115,18 @@ TEST_F(GuiThreadGuardTest, OtherThreadsAndAllowedReadsAreLeftAlone)
 
 namespace {
 
-qint64 threadCpuMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
-// spin(ms) keeps the thread busy for that much of its own CPU time; pause(ms) sleeps as
-// long, as a statement does that waits for the disk or for a core on a loaded machine.
-void spin(sqlite3_context* context, int, sqlite3_value** arguments)
-{
-    const qint64 until = threadCpuMs() + sqlite3_value_int64(arguments[0]);
-    while (threadCpuMs() < until) {
-    }
-    sqlite3_result_int(context, 1);
-}
-
+// pause(ms) sleeps as long, as a statement does that waits for the disk or for a core on a
+// loaded machine.
 void pause(sqlite3_context* context, int, sqlite3_value** arguments)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(sqlite3_value_int64(arguments[0])));
     sqlite3_result_int(context, 1);
 }
+
+// Counting to 200,000 runs about two million instructions: far more than a frame's work.
+const QString counting = QStringLiteral(
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+    "SELECT count(*) FROM n");
 
 // Records the long statements the guard reports instead of failing the test, and puts the
 // test programs' own handler back afterwards.
@@ -154,11 +143,11 @@ protected:
 
     static std::unique_ptr<SqliteConnection> open()
     {
-        auto opened = SqliteConnection::open(QStringLiteral(":memory:"),
-                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        auto opened = SqliteConnection::open(
+            pinora::testing::makeTempDir(QStringLiteral("statements")) + QStringLiteral("/s.db"),
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         EXPECT_TRUE(opened.ok());
         sqlite3* db = (*opened)->handle();
-        sqlite3_create_function(db, "spin", 1, SQLITE_UTF8, nullptr, spin, nullptr, nullptr);
         sqlite3_create_function(db, "pause", 1, SQLITE_UTF8, nullptr, pause, nullptr, nullptr);
         return std::move(*opened);
     }
@@ -179,41 +168,65 @@ protected:
     QStringList stacks;
 };
 
-TEST_F(GuiThreadStatementTest, AStatementThatTakesTheGuiThreadPastAFrameIsReportedWithItsCaller)
+TEST_F(GuiThreadStatementTest, AStatementThatWorksTheGuiThreadPastAFrameIsReportedWithItsCaller)
 {
     auto connection = open();
     for (const bool stepped : {true, false}) {
         reports.clear();
         stacks.clear();
-        ASSERT_TRUE(run(*connection, QStringLiteral("SELECT spin(40)"), stepped));
+        ASSERT_TRUE(run(*connection, counting, stepped));
         ASSERT_EQ(reports.size(), 1) << "stepped " << stepped;
-        EXPECT_TRUE(reports[0].contains(QStringLiteral("SELECT spin(40)"))) << qPrintable(reports[0]);
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("WITH RECURSIVE"))) << qPrintable(reports[0]);
         EXPECT_FALSE(stacks[0].isEmpty());
     }
 }
 
-// Only the GUI thread's own work counts: a statement that waits as long (for the disk, a
-// lock, or a core on a busy machine) is not charged, nor one on another thread, nor one a
-// test runs on purpose.
+// Pages count as well as instructions: writing a 32 MB value and reading it back through a
+// comparison are a handful of instructions each, and thousands of pages.
+TEST_F(GuiThreadStatementTest, PagesReadAndWrittenCountAsWork)
+{
+    auto connection = open();
+    ASSERT_TRUE(connection->exec(QStringLiteral("CREATE TABLE t(b BLOB)")).ok());
+    const QByteArray large(32 * 1024 * 1024, 'x');
+    for (const QString& sql : {QStringLiteral("INSERT INTO t(b) VALUES(?)"),
+                               QStringLiteral("SELECT count(*) FROM t WHERE b = ?")}) {
+        reports.clear();
+        auto statement = connection->prepare(sql);
+        ASSERT_TRUE(statement.ok());
+        SqliteQuery query(*connection, *statement);
+        ASSERT_TRUE(query.bind(1, large).ok());
+        ASSERT_TRUE(query.run().ok());
+        ASSERT_EQ(reports.size(), 1) << qPrintable(sql);
+        EXPECT_TRUE(reports[0].contains(sql)) << qPrintable(reports[0]);
+    }
+    reports.clear();
+    ASSERT_TRUE(run(*connection, QStringLiteral("INSERT INTO t(b) VALUES(x'00')"), true));
+    ASSERT_TRUE(run(*connection, QStringLiteral("SELECT count(*) FROM t"), true));
+    EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join('\n'));
+}
+
+// Only the GUI thread's own work counts: a statement that waits (for the disk, a lock, or a
+// core on a busy machine) is not charged, nor one on another thread, nor one a test runs
+// on purpose.
 TEST_F(GuiThreadStatementTest, WaitsOtherThreadsAndAllowedStatementsAreLeftAlone)
 {
     auto connection = open();
     for (const bool stepped : {true, false}) {
-        EXPECT_TRUE(run(*connection, QStringLiteral("SELECT spin(1)"), stepped));
+        EXPECT_TRUE(run(*connection, QStringLiteral("SELECT 1"), stepped));
         EXPECT_TRUE(run(*connection, QStringLiteral("SELECT pause(60)"), stepped));
         {
             const GuiThreadGuard::AllowLongStatements filling;
-            EXPECT_TRUE(run(*connection, QStringLiteral("SELECT spin(40)"), stepped));
+            EXPECT_TRUE(run(*connection, counting, stepped));
         }
         {
             const GuiThreadGuard::AllowLargeReads lookingAtWhatWasStored;
-            EXPECT_TRUE(run(*connection, QStringLiteral("SELECT spin(40)"), stepped));
+            EXPECT_TRUE(run(*connection, counting, stepped));
         }
     }
     bool ran = false;
     std::unique_ptr<QThread> worker(QThread::create([&ran] {
         auto own = open();
-        ran = run(*own, QStringLiteral("SELECT spin(40)"), true);
+        ran = run(*own, counting, true);
     }));
     worker->start();
     worker->wait();

@@ -701,6 +701,10 @@ Window {
     }
 })",
                           QUrl(QStringLiteral("qrc:/harness/MenuWindow.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << qPrintable(component.errorString());
+            return nullptr;
+        }
         std::unique_ptr<QQuickWindow> window(
             qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
                 {{QStringLiteral("commands"), QVariant::fromValue(&commands)}})));

@@ -21,7 +21,9 @@ FocusScope {
     signal dismissRequested()
 
     implicitWidth: Math.max(minimumWidth, 420)
-    implicitHeight: Math.max(minimumHeight, 300)
+    // Embedded, as high as what it shows, so the page can keep its way out under it.
+    implicitHeight: screen.variant === LoginScreen.Embedded ? embedded.implicitHeight
+                                                            : Math.max(minimumHeight, 300)
     focus: true
 
     LoginScreen {
@@ -93,6 +95,7 @@ FocusScope {
 
     // Embedded in the onboarding page, which brings its own heading.
     ColumnLayout {
+        id: embedded
         visible: screen.variant === LoginScreen.Embedded
         anchors.centerIn: parent
         width: Math.min(420, root.width)

@@ -16,6 +16,7 @@
 #include "SyncEngine.h"
 
 #include <QPointer>
+#include <QQuickWindow>
 
 namespace pinora {
 
@@ -81,6 +82,7 @@ AppSettings::AppSettings(AppScenes& scenes, AppWindows& windows, Parts parts, QO
     if (QQmlEngine* engine = windows.engine()) {
         m_scene =
             std::make_unique<SettingsScene>(*engine, *m_environment, SettingsRouter::shared());
+        m_scene->setAnchor([&windows]() -> QWindow* { return windows.mainWindow(); });
         windows.setSettings(m_scene.get());
     }
 }

@@ -203,6 +203,11 @@ void AppWindows::setOnboarding(QObject* environment)
         m_mainWindow->setProperty("onboardingEnvironment", QVariant::fromValue(environment));
 }
 
+QQuickWindow* AppWindows::mainWindow() const
+{
+    return m_mainWindow;
+}
+
 QQmlEngine* AppWindows::engine() const
 {
     return m_engine.get();

@@ -53,6 +53,8 @@ public:
     void setOnboarding(QObject* environment);
     // The engine the program's windows are made in; none before load().
     QQmlEngine* engine() const;
+    // The main window; none before load().
+    QQuickWindow* mainWindow() const;
     // The updater the forced-update screen offers; set once the program has one.
     void setUpdater(QObject* updater);
 

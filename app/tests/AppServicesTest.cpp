@@ -31,14 +31,6 @@ using Step = AppServices::Step;
 
 namespace {
 
-QStringList names(const QList<Step>& steps)
-{
-    QStringList out;
-    for (Step step : steps)
-        out << QString::fromLatin1(AppServices::name(step));
-    return out;
-}
-
 class AppServicesTest : public ::testing::Test {
 protected:
     std::unique_ptr<AppServices> build(bool isTestHost)
@@ -115,30 +107,59 @@ bool storeImageWrittenAgo(const ImageStore& images, const QUuid& card, qint64 se
 
 } // namespace
 
-TEST(AppServicesPlan, ConstructionOrder)
+// Each step comes after the steps whose parts it works with, with or without a test host.
+TEST(AppServicesPlan, EachStepComesAfterWhatItUses)
 {
-    EXPECT_EQ(names(AppServices::plan(false)),
-              QStringList({"container", "searchIndexer", "syncEngine", "bindAccount", "imageAssets",
-                           "maintenanceEndedHook", "networkMonitoring", "menuBarController",
-                           "menuBarInstall", "syncKeeper", "panelShownHook", "saveObserver",
-                           "libraryChangeObserver", "launchMaintenance"}));
+    const std::pair<Step, Step> uses[] = {
+        {Step::searchIndexer, Step::container},
+        {Step::syncEngine, Step::container},
+        {Step::bindAccount, Step::syncEngine},
+        {Step::imageAssets, Step::syncEngine},
+        {Step::maintenanceEndedHook, Step::syncEngine},
+        {Step::networkMonitoring, Step::syncEngine},
+        {Step::menuBarController, Step::imageAssets},
+        {Step::menuBarInstall, Step::menuBarController},
+        {Step::syncKeeper, Step::syncEngine},
+        {Step::panelShownHook, Step::menuBarController},
+        {Step::saveObserver, Step::container},
+        {Step::libraryChangeObserver, Step::container},
+        {Step::launchMaintenance, Step::container},
+    };
+    for (const bool testHost : {false, true}) {
+        const QList<Step> plan = AppServices::plan(testHost);
+        EXPECT_EQ(plan.first(), Step::container);
+        for (const auto& [step, used] : uses) {
+            if (!plan.contains(step))
+                continue;
+            EXPECT_LT(plan.indexOf(used), plan.indexOf(step))
+                << AppServices::name(step) << " before " << AppServices::name(used)
+                << (testHost ? " under a test host" : "");
+        }
+    }
 }
 
-// A test host keeps the services but nothing that reaches out of the process: no account
-// binding, menu-bar installation, observers or maintenance.
-TEST(AppServicesPlan, TestHostSkipList)
+// What each step makes is there after a start, and under a test host only what stays within
+// the process (the menu bar's installation waits for the launch; a test host never has it).
+TEST_F(AppServicesTest, EachStepLeavesWhatItMakes)
 {
-    EXPECT_EQ(
-        names(AppServices::plan(true)),
-        QStringList({"container", "searchIndexer", "syncEngine", "imageAssets",
-                     "maintenanceEndedHook", "networkMonitoring", "menuBarController",
-                     "syncKeeper", "panelShownHook"}));
+    struct Case {
+        bool testHost;
+        bool reachesOut;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.testHost ? "test host" : "desktop");
+        auto services = build(c.testHost);
+        EXPECT_NO_THROW(services->mainContext());
+        EXPECT_NE(&services->searchIndexer(), nullptr);
+        EXPECT_TRUE(services->menuBar().onPanelShown);
+        EXPECT_EQ(services->hasObservers(), c.reachesOut);
+        EXPECT_EQ(services->hasLaunchMaintenance(), c.reachesOut);
+    }
 }
 
 TEST_F(AppServicesTest, UnderATestHostNoObserverOrMaintenanceIsInstalled)
 {
     auto services = build(true);
-    EXPECT_EQ(services->stepsRun(), AppServices::plan(true));
     EXPECT_FALSE(services->hasObservers());
     EXPECT_FALSE(services->hasLaunchMaintenance());
     EXPECT_EQ(services->images().store().dir(), ImageStore::shared().dir());

@@ -3,13 +3,12 @@
 #include "CardAssets.h"
 #include "CardCellModel.h"
 #include "ClipQueries.h"
+#include "PictureShape.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QMutex>
-#include <QPainter>
-#include <QPainterPath>
 #include <QUrlQuery>
 
 #include <QQmlEngine>
@@ -194,19 +193,8 @@ CardThumbnailProvider::fetchRemote(ModelContext& context, CardAssets& assets, QU
 
 QImage CardThumbnailProvider::cover(const QImage& image, const QSize& size, qreal radius)
 {
-    const QImage scaled =
-        image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    painter.setClipPath(shape);
-    painter.drawImage(
-        QPointF((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0),
-        scaled);
-    return out;
+    return PictureShape::shaped(image, size, PictureShape::Fit::cover,
+                                QRectF(QPointF(0, 0), QSizeF(size)), radius);
 }
 
 QImage CardThumbnailProvider::load(const ImageStore& store, const QUuid& clipID, const QSize& bound)

@@ -181,20 +181,12 @@ Item {
         }
         Component {
             id: swatch
-            Rectangle {
-                radius: 12
+            ColorSwatchView {
                 color: root.swatchColor
-                border.width: 1
-                border.color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.12)
-                Text {
-                    anchors.left: parent.left
-                    anchors.bottom: parent.bottom
-                    anchors.margins: 10
-                    text: root.swatchLabel
-                    textFormat: Text.PlainText
-                    font: AppFont.weighted(AppFont.cardText, Font.DemiBold)
-                    color: root.grid.swatchLabelIsWhite(root.swatchColor, Theme.dark) ? "white" : "black"
-                }
+                label: root.swatchLabel
+                labelIsWhite: root.grid.swatchLabelIsWhite(root.swatchColor, Theme.dark)
+                font: AppFont.cardText
+                cornerRadius: 12
             }
         }
 

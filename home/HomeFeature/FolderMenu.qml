@@ -37,6 +37,7 @@ MadeEntriesMenu {
         FolderMenuItem {
             required property var entry
             objectName: entry.objectName
+            symbol: entry.iconName
             onSelect: root.home.selectScope(entry.id)
         }
     }
@@ -46,6 +47,7 @@ MadeEntriesMenu {
             required property var entry
             objectName: entry.objectName
             text: entry.name
+            symbol: entry.iconName
             onTriggered: root.home.showManageFolders = true
         }
     }

@@ -64,9 +64,8 @@ QStringList folderNames(const Folders& folders)
 QString scopeIconName(const std::optional<SmartFolder>& smart, bool hasFolder)
 {
     if (smart)
-        return *smart == SmartFolder::images ? QStringLiteral("photo.stack")
-                                             : QStringLiteral("clock");
-    return hasFolder ? QStringLiteral("folder.fill") : QStringLiteral("folder");
+        return FolderDisplay::smartFolderIconName(*smart);
+    return hasFolder ? FolderDisplay::folderIconName() : QStringLiteral("folder");
 }
 
 ToastCenter::Tone problem()
@@ -650,7 +649,7 @@ QList<HomeScreen::MenuEntry> HomeScreen::folderMenuEntries() const
     for (qsizetype i = 0; i < m_folders.size(); ++i) {
         const QUuid id = m_folders[i]->id();
         entries.append({MenuEntry::Kind::folder, id, m_folders[i]->name(),
-                        QStringLiteral("folder.fill"), current == id,
+                        FolderDisplay::folderIconName(), current == id,
                         QStringLiteral("home.folderMenu.folder.%1").arg(i)});
     }
     entries.append(MenuEntry{});
@@ -670,6 +669,7 @@ QVariantList HomeScreen::moveTargets() const
         targets.append(QVariantMap{
             {QStringLiteral("id"), m_folders[i]->id().toString(QUuid::WithoutBraces)},
             {QStringLiteral("name"), m_folders[i]->name()},
+            {QStringLiteral("iconName"), FolderDisplay::folderIconName()},
             {QStringLiteral("objectName"), QStringLiteral("selection.move.folder.%1").arg(i)},
         });
     return targets;

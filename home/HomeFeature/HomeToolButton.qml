@@ -9,6 +9,8 @@ ToolButton {
     id: root
 
     property string iconName
+    // A picture of its own in place of the symbol (the paste button's), or null.
+    property Component image: null
     property string help
     // The one action the toolbar leads to (the selection bar's copy): drawn filled in the
     // brand colour.
@@ -25,8 +27,14 @@ ToolButton {
 
     contentItem: Row {
         spacing: 6
+        Loader {
+            active: root.image !== null
+            visible: active
+            sourceComponent: root.image
+            anchors.verticalCenter: parent.verticalCenter
+        }
         SymbolIcon {
-            visible: root.iconName.length > 0
+            visible: root.image === null && root.iconName.length > 0
             name: root.iconName
             color: root.foreground
             width: 17

@@ -102,7 +102,7 @@ ToolBar {
             objectName: "home.paste"
             visible: !root.picking
             text: Strings.text("add.paste.short")
-            iconName: "doc.on.clipboard"
+            image: Component { PasteToolbarIcon { size: 17 } }
             help: Strings.text("add.paste")
             onClicked: root.home.paste()
         }

@@ -41,6 +41,7 @@ MadeEntriesMenu {
             objectName: target.objectName
             // Shown verbatim: a "&" in a folder name is no mnemonic.
             text: target.name.replace(/&/g, "&&")
+            symbol: target.iconName
             Accessible.name: target.name
             onTriggered: root.home.moveSelection(target.id)
         }

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Pinora_HomeFeaturePlugin)
@@ -367,6 +369,57 @@ TEST_F(HomeWindowViewsTest, AFolderMadeInTheManagerJoinsTheFolderMenu)
     EXPECT_EQ(row->property("name").toString(), QStringLiteral("Travel"));
     QMetaObject::invokeMethod(row, "triggered");
     EXPECT_EQ(screen->currentFolderName(), QStringLiteral("Travel"));
+    expectNoWarnings();
+}
+
+// The toolbar's menus lead each row with its symbol: the smart folders theirs, folders and
+// move targets a filled folder, the manage entry a folder with a gear; the paste button
+// shows the program's own paste picture.
+TEST_F(HomeWindowViewsTest, TheToolbarMenusShowTheirRowsSymbolsAndPasteItsOwnPicture)
+{
+    groupDefaults.setString(QStringLiteral("hiddenSmartFolders"), QStringLiteral("images"));
+    auto inbox = addFolder("Inbox", 0);
+    addFolder("Work", 1);
+    auto a = addCard(inbox, "alpha");
+    open();
+    const auto symbolOf = [&](const char* row) -> QString {
+        QQuickItem* found = nullptr;
+        if (!QTest::qWaitFor([&] { return (found = findInWindow(row)) != nullptr; }, 5000))
+            return QStringLiteral("(no row)");
+        QQuickItem* symbol = child(found, "menuItemSymbol");
+        if (!symbol || !symbol->isVisible() || !symbol->property("known").toBool())
+            return QStringLiteral("(no symbol)");
+        return symbol->property("name").toString();
+    };
+
+    click("home.folderMenu");
+    EXPECT_EQ(symbolOf("home.folderMenu.smart.0"), QStringLiteral("clock"));
+    EXPECT_EQ(symbolOf("home.folderMenu.folder.0"), QStringLiteral("folder.fill"));
+    EXPECT_EQ(symbolOf("home.folderMenu.folder.1"), QStringLiteral("folder.fill"));
+    EXPECT_EQ(symbolOf("home.folderMenu.manage"), QStringLiteral("folder.badge.gearshape"));
+    QObject* menu = findInWindow("home.folderMenu.manage")->property("menu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000));
+
+    screen->selection()->toggle(a->id());
+    ASSERT_TRUE(shows("selection.move"));
+    click("selection.move");
+    EXPECT_EQ(symbolOf("selection.move.folder.1"), QStringLiteral("folder.fill"));
+
+    screen->selection()->end();
+    ASSERT_TRUE(shows("home.paste"));
+    bool drawsPastePicture = false;
+    const std::function<void(QQuickItem*)> look = [&](QQuickItem* in) {
+        for (QQuickItem* below : in->childItems()) {
+            if (QString::fromLatin1(below->metaObject()->className()).startsWith("PasteToolbarIcon") &&
+                below->isVisible() && below->width() == 17)
+                drawsPastePicture = true;
+            look(below);
+        }
+    };
+    look(find("home.paste"));
+    EXPECT_TRUE(drawsPastePicture);
     expectNoWarnings();
 }
 

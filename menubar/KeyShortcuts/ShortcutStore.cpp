@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 namespace pinora {
 namespace {
 
@@ -224,7 +226,7 @@ ShortcutChangeResult ShortcutStore::set(const std::optional<ShortcutCombo>& requ
     if (const auto other = firstConflict(combo, action))
         return ShortcutChangeResult::conflict(*other);
     if (ShortcutActions::isGlobal(action)) {
-        if (registerGlobalShortcut && !registerGlobalShortcut(combo))
+        if (!registerGlobal(combo))
             return ShortcutChangeResult::registrationFailed();
         setGlobalUnavailable(false);
     }
@@ -243,8 +245,7 @@ ShortcutChangeResult ShortcutStore::resetAll()
     ShortcutChangeResult result = ShortcutChangeResult::saved();
     const auto global = m_overrides.constFind(ShortcutAction::menuBarPanel);
     if (global != m_overrides.cend()) {
-        if (registerGlobalShortcut &&
-            !registerGlobalShortcut(defaultCombo(ShortcutAction::menuBarPanel))) {
+        if (!registerGlobal(defaultCombo(ShortcutAction::menuBarPanel))) {
             kept.insert(ShortcutAction::menuBarPanel, *global);
             result = ShortcutChangeResult::registrationFailed();
         } else {
@@ -282,13 +283,40 @@ void ShortcutStore::registerCurrentGlobalShortcut()
 
 void ShortcutStore::withGlobalShortcutPaused(const std::function<void()>& body)
 {
-    if (m_globalUnavailable || !registerGlobalShortcut || !unregisterGlobalShortcut) {
-        body();
-        return;
-    }
-    unregisterGlobalShortcut();
+    pauseGlobalShortcut();
     body();
-    registerCurrentGlobalShortcut();
+    resumeGlobalShortcut();
+}
+
+void ShortcutStore::pauseGlobalShortcut()
+{
+    if (m_pauses++ > 0)
+        return;
+    // An unavailable hot key holds nothing to let go of.
+    m_releasedByPause = !m_globalUnavailable && registerGlobalShortcut && unregisterGlobalShortcut;
+    if (m_releasedByPause)
+        unregisterGlobalShortcut();
+}
+
+void ShortcutStore::resumeGlobalShortcut()
+{
+    if (m_pauses == 0 || --m_pauses > 0)
+        return;
+    if (std::exchange(m_releasedByPause, false))
+        registerCurrentGlobalShortcut();
+}
+
+bool ShortcutStore::registerGlobal(const ShortcutCombo& combo)
+{
+    if (!registerGlobalShortcut)
+        return true;
+    if (!registerGlobalShortcut(combo))
+        return false;
+    if (m_pauses > 0 && unregisterGlobalShortcut) {
+        unregisterGlobalShortcut();
+        m_releasedByPause = true;
+    }
+    return true;
 }
 
 void ShortcutStore::load()

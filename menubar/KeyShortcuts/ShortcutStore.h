@@ -70,6 +70,13 @@ public:
     void registerCurrentGlobalShortcut();
     // Runs `body` with the hot key released, registering it again afterwards.
     void withGlobalShortcutPaused(const std::function<void()>& body);
+    // Releases the hot key until the matching resume, so that its keys reach the window
+    // that has the keyboard (a recorder that is to record them); pauses nest. A new hot key
+    // set meanwhile is still tried once, so that a refusal is known at once, and released
+    // again until the last resume.
+    void pauseGlobalShortcut();
+    void resumeGlobalShortcut();
+    bool isGlobalShortcutPaused() const { return m_pauses > 0; }
 
     // The rules behind `set`.
     ShortcutCombo defaultCombo(ShortcutAction action) const;
@@ -94,11 +101,16 @@ private:
     void save() const;
     void setOverrides(QMap<ShortcutAction, ShortcutCombo> overrides);
     void setGlobalUnavailable(bool unavailable);
+    // Registers `combo` through the hook; false when the hook refused it.
+    bool registerGlobal(const ShortcutCombo& combo);
 
     QPointer<DefaultsSuite> m_defaults;
     QPointer<KeyboardLayout> m_layout;
     QMap<ShortcutAction, ShortcutCombo> m_overrides;
     bool m_globalUnavailable = false;
+    int m_pauses = 0;
+    // The pause let go of a registered hot key, which the last resume takes again.
+    bool m_releasedByPause = false;
 };
 
 } // namespace pinora

@@ -71,24 +71,16 @@ Item {
                 radius: 8
                 source: visible ? root.panel.thumbnailUrl(root.cardID, root.cardBlobID) : ""
             }
-            Rectangle {
+            ColorSwatchView {
                 id: swatch
-                readonly property color code: root.panel.swatchColor(root.cardType, root.cardPreview)
-                visible: root.cardType === "color" && code.a > 0
+                visible: root.panel.hasSwatch(root.cardType, root.cardPreview)
                 width: parent.width
                 height: visible ? parent.height - 22 - (root.cardTitle.length > 0 ? 24 : 0) : 0
-                radius: 8
-                color: code
-                border.width: 1
-                border.color: Qt.rgba(0, 0, 0, 0.1)
-                Text {
-                    anchors.centerIn: parent
-                    text: root.cardPreview
-                    textFormat: Text.PlainText
-                    font: AppFont.caption
-                    objectName: "swatchLabel"
-                    color: root.panel.swatchLabelIsWhite(swatch.code, Theme.dark) ? "white" : "black"
-                }
+                color: root.panel.swatchColor(root.cardType, root.cardPreview)
+                label: root.panel.swatchLabel(root.cardPreview)
+                labelIsWhite: root.panel.swatchLabelIsWhite(color, Theme.dark)
+                font: AppFont.caption
+                cornerRadius: 8
             }
             Text {
                 visible: root.cardType !== "image" && !swatch.visible

@@ -94,9 +94,11 @@ Item {
             width: grid.cellWidth - (index % 3 === 2 ? 0 : 10)
             panel: root.panel
             cardID: root.panel.idText(model.cardID)
-            cardTitle: model.title
-            cardPreview: model.preview
-            cardType: model.type
+            // A row the model has not read yet (a large folder reads in pages) has no
+            // values: its cell shows empty until the row comes.
+            cardTitle: model.title ?? ""
+            cardPreview: model.preview ?? ""
+            cardType: model.type ?? ""
             cardBlobID: model.blobID ?? ""
             slot: index < 9 ? index + 1 : 0
             position: index

@@ -218,6 +218,8 @@ MenuBarController::~MenuBarController()
         m_services.panel.shortcuts->registerGlobalShortcut = nullptr;
         m_services.panel.shortcuts->unregisterGlobalShortcut = nullptr;
     }
+    if (m_services.panel.autoPaste && m_installed)
+        m_services.panel.autoPaste->aroundConsentPrompt = nullptr;
     unregisterHotKey();
     if (m_tray)
         m_tray->hide();
@@ -299,6 +301,13 @@ void MenuBarController::install()
         };
         m_services.panel.shortcuts->registerCurrentGlobalShortcut();
     }
+    if (m_services.panel.autoPaste)
+        m_services.panel.autoPaste->aroundConsentPrompt = [self](const std::function<void()>& ask) {
+            if (self)
+                self->keepPanelAround(ask);
+            else
+                ask();
+        };
     if (m_services.keyboard)
         connect(m_services.keyboard, &KeyboardPlatform::hotKeyPressed, this, [this] {
             qCInfo(log::menubar(), "hot key pressed");
@@ -584,7 +593,7 @@ void MenuBarController::escapePressed()
 
 void MenuBarController::panelFocusLost()
 {
-    if (!isPanelShown() || m_closingDeliberately)
+    if (!isPanelShown() || m_closingDeliberately || m_promptsOpen > 0)
         return;
     if (!shouldClose())
         return;
@@ -620,13 +629,31 @@ bool MenuBarController::isHandBack(const QWindow* focus) const
 
 void MenuBarController::pressedOnOwnWindow()
 {
-    if (!isPanelShown())
+    if (!isPanelShown() || m_promptsOpen > 0)
         return;
     m_pressedSinceShow = true;
     // The window manager gives a clicked window the focus before the click reaches it: the
     // panel that took the focus back from that window was left by the user after all.
     if (m_tookFocusBack && !m_closingDeliberately)
         closeOnFocusLoss();
+}
+
+void MenuBarController::keepPanelAround(const std::function<void()>& ask)
+{
+    if (!isPanelShown()) {
+        ask();
+        return;
+    }
+    QPointer<MenuBarController> self(this);
+    ++m_promptsOpen;
+    ask();
+    if (!self)
+        return;
+    if (--m_promptsOpen > 0 || !isPanelShown())
+        return;
+    qCInfo(log::menubar(), "panel kept through the consent prompt");
+    m_window->raise();
+    m_window->requestActivate();
 }
 
 void MenuBarController::closeOnFocusLoss()

@@ -155,6 +155,9 @@ private:
     bool isHandBack(const QWindow* focus) const;
     void pressedOnOwnWindow();
     void closeOnFocusLoss();
+    // Runs the consent prompt with the shown panel kept open, and gives the panel the
+    // keyboard back after it.
+    void keepPanelAround(const std::function<void()>& ask);
     QCoro::Task<> watchHold();
     QCoro::Task<> pasteWhenFocused(MenuBarCopyGate::Ticket ticket, ActiveWindow origin,
                                    std::function<QCoro::Task<bool>()> stillHoldsCopy);
@@ -192,6 +195,9 @@ private:
     QElapsedTimer m_shownFor;
     bool m_pressedSinceShow = false;
     bool m_tookFocusBack = false;
+    // A prompt asked from the panel is open: the focus it takes, and the clicks on it, are
+    // no reason to close the panel.
+    int m_promptsOpen = 0;
     // What the shown panel was placed by, invalid while it is hidden; a panel that grows
     // is placed again by it.
     QRect m_panelAnchor;

@@ -504,11 +504,30 @@ QString MenuBarPanel::thumbnailUrl(const QString& cardID, const QString& blobID)
     return CardCellModel::thumbnailSource(id, blobID);
 }
 
-QColor MenuBarPanel::swatchColor(const QString& type, const QString& content)
+namespace {
+
+std::optional<QColor> panelSwatchColor(const QString& type, const QString& content)
 {
     if (clipTypeFromRawValue(type) != ClipType::color)
-        return Qt::transparent;
-    return ClipTypeDisplay::color(content).value_or(QColor(Qt::transparent));
+        return std::nullopt;
+    return ClipTypeDisplay::color(content);
+}
+
+} // namespace
+
+bool MenuBarPanel::hasSwatch(const QString& type, const QString& content)
+{
+    return panelSwatchColor(type, content).has_value();
+}
+
+QColor MenuBarPanel::swatchColor(const QString& type, const QString& content)
+{
+    return panelSwatchColor(type, content).value_or(QColor(Qt::transparent));
+}
+
+QString MenuBarPanel::swatchLabel(const QString& content)
+{
+    return ColorSwatch::label(content);
 }
 
 bool MenuBarPanel::swatchLabelIsWhite(const QColor& color, bool dark)

@@ -153,9 +153,14 @@ public:
     // The card thumbnail provider's picture of the card: its file here, or, for a card
     // pulled without its files, the picture the card contents bring; a new blob reloads it.
     Q_INVOKABLE QString thumbnailUrl(const QString& cardID, const QString& blobID) const;
+    // Whether a card shows a swatch: a colour card whose code parses, a fully transparent
+    // colour too.
+    Q_INVOKABLE static bool hasSwatch(const QString& type, const QString& content);
     // The colour a colour card's code stands for; transparent for any other card or text.
     Q_INVOKABLE static QColor swatchColor(const QString& type, const QString& content);
-    // The grid's rule for the label on a colour swatch, so a colour reads alike in both.
+    // The grid's rules for the label on a colour swatch, so a colour reads alike in both:
+    // the code as the grid writes it, and its colour.
+    Q_INVOKABLE static QString swatchLabel(const QString& content);
     Q_INVOKABLE static bool swatchLabelIsWhite(const QColor& color, bool dark);
     // A card id as the panel compares them.
     Q_INVOKABLE static QString idText(const QVariant& id);

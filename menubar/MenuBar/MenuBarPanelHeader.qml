@@ -48,15 +48,68 @@ RowLayout {
         MainMenu {
             id: menu
             objectName: "menubar.folderMenu"
-            Repeater {
+
+            // Between the smart folders and the folders, when there are both.
+            MenuSeparator {
+                id: divider
+                objectName: "menubar.folderMenu.divider"
+                readonly property int place: {
+                    const entries = root.panel.folderMenu
+                    return entries.findIndex(entry => entry.dividerBefore)
+                }
+                visible: place >= 0
+                height: visible ? implicitHeight : 0
+                onPlaceChanged: menu.arrange()
+            }
+            function indexOf(entry) {
+                for (let i = 0; i < menu.count; ++i) {
+                    if (menu.itemAt(i) === entry)
+                        return i
+                }
+                return -1
+            }
+            // Puts the menu's entries in the folders' order with the divider in its place,
+            // whatever order the rows came and went in.
+            function arrange() {
+                const wanted = []
+                for (let i = 0; i < rows.count; ++i) {
+                    const row = rows.objectAt(i)
+                    if (i === divider.place)
+                        wanted.push(divider)
+                    if (row && indexOf(row) >= 0)
+                        wanted.push(row)
+                }
+                if (wanted.indexOf(divider) < 0)
+                    wanted.push(divider)
+                for (let k = 0; k < wanted.length; ++k) {
+                    const at = indexOf(wanted[k])
+                    if (at >= 0 && at !== k)
+                        menu.moveItem(at, k)
+                }
+            }
+
+            // Rows go in and out through the menu itself. A Repeater among a menu's entries
+            // stacks each new row against rows the menu's list has already taken in, and Qt
+            // warns that they are no siblings whenever the folders change.
+            Instantiator {
+                id: rows
                 model: root.panel.folderMenu
+                onObjectAdded: (index, object) => {
+                    menu.addItem(object)
+                    menu.arrange()
+                }
+                onObjectRemoved: (index, object) => {
+                    menu.removeItem(object)
+                    menu.arrange()
+                }
                 // The slot keys themselves belong to the panel's folder shortcuts.
                 PlainMenuItem {
+                    id: folderRow
                     required property var modelData
                     text: modelData.menuText
+                    symbol: modelData.iconName
                     shortcutText: modelData.slot > 0 && root.panel.folderSlotPrefix.length > 0
                                   ? root.panel.folderSlotPrefix + modelData.slot : ""
-                    id: folderRow
                     checkable: true
                     checked: modelData.isCurrent
                     // A click toggles the mark by itself; the current folder decides it again.

@@ -26,10 +26,11 @@ AutoPasteStatusRow AutoPasteStatusRow::describe(bool isEnabled,
     case P::needsReview:
         break;
     }
+    // Consent is given but the session cannot take synthetic keys: no setting changes
+    // that, so only a check again after the user moved to an X11 session is offered.
     return {QStringLiteral("settings.autoPaste.reviewPermission"),
             QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("orange"),
-            QStringLiteral("settings.autoPaste.reviewHowTo"),
-            QStringLiteral("settings.autoPaste.openSettings"), true};
+            QStringLiteral("settings.autoPaste.reviewHowTo"), {}, true};
 }
 
 AutoPasteStatus::AutoPasteStatus(QObject* parent) : QObject(parent)
@@ -53,7 +54,8 @@ void AutoPasteStatus::setEnvironment(OnboardingEnvironment* environment)
         m_defaultsWatch = connect(&m_environment->services().standardDefaults,
                                   &DefaultsSuite::valueChanged, this,
                                   [this](const QString& key) {
-                                      if (key == AutoPaste::defaultsKey)
+                                      if (key == AutoPaste::defaultsKey ||
+                                          key == AutoPaste::consentKey)
                                           recheck();
                                   });
     }
@@ -63,8 +65,11 @@ void AutoPasteStatus::setEnvironment(OnboardingEnvironment* environment)
 
 void AutoPasteStatus::request()
 {
-    if (m_environment)
-        m_environment->services().autoPaste.requestPermission();
+    if (!m_environment)
+        return;
+    m_environment->services().autoPaste.requestPermission();
+    // The consent may be kept where no change is heard of; the answer is in by now.
+    recheck();
 }
 
 void AutoPasteStatus::recheck()

@@ -18,9 +18,10 @@ struct AutoPasteStatusRow {
     QString symbol;
     // "secondary", "green" or "orange".
     QString tone;
-    // The explanation under the label and the first button's title; empty when none.
+    // The explanation under the label and the request button's title; empty when none.
     QString howTo;
     QString requestTitle;
+    // The row of buttons: the request button when it has a title, and "Check Again".
     bool offersButtons = false;
 
     static AutoPasteStatusRow describe(bool isEnabled, AutoPaste::PermissionStatus permission);
@@ -28,9 +29,9 @@ struct AutoPasteStatusRow {
 };
 
 // The live row under the guide's third step: whether auto-paste is on and, when it is,
-// whether Pinora may type for the user. It follows the stored switch and reads the
-// permission again when shown, when Pinora becomes active and on "Check again"; it never
-// switches auto-paste on or off.
+// whether Pinora may press keys for the user. It follows the stored switch and consent,
+// and reads the permission again when shown, when Pinora becomes active, after asking and
+// on "Check Again"; it never switches auto-paste on or off.
 class AutoPasteStatus : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -48,6 +48,7 @@ ColumnLayout {
         spacing: 12
         Button {
             objectName: "autoPaste.permission.openSettings"
+            visible: status.requestTitle !== ""
             text: status.requestTitle === "" ? "" : L10n.text(status.requestTitle)
             onClicked: status.request()
         }

@@ -12,6 +12,9 @@ Item {
     property string shortcutText
     // What the auto-paste row reads; without it the row is left out.
     property OnboardingEnvironment guideEnvironment: null
+    // A container that shows where the user is itself (the settings window's guides pane)
+    // sets this, and the page names no title of its own.
+    property bool suppressesNavigationTitle: false
 
     Loader {
         anchors.fill: parent
@@ -19,6 +22,7 @@ Item {
         sourceComponent: MenuBarGuide {
             shortcutText: root.shortcutText
             guideEnvironment: root.guideEnvironment
+            suppressesNavigationTitle: root.suppressesNavigationTitle
         }
     }
 }

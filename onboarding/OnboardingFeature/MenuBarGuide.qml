@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Pinora.DesignSystem
 import Pinora.AppUI
@@ -7,88 +6,52 @@ import Pinora.OnboardingFeature
 
 // The tray panel's guide: a small picture of the panel, then setting up, using it and what
 // to do when something does not work. Step 2 names the shortcut as it is now set.
-ScrollView {
+GuidePage {
     id: root
-    objectName: "guide.page.menuBar"
+    topic: "menuBar"
     property string shortcutText
     property OnboardingEnvironment guideEnvironment: null
-    contentWidth: availableWidth
-    clip: true
+    hero: MenuBarGuideHero {}
 
-    ColumnLayout {
-        id: column
-        // A 560-point column, centred on wide windows.
-        width: Math.min(560, root.availableWidth - 40)
-        x: (root.availableWidth - width) / 2
-        y: 20
-        spacing: 22
-
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.topMargin: 20
-            implicitHeight: hero.height + 40
-            radius: 18
-            gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(Theme.catFur.r, Theme.catFur.g, Theme.catFur.b, 0.18) }
-                GradientStop { position: 1; color: Qt.rgba(Theme.catFur.r, Theme.catFur.g, Theme.catFur.b, 0.05) }
-            }
-            Accessible.ignored: true
-            MenuBarGuideHero {
-                id: hero
-                anchors.centerIn: parent
+    GuideSection {
+        Layout.fillWidth: true
+        title: "guide.heading.setup"
+        symbol: "menubar.rectangle"
+        GuideStepRow { number: 1; title: L10n.text("guide.menuBar.step1.title"); detail: "guide.menuBar.step1.detail" }
+        GuideStepRow {
+            objectName: "guide.step2"
+            number: 2
+            title: L10n.format("guide.menuBar.step2.title %@", [root.shortcutText])
+            detail: "guide.menuBar.step2.detail"
+        }
+        GuideStepRow {
+            number: 3
+            title: L10n.text("guide.menuBar.step3.title")
+            detail: "guide.menuBar.step3.detail"
+            AutoPasteStatusRow {
+                visible: root.guideEnvironment !== null
+                Layout.fillWidth: true
+                environment: root.guideEnvironment
             }
         }
+    }
 
-        Text {
-            Layout.fillWidth: true
-            text: L10n.text("guide.menuBar.summary")
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            font: AppFont.button
-            color: Theme.secondaryForeground
-        }
+    GuideSection {
+        Layout.fillWidth: true
+        title: "guide.heading.use"
+        symbol: "hand.tap"
+        GuideTipRow { icon: "doc.on.doc"; title: "guide.menuBar.use.click.title"; detail: "guide.menuBar.use.click.detail" }
+        GuideTipRow { icon: "command"; title: "guide.menuBar.use.shortcuts.title"; detail: "guide.menuBar.use.shortcuts.detail" }
+        GuideTipRow { icon: "folder"; title: "guide.menuBar.use.folder.title"; detail: "guide.menuBar.use.folder.detail" }
+        GuideTipRow { icon: "pawMark"; title: "guide.menuBar.use.capture.title"; detail: "guide.menuBar.use.capture.detail" }
+    }
 
-        GuideSection {
-            Layout.fillWidth: true
-            title: "guide.heading.setup"
-            symbol: "menubar.rectangle"
-            GuideStepRow { number: 1; title: L10n.text("guide.menuBar.step1.title"); detail: "guide.menuBar.step1.detail" }
-            GuideStepRow {
-                objectName: "guide.step2"
-                number: 2
-                title: L10n.format("guide.menuBar.step2.title %@", [root.shortcutText])
-                detail: "guide.menuBar.step2.detail"
-            }
-            GuideStepRow {
-                number: 3
-                title: L10n.text("guide.menuBar.step3.title")
-                detail: "guide.menuBar.step3.detail"
-                AutoPasteStatusRow {
-                    visible: root.guideEnvironment !== null
-                    Layout.fillWidth: true
-                    environment: root.guideEnvironment
-                }
-            }
-        }
-
-        GuideSection {
-            Layout.fillWidth: true
-            title: "guide.heading.use"
-            symbol: "hand.tap"
-            GuideTipRow { icon: "doc.on.doc"; title: "guide.menuBar.use.click.title"; detail: "guide.menuBar.use.click.detail" }
-            GuideTipRow { icon: "command"; title: "guide.menuBar.use.shortcuts.title"; detail: "guide.menuBar.use.shortcuts.detail" }
-            GuideTipRow { icon: "folder"; title: "guide.menuBar.use.folder.title"; detail: "guide.menuBar.use.folder.detail" }
-            GuideTipRow { icon: "pawMark"; title: "guide.menuBar.use.capture.title"; detail: "guide.menuBar.use.capture.detail" }
-        }
-
-        GuideSection {
-            Layout.fillWidth: true
-            Layout.bottomMargin: 20
-            title: "guide.heading.trouble"
-            symbol: "questionmark.circle"
-            GuideTipRow { icon: "keyboard"; tint: "#FF9500"; title: "guide.menuBar.trouble.hotKey.title"; detail: "guide.menuBar.trouble.hotKey.detail" }
-            GuideTipRow { icon: "arrow.down.doc"; tint: "#FF9500"; title: "guide.menuBar.trouble.autoPaste.title"; detail: "guide.menuBar.trouble.autoPaste.detail" }
-            GuideTipRow { icon: "eye.slash"; tint: "#FF9500"; title: "guide.menuBar.trouble.icon.title"; detail: "guide.menuBar.trouble.icon.detail" }
-        }
+    GuideSection {
+        Layout.fillWidth: true
+        title: "guide.heading.trouble"
+        symbol: "questionmark.circle"
+        GuideTipRow { icon: "keyboard"; tint: "#FF9500"; title: "guide.menuBar.trouble.hotKey.title"; detail: "guide.menuBar.trouble.hotKey.detail" }
+        GuideTipRow { icon: "arrow.down.doc"; tint: "#FF9500"; title: "guide.menuBar.trouble.autoPaste.title"; detail: "guide.menuBar.trouble.autoPaste.detail" }
+        GuideTipRow { icon: "eye.slash"; tint: "#FF9500"; title: "guide.menuBar.trouble.icon.title"; detail: "guide.menuBar.trouble.icon.detail" }
     }
 }

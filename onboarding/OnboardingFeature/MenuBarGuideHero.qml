@@ -1,6 +1,7 @@
 import QtQuick
 import Pinora.DesignSystem
 import Pinora.AppUI
+import Pinora.OnboardingFeature
 
 // A picture of the tray and its panel at three quarters of its size; nothing in it reacts.
 Item {
@@ -86,12 +87,12 @@ Item {
                     Repeater {
                         model: [["onboarding.mock.promptTitle", "onboarding.mock.promptBody"],
                                 ["onboarding.mock.brandColor", "#2ACCFF"],
-                                ["onboarding.mock.linkTitle", "https://pinora.app/guide"],
+                                ["onboarding.mock.linkTitle", OnboardingMock.linkAddress],
                                 ["", ""],
                                 ["onboarding.mock.replyTitle", "onboarding.mock.replyBody"],
                                 ["onboarding.mock.signatureTitle", "onboarding.mock.signatureBody"],
                                 ["onboarding.mock.promptTitle", "onboarding.mock.promptBody"],
-                                ["onboarding.mock.linkTitle", "https://pinora.app/guide"],
+                                ["onboarding.mock.linkTitle", OnboardingMock.linkAddress],
                                 ["onboarding.mock.replyTitle", "onboarding.mock.replyBody"]]
                         Rectangle {
                             id: cell

@@ -1,4 +1,5 @@
 import QtQuick
+import Pinora.DesignSystem
 import Pinora.AppUI
 
 // The dark rounded card every onboarding illustration is drawn on.
@@ -11,15 +12,14 @@ Item {
     width: implicitWidth
     height: implicitHeight
 
-    Rectangle {
+    // Black at 35 %, 18 points soft, 10 points down.
+    SoftShadow {
+        objectName: "onboarding.mockCard.shadow"
         anchors.fill: parent
-        anchors.topMargin: 10
-        anchors.leftMargin: 4
-        anchors.rightMargin: 4
-        anchors.bottomMargin: -10
-        radius: 24
-        color: "black"
-        opacity: 0.18
+        radius: 20
+        blur: 18
+        offsetY: 10
+        color: Qt.rgba(0, 0, 0, 0.35)
     }
     Rectangle {
         anchors.fill: parent

@@ -33,7 +33,8 @@ void OnboardingAccessCheck::setActive(bool active)
 
 void OnboardingAccessCheck::grant()
 {
-    if (!m_environment)
+    // Consent is given on the page the user sees, never through one that is off screen.
+    if (!m_environment || !m_active)
         return;
     if (!m_didRequest) {
         m_didRequest = true;

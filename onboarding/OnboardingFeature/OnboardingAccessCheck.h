@@ -41,7 +41,8 @@ public:
     bool didRequest() const { return m_didRequest; }
     bool isPolling() const { return m_poll.isActive(); }
 
-    // The page's button: the user's consent to typing the paste key for them.
+    // The page's button: the user's consent to typing the paste key for them. Only while
+    // the page is current; otherwise nothing happens.
     Q_INVOKABLE void grant();
 
 signals:

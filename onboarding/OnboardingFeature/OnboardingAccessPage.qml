@@ -148,6 +148,10 @@ OnboardingPageLayout {
                 color: Qt.rgba(1, 1, 1, grant.down ? 0.26 : 0.16)
                 border.color: Qt.rgba(1, 1, 1, 0.55)
                 border.width: 1
+                OnboardingFocusRing {
+                    cornerRadius: height / 2
+                    shown: grant.visualFocus
+                }
             }
         }
         Row {

@@ -39,6 +39,32 @@ Item {
         ScriptAction { script: root.eyesClosed = false }
     }
 
+    // Black at 18 %, 6 points soft, 3 points down, behind the cat's outline rather than its
+    // box: the head that shows (with the paws under it) or the draped body.
+    SoftShadow {
+        objectName: "onboarding.mascot.shadow"
+        visible: root.pose !== "draped"
+        width: root.side * 0.62
+        height: root.pose === "peeking" ? root.headHeight + paws.height - 3 : root.headHeight
+        anchors.horizontalCenter: parent.horizontalCenter
+        radius: Math.min(width, height) / 2
+        blur: 6
+        offsetY: 3
+        color: Qt.rgba(0, 0, 0, 0.18)
+    }
+    SoftShadow {
+        visible: root.pose === "draped"
+        x: 39 - width / 2
+        y: 36 - height / 2
+        width: 62
+        height: 56
+        rotation: root.leadingCorner ? 28 : -28
+        radius: 24
+        blur: 6
+        offsetY: 3
+        color: Qt.rgba(0, 0, 0, 0.18)
+    }
+
     Item {
         id: head
         visible: root.pose !== "draped"

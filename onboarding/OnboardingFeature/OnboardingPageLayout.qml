@@ -87,13 +87,14 @@ Item {
         }
     }
 
-    Column {
+    // The text in the largest size that fits; when even the smallest does not, it scrolls.
+    OnboardingScrollFallback {
         id: textBlock
         x: (root.width - width) / 2 + root.width * root.p * -0.08
         y: illustrationArea.y + illustrationArea.height + 28 + root.geo.textTopPadding
         width: Math.min(420, root.width - 48)
-        height: Math.min(implicitHeight, root.geo.textMaxHeight)
-        clip: root.variant === 3 && implicitHeight > root.geo.textMaxHeight
+        availableHeight: root.geo.textMaxHeight
+        flashTrigger: root.isActive
         spacing: 10
 
         Text {
@@ -101,7 +102,7 @@ Item {
             width: parent.width
             text: L10n.text(root.title)
             textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
+            wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: OnboardingStyle.foreground
             font: AppFont.weighted(root.variant === 1 ? AppFont.onboardingTitle
@@ -112,10 +113,11 @@ Item {
             Accessible.name: text
         }
         Text {
+            objectName: "onboarding.page.body"
             width: parent.width
             text: L10n.text(root.bodyText)
             textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
+            wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: OnboardingStyle.foreground
             font: root.variant === 3 ? AppFont.onboardingBodyCompact : AppFont.onboardingBody
@@ -143,9 +145,9 @@ Item {
         visible: false
         width: textBlock.width
         spacing: 10
-        Text { width: parent.width; wrapMode: Text.WordWrap; text: L10n.text(root.title)
+        Text { width: parent.width; wrapMode: Text.Wrap; text: L10n.text(root.title)
                textFormat: Text.PlainText; font: AppFont.weighted(AppFont.onboardingTitle, Font.DemiBold) }
-        Text { width: parent.width; wrapMode: Text.WordWrap; text: L10n.text(root.bodyText)
+        Text { width: parent.width; wrapMode: Text.Wrap; text: L10n.text(root.bodyText)
                textFormat: Text.PlainText; font: AppFont.onboardingBody
                lineHeight: 1.2 }
     }
@@ -154,9 +156,9 @@ Item {
         visible: false
         width: textBlock.width
         spacing: 10
-        Text { width: parent.width; wrapMode: Text.WordWrap; text: L10n.text(root.title)
+        Text { width: parent.width; wrapMode: Text.Wrap; text: L10n.text(root.title)
                textFormat: Text.PlainText; font: AppFont.weighted(AppFont.onboardingTitleCompact, Font.DemiBold) }
-        Text { width: parent.width; wrapMode: Text.WordWrap; text: L10n.text(root.bodyText)
+        Text { width: parent.width; wrapMode: Text.Wrap; text: L10n.text(root.bodyText)
                textFormat: Text.PlainText; font: AppFont.onboardingBody
                lineHeight: 1.05 }
     }

@@ -23,23 +23,25 @@ Item {
             required property int index
             readonly property var spark: OnboardingLayout.spark(index)
             readonly property point centre: OnboardingLayout.sparkCentre(index, root.width, root.height)
-            property bool lit: false
+            // 0 dim, 1 lit; the twinkle moves it between the two. Set, never bound, so
+            // that a twinkle stopped half-way leaves nothing of itself behind.
+            property real glow: 0
             width: OnboardingLayout.sparkFontSize(index, root.height)
             height: width
             x: centre.x - width / 2
             y: centre.y - height / 2
             name: "sparkle"
             color: spark.brandTint ? Theme.catFur : OnboardingStyle.foreground
-            opacity: lit ? 1 : 0.05
-            scale: lit ? 1 : 0.6
+            opacity: 0.05 + 0.95 * glow
+            scale: 0.6 + 0.4 * glow
 
             function update() {
                 twinkle.stop()
-                lit = false
+                glow = 0
                 if (!root.twinkles)
                     return
                 if (Theme.reduceMotion)
-                    lit = true
+                    glow = 1
                 else
                     twinkle.start()
             }
@@ -54,18 +56,10 @@ Item {
                 PauseAnimation { duration: (root.delay + glyph.spark.offset) * 1000 }
                 SequentialAnimation {
                     loops: Animation.Infinite
-                    ParallelAnimation {
-                        NumberAnimation { target: glyph; property: "opacity"; to: 1
-                            duration: glyph.spark.period * 1000; easing.type: Easing.InOutQuad }
-                        NumberAnimation { target: glyph; property: "scale"; to: 1
-                            duration: glyph.spark.period * 1000; easing.type: Easing.InOutQuad }
-                    }
-                    ParallelAnimation {
-                        NumberAnimation { target: glyph; property: "opacity"; to: 0.05
-                            duration: glyph.spark.period * 1000; easing.type: Easing.InOutQuad }
-                        NumberAnimation { target: glyph; property: "scale"; to: 0.6
-                            duration: glyph.spark.period * 1000; easing.type: Easing.InOutQuad }
-                    }
+                    NumberAnimation { target: glyph; property: "glow"; to: 1
+                        duration: glyph.spark.period * 1000; easing.type: Easing.InOutQuad }
+                    NumberAnimation { target: glyph; property: "glow"; to: 0
+                        duration: glyph.spark.period * 1000; easing.type: Easing.InOutQuad }
                 }
             }
         }

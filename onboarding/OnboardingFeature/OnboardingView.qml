@@ -37,6 +37,21 @@ Item {
 
     Component.onCompleted: next.forceActiveFocus()
 
+    // The keyboard follows the current page: Next under the explanatory pages, the way out
+    // on the sign-in page. A keyboard user who tabbed keeps seeing the focus ring.
+    function focusCurrentPage() {
+        const from = Window.activeFocusItem
+        const reason = from && from.focusReason !== undefined ? from.focusReason : Qt.OtherFocusReason
+        if (pager.isLoginPage)
+            loginPage.takeFocus(reason)
+        else
+            next.forceActiveFocus(reason)
+    }
+    Connections {
+        target: pager
+        function onPageChanged() { root.focusCurrentPage() }
+    }
+
     OnboardingCanvas {
         anchors.fill: parent
         split: root.geo.splits[pager.page]
@@ -84,24 +99,28 @@ Item {
                 width: root.contentWidth; height: content.height
                 isActive: pager.page === 0 && root.shown
                 parallax: pager.parallaxes[0]
+                enabled: pager.page === 0
                 Accessible.ignored: !isActive
             }
             OnboardingMenuBarPage {
                 width: root.contentWidth; height: content.height
                 isActive: pager.page === 1 && root.shown
                 parallax: pager.parallaxes[1]
+                enabled: pager.page === 1
                 Accessible.ignored: !isActive
             }
             OnboardingWidgetPage {
                 width: root.contentWidth; height: content.height
                 isActive: pager.page === 2 && root.shown
                 parallax: pager.parallaxes[2]
+                enabled: pager.page === 2
                 Accessible.ignored: !isActive
             }
             OnboardingSyncPage {
                 width: root.contentWidth; height: content.height
                 isActive: pager.page === 3 && root.shown
                 parallax: pager.parallaxes[3]
+                enabled: pager.page === 3
                 Accessible.ignored: !isActive
             }
             OnboardingAccessPage {
@@ -109,14 +128,17 @@ Item {
                 environment: root.environment
                 isActive: pager.page === 4 && root.shown
                 parallax: pager.parallaxes[4]
+                enabled: pager.page === 4
                 Accessible.ignored: !isActive
             }
             OnboardingLoginPage {
+                id: loginPage
                 width: root.contentWidth; height: content.height
                 environment: root.environment
                 sheetTop: root.geo.sheetTop
                 isVisible: pager.page === 5 && root.shown
                 onFinished: pager.finish()
+                enabled: pager.page === 5
                 Accessible.ignored: !isVisible
             }
         }
@@ -163,25 +185,17 @@ Item {
                 width: parent.width
                 height: OnboardingStyle.buttonHeight
 
-                Button {
+                OnboardingPlainButton {
                     id: skip
                     objectName: "onboarding.skip"
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
-                    flat: true
                     text: L10n.text("onboarding.skip")
+                    font: AppFont.onboardingBody
                     opacity: pager.skipVisible ? 1 : 0
                     enabled: pager.skipVisible
                     Accessible.ignored: !pager.skipVisible
-                    Accessible.name: text
                     onClicked: pager.skip()
-                    contentItem: Text {
-                        text: skip.text
-                        textFormat: Text.PlainText
-                        font: AppFont.onboardingBody
-                        color: "white"
-                    }
-                    background: Item {}
                     Behavior on opacity {
                         enabled: !Theme.reduceMotion
                         NumberAnimation { duration: root.footerSpring.durationMs }
@@ -211,6 +225,10 @@ Item {
                     background: Rectangle {
                         radius: OnboardingStyle.buttonCornerRadius
                         color: next.down ? Qt.darker(Theme.catFur, 1.15) : Theme.catFur
+                        OnboardingFocusRing {
+                            cornerRadius: OnboardingStyle.buttonCornerRadius
+                            shown: next.visualFocus
+                        }
                     }
                 }
             }

@@ -2,6 +2,7 @@
 // <dir>/onboarding-<size>-<page>-<light|dark>.png with Qt's software renderer, under reduced
 // motion so each page shows its final state, to look at the drawing.
 #include "AutoPaste.h"
+#include "FakeAccount.h"
 #include "MemoryAppearanceSource.h"
 #include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
@@ -34,7 +35,12 @@ int main(int argc, char** argv)
     MemoryAutoPaste desktop;
     MemoryDefaultsSuite defaults;
     AutoPaste autoPaste(desktop, defaults, AutoPaste::Prompts{[] {}, [] {}});
-    OnboardingEnvironment environment({nullptr, autoPaste, desktop, defaults});
+    // The sign-in page as the program shows it: the account store over a fake identity
+    // server, nobody signed in.
+    testing::FakeAccount account;
+    if (!account.start())
+        qWarning() << "the fake identity server did not start";
+    OnboardingEnvironment environment({&account.store, autoPaste, desktop, defaults});
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -89,30 +95,34 @@ int main(int argc, char** argv)
             }
         }
     }
-    for (const bool dark : {false, true}) {
-        appearance.set({dark, true, 1.0});
-        view.resize(QSize(640, 900));
-        QQuickItem* root = show(R"(
-            import QtQuick
-            import Pinora.DesignSystem
-            import Pinora.OnboardingFeature
-            Rectangle {
-                anchors.fill: parent
-                color: Theme.windowBackground
-                GuideView {
+    for (const QSize size : {QSize(640, 900), QSize(375, 647)}) {
+        for (const bool dark : {false, true}) {
+            appearance.set({dark, true, 1.0});
+            view.resize(size);
+            QQuickItem* root = show(R"(
+                import QtQuick
+                import Pinora.DesignSystem
+                import Pinora.OnboardingFeature
+                Rectangle {
                     anchors.fill: parent
-                    topic: "menuBar"
-                    shortcutText: "Ctrl+Alt+V"
-                    guideEnvironment: galleryEnvironment
+                    color: Theme.windowBackground
+                    GuideView {
+                        anchors.fill: parent
+                        topic: "menuBar"
+                        shortcutText: "Ctrl+Alt+V"
+                        guideEnvironment: galleryEnvironment
+                    }
                 }
-            }
-        )");
-        if (!root)
-            return 1;
-        QTest::qWait(100);
-        view.grabWindow().save(out.filePath(QStringLiteral("guide-%1.png")
-                                                .arg(dark ? QStringLiteral("dark")
-                                                          : QStringLiteral("light"))));
+            )");
+            if (!root)
+                return 1;
+            QTest::qWait(100);
+            view.grabWindow().save(out.filePath(QStringLiteral("guide-%1x%2-%3.png")
+                                                    .arg(size.width())
+                                                    .arg(size.height())
+                                                    .arg(dark ? QStringLiteral("dark")
+                                                              : QStringLiteral("light"))));
+        }
     }
     return 0;
 }

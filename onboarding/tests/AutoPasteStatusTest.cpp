@@ -20,16 +20,19 @@ TEST(AutoPasteStatus, RowShowsTheSwitchAndThePermission)
         const char* tone;
         const char* howTo;
         const char* request;
+        bool buttons;
     };
+    // Under review the consent is given and the session is what is missing: nothing to ask
+    // or open, only "Check Again".
     const Case cases[] = {
-        {false, P::granted, "guide.menuBar.autoPaste.off", "secondary", "", ""},
-        {false, P::notGranted, "guide.menuBar.autoPaste.off", "secondary", "", ""},
-        {false, P::needsReview, "guide.menuBar.autoPaste.off", "secondary", "", ""},
-        {true, P::granted, "settings.autoPaste.granted", "green", "", ""},
+        {false, P::granted, "guide.menuBar.autoPaste.off", "secondary", "", "", false},
+        {false, P::notGranted, "guide.menuBar.autoPaste.off", "secondary", "", "", false},
+        {false, P::needsReview, "guide.menuBar.autoPaste.off", "secondary", "", "", false},
+        {true, P::granted, "settings.autoPaste.granted", "green", "", "", false},
         {true, P::notGranted, "settings.autoPaste.needsPermission", "orange",
-         "settings.autoPaste.howTo", "settings.autoPaste.grant"},
+         "settings.autoPaste.howTo", "settings.autoPaste.grant", true},
         {true, P::needsReview, "settings.autoPaste.reviewPermission", "orange",
-         "settings.autoPaste.reviewHowTo", "settings.autoPaste.openSettings"},
+         "settings.autoPaste.reviewHowTo", "", true},
     };
     for (const Case& c : cases) {
         const auto row = AutoPasteStatusRow::describe(c.enabled, c.permission);
@@ -38,7 +41,7 @@ TEST(AutoPasteStatus, RowShowsTheSwitchAndThePermission)
         EXPECT_EQ(row.tone, QLatin1String(c.tone));
         EXPECT_EQ(row.howTo, QLatin1String(c.howTo));
         EXPECT_EQ(row.requestTitle, QLatin1String(c.request));
-        EXPECT_EQ(row.offersButtons, *c.request != 0);
+        EXPECT_EQ(row.offersButtons, c.buttons);
     }
 }
 

@@ -149,3 +149,20 @@ TEST_F(AccessPage, ThePollEndsWithThePage)
     EXPECT_EQ(orphanChanges.count(), 0);
     EXPECT_EQ(orphanPolls.count(), 0);
 }
+
+TEST_F(AccessPage, TheButtonOfAPageThatIsNotCurrentDoesNothing)
+{
+    // Built beside the current page, or left for another one: no consent, nothing stored.
+    check.setActive(false);
+    check.grant();
+    EXPECT_FALSE(desktop.consent);
+    EXPECT_FALSE(check.didRequest());
+    EXPECT_FALSE(check.hasPermission());
+    EXPECT_FALSE(stored().has_value());
+
+    check.setActive(true);
+    check.grant();
+    EXPECT_TRUE(desktop.consent);
+    EXPECT_TRUE(check.didRequest());
+    EXPECT_EQ(stored(), true);
+}

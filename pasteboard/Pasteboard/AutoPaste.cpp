@@ -25,6 +25,12 @@ AutoPaste::AutoPaste(AutoPastePlatform& platform, DefaultsSuite& defaults, Promp
 {
 }
 
+AutoPasteConsentStore AutoPaste::consentStore(DefaultsSuite& defaults)
+{
+    return {[&defaults] { return defaults.boolValue(consentKey).value_or(false); },
+            [&defaults](bool granted) { defaults.setBool(consentKey, granted); }};
+}
+
 AutoPaste::PermissionStatus AutoPaste::status(bool consent, bool canPostEvents)
 {
     if (!consent)
@@ -57,7 +63,11 @@ void AutoPaste::requestPermission()
 {
     if (permissionStatus() == PermissionStatus::notGranted && !m_didRequestAccess) {
         m_didRequestAccess = true;
-        if (m_prompts.askForConsent)
+        if (!m_prompts.askForConsent)
+            return;
+        if (aroundConsentPrompt)
+            aroundConsentPrompt(m_prompts.askForConsent);
+        else
             m_prompts.askForConsent();
         return;
     }

@@ -11,6 +11,7 @@ namespace pinora {
 
 class AutoPastePlatform;
 class DefaultsSuite;
+struct AutoPasteConsentStore;
 
 // Types Shift+Insert into the application in front after a card was put on the pasteboard
 // and the focus went back to it, when the user has switched auto-paste on and allowed it.
@@ -34,6 +35,11 @@ public:
 
     // A Boolean in the standard preferences; true means auto-paste is on.
     static inline const QString defaultsKey = QStringLiteral("menuBar.autoPaste");
+    // A Boolean beside it: the user's consent to Pinora pressing keys for them. Views that
+    // show the permission follow this key, wherever the consent was given.
+    static inline const QString consentKey = QStringLiteral("menuBar.autoPasteConsent");
+    // The consent kept under `consentKey` in `defaults`, which must outlive the store.
+    static AutoPasteConsentStore consentStore(DefaultsSuite& defaults);
 
     // Where the user is taken to allow auto-paste: first a prompt that asks for consent,
     // after that the settings that hold the switch.
@@ -58,6 +64,9 @@ public:
 
     // Asks for consent once per run while there is none; otherwise opens the settings.
     void requestPermission();
+    // Runs the consent prompt (`ask`) when one is installed: the tray panel keeps itself
+    // open around it, so that the user comes back to the choice they were making.
+    std::function<void(const std::function<void()>& ask)> aroundConsentPrompt;
 
     // Another program holds the keyboard (a password prompt, a screen lock).
     bool isSecureInputActive();

@@ -1,5 +1,6 @@
 #include "AutoPaste.h"
 
+#include "L10n.h"
 #include "MemoryAutoPaste.h"
 #include "MemoryDefaultsSuite.h"
 #include "TestSupport.h"
@@ -104,6 +105,26 @@ TEST_F(AutoPasteTest, OffersThePrimarySelectionThenTypesShiftInsert)
     perform(autoPaste);
     EXPECT_EQ(desktop.primaryShares, 1);
     EXPECT_EQ(desktop.posted.size(), 2);
+}
+
+// What the user is asked to allow and told is allowed names the keys Pinora presses, and
+// that the card goes to the primary selection too: in the consent box, the tray panel's
+// settings, the onboarding and the guide.
+TEST(AutoPasteTexts, NameTheKeysItPresses)
+{
+    const char* const keys[] = {"settings.autoPaste.howTo", "settings.autoPaste.granted",
+                                "settings.autoPaste.footer", "onboarding.access.body",
+                                "guide.menuBar.step3.detail"};
+    for (const char* key : keys) {
+        const QString text = l10n::text(QLatin1String(key));
+        SCOPED_TRACE(key);
+        EXPECT_NE(text, QLatin1String(key)) << "missing from the string table";
+        EXPECT_TRUE(text.contains(QLatin1String("Shift+Insert"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("Ctrl+V"))) << text.toStdString();
+    }
+    for (const char* key : {"settings.autoPaste.howTo", "settings.autoPaste.footer"})
+        EXPECT_TRUE(l10n::text(QLatin1String(key)).contains(QLatin1String("primary selection")))
+            << key;
 }
 
 TEST_F(AutoPasteTest, TypesNothingWhenAnythingIsMissing)

@@ -6,6 +6,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace pinora::DesktopWindowHints {
@@ -23,24 +25,30 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return found;
 }
 
-// The EWMH request to add up to two states to a mapped window.
-void addStates(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
-               xcb_atom_t first, xcb_atom_t second)
+// An EWMH request about `window` to the window manager.
+void request(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
+             const char* type, std::array<uint32_t, 4> data)
 {
-    constexpr uint32_t netWmStateAdd = 1;
-    constexpr uint32_t sourceApplication = 1;
     xcb_client_message_event_t event {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom(connection, "_NET_WM_STATE");
-    event.data.data32[0] = netWmStateAdd;
-    event.data.data32[1] = first;
-    event.data.data32[2] = second;
-    event.data.data32[3] = sourceApplication;
+    event.type = atom(connection, type);
+    std::copy(data.begin(), data.end(), event.data.data32);
     xcb_send_event(connection, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
+}
+
+constexpr uint32_t sourceApplication = 1;
+
+// Adds up to two states to a mapped window.
+void addStates(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
+               xcb_atom_t first, xcb_atom_t second)
+{
+    constexpr uint32_t netWmStateAdd = 1;
+    request(connection, root, window, "_NET_WM_STATE",
+            {netWmStateAdd, first, second, sourceApplication});
 }
 
 } // namespace
@@ -57,8 +65,13 @@ void apply(QWindow* window)
     const auto id = xcb_window_t(window->winId());
     addStates(connection, screen->root, id, atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
               atom(connection, "_NET_WM_STATE_SKIP_PAGER"));
+    // Below the other windows, and part of the desktop on every workspace rather than of the
+    // one it was first shown on: some window managers go by the sticky state, others (openbox)
+    // by the desktop number that means all of them.
     addStates(connection, screen->root, id, atom(connection, "_NET_WM_STATE_BELOW"),
-              XCB_ATOM_NONE);
+              atom(connection, "_NET_WM_STATE_STICKY"));
+    constexpr uint32_t allDesktops = 0xFFFFFFFF;
+    request(connection, screen->root, id, "_NET_WM_DESKTOP", {allDesktops, sourceApplication, 0, 0});
     xcb_flush(connection);
 }
 

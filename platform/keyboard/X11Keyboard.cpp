@@ -94,6 +94,15 @@ struct X11Keyboard::State {
         announceLayout();
     }
 
+    // A reply waited for reads whatever else the server sent meanwhile off the socket into
+    // the connection's queue, where the socket notifier never hears of it: a hot key pressed
+    // during a grab's round trip would wait there until the next event came. Whatever a
+    // round trip queued is read on the next turn of the event loop.
+    void readQueuedSoon()
+    {
+        QMetaObject::invokeMethod(owner, [this] { readEvents(); }, Qt::QueuedConnection);
+    }
+
     // Brings the keymap up to the moment, handling whatever else arrived meanwhile.
     void catchUp()
     {
@@ -237,6 +246,7 @@ bool X11Keyboard::registerHotKey(const HotKey& hotKey)
             // All or nothing: the earlier hot key stays.
             d->ungrab(key, grabbed);
             setLastRefusalError(error);
+            d->readQueuedSoon();
             return false;
         }
         grabbed.append(variant);
@@ -252,6 +262,7 @@ bool X11Keyboard::registerHotKey(const HotKey& hotKey)
     d->grabbedMask = mask;
     d->grabbedVariants = grabbed;
     d->repeats.reset();
+    d->readQueuedSoon();
     return true;
 }
 
@@ -263,6 +274,7 @@ void X11Keyboard::unregisterHotKey()
     d->hotKey.reset();
     d->grabbedVariants.clear();
     d->repeats.reset();
+    d->readQueuedSoon();
 }
 
 } // namespace pinora

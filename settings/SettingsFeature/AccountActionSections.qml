@@ -19,9 +19,26 @@ ColumnLayout {
         Button {
             objectName: "settings.account.signOut"
             text: L10n.text("settings.account.signOut")
-            palette.buttonText: "#FF3B30"
+            // Red while it can be used; the window's disabled colour otherwise.
+            palette.active.buttonText: "#FF3B30"
+            palette.inactive.buttonText: "#FF3B30"
             enabled: root.model.canSignOut
             onClicked: root.model.requestSignOut()
+        }
+        // The last push before the question, and the sign-out after it, take a moment.
+        RowLayout {
+            objectName: "settings.account.signOutProgress"
+            visible: root.model.signOutProgress.length > 0
+            spacing: 8
+            BusySpinner { busy: parent.visible; implicitWidth: 18; implicitHeight: 18 }
+            Text {
+                Layout.fillWidth: true
+                text: root.model.signOutProgress
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppFont.explanation
+                color: Theme.secondaryForeground
+            }
         }
     }
     SettingsSection {

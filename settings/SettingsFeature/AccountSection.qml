@@ -14,7 +14,6 @@ SettingsSection {
     signal openDetails()
 
     header: L10n.text("settings.account.header")
-    footer: root.model.showsLoginFooter ? L10n.text("settings.account.loginFooter") : ""
 
     // Signed in.
     AbstractButton {
@@ -120,6 +119,17 @@ SettingsSection {
                     color: Theme.secondaryForeground
                 }
             }
+        },
+        // Under the maintenance notice.
+        Text {
+            objectName: "settings.account.loginFooter"
+            Layout.fillWidth: true
+            visible: root.model.showsLoginFooter
+            text: L10n.text("settings.account.loginFooter")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: AppFont.caption
+            color: Theme.secondaryForeground
         }
     ]
 }

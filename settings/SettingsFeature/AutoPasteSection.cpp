@@ -2,17 +2,25 @@
 
 #include "AutoPaste.h"
 #include "AutoPastePlatform.h"
+#include "DefaultsSuite.h"
 
 #include <QGuiApplication>
 
 namespace pinora {
 
 AutoPasteSection::AutoPasteSection(AutoPaste& autoPaste, AutoPastePlatform& platform,
-                                   QObject* parent)
+                                   DefaultsSuite* defaults, QObject* parent)
     : QObject(parent), m_autoPaste(autoPaste), m_platform(platform),
       m_enabled(autoPaste.isEnabled())
 {
     refreshStatus();
+    if (defaults)
+        connect(defaults, &DefaultsSuite::valueChanged, this, [this](const QString& key) {
+            if (key != AutoPaste::defaultsKey)
+                return;
+            setShownEnabled(m_autoPaste.isEnabled());
+            refreshStatus();
+        });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
@@ -23,11 +31,16 @@ AutoPasteSection::AutoPasteSection(AutoPaste& autoPaste, AutoPastePlatform& plat
 void AutoPasteSection::setEnabled(bool enabled)
 {
     m_autoPaste.setEnabled(enabled);
-    if (enabled != m_enabled) {
-        m_enabled = enabled;
-        emit isEnabledChanged();
-    }
+    setShownEnabled(enabled);
     refreshStatus();
+}
+
+void AutoPasteSection::setShownEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    emit isEnabledChanged();
 }
 
 QString AutoPasteSection::permissionName() const

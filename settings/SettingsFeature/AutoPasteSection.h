@@ -7,12 +7,14 @@ namespace pinora {
 
 class AutoPaste;
 class AutoPastePlatform;
+class DefaultsSuite;
 
 // The auto-paste switch of the menu-bar pane and the state of what it needs. On this
 // desktop the permission is Pinora's own consent plus an X11 session with XTest: the
 // section's "Allow" gives that consent, and where XTest is missing it says so and how to
 // run under X11. Reading the state never writes it: showing the pane leaves auto-paste as
-// the user left it. The state is read again whenever Pinora becomes active.
+// the user left it. The state is read again whenever Pinora becomes active, and the switch
+// follows the stored setting, which the tray panel and the onboarding change too.
 class AutoPasteSection : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -22,7 +24,10 @@ class AutoPasteSection : public QObject {
     Q_PROPERTY(QString permission READ permissionName NOTIFY statusChanged)
     Q_PROPERTY(bool secureInput READ secureInput NOTIFY statusChanged)
 public:
-    AutoPasteSection(AutoPaste& autoPaste, AutoPastePlatform& platform, QObject* parent = nullptr);
+    // `defaults` is the suite auto-paste keeps its switch in; without it the switch is read
+    // once.
+    AutoPasteSection(AutoPaste& autoPaste, AutoPastePlatform& platform,
+                     DefaultsSuite* defaults = nullptr, QObject* parent = nullptr);
 
     bool isEnabled() const { return m_enabled; }
     // The switch: stores the value and reads the state again; asks for nothing.
@@ -39,6 +44,8 @@ signals:
     void statusChanged();
 
 private:
+    void setShownEnabled(bool enabled);
+
     AutoPaste& m_autoPaste;
     AutoPastePlatform& m_platform;
     bool m_enabled = false;

@@ -12,6 +12,8 @@ Item {
     GuideView {
         anchors.fill: parent
         topic: "menuBar"
+        // The sidebar already names the pane.
+        suppressesNavigationTitle: true
         shortcutText: root.environment.menuBarShortcutText
         guideEnvironment: root.environment.makeGuideEnvironment(root)
     }

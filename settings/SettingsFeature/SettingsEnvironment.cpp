@@ -47,7 +47,8 @@ QObject* SettingsEnvironment::makeAutoPasteSection(QObject* owner) const
 {
     if (!hasAutoPaste())
         return nullptr;
-    return new AutoPasteSection(*m_services.autoPaste, *m_services.autoPastePlatform, owner);
+    return new AutoPasteSection(*m_services.autoPaste, *m_services.autoPastePlatform,
+                                m_services.standardDefaults, owner);
 }
 
 QObject* SettingsEnvironment::makeGuideEnvironment(QObject* owner) const

@@ -5,9 +5,14 @@
 #include "SettingsViewModel.h"
 #include "SettingsWindow.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace pinora {
 
@@ -26,8 +31,11 @@ void SettingsScene::open(const QString& rawPane)
 {
     if (m_router && !rawPane.isEmpty())
         m_router->request(rawPane);
-    if (!m_window)
+    if (!m_window) {
         m_window = make();
+        if (m_window)
+            place(*m_window);
+    }
     if (!m_window)
         return;
     if (m_window->windowStates() & Qt::WindowMinimized)
@@ -36,6 +44,42 @@ void SettingsScene::open(const QString& rawPane)
         m_window->show();
     m_window->raise();
     m_window->requestActivate();
+}
+
+QRect SettingsScene::placement(QSize size, const std::optional<QRect>& anchor,
+                               const QRect& available)
+{
+    const QPoint centre = anchor ? anchor->center() : available.center();
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(centre);
+    // Inside the free area, its top left corner first when it is larger.
+    frame.moveLeft(
+        std::max(available.left(), std::min(frame.left(), available.right() - size.width() + 1)));
+    frame.moveTop(
+        std::max(available.top(), std::min(frame.top(), available.bottom() - size.height() + 1)));
+    return frame;
+}
+
+void SettingsScene::place(QQuickWindow& window) const
+{
+    QWindow* anchor = m_anchor ? m_anchor() : nullptr;
+    const bool overAnchor =
+        anchor && anchor->isVisible() && !(anchor->windowStates() & Qt::WindowMinimized);
+    QScreen* screen = overAnchor ? anchor->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    if (window.screen() != screen)
+        window.setScreen(screen);
+    // The frame is placed, so that the window manager's title bar stays on the screen too.
+    window.setFramePosition(
+        placement(window.size(),
+                  overAnchor ? std::optional<QRect>(anchor->frameGeometry()) : std::nullopt,
+                  screen->availableGeometry())
+            .topLeft());
 }
 
 QQuickWindow* SettingsScene::make()

@@ -7,6 +7,9 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <optional>
+
 class QQmlEngine;
 
 namespace pinora {
@@ -30,16 +33,25 @@ public:
     Q_INVOKABLE void open(const QString& rawPane = QString());
     QQuickWindow* window() const { return m_window; }
 
+    // The window a new settings window opens over (the main window); none, or one that is
+    // hidden or minimised, centres it on the screen.
+    void setAnchor(std::function<QWindow*()> anchor) { m_anchor = std::move(anchor); }
+    // Where a new window of `size` opens: centred over `anchor` when there is one, else
+    // centred in `available` (the screen's free area), and kept inside `available`.
+    static QRect placement(QSize size, const std::optional<QRect>& anchor, const QRect& available);
+
 signals:
     void windowChanged();
 
 private:
     QQuickWindow* make();
+    void place(QQuickWindow& window) const;
 
     QQmlEngine& m_engine;
     QPointer<SettingsEnvironment> m_environment;
     QPointer<SettingsRouter> m_router;
     QPointer<QQuickWindow> m_window;
+    std::function<QWindow*()> m_anchor;
 };
 
 } // namespace pinora

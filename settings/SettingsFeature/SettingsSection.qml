@@ -10,7 +10,7 @@ ColumnLayout {
     property string header
     property string footer
     default property alias rows: content.data
-    // Extra items under the footer text.
+    // Items of the footer, under its text.
     property alias footerItems: footerColumn.data
 
     Layout.fillWidth: true

@@ -129,6 +129,17 @@ bool SettingsViewModel::canSignOut() const
     return user() && !isResetting() && !m_preparingSignOut && !m_signingOut && m_services.signOut;
 }
 
+QString SettingsViewModel::signOutProgress() const
+{
+    if (!user())
+        return QString();
+    if (m_preparingSignOut)
+        return l10n::text(QStringLiteral("settings.account.signOut.pushing"));
+    if (m_signingOut || isResetting())
+        return l10n::text(QStringLiteral("settings.account.signingOut"));
+    return QString();
+}
+
 bool SettingsViewModel::canRetryCleanup() const
 {
     return accountState() == AccountState::cleanupFailed && !m_retrying &&

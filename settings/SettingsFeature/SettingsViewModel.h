@@ -58,6 +58,9 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool confirmingSignOut READ confirmingSignOut NOTIFY confirmingSignOutChanged)
     Q_PROPERTY(QString signOutMessage READ signOutMessage NOTIFY confirmingSignOutChanged)
     Q_PROPERTY(bool canSignOut READ canSignOut NOTIFY busyChanged)
+    // What the sign-out is doing while the signed-in account is still shown (its last push,
+    // then the sign-out itself); empty while it does nothing.
+    Q_PROPERTY(QString signOutProgress READ signOutProgress NOTIFY busyChanged)
     Q_PROPERTY(bool canRetryCleanup READ canRetryCleanup NOTIFY busyChanged)
 
 public:
@@ -91,6 +94,7 @@ public:
     bool confirmingSignOut() const { return m_confirmingSignOut; }
     QString signOutMessage() const { return m_signOutMessage; }
     bool canSignOut() const;
+    QString signOutProgress() const;
     bool canRetryCleanup() const;
 
     Q_INVOKABLE void requestLogin();

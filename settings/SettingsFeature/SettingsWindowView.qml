@@ -25,13 +25,23 @@ Window {
     maximumHeight: 560
     color: Theme.windowBackground
     palette.window: Theme.windowBackground
-    palette.windowText: Theme.foreground
     palette.base: Theme.textBackground
-    palette.text: Theme.foreground
     palette.button: Theme.textBackground
-    palette.buttonText: Theme.foreground
     palette.highlight: Theme.catFur
     palette.highlightedText: Theme.onCatFur
+    // Text by state: a control that cannot be used now has to look it. (A colour given for
+    // all states at once would stand for the disabled one too.)
+    palette.active.windowText: Theme.foreground
+    palette.active.text: Theme.foreground
+    palette.active.buttonText: Theme.foreground
+    palette.inactive.windowText: Theme.foreground
+    palette.inactive.text: Theme.foreground
+    palette.inactive.buttonText: Theme.foreground
+    palette.disabled.windowText: window.disabledForeground
+    palette.disabled.text: window.disabledForeground
+    palette.disabled.buttonText: window.disabledForeground
+    readonly property color disabledForeground:
+        Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.35)
 
     RowLayout {
         anchors.fill: parent

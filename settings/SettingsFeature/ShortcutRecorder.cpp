@@ -1,6 +1,7 @@
 #include "ShortcutRecorder.h"
 
 #include "L10n.h"
+#include "Log.h"
 #include "ScreenReader.h"
 #include "ShortcutDisplay.h"
 #include "ShortcutStore.h"
@@ -171,6 +172,24 @@ std::optional<ShortcutRecorderHint> ShortcutRecorder::hintFor(const ShortcutChan
 
 void ShortcutRecorder::refuse(ShortcutRecorderHint hint)
 {
+    using Problem = ShortcutRecorderHint::Problem;
+    QString why;
+    switch (hint.problem) {
+    case Problem::conflict:
+        why = QStringLiteral("conflict with ") +
+              (hint.other ? ShortcutActions::rawValue(*hint.other) : QString());
+        break;
+    case Problem::rejected:
+        why = QStringLiteral("rejected");
+        break;
+    case Problem::reserved:
+        why = QStringLiteral("reserved");
+        break;
+    case Problem::registrationFailed:
+        why = QStringLiteral("registration failed");
+        break;
+    }
+    qCInfo(log::app(), "shortcut for %s not taken: %s", qPrintable(actionName()), qPrintable(why));
     setHint(hint);
     ScreenReader::announce(hintMessage(hint));
 }

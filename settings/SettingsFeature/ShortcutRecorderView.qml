@@ -18,7 +18,9 @@ ColumnLayout {
         AbstractButton {
             id: record
             objectName: "shortcuts.record." + root.recorder.action
-            focusPolicy: Qt.NoFocus
+            // Reached with Tab and pressed with Space like any button; while it records,
+            // the keys go to the recording instead.
+            focusPolicy: Qt.StrongFocus
             implicitWidth: Math.max(96, label.implicitWidth + 16)
             implicitHeight: label.implicitHeight + 6
             ToolTip.visible: hovered
@@ -33,8 +35,8 @@ ColumnLayout {
                 color: root.recorder.isRecording
                        ? Qt.rgba(Theme.catFur.r, Theme.catFur.g, Theme.catFur.b, 0.12)
                        : Theme.windowBackground
-                border.width: root.recorder.isRecording ? 1.5 : 1
-                border.color: root.recorder.isRecording
+                border.width: record.visualFocus ? 2 : root.recorder.isRecording ? 1.5 : 1
+                border.color: root.recorder.isRecording || record.visualFocus
                               ? Theme.catFur
                               : Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.2)
             }
@@ -58,7 +60,7 @@ ColumnLayout {
                 objectName: "shortcuts.reset." + root.recorder.action
                 anchors.centerIn: parent
                 visible: root.recorder.hasOverride
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.StrongFocus
                 padding: 0
                 width: 20; height: 20
                 ToolTip.visible: hovered

@@ -53,6 +53,8 @@ ShortcutsTab::ShortcutsTab(ShortcutStore& store, QObject* parent)
 ShortcutsTab::~ShortcutsTab()
 {
     qApp->removeEventFilter(this);
+    if (m_recordingAction && m_store)
+        m_store->resumeGlobalShortcut();
 }
 
 QVariantList ShortcutsTab::groups() const
@@ -82,7 +84,17 @@ void ShortcutsTab::setRecordingAction(const std::optional<ShortcutAction>& actio
 {
     if (action == m_recordingAction)
         return;
+    // The hot key is grabbed on the whole screen: held while a row records, its keys
+    // would open the panel instead of reaching the row, which could then neither record
+    // them nor say whose they are.
+    const bool wasRecording = m_recordingAction.has_value();
     m_recordingAction = action;
+    if (m_store && wasRecording != action.has_value()) {
+        if (action)
+            m_store->pauseGlobalShortcut();
+        else
+            m_store->resumeGlobalShortcut();
+    }
     emit recordingActionChanged();
 }
 

@@ -19,8 +19,9 @@ class ShortcutRecorder;
 // The shortcuts pane: one recorder per action, grouped, the one recording slot they
 // share, and reset-all with its confirmation. While a row records, the pane listens to
 // the keys of the settings window before anything else in it does, so that a combination
-// the window or a menu would act on (Ctrl+W, Ctrl+Q) is recorded instead; the recording
-// ends when the window loses the keyboard. Made afresh each time the pane is shown.
+// the window or a menu would act on (Ctrl+W, Ctrl+Q) is recorded instead, and the panel's
+// hot key is let go of, so that its keys reach the row too; the recording ends when the
+// window loses the keyboard. Made afresh each time the pane is shown.
 class ShortcutsTab : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -2,6 +2,7 @@
 
 #include "L10n.h"
 #include "Log.h"
+#include "ScreenReader.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -87,13 +88,19 @@ QCoro::Task<void> SupportContactRow::openMail()
 void SupportContactRow::copyAddress()
 {
     setShowingNoMailAlert(false);
-    if (!m_services.copy || !m_services.copy(m_address)) {
+    const bool copied = m_services.copy && m_services.copy(m_address);
+    if (!copied) {
         qCWarning(log::app(), "the support address could not be put on the clipboard");
-        return;
+        ScreenReader::announce(l10n::text(QStringLiteral("toast.copyFailed")));
     }
-    setCopied(true);
-    // Each copy ends its own confirmation; a later copy does not extend an earlier one.
-    m_services.after(copiedDuration, this, [this] { setCopied(false); });
+    showCopyOutcome(copied);
+}
+
+void SupportContactRow::showCopyOutcome(bool copied)
+{
+    setCopyOutcome(copied, !copied);
+    // Each copy ends its own outcome; a later copy does not extend an earlier one.
+    m_services.after(copiedDuration, this, [this] { setCopyOutcome(false, false); });
 }
 
 void SupportContactRow::dismissAlert()
@@ -101,11 +108,12 @@ void SupportContactRow::dismissAlert()
     setShowingNoMailAlert(false);
 }
 
-void SupportContactRow::setCopied(bool copied)
+void SupportContactRow::setCopyOutcome(bool copied, bool failed)
 {
-    if (copied == m_copied)
+    if (copied == m_copied && failed == m_copyFailed)
         return;
     m_copied = copied;
+    m_copyFailed = failed;
     emit copiedChanged();
 }
 

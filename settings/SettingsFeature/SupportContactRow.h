@@ -27,13 +27,15 @@ struct MailClient {
 
 // A row that writes to the support address: it opens a prepared mail in the user's mail
 // program, or, when no program takes mail links, explains that and offers to copy the
-// address, which the row confirms for two seconds, only when the copy took.
+// address, which the row confirms for two seconds when the copy took, and for as long says
+// that it did not when it failed.
 class SupportContactRow : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the settings window's environment.")
     Q_PROPERTY(QString address READ address CONSTANT)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+    Q_PROPERTY(bool copyFailed READ copyFailed NOTIFY copiedChanged)
     Q_PROPERTY(bool showingNoMailAlert READ showingNoMailAlert NOTIFY showingNoMailAlertChanged)
     Q_PROPERTY(QString noMailMessage READ noMailMessage CONSTANT)
 public:
@@ -55,6 +57,7 @@ public:
     const SupportMailContent& mail() const { return m_mail; }
     QString address() const { return m_address; }
     bool copied() const { return m_copied; }
+    bool copyFailed() const { return m_copyFailed; }
     bool showingNoMailAlert() const { return m_showingNoMailAlert; }
     QString noMailMessage() const;
 
@@ -71,13 +74,16 @@ signals:
     void showingNoMailAlertChanged();
 
 private:
-    void setCopied(bool copied);
+    // Shows how the last copy went, for `copiedDuration`.
+    void showCopyOutcome(bool copied);
+    void setCopyOutcome(bool copied, bool failed);
     void setShowingNoMailAlert(bool showing);
 
     SupportMailContent m_mail;
     QString m_address;
     Services m_services;
     bool m_copied = false;
+    bool m_copyFailed = false;
     bool m_showingNoMailAlert = false;
     bool m_opening = false;
 };

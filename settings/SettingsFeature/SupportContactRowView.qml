@@ -6,8 +6,8 @@ import Pinora.AppUI
 import Pinora.SettingsFeature
 
 // A row that writes to support: the title with an envelope and the address, which turns
-// into "Copied" for two seconds after the address went to the clipboard; the alert when
-// no mail program takes the mail.
+// into "Copied" for two seconds after the address went to the clipboard, or says that it
+// could not go there; the alert when no mail program takes the mail.
 AbstractButton {
     id: root
     required property SupportContactRow row
@@ -32,10 +32,12 @@ AbstractButton {
         Item { Layout.fillWidth: true }
         Text {
             objectName: root.identifier + ".address"
-            text: root.row.copied ? L10n.text("common.copied") : root.row.address
+            text: root.row.copied ? L10n.text("common.copied")
+                  : root.row.copyFailed ? L10n.text("toast.copyFailed") : root.row.address
             textFormat: Text.PlainText
             font: AppFont.detail
-            color: root.row.copied ? "#34C759" : Theme.secondaryForeground
+            color: root.row.copied ? "#34C759"
+                   : root.row.copyFailed ? "#FF9500" : Theme.secondaryForeground
         }
     }
     background: Item {}

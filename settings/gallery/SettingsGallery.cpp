@@ -7,11 +7,13 @@
 #include "SettingsViewModel.h"
 #include "ShortcutRecorder.h"
 #include "ShortcutsTab.h"
+#include "SupportContactRow.h"
 #include "Theme.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -92,7 +94,22 @@ int main(int argc, char** argv)
                  QMetaObject::invokeMethod(details, "clicked");
              model->requestSignOut();
          }},
-        {"menuBar-off", "menuBar", [] {}},
+        {"account-signOutPushing", "account",
+         [&] {
+             model->cancelSignOut();
+             account(ann, false, {}, false);
+             fixture.lastPush = std::make_unique<testing::Gate>();
+         },
+         [&] {
+             if (QObject* details = find("settings.account.details"))
+                 QMetaObject::invokeMethod(details, "clicked");
+             model->requestSignOut();
+         }},
+        {"menuBar-off", "menuBar",
+         [&] {
+             if (fixture.lastPush)
+                 fixture.lastPush->open();
+         }},
         {"menuBar-notGranted", "menuBar",
          [&] {
              fixture.autoPaste.setEnabled(true);
@@ -122,7 +139,26 @@ int main(int argc, char** argv)
                  tab->handleKeyPress(55, Qt::ControlModifier | Qt::AltModifier);
              }
          }},
+        {"shortcuts-keyboardFocus", "shortcuts", [] {},
+         [&] {
+             scene.window()->requestActivate();
+             QTest::qWaitForWindowActive(scene.window());
+             // To the first recorder, whose ring shows where the keyboard is.
+             for (int press = 0; press < 40; ++press) {
+                 QTest::keyClick(scene.window(), Qt::Key_Tab);
+                 const QQuickItem* focused = scene.window()->activeFocusItem();
+                 if (focused && focused->objectName().startsWith("shortcuts.record."))
+                     break;
+             }
+         }},
         {"about", "about", [] {}},
+        {"about-copyFailed", "about", [&] { fixture.copySucceeds = false; },
+         [&] {
+             QObject* contact = find("settings.contact");
+             auto* row = contact ? contact->property("row").value<SupportContactRow*>() : nullptr;
+             if (row)
+                 row->copyAddress();
+         }},
     };
     for (const Shot& shot : shots) {
         // Each shot comes to its pane from another, so the pane is made afresh.

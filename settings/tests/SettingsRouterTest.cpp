@@ -46,9 +46,19 @@ TEST(SettingsRouterTest, NotifiesOnlyRealChanges)
     EXPECT_EQ(changes.count(), 3);
 }
 
-TEST(SettingsRouterTest, TheSharedRouterIsOne)
+// The Help item and a deep link ask through the shared router, the settings window listens
+// to it: a pane asked for before the window exists is where it opens, and one asked for while
+// it is open is shown at once.
+TEST(SettingsRouterTest, TheSharedRouterCarriesRequestsToTheWindow)
 {
-    EXPECT_EQ(&SettingsRouter::shared(), &SettingsRouter::shared());
+    SettingsRouter::shared().request(QStringLiteral("about"));
+    SettingsWindow window(SettingsRouter::shared());
+    EXPECT_EQ(window.selection(), Pane::about);
+    EXPECT_EQ(SettingsRouter::shared().pendingPane(), std::nullopt);
+
+    SettingsRouter::shared().request(QStringLiteral("shortcuts"));
+    EXPECT_EQ(window.selection(), Pane::shortcuts);
+    EXPECT_EQ(SettingsRouter::shared().pendingPane(), std::nullopt);
 }
 
 TEST(SettingsWindowTest, StartsOnTheGuidesOrOnTheRequestWaitingForIt)

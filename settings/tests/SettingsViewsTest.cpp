@@ -1,13 +1,16 @@
 #include "AutoPaste.h"
+#include "L10n.h"
 #include "QmlHarness.h"
 #include "SettingsFixture.h"
 #include "SettingsRouter.h"
 #include "SettingsScene.h"
 #include "SettingsViewModel.h"
+#include "ShortcutsTab.h"
 #include "SupportContactRow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -266,6 +269,194 @@ TEST_F(SettingsViews, TheTrayPanePermissionShowsOnlyWhileAutoPasteIsOn)
     QMetaObject::invokeMethod(toggle, "toggled");
     EXPECT_TRUE(QTest::qWaitFor([&] { return showing("autoPaste.permission"); }));
     EXPECT_TRUE(showing("autoPaste.permission.openSettings"));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+// The colour a button's text is drawn in now.
+QColor buttonTextOf(QObject* button)
+{
+    auto* palette = qvariant_cast<QObject*>(button->property("palette"));
+    return palette ? palette->property("buttonText").value<QColor>() : QColor();
+}
+
+// A button that cannot be used now is drawn unlike one that can: restoring all defaults
+// while there are none, signing out while a sign-out runs.
+TEST_F(SettingsViews, ButtonsThatCannotBeUsedLookIt)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-1"), QStringLiteral("ann@example.com")));
+    ASSERT_NE(open(QStringLiteral("shortcuts")), nullptr);
+    QObject* resetAll = find("shortcuts.resetAll");
+    ASSERT_NE(resetAll, nullptr);
+    ASSERT_FALSE(resetAll->property("enabled").toBool());
+    const QColor unusable = buttonTextOf(resetAll);
+    ASSERT_EQ(
+        shortcuts.set(ShortcutCombo{"e", 26, ShortcutModifier::command}, ShortcutAction::sync).kind,
+        ShortcutChangeResult::Kind::saved);
+    ASSERT_TRUE(resetAll->property("enabled").toBool());
+    EXPECT_NE(buttonTextOf(resetAll), unusable);
+
+    router.request(QStringLiteral("account"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.details"); }));
+    QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.signOut"); }));
+    QObject* signOut = find("settings.account.signOut");
+    ASSERT_TRUE(signOut->property("enabled").toBool());
+    const QColor destructive = buttonTextOf(signOut);
+    sync.setResetting(true);
+    ASSERT_FALSE(signOut->property("enabled").toBool());
+    EXPECT_NE(buttonTextOf(signOut), destructive);
+    EXPECT_EQ(buttonTextOf(signOut), unusable);
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+// Every button of the shortcuts pane is reached with Tab, and Space starts a recording.
+TEST_F(SettingsViews, TheRecordersAreReachedWithTheKeyboard)
+{
+    ASSERT_EQ(
+        shortcuts.set(ShortcutCombo{"e", 26, ShortcutModifier::command}, ShortcutAction::sync).kind,
+        ShortcutChangeResult::Kind::saved);
+    QQuickWindow* window = open(QStringLiteral("shortcuts"));
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The rows are made by repeaters, which leave them out of the window's object tree.
+    QHash<QString, QQuickItem*> reached;
+    for (int press = 0; press < 40 && !reached.contains("shortcuts.resetAll"); ++press) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        if (QQuickItem* item = window->activeFocusItem())
+            reached.insert(item->objectName(), item);
+    }
+    for (const char* name : {"shortcuts.record.cardSlots", "shortcuts.record.sync",
+                             "shortcuts.reset.sync", "shortcuts.record.menuBarPanel"})
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(name)))
+            << name << ": " << reached.keys().join(' ').toStdString();
+
+    auto* tab = find("settings.shortcuts")->property("tab").value<ShortcutsTab*>();
+    ASSERT_NE(tab, nullptr);
+    QQuickItem* newTextCard = reached.value("shortcuts.record.newTextCard");
+    ASSERT_NE(newTextCard, nullptr);
+    newTextCard->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tab->recordingAction() == ShortcutAction::newTextCard; }));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+// The window opens over the main window, or centred on the screen without one in view.
+TEST(SettingsPlacementTest, OverTheAnchorElseCentredAndAlwaysOnTheScreen)
+{
+    struct Case {
+        const char* name;
+        std::optional<QRect> anchor;
+        QRect expected;
+    };
+    const QRect screen(0, 30, 1920, 1050);
+    const QSize size(820, 560);
+    const Case cases[] = {
+        {"over the main window", QRect(100, 100, 896, 700), QRect(138, 170, 820, 560)},
+        {"centred without one", std::nullopt, QRect(550, 275, 820, 560)},
+        {"kept on the screen by the right edge", QRect(1500, 400, 400, 300),
+         QRect(1100, 270, 820, 560)},
+        {"kept below the top", QRect(0, 0, 200, 100), QRect(0, 30, 820, 560)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsScene::placement(size, c.anchor, screen), c.expected) << c.name;
+    // Larger than the screen: its top left corner shows.
+    EXPECT_EQ(SettingsScene::placement(QSize(2000, 1200), std::nullopt, screen).topLeft(),
+              screen.topLeft());
+}
+
+TEST_F(SettingsViews, ItOpensOverTheMainWindow)
+{
+    QWindow main;
+    main.setGeometry(100, 200, 400, 200);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    scene.setAnchor([&main]() -> QWindow* { return &main; });
+    QQuickWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QScreen* screen = main.screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect expected =
+        SettingsScene::placement(window->size(), main.frameGeometry(), screen->availableGeometry());
+    ASSERT_NE(expected.topLeft(), screen->availableGeometry().topLeft());
+    EXPECT_EQ(window->framePosition(), expected.topLeft());
+}
+
+// What the tray panel and the onboarding change reaches the open tray pane.
+TEST_F(SettingsViews, TheAutoPasteSwitchFollowsChangesMadeElsewhere)
+{
+    ASSERT_NE(open(QStringLiteral("menuBar")), nullptr);
+    QObject* toggle = find("settings.autoPaste");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_FALSE(toggle->property("checked").toBool());
+
+    // The panel's "Turn On Auto-Paste".
+    autoPaste.setEnabled(true);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing("autoPaste.permission"); }));
+
+    // Switched off here, then on again elsewhere.
+    QMetaObject::invokeMethod(toggle, "toggle");
+    QMetaObject::invokeMethod(toggle, "toggled");
+    ASSERT_FALSE(autoPaste.isEnabled());
+    autoPaste.setEnabled(true);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+TEST_F(SettingsViews, ACopyOfTheSupportAddressThatFailedSaysSo)
+{
+    copySucceeds = false;
+    ASSERT_NE(open(QStringLiteral("about")), nullptr);
+    QObject* contact = find("settings.contact");
+    ASSERT_NE(contact, nullptr);
+    auto* row = contact->property("row").value<SupportContactRow*>();
+    ASSERT_NE(row, nullptr);
+    row->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.contact.copyEmail"); }));
+    QMetaObject::invokeMethod(find("settings.contact.copyEmail"), "clicked");
+    QObject* address = find("settings.contact.address");
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->property("text").toString(), l10n::text(QStringLiteral("toast.copyFailed")));
+    EXPECT_EQ(viewWarnings(),
+              QStringLiteral("the support address could not be put on the clipboard"));
+}
+
+// During maintenance, signed out: the maintenance notice first, the login footer under it.
+TEST_F(SettingsViews, TheMaintenanceNoticeComesBeforeTheLoginFooter)
+{
+    maintenance = true;
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    auto* notice = qobject_cast<QQuickItem*>(find("settings.account.maintenance"));
+    auto* footer = qobject_cast<QQuickItem*>(find("settings.account.loginFooter"));
+    ASSERT_TRUE(notice && footer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible() && footer->isVisible(); }));
+    EXPECT_LT(notice->mapToScene(QPointF(0, 0)).y(), footer->mapToScene(QPointF(0, 0)).y());
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+// The push round before the sign-out's question shows that it is working.
+TEST_F(SettingsViews, TheSignOutShowsItsLastPush)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-1"), QStringLiteral("ann@example.com")));
+    lastPush = std::make_unique<Gate>();
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.signOut"); }));
+    EXPECT_FALSE(showing("settings.account.signOutProgress"));
+
+    QMetaObject::invokeMethod(find("settings.account.signOut"), "clicked");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing("settings.account.signOutProgress"); }));
+    EXPECT_FALSE(find("settings.account.signOut")->property("enabled").toBool());
+
+    lastPush->open();
+    QObject* question = find("settings.account.signOutConfirm");
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }));
+    EXPECT_FALSE(showing("settings.account.signOutProgress"));
     EXPECT_EQ(viewWarnings(), QString());
 }
 

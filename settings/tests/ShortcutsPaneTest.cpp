@@ -343,4 +343,78 @@ TEST_F(ShortcutsPane, LosingTheKeyboardEndsRecordingWithoutStoring)
     EXPECT_FALSE(store.hasAnyCustomization());
 }
 
+// Which way the X server sends a press: to Pinora's hot key while that combination is
+// grabbed, else to the settings window, which has the keyboard.
+class GrabbedKeys : public ShortcutsPane {
+protected:
+    GrabbedKeys() { store.registerCurrentGlobalShortcut(); }
+
+    void press(quint32 keyCode, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text)
+    {
+        const HotKey pressed{keyCode, modifiers};
+        if (keyboard.registered() == pressed) {
+            keyboard.press(pressed);
+            return;
+        }
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, keyCode, 0, 0, text);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    void pressCtrlAltV() { press(keyV, Qt::Key_V, ctrl | alt, QStringLiteral("v")); }
+
+    QSignalSpy panelOpened{&keyboard, &KeyboardPlatform::hotKeyPressed};
+};
+
+TEST_F(GrabbedKeys, TheHotKeyPressedWhileARowRecordsIsTheRowsConflictNotThePanel)
+{
+    const std::optional<HotKey> panelKey = hotKeyFor(store.combo(A::menuBarPanel));
+    ASSERT_TRUE(panelKey);
+    ASSERT_EQ(keyboard.registered(), panelKey);
+
+    recording(A::newTextCard);
+    pressCtrlAltV();
+    EXPECT_EQ(panelOpened.count(), 0) << "the panel opened";
+    EXPECT_TRUE(row(A::newTextCard).isRecording());
+    EXPECT_EQ(row(A::newTextCard).hint(), fromRecording(Problem::conflict, A::menuBarPanel));
+    EXPECT_EQ(store.combo(A::newTextCard), store.defaultCombo(A::newTextCard));
+
+    // Recording ended, the combination opens the panel again.
+    press(keyEscape, Qt::Key_Escape, {}, QString());
+    ASSERT_FALSE(row(A::newTextCard).isRecording());
+    EXPECT_EQ(keyboard.registered(), panelKey);
+    pressCtrlAltV();
+    EXPECT_EQ(panelOpened.count(), 1);
+}
+
+TEST_F(GrabbedKeys, ThePanelsRowRecordsItsOwnAndANewHotKey)
+{
+    // Its own combination again: recorded as it is, and the hot key stays.
+    recording(A::menuBarPanel);
+    pressCtrlAltV();
+    EXPECT_FALSE(row(A::menuBarPanel).isRecording());
+    EXPECT_FALSE(row(A::menuBarPanel).hint());
+    EXPECT_EQ(keyboard.registered(), hotKeyFor(store.defaultCombo(A::menuBarPanel)));
+
+    // A new one is the hot key once recorded; the old one is no longer anyone's.
+    recording(A::menuBarPanel);
+    press(keyK, Qt::Key_K, ctrl | alt, QStringLiteral("k"));
+    EXPECT_FALSE(row(A::menuBarPanel).isRecording());
+    EXPECT_EQ(store.combo(A::menuBarPanel).key, QStringLiteral("k"));
+    EXPECT_EQ(keyboard.registered(), hotKeyFor(store.combo(A::menuBarPanel)));
+    EXPECT_EQ(panelOpened.count(), 0);
+}
+
+TEST_F(GrabbedKeys, APaneThatGoesWhileARowRecordsGivesTheHotKeyBack)
+{
+    {
+        ShortcutsTab pane(store);
+        pane.attachWindow(&window);
+        pane.recorder(A::sync)->toggleRecording();
+        ASSERT_TRUE(pane.recorder(A::sync)->isRecording());
+        EXPECT_FALSE(keyboard.registered());
+    }
+    EXPECT_EQ(keyboard.registered(), hotKeyFor(store.combo(A::menuBarPanel)));
+    pressCtrlAltV();
+    EXPECT_EQ(panelOpened.count(), 1);
+}
+
 } // namespace

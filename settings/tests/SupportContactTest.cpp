@@ -209,13 +209,23 @@ TEST_F(SupportRow, TwoCopiesEndTheirConfirmationTwoSecondsAfterTheFirst)
     EXPECT_FALSE(row->copied());
 }
 
-TEST_F(SupportRow, AFailedCopyIsNotConfirmed)
+TEST_F(SupportRow, AFailedCopyIsNotConfirmedButToldForTwoSeconds)
 {
     copySucceeds = false;
     auto row = makeRow();
     row->copyAddress();
     EXPECT_FALSE(row->copied());
-    EXPECT_TRUE(timers.isEmpty());
+    EXPECT_TRUE(row->copyFailed());
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers[0].delay, std::chrono::milliseconds(2000));
+    fire(0);
+    EXPECT_FALSE(row->copyFailed());
+
+    // A copy that takes after one that failed is confirmed alone.
+    copySucceeds = true;
+    row->copyAddress();
+    EXPECT_TRUE(row->copied());
+    EXPECT_FALSE(row->copyFailed());
 }
 
 TEST_F(SupportRow, AConfirmationEndingAfterTheRowWentTouchesNothing)

@@ -12,6 +12,8 @@ Item {
     property bool isHighlighted: false
     property real cornerRadius: 20
     property real bandHeight: 56
+    // Pictures drawn in one appearance whatever the desktop's give their own paper.
+    property color paper: Theme.stickerPaper
     default property alias content: inside.data
 
     SoftShadow {
@@ -26,7 +28,7 @@ Item {
         id: paper
         anchors.fill: parent
         radius: root.cornerRadius
-        color: Theme.stickerPaper
+        color: root.paper
     }
 
     // The band keeps the paper's rounded top corners: a rounded rectangle taller than

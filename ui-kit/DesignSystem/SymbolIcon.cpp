@@ -3,7 +3,6 @@
 #include "SymbolTable.h"
 
 #include <QCache>
-#include <QIcon>
 #include <QMutex>
 #include <QImage>
 #include <QPainter>
@@ -20,24 +19,14 @@ QImage renderMask(const SymbolTable::Icon& icon, QSize size)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    QSvgRenderer renderer(icon.svgPath);
+    if (!renderer.isValid())
+        return image;
     QPainter painter(&image);
-    if (!icon.svgPath.isEmpty()) {
-        QSvgRenderer renderer(icon.svgPath);
-        if (renderer.isValid()) {
-            const QSizeF natural = renderer.defaultSize();
-            QSizeF fitted = natural.scaled(QSizeF(size), Qt::KeepAspectRatio);
-            const QRectF target((size.width() - fitted.width()) / 2,
-                                (size.height() - fitted.height()) / 2, fitted.width(),
-                                fitted.height());
-            renderer.render(&painter, target);
-            return image;
-        }
-    }
-    if (!icon.themeName.isEmpty()) {
-        const QIcon themed = QIcon::fromTheme(icon.themeName);
-        if (!themed.isNull())
-            themed.paint(&painter, QRect(QPoint(0, 0), size));
-    }
+    const QSizeF fitted = QSizeF(renderer.defaultSize()).scaled(QSizeF(size), Qt::KeepAspectRatio);
+    const QRectF target((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2,
+                        fitted.width(), fitted.height());
+    renderer.render(&painter, target);
     return image;
 }
 
@@ -95,8 +84,7 @@ QImage SymbolIcon::picture(const QString& name, QSize pixels, const QColor& colo
     if (const QImage* drawn = drawnSymbols().object(key))
         return *drawn;
     QImage mask = renderMask(*icon, pixels);
-    // Theme icons keep their own colours; only our line set is tinted.
-    if (!icon->svgPath.isEmpty()) {
+    {
         QPainter tint(&mask);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(mask.rect(), color);

@@ -7,71 +7,75 @@ namespace {
 
 struct Entry {
     const char* symbol;
-    // A file of icons/ without ".svg", or nullptr.
+    // A file of icons/ without ".svg".
     const char* svg;
-    const char* themeName;
 };
 
-// Symbols of cards, folders and feedback are drawn in our own set so they look alike on
-// every desktop; the chrome of settings and toolbars follows the desktop's icon theme.
+// Every symbol is a drawing of our own set, bundled with the program: a desktop without
+// an icon theme (a bare window manager) draws each of them alike.
 constexpr Entry entries[] = {
-    {"PasteIcon", "paste-icon", nullptr},
-    {"text.alignleft", "text-alignleft", "format-justify-left"},
-    {"link", "link", "insert-link"},
-    {"doc.richtext", "doc-richtext", "x-office-document"},
-    {"photo", "photo", "image-x-generic"},
-    {"photo.stack", "photo-stack", "folder-pictures"},
-    {"paintpalette", "paintpalette", "applications-graphics"},
-    {"square.dashed", "square-dashed", "unknown"},
-    {"clock", "clock", "document-open-recent"},
-    {"folder", "folder", "folder"},
-    {"folder.fill", "folder-fill", "folder"},
-    {"checkmark", "checkmark", "object-select"},
-    {"checkmark.circle.fill", "checkmark-circle-fill", "emblem-ok"},
-    {"exclamationmark.triangle.fill", "exclamationmark-triangle-fill", "dialog-warning"},
-    {"exclamationmark.circle.fill", "exclamationmark-circle-fill", "dialog-error"},
-    {"doc.on.doc", "doc-on-doc", "edit-copy"},
-    {"doc.on.clipboard", "doc-on-clipboard", "edit-paste"},
-    {"plus", "plus", "list-add"},
-    {"magnifyingglass", "magnifyingglass", "edit-find"},
-    {"arrow.triangle.2.circlepath", "arrow-2-circlepath", "view-refresh"},
-    {"info.circle", nullptr, "dialog-information"},
-    {"info.circle.fill", nullptr, "dialog-information"},
-    {"gearshape", nullptr, "preferences-system"},
-    {"chevron.forward", "chevron-right", "go-next"},
-    {"chevron.right", "chevron-right", "go-next"},
-    {"chevron.backward", "chevron-backward", "go-previous"},
-    {"chevron.down", nullptr, "go-down"},
-    {"plus.circle.fill", nullptr, "list-add"},
-    {"lock.fill", nullptr, "changes-prevent"},
-    {"wifi", nullptr, "network-wireless"},
-    {"tray", nullptr, "mail-folder-inbox"},
-    {"keyboard", nullptr, "input-keyboard"},
-    {"envelope", nullptr, "mail-message-new"},
-    {"ellipsis", "ellipsis", "view-more"},
-    {"eye.slash", nullptr, "view-hidden"},
-    {"person.crop.circle", nullptr, "avatar-default"},
-    {"person.crop.circle.fill", nullptr, "avatar-default"},
-    {"arrow.uturn.backward", "arrow-uturn-backward", "edit-undo"},
-    {"arrow.down.doc", nullptr, "document-save"},
-    {"externaldrive.badge.exclamationmark", "externaldrive-badge-exclamationmark",
-     "drive-harddisk"},
-    {"arrow.down.app", "arrow-down-app", "system-software-update"},
-    {"wrench.and.screwdriver", nullptr, "applications-engineering"},
-    {"accessibility", nullptr, "preferences-desktop-accessibility"},
-    {"command", nullptr, "input-keyboard"},
-    {"folder.badge.gearshape", nullptr, "folder"},
-    {"sparkle", nullptr, "starred"},
-    {"exclamationmark.circle", "exclamationmark-circle", "dialog-warning"},
-    {"text.viewfinder", "text-viewfinder", "scanner"},
-    {"checkmark.circle", "checkmark-circle", "emblem-ok"},
-    {"pencil", "pencil", "document-edit"},
-    {"doc.plaintext", "doc-plaintext", "text-x-generic"},
-    {"square.and.arrow.up", "square-and-arrow-up", "document-send"},
-    {"folder.badge.plus", "folder-badge-plus", "folder-new"},
-    {"trash", "trash", "edit-delete"},
-    {"questionmark.circle", nullptr, "help-about"},
-    {"menubar.rectangle", nullptr, "preferences-desktop"},
+    {"PasteIcon", "paste-icon"},
+    {"text.alignleft", "text-alignleft"},
+    {"link", "link"},
+    {"doc.richtext", "doc-richtext"},
+    {"photo", "photo"},
+    {"photo.stack", "photo-stack"},
+    {"paintpalette", "paintpalette"},
+    {"square.dashed", "square-dashed"},
+    {"clock", "clock"},
+    {"folder", "folder"},
+    {"folder.fill", "folder-fill"},
+    {"checkmark", "checkmark"},
+    {"checkmark.circle.fill", "checkmark-circle-fill"},
+    {"exclamationmark.triangle.fill", "exclamationmark-triangle-fill"},
+    {"exclamationmark.circle.fill", "exclamationmark-circle-fill"},
+    {"doc.on.doc", "doc-on-doc"},
+    {"doc.on.clipboard", "doc-on-clipboard"},
+    {"plus", "plus"},
+    {"magnifyingglass", "magnifyingglass"},
+    {"arrow.triangle.2.circlepath", "arrow-2-circlepath"},
+    {"info.circle", "info-circle"},
+    {"info.circle.fill", "info-circle-fill"},
+    {"gearshape", "gearshape"},
+    {"chevron.forward", "chevron-right"},
+    {"chevron.right", "chevron-right"},
+    {"chevron.backward", "chevron-backward"},
+    {"chevron.down", "chevron-down"},
+    {"plus.circle.fill", "plus-circle-fill"},
+    {"lock.fill", "lock-fill"},
+    {"wifi", "wifi"},
+    {"battery.75percent", "battery-75percent"},
+    {"iphone", "iphone"},
+    {"laptopcomputer", "laptopcomputer"},
+    {"candybarphone", "candybarphone"},
+    {"tray", "tray"},
+    {"keyboard", "keyboard"},
+    {"envelope", "envelope"},
+    {"ellipsis", "ellipsis"},
+    {"eye.slash", "eye-slash"},
+    {"person.crop.circle", "person-crop-circle"},
+    {"person.crop.circle.fill", "person-crop-circle-fill"},
+    {"arrow.uturn.backward", "arrow-uturn-backward"},
+    {"arrow.down.doc", "arrow-down-doc"},
+    {"externaldrive.badge.exclamationmark", "externaldrive-badge-exclamationmark"},
+    {"arrow.down.app", "arrow-down-app"},
+    {"wrench.and.screwdriver", "wrench-and-screwdriver"},
+    {"accessibility", "accessibility"},
+    {"command", "command"},
+    {"folder.badge.gearshape", "folder-badge-gearshape"},
+    {"sparkle", "sparkle"},
+    {"exclamationmark.circle", "exclamationmark-circle"},
+    {"text.viewfinder", "text-viewfinder"},
+    {"checkmark.circle", "checkmark-circle"},
+    {"pencil", "pencil"},
+    {"doc.plaintext", "doc-plaintext"},
+    {"square.and.arrow.up", "square-and-arrow-up"},
+    {"folder.badge.plus", "folder-badge-plus"},
+    {"trash", "trash"},
+    {"questionmark.circle", "questionmark-circle"},
+    {"menubar.rectangle", "menubar-rectangle"},
+    {"circle.dashed", "circle-dashed"},
+    {"hand.tap", "hand-tap"},
 };
 
 const QHash<QString, SymbolTable::Icon>& table()
@@ -80,11 +84,8 @@ const QHash<QString, SymbolTable::Icon>& table()
         QHash<QString, SymbolTable::Icon> map;
         for (const Entry& entry : entries) {
             SymbolTable::Icon icon;
-            if (entry.svg)
-                icon.svgPath = QStringLiteral(":/qt/qml/Pinora/DesignSystem/icons/%1.svg")
-                                   .arg(QLatin1String(entry.svg));
-            if (entry.themeName)
-                icon.themeName = QLatin1String(entry.themeName);
+            icon.svgPath = QStringLiteral(":/qt/qml/Pinora/DesignSystem/icons/%1.svg")
+                               .arg(QLatin1String(entry.svg));
             map.insert(QLatin1String(entry.symbol), icon);
         }
         return map;
@@ -100,6 +101,14 @@ std::optional<SymbolTable::Icon> SymbolTable::icon(const QString& symbolName)
     if (found == table().cend())
         return std::nullopt;
     return *found;
+}
+
+QStringList SymbolTable::names()
+{
+    QStringList all;
+    for (const Entry& entry : entries)
+        all.append(QLatin1String(entry.symbol));
+    return all;
 }
 
 } // namespace pinora

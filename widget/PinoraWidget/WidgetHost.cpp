@@ -53,6 +53,15 @@ QPoint defaultPosition(WidgetFamily family, int index)
     return {area.right() - size.width() - 24, area.top() + 24 + (index % 8) * 40};
 }
 
+// The usable areas of the screens there are now.
+QList<QRect> screenAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
 QVariantList optionList(const QList<WidgetFolderOption>& options)
 {
     QVariantList list;
@@ -83,6 +92,10 @@ WidgetHost::WidgetHost(QString pinoraProgram, QObject* parent)
     m_storeWatch = std::make_unique<StoreChangeWatch>(
         ClipStore::configuration(AppGroup::identifier).url, storeWatchInterval);
     connect(m_storeWatch.get(), &StoreChangeWatch::changed, this, &WidgetHost::reloadAll);
+    // A monitor unplugged while the widgets run takes none of them out of reach.
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] {
+        QMetaObject::invokeMethod(this, &WidgetHost::bringIntoReach, Qt::QueuedConnection);
+    });
 }
 
 WidgetHost::~WidgetHost()
@@ -144,8 +157,12 @@ void WidgetHost::place(const WidgetInstanceSettings& settings)
     view->resize(size);
     view->setMinimumSize(size);
     view->setMaximumSize(size);
-    view->setPosition(settings.position.value_or(
-        defaultPosition(settings.family, int(m_placed.size()))));
+    // A place kept from a monitor that is no longer there would leave the widget out of
+    // reach, its menu with it.
+    view->setPosition(WidgetLayout::reachablePosition(
+        QRect(settings.position.value_or(defaultPosition(settings.family, int(m_placed.size()))),
+              size),
+        screenAreas()));
     view->installEventFilter(this);
 
     placed->positionSave.setSingleShot(true);
@@ -162,6 +179,16 @@ void WidgetHost::place(const WidgetInstanceSettings& settings)
     DesktopWindowHints::apply(placed->view.get());
     placed->timeline->reload();
     m_placed.push_back(std::move(placed));
+}
+
+void WidgetHost::bringIntoReach()
+{
+    const QList<QRect> areas = screenAreas();
+    for (const auto& placed : m_placed) {
+        const QPoint reachable = WidgetLayout::reachablePosition(placed->view->geometry(), areas);
+        if (reachable != placed->view->position())
+            placed->view->setPosition(reachable);
+    }
 }
 
 void WidgetHost::reloadAll()
@@ -308,6 +335,9 @@ void WidgetHost::addWidget(const QString& family)
     settings.position = defaultPosition(*chosen, int(m_placed.size()));
     save(settings);
     place(settings);
+    // The new widget sits below every window: the gallery goes, so that it is in view.
+    if (m_gallery)
+        m_gallery->close();
 }
 
 void WidgetHost::remove(const QUuid& id)

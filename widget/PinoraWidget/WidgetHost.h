@@ -53,6 +53,8 @@ private:
     QuickCopyTimeline::Services services();
     void place(const WidgetInstanceSettings& settings);
     void reloadAll();
+    // Moves every widget that is off all screens back onto the nearest one.
+    void bringIntoReach();
     void releaseGallery();
     void showMenu(Placed& placed, const QPoint& at);
     void configure(const QUuid& id);

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Pinora.DesignSystem
 import Pinora.ClipUI
 
@@ -13,6 +14,14 @@ Item {
     readonly property color surface: Theme.stickerPaper
     readonly property color border: Qt.rgba(cell.tint.r, cell.tint.g, cell.tint.b, 0.4)
     readonly property real artWidth: 50
+    readonly property real radius: 10
+    readonly property real ratio: Screen.devicePixelRatio
+    // Pictures come cut to the card's rounded shape (`card`: its rectangle from the
+    // picture's top left); a clip in the view would leave their corners square.
+    function shapedSource(source, card, fit) {
+        return source + "&fit=" + fit + "&card=" + [card.x, card.y, card.width, card.height]
+               .map(v => Math.round(v * ratio)).join(",") + "&radius=" + Math.round(radius * ratio)
+    }
 
     objectName: "widget.card." + cell.id
     Accessible.role: Accessible.Link
@@ -23,9 +32,8 @@ Item {
     Rectangle {
         id: card
         anchors.fill: parent
-        radius: 10
+        radius: root.radius
         color: root.surface
-        clip: true
 
         // An untitled image: the picture alone, against the leading edge.
         Item {
@@ -34,10 +42,16 @@ Item {
 
             Image {
                 id: tileImage
+                objectName: "widget.tileImage"
                 anchors.fill: parent
                 anchors.leftMargin: 12
-                source: root.cell.imageTile ? root.cell.thumbnail : ""
-                sourceSize: Qt.size(width > 0 ? width : 1, height > 0 ? height : 1)
+                source: root.cell.imageTile && root.cell.thumbnail !== "" && width > 0 && height > 0
+                        ? root.shapedSource(root.cell.thumbnail,
+                                            Qt.rect(-anchors.leftMargin, 0, card.width, card.height),
+                                            "leading")
+                        : ""
+                sourceSize: Qt.size(Math.max(1, Math.round(width * root.ratio)),
+                                    Math.max(1, Math.round(height * root.ratio)))
                 fillMode: Image.PreserveAspectFit
                 horizontalAlignment: Image.AlignLeft
                 asynchronous: true
@@ -64,18 +78,31 @@ Item {
                 width: visible ? root.artWidth : 0
                 height: parent.height
 
-                Rectangle {
+                // Rounded at the card's leading corners, square where the text begins.
+                Item {
                     visible: root.cell.art === "image"
                     anchors.fill: parent
-                    color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b,
-                                   rowImage.status === Image.Ready && rowImage.implicitWidth > 0 ? 0 : 0.06)
+                    clip: true
+
+                    Rectangle {
+                        width: parent.width + root.radius
+                        height: parent.height
+                        radius: root.radius
+                        color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b,
+                                       rowImage.status === Image.Ready && rowImage.implicitWidth > 0 ? 0 : 0.06)
+                    }
                 }
                 Image {
                     id: rowImage
+                    objectName: "widget.rowImage"
                     visible: root.cell.art === "image"
                     anchors.fill: parent
-                    source: root.cell.art === "image" ? root.cell.thumbnail : ""
-                    sourceSize: Qt.size(root.artWidth, Math.max(1, parent.height))
+                    source: root.cell.art === "image" && root.cell.thumbnail !== "" && height > 0
+                            ? root.shapedSource(root.cell.thumbnail,
+                                                Qt.rect(0, 0, card.width, card.height), "cover")
+                            : ""
+                    sourceSize: Qt.size(Math.round(root.artWidth * root.ratio),
+                                        Math.max(1, Math.round(height * root.ratio)))
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     cache: false
@@ -149,7 +176,7 @@ Item {
     }
     Rectangle {
         anchors.fill: parent
-        radius: 10
+        radius: root.radius
         color: "transparent"
         border.width: 1
         border.color: root.border

@@ -65,15 +65,15 @@ QuickCopyTimeline::QuickCopyTimeline(WidgetFamily family, Services services, QOb
 {
 }
 
-QuickCopyTimeline::QuickCopyTimeline(WidgetFamily family, QuickCopyEntry entry)
-    : m_family(family), m_entry(std::move(entry)), m_demo(true)
+QuickCopyTimeline::QuickCopyTimeline(WidgetFamily family, QuickCopyEntry entry, Services services)
+    : m_family(family), m_services(std::move(services)), m_entry(std::move(entry)), m_demo(true)
 {
 }
 
-std::unique_ptr<QuickCopyTimeline> QuickCopyTimeline::demo(WidgetFamily family)
+std::unique_ptr<QuickCopyTimeline> QuickCopyTimeline::demo(WidgetFamily family, Services services)
 {
     return std::unique_ptr<QuickCopyTimeline>(
-        new QuickCopyTimeline(family, QuickCopyEntry::demo()));
+        new QuickCopyTimeline(family, QuickCopyEntry::demo(), std::move(services)));
 }
 
 void QuickCopyTimeline::setFamily(WidgetFamily family)

@@ -59,8 +59,9 @@ public:
     };
 
     QuickCopyTimeline(WidgetFamily family, Services services, QObject* parent = nullptr);
-    // Shows the sample entry in `family`; touches no store.
-    static std::unique_ptr<QuickCopyTimeline> demo(WidgetFamily family);
+    // Shows the sample entry in `family`; touches no store. It keeps `services` but never
+    // calls them: its tabs switch nothing and its cards open nothing.
+    static std::unique_ptr<QuickCopyTimeline> demo(WidgetFamily family, Services services = {});
 
     const QuickCopyEntry& entry() const { return m_entry; }
     WidgetFamily family() const { return m_family; }
@@ -100,7 +101,7 @@ signals:
     void familyChanged();
 
 private:
-    QuickCopyTimeline(WidgetFamily family, QuickCopyEntry entry);
+    QuickCopyTimeline(WidgetFamily family, QuickCopyEntry entry, Services services);
     void apply(QuickCopyEntry entry);
     QVariantMap cell(const ExtensionClip& clip) const;
 

@@ -54,7 +54,7 @@ Item {
             FolderTabBar {
                 id: tabBar
                 visible: root.timeline.header === "tabBar"
-                width: tabBar.stepper ? headerLine.width : implicitWidth
+                width: headerLine.width
                 anchors.verticalCenter: parent.verticalCenter
                 timeline: root.timeline
             }

@@ -83,4 +83,23 @@ QSize windowSize(WidgetFamily family)
     return {};
 }
 
+QPoint reachablePosition(const QRect& window, const QList<QRect>& screens)
+{
+    const auto distance = [&](const QRect& area) {
+        const int dx = std::max({0, area.left() - window.right(), window.left() - area.right()});
+        const int dy = std::max({0, area.top() - window.bottom(), window.top() - area.bottom()});
+        return qint64(dx) * dx + qint64(dy) * dy;
+    };
+    const auto nearest = std::min_element(screens.begin(), screens.end(),
+                                          [&](const QRect& a, const QRect& b) {
+                                              return distance(a) < distance(b);
+                                          });
+    if (nearest == screens.end() || window.intersects(*nearest))
+        return window.topLeft();
+    const QRect& area = *nearest;
+    // A window larger than the area keeps its top left corner on it.
+    return {std::max(area.left(), std::min(window.left(), area.right() + 1 - window.width())),
+            std::max(area.top(), std::min(window.top(), area.bottom() + 1 - window.height()))};
+}
+
 } // namespace pinora::WidgetLayout

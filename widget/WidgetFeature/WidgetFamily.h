@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -39,6 +42,12 @@ bool offersTapHint(WidgetFamily family, int visibleCards);
 
 // The window of an instance of the family, in device-independent pixels.
 QSize windowSize(WidgetFamily family);
+
+// Where a widget whose window would cover `window` goes among the screens' usable areas:
+// where it is while any part of it is on a screen; otherwise (its screen is gone) inside the
+// nearest one, as close to its old place as fits, so that it and its menu can be reached.
+// Unchanged when there are no screens.
+QPoint reachablePosition(const QRect& window, const QList<QRect>& screens);
 
 } // namespace WidgetLayout
 } // namespace pinora

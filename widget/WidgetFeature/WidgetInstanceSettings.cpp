@@ -18,6 +18,7 @@ const QString xKey = QStringLiteral("x");
 const QString yKey = QStringLiteral("y");
 const QString widthKey = QStringLiteral("width");
 const QString heightKey = QStringLiteral("height");
+const QString kindKey = QStringLiteral("kind");
 
 // Coordinates past any screen are a damaged record, not a place.
 constexpr int coordinateLimit = 100'000;
@@ -45,9 +46,10 @@ WidgetInstanceSettings WidgetInstanceSettings::make(WidgetFamily family)
 QJsonObject WidgetInstanceSettings::toJson() const
 {
     const QSize size = WidgetLayout::windowSize(family);
-    QJsonObject object{{familyKey, WidgetLayout::rawValue(family)},
-                       {widthKey, size.width()},
-                       {heightKey, size.height()}};
+    QJsonObject object = otherMembers;
+    object.insert(familyKey, WidgetLayout::rawValue(family));
+    object.insert(widthKey, size.width());
+    object.insert(heightKey, size.height());
     if (pinnedFolderID)
         object.insert(folderKey, uuidText(*pinnedFolderID));
     if (position) {
@@ -70,6 +72,9 @@ WidgetInstanceSettings WidgetInstanceSettings::fromJson(const QUuid& id, const Q
     const std::optional<int> y = coordinate(record.value(yKey));
     if (x && y)
         settings.position = QPoint(*x, *y);
+    settings.otherMembers = record;
+    for (const QString& known : {kindKey, familyKey, folderKey, xKey, yKey, widthKey, heightKey})
+        settings.otherMembers.remove(known);
     return settings;
 }
 

@@ -17,11 +17,14 @@ namespace pinora {
 // shared container, beside the kind that the main program's installation check reads:
 //   {"kind": "QuickCopyWidget", "family": "medium", "folderID": "<UUID>",
 //    "x": 40, "y": 60, "width": 364, "height": 170}
+// Members this version does not know (written by a later one) go back into the record as
+// they were on every save.
 struct WidgetInstanceSettings {
     QUuid id;
     WidgetFamily family = WidgetFamily::small;
     std::optional<QUuid> pinnedFolderID;
     std::optional<QPoint> position;
+    QJsonObject otherMembers;
 
     static WidgetInstanceSettings make(WidgetFamily family);
 

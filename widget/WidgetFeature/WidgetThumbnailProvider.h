@@ -10,10 +10,14 @@
 
 namespace pinora {
 
-// The thumbnails of the widget's image cards, "image://widgetthumb/<UUID>", read and
-// decoded on a worker thread and scaled to the cell. Only the small thumbnail file is
-// read, never the original. A missing, oversized or undecodable file gives no picture,
+// The thumbnails of the widget's image cards, "image://widgetthumb/<UUID>?<rendering>",
+// read and decoded on a worker thread and scaled to the cell. Only the small thumbnail file
+// is read, never the original. A missing, oversized or undecodable file gives no picture,
 // and the cell shows its placeholder.
+//
+// Given a size and "&fit=cover" or "&fit=leading", the picture comes exactly that size,
+// covering it or fitted against its leading edge, and cut to the card's rounded shape given
+// as "&card=<x>,<y>,<width>,<height>&radius=<pixels>" in the picture's coordinates.
 class WidgetThumbnailProvider : public QQuickAsyncImageProvider {
 public:
     static inline const QString providerID = QStringLiteral("widgetthumb");

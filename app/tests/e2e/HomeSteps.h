@@ -189,25 +189,20 @@ inline void dragBetween(Session& user, const QString& window, QPoint from, QPoin
 }
 
 // What clicking each of the first `count` cards puts on the clipboard, in grid order. A
-// clipboard read while its owner changes hands reads as nothing and is read again; a click
-// that copied nothing (a window just started may not take the first one) is made once more.
+// clipboard read while its owner changes hands reads as nothing and is read again.
 inline QStringList copiedByClicks(Session& user, const QString& window, int count)
 {
     QStringList order;
     for (int index = 0; index < count; ++index) {
         copyText(QStringLiteral("-"));
         QString copied;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            clickAt(user, window, cardPoint(user, window, index));
-            const bool changed = Session::waitUntil(
-                [&] {
-                    copied = clipboardPlainText();
-                    return !copied.isEmpty() && copied != QStringLiteral("-");
-                },
-                5000);
-            if (changed)
-                break;
-        }
+        clickAt(user, window, cardPoint(user, window, index));
+        Session::waitUntil(
+            [&] {
+                copied = clipboardPlainText();
+                return !copied.isEmpty() && copied != QStringLiteral("-");
+            },
+            15000);
         order.append(copied);
     }
     return order;

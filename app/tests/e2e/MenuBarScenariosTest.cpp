@@ -1,5 +1,6 @@
 #include "HomeSteps.h"
 #include "PinoraE2e.h"
+#include "WalkSteps.h"
 #include "XcbTestClient.h"
 
 #include <QDir>
@@ -19,6 +20,9 @@ namespace {
 
 const QString panelTitle = QStringLiteral("^Pinora Tray Panel$");
 const QString cardText = QStringLiteral("hello from the clipboard");
+// The auto-paste notice's button in the panel, from the panel's top left corner, below the
+// notice's three lines of text.
+const QPoint allowButton(70, 134);
 
 // Another program that holds a key combination for itself.
 class KeyGrabber : public pinora::testing::XcbTestClient {
@@ -475,6 +479,52 @@ TEST(TrayPanelHotKey, AHotKeyHeldByAnotherProgramIsReportedAndPinoraKeepsRunning
     EXPECT_TRUE(app.waitForLog("menu bar ready"));
     EXPECT_TRUE(app.isRunning());
     EXPECT_EQ(app.count("global shortcut registered"), 0);
+}
+
+// Asked from the panel, the consent box stands over the panel, which stays open; answered
+// with Cancel, the panel has the keyboard back and the choice is still there to make.
+TEST_F(TrayPanel, TheConsentAskedFromThePanelLeavesThePanelOpen)
+{
+    ASSERT_TRUE(user.startWindowManager());
+    startWith(true, false);
+    run("xdotool", {"mousemove", "60", "60"});
+    ASSERT_NO_FATAL_FAILURE(pressHotKey());
+    ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();
+    const QString panel =
+        run("xdotool", {"search", "--onlyvisible", "--name", panelTitle}).value_or(QString());
+    ASSERT_FALSE(panel.isEmpty());
+    ASSERT_TRUE(Session::waitUntil([&] { return focused() == panel; }, 15000));
+    const std::optional<QPoint> origin = panelOrigin();
+    ASSERT_TRUE(origin);
+    if (const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR"); !dir.isEmpty())
+        user.screenshot().save(QDir(dir).filePath("panel-asks-consent.png"));
+
+    // The notice's "Allow", read where it is clicked so that a notice laid out anew fails here.
+    ASSERT_TRUE(readsAt(user, panel, QRect(allowButton - QPoint(40, 12), QSize(80, 24)),
+                        QStringLiteral("Allow")));
+    const QPoint allow = *origin + allowButton;
+    run("xdotool",
+        {"mousemove", QString::number(allow.x()), QString::number(allow.y()), "click", "1"});
+    QString box;
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            box = focused();
+            return !box.isEmpty() && box != panel && box != window;
+        },
+        15000))
+        << app->log().join('\n').toStdString();
+    if (const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR"); !dir.isEmpty())
+        user.screenshot().save(QDir(dir).filePath("panel-consent-box.png"));
+    EXPECT_TRUE(panelShown(true));
+
+    run("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(app->waitForLog("panel kept through the consent prompt"))
+        << app->log().join('\n').toStdString();
+    EXPECT_TRUE(Session::waitUntil([&] { return focused() == panel; }, 15000));
+    EXPECT_TRUE(panelShown(true));
+    EXPECT_EQ(app->count("panel closed"), 0) << app->log().join('\n').toStdString();
+    if (const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR"); !dir.isEmpty())
+        user.screenshot().save(QDir(dir).filePath("panel-after-consent.png"));
 }
 
 } // namespace

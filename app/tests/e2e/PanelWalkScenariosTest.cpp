@@ -66,20 +66,6 @@ bool panelChanges(Session& user, QPoint at, const std::function<void()>& act)
 // Presses the panel's hot key and waits until the panel shows.
 void openPanelWithHotKey(Session::Program& app)
 {
-    // A panel that just closed hands the desktop back to the window that was in front; a
-    // press before the window manager has done so opens the panel only for that hand-over
-    // to take the focus from it again.
-    const auto panels = Session::run(QStringLiteral("xdotool"),
-                                     {QStringLiteral("search"), QStringLiteral("--name"), panelTitle});
-    const QStringList ids =
-        QString::fromLatin1(panels.value_or(QByteArray())).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_TRUE(Session::waitUntil(
-        [&] {
-            const auto active =
-                Session::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-            return !active || !ids.contains(QString::fromLatin1(active->trimmed()));
-        },
-        15000));
     ASSERT_TRUE(logsAfter(app, QStringLiteral("hot key pressed"), [] {
         Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
     })) << logOf(app).toStdString();
@@ -120,9 +106,7 @@ int cardsIn(const Session& user, const QString& folder, const QString& content)
 
 // With the main window closed, the hot key opens the panel; its folder picker shows
 // another folder, its Paste button adds the clipboard there (and asks before adding what is
-// already saved), and a click on a card copies it. The panel opens once: a hot key pressed
-// while the window manager still hands the desktop back from the last close opens a panel
-// that loses the focus at once and closes again.
+// already saved), and a click on a card copies it.
 TEST(PanelWalk, PickerPasteAndCards)
 {
     Session user;
@@ -211,11 +195,11 @@ TEST_F(PanelButtons, OpenPinoraBringsTheMainWindowBack)
     EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
 }
 
-// The notice's button asks for consent in a window of its own; Return (Allow) turns
-// auto-paste on.
+// The notice's button asks for consent in a window of its own, titled with the question
+// rather than the switch's state; Return (Allow) turns auto-paste on.
 TEST_F(PanelButtons, TurnOnAutoPasteAsksAndAllowTurnsItOn)
 {
-    const QString consent = QStringLiteral("^Auto-paste is off$");
+    const QString consent = QStringLiteral("^Let Pinora paste for you\\?$");
     EXPECT_NE(preference(user, QStringLiteral("menuBar.autoPasteConsent")), QJsonValue(true));
     clickPanel(user, turnOnAutoPaste);
     const QStringList asked = user.waitForWindowsNamed(consent);
@@ -239,9 +223,6 @@ TEST(PanelWalk, ReturnCopiesTheNewestCardAtEachOpening)
     const QString window = startHome(user, app);
     ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
     ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
-    // The window manager gives the new main window the focus a moment after it maps; a
-    // panel shown before that loses the focus to it and closes.
-    ASSERT_TRUE(waitForFocus(window)) << logOf(app).toStdString();
     const auto openPanel = [&] { openPanelWithHotKey(app); };
     const auto escape = [&] {
         Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});

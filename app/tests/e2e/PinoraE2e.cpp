@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
@@ -59,8 +60,9 @@ public slots:
     Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
 };
 
-// What Qt and the QML engine write when a view is broken: a popup with no window, a
-// module or a dialog's implementation that did not load, a script error, a binding loop.
+// What Qt writes when a view is broken, also where it names no QML file: a popup with no
+// window, a module or a dialog's implementation that did not load, a script error, a
+// binding loop.
 const QStringList viewFaultMarks = {
     QStringLiteral("cannot find any window"),
     QStringLiteral("Failed to load"),
@@ -71,14 +73,35 @@ const QStringList viewFaultMarks = {
     QStringLiteral("inding loop"),
 };
 
-// Pinora's own areas log under its bundle id; their lines are the program's words, not
-// faults of its views.
+// The QML engine's own categories, and the script's console.
+bool isQmlCategory(QStringView category)
+{
+    return category == u"qml" || category == u"js" || category.startsWith(u"qt.qml") ||
+           category.startsWith(u"qt.quick");
+}
+
+// Every line the QML engine or a QML file wrote is a fault of the program's views: what the
+// engine writes names the file and line it is about ("qrc:/…/Cell.qml:97:13: Unable to
+// assign…"), or the engine's parts, or a file it could not place ("<Unknown File>"). Pinora's
+// own areas log under its bundle id; their lines are the program's words.
 bool isViewFault(const QString& line)
 {
     if (line.startsWith(QLatin1String("com.brackwell.Pinora")))
         return false;
+    const qsizetype colon = line.indexOf(QLatin1String(": "));
+    const QStringView category = colon < 0 ? QStringView() : QStringView(line).left(colon);
+    const QStringView message = colon < 0 ? QStringView(line) : QStringView(line).mid(colon + 2);
+    if (isQmlCategory(category))
+        return true;
+    static const QRegularExpression qmlPlace(QStringLiteral("\\.(qml|js|mjs)(:\\d+)+:"));
+    if (qmlPlace.match(message).hasMatch())
+        return true;
+    for (const char* engine : {"<Unknown File>", "QQml", "QML ", "QQuick"}) {
+        if (message.startsWith(QLatin1String(engine)))
+            return true;
+    }
     return std::any_of(viewFaultMarks.begin(), viewFaultMarks.end(),
-                       [&](const QString& mark) { return line.contains(mark); });
+                       [&](const QString& mark) { return message.contains(mark); });
 }
 
 const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");

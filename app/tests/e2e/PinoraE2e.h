@@ -25,9 +25,10 @@ namespace pinora::e2e {
 //   EXPECT_EQ(user.windowSize(window), QSize(896, 700));
 //   EXPECT_TRUE(app.waitForLog("store opened"));
 //
-// When the session ends, every QML warning or error a program of it logged (a popup with no
-// window, a module or dialog that failed to load, a TypeError or ReferenceError, a binding
-// loop) fails the scenario, unless the scenario said it expects that line:
+// When the session ends, every line a program of it logged from a QML file or the QML engine
+// (a value a property cannot take, a TypeError, a binding loop, a console warning), and every
+// other sign of a broken view (a popup with no window, a module or dialog that failed to
+// load) fails the scenario, unless the scenario said it expects that line:
 //   user.expectWarning("is not installed");
 class Session {
 public:

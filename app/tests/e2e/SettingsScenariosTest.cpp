@@ -1,5 +1,6 @@
 #include "PinoraE2e.h"
 #include "SignInSteps.h"
+#include "WalkSteps.h"
 
 #include <QFile>
 #include <QProcess>
@@ -150,17 +151,12 @@ TEST_F(SettingsWindow, CtrlCommaOpensItOnceAndTheHelpItemShowsTheGuides)
     EXPECT_TRUE(Session::waitUntil([&] { return app.count("settings shows guides") > shownBefore; }, 15000));
 }
 
-// Presses `keys` until the program hears its hot key: a key the X server let go by before
-// the grab settled is pressed again, as a user would.
+// Presses `keys` once; whether the program heard its hot key.
 bool hotKeyHeard(Session::Program& app, const QStringList& keys)
 {
     const int before = app.count("hot key pressed");
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        run("xdotool", QStringList{"key"} + keys);
-        if (Session::waitUntil([&] { return app.count("hot key pressed") > before; }, 5000))
-            return true;
-    }
-    return false;
+    run("xdotool", QStringList{"key"} + keys);
+    return Session::waitUntil([&] { return app.count("hot key pressed") > before; }, 15000);
 }
 
 // The old hot key is pressed first: had it still been grabbed, it would have been heard
@@ -195,6 +191,96 @@ TEST_F(SettingsWindow, AHotKeyRecordedInTheShortcutsPaneOpensThePanelAlsoAfterAR
     app = &user.start();
     ASSERT_TRUE(app->waitForLog("menu bar ready")) << app->log().join('\n').toStdString();
     expectOnlyTheNewHotKey(*app);
+}
+
+// The sign-in button of the signed-out account pane, and the text of the account row once
+// signed in (an account without an e-mail address).
+const QPoint signInButton(270, 66);
+const QRect accountRowText(225, 45, 400, 40);
+// The record button of the "New Text Card" row of the shortcuts pane.
+const QPoint newTextCardRecorder(711, 100);
+
+// The settings window opens over the main window; signing in from it shows the account
+// there as soon as the account store has it.
+TEST_F(SettingsWindow, SigningInFromSettingsShowsTheAccountAtOnce)
+{
+    SignInUser signIn;
+    Session& user = signIn.user;
+    ASSERT_TRUE(user.startWindowManager());
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    ASSERT_TRUE(app.waitForLog("account known: signed out")) << app.log().join('\n').toStdString();
+
+    user.typeKeys(window, {"ctrl+comma"});
+    const QString settings = waitForSettings();
+    ASSERT_FALSE(settings.isEmpty()) << app.log().join('\n').toStdString();
+    const QPoint mainCentre = user.windowGeometry(window).center();
+    const QPoint settingsCentre = user.windowGeometry(settings).center();
+    EXPECT_LE((mainCentre - settingsCentre).manhattanLength(), 60)
+        << "main window centre " << mainCentre.x() << "," << mainCentre.y() << ", settings "
+        << settingsCentre.x() << "," << settingsCentre.y();
+
+    clickAt(user, settings, accountRow);
+    ASSERT_TRUE(app.waitForLog("settings shows account"));
+    if (const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR"); !dir.isEmpty())
+        user.screenshot().save(dir + "/settings-account-signed-out.png");
+    clickAt(user, settings, signInButton);
+    // The sheet's first button is Sign in with Apple, whose browser answers at once.
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            user.typeKeys(settings, {"space"});
+            return !signIn.openedPage().isEmpty();
+        },
+        15000))
+        << app.log().join('\n').toStdString();
+    ASSERT_TRUE(app.waitForLog("account signed in", 20000)) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(readsAt(user, settings, accountRowText, "Signed in"));
+    if (const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR"); !dir.isEmpty())
+        user.screenshot().save(dir + "/settings-account-signed-in.png");
+}
+
+// Ctrl+Alt+V pressed while another row records is that row's conflict with the panel's
+// hot key, not the panel; once the recording ends, it opens the panel again.
+TEST_F(SettingsWindow, RecordingThePanelsHotKeyInAnotherRowNamesTheConflict)
+{
+    Session user;
+    ASSERT_TRUE(user.startWindowManager());
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    ASSERT_TRUE(app.waitForLog("menu bar ready"));
+    ASSERT_TRUE(app.waitForLog("global shortcut registered"));
+
+    user.typeKeys(window, {"ctrl+comma"});
+    const QString settings = waitForSettings();
+    ASSERT_FALSE(settings.isEmpty()) << app.log().join('\n').toStdString();
+    clickAt(user, settings, shortcutsRow);
+    ASSERT_TRUE(app.waitForLog("settings shows shortcuts"));
+    const int released = app.count("global shortcut unregistered");
+    clickAt(user, settings, newTextCardRecorder);
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return app.count("global shortcut unregistered") > released; }, 15000))
+        << app.log().join('\n').toStdString();
+
+    const int registered = app.count("global shortcut registered");
+    run("xdotool", {"key", "ctrl+alt+v"});
+    ASSERT_TRUE(app.waitForLog("shortcut for newTextCard not taken: conflict with menuBarPanel"))
+        << app.log().join('\n').toStdString();
+    EXPECT_EQ(app.count("hot key pressed"), 0);
+    EXPECT_TRUE(run("xdotool", {"search", "--onlyvisible", "--name", "^Pinora Tray Panel$"})
+                    .value_or(QString())
+                    .isEmpty());
+    if (const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR"); !dir.isEmpty())
+        user.screenshot().save(dir + "/settings-recorder-conflict.png");
+
+    // Escape ends the recording; the hot key is the panel's again.
+    run("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return app.count("global shortcut registered") > registered; }, 15000))
+        << app.log().join('\n').toStdString();
+    run("xdotool", {"key", "ctrl+alt+v"});
+    EXPECT_TRUE(app.waitForLog("hot key pressed")) << app.log().join('\n').toStdString();
 }
 
 } // namespace

@@ -88,15 +88,7 @@ inline bool openMainMenu(Session& user, const QString& window, QPoint title)
     const QPoint entry = title + QPoint(30, 28);
     if (!settlesAt(user, window, entry))
         return false;
-    // Qt's menu bar at times ignores the first click on a title after one of its menus
-    // closed (the title lights up, no menu opens); a user clicks again. The walk says so
-    // and does the same.
-    bool opened = false;
-    for (int click = 0; click < 2 && !opened; ++click) {
-        if (click > 0)
-            std::printf("the menu at %d,%d opened on the second click\n", title.x(), title.y());
-        opened = showsOtherAt(user, window, entry, [&] { clickAt(user, window, title); });
-    }
+    const bool opened = showsOtherAt(user, window, entry, [&] { clickAt(user, window, title); });
     if (!opened || !settlesAt(user, window, entry))
         return false;
     const QSize size = user.windowSize(window);

@@ -128,15 +128,13 @@ TEST(Widget, ShowsTheFolderOfPinoraFollowsAPasteAndCopiesAClickedCard)
     // The newest card sits top left; a click has Pinora copy it.
     copyText(QStringLiteral("-"));
     QString copied;
-    for (int attempt = 0; attempt < 2 && copied != QStringLiteral("pasted for the widget"); ++attempt) {
-        clickAt(user, widgetWindow, QPoint(90, 70));
-        Session::waitUntil(
-            [&] {
-                copied = clipboardPlainText();
-                return copied == QStringLiteral("pasted for the widget");
-            },
-            5000);
-    }
+    clickAt(user, widgetWindow, QPoint(90, 70));
+    Session::waitUntil(
+        [&] {
+            copied = clipboardPlainText();
+            return copied == QStringLiteral("pasted for the widget");
+        },
+        15000);
     EXPECT_EQ(copied, QStringLiteral("pasted for the widget")) << app.log().join('\n').toStdString();
     EXPECT_TRUE(widget.isRunning());
     expectNoQmlWarnings(widget);
@@ -175,10 +173,8 @@ TEST(Widget, AFolderSwitchedInTheWidgetStaysAfterARestart)
     ASSERT_FALSE(widgetWindow.isEmpty());
 
     // The pill in the header moves on to the next folder.
-    for (int attempt = 0; attempt < 2 && lastShown(*widget).folder == first; ++attempt) {
-        clickAt(user, widgetWindow, QPoint(85, 23));
-        waitForShown(*widget, [&](const Shown& s) { return s.folder != first; }, 5000);
-    }
+    clickAt(user, widgetWindow, QPoint(85, 23));
+    waitForShown(*widget, [&](const Shown& s) { return s.folder != first; });
     const QString switched = lastShown(*widget).folder;
     ASSERT_NE(switched, first) << widget->log().join('\n').toStdString();
 
@@ -257,4 +253,95 @@ TEST(Widget, AWidgetAddedBesideAnEmptyStoreLeavesTheLibraryAsItIs)
     EXPECT_EQ(QFileInfo(user.storePath()).size(), 0);
     for (const QString& image : images)
         EXPECT_TRUE(QFileInfo::exists(image)) << image.toStdString();
+}
+
+namespace {
+
+// What `xprop` says of a property of `window`, as one line ("_NET_WM_DESKTOP(CARDINAL) = 2").
+QString windowProperty(const QString& window, const char* property)
+{
+    const auto out = Session::run(QStringLiteral("xprop"),
+                                  {QStringLiteral("-id"), window, QString::fromLatin1(property)});
+    return out ? QString::fromLatin1(*out).trimmed() : QString();
+}
+
+QString currentDesktop()
+{
+    const auto out = Session::run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")});
+    return out ? QString::fromLatin1(*out).trimmed() : QString();
+}
+
+} // namespace
+
+// Desktop widgets belong to the desktop, not to one workspace: switching workspaces leaves
+// the widget in view.
+TEST(Widget, AWidgetShowsOnEveryWorkspace)
+{
+    Session user;
+    ASSERT_TRUE(user.startWindowManager());
+    placeWidget(user, QStringLiteral("medium"), QPoint(900, 40));
+    auto& widget = user.startProgram(widgetProgram);
+    const QString widgetWindow = user.waitForWindowsNamed(widgetWindows).value(0);
+    ASSERT_FALSE(widgetWindow.isEmpty()) << widget.log().join('\n').toStdString();
+
+    // Every workspace: the desktop number 0xFFFFFFFF.
+    EXPECT_TRUE(Session::waitUntil(
+        [&] { return windowProperty(widgetWindow, "_NET_WM_DESKTOP").endsWith(QStringLiteral("= 4294967295")); },
+        15000))
+        << windowProperty(widgetWindow, "_NET_WM_DESKTOP").toStdString();
+
+    for (const QString& desktop : {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")}) {
+        SCOPED_TRACE(desktop.toStdString());
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), desktop});
+        ASSERT_TRUE(Session::waitUntil([&] { return currentDesktop() == desktop; }, 15000));
+        EXPECT_EQ(user.waitForWindowsNamed(widgetWindows, 1, 5000), QStringList{widgetWindow})
+            << "the widget stays in view on workspace " << desktop.toStdString();
+    }
+    EXPECT_TRUE(widget.isRunning());
+    expectNoQmlWarnings(widget);
+}
+
+// A widget last placed on a monitor that is no longer there comes back on the screen there
+// is, where the user can reach it and its menu.
+TEST(Widget, AWidgetKeptOffEveryScreenComesBackOnTheScreen)
+{
+    Session user;
+    ASSERT_TRUE(user.startWindowManager());
+    const QRect screen(0, 0, 1280, 800);
+    placeWidget(user, QStringLiteral("medium"), QPoint(2600, 300));
+    auto& widget = user.startProgram(widgetProgram);
+    const QString widgetWindow = user.waitForWindowsNamed(widgetWindows).value(0);
+    ASSERT_FALSE(widgetWindow.isEmpty()) << widget.log().join('\n').toStdString();
+    ASSERT_TRUE(widget.waitForLog(QStringLiteral("widget shows")));
+
+    QRect geometry;
+    EXPECT_TRUE(Session::waitUntil(
+        [&] {
+            geometry = user.windowGeometry(widgetWindow);
+            return geometry.size() == QSize(364, 170) && screen.contains(geometry);
+        },
+        15000))
+        << geometry.x() << "," << geometry.y();
+    EXPECT_EQ(geometry.y(), 300) << "it keeps its height on the screen";
+    expectNoQmlWarnings(widget);
+}
+
+// After Add the new widget is in view: the gallery that covered the desktop goes.
+TEST(Widget, AddingAWidgetShowsIt)
+{
+    Session user;
+    ASSERT_TRUE(user.startWindowManager());
+    auto& widget = user.startProgram(widgetProgram);
+    const QString gallery = user.waitForWindowsNamed(QStringLiteral("^Add Widget$")).value(0);
+    ASSERT_FALSE(gallery.isEmpty()) << widget.log().join('\n').toStdString();
+    user.typeKeys(gallery, {"Tab", "space"});
+
+    const QString widgetWindow = user.waitForWindowsNamed(widgetWindows).value(0);
+    ASSERT_FALSE(widgetWindow.isEmpty()) << widget.log().join('\n').toStdString();
+    EXPECT_TRUE(Session::waitUntil(
+        [&] { return user.waitForWindowsNamed(QStringLiteral("^Add Widget$"), 1, 0).isEmpty(); }, 15000))
+        << "the gallery stays open over the new widget";
+    EXPECT_EQ(user.waitForWindowsNamed(widgetWindows), QStringList{widgetWindow});
+    EXPECT_TRUE(widget.isRunning()) << "the widget program runs on without its gallery";
+    expectNoQmlWarnings(widget);
 }

@@ -10,6 +10,7 @@
 #include "support/VisualTree.h"
 
 #include <QAbstractItemModel>
+#include <QFontInfo>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -27,6 +28,26 @@ using namespace pinora;
 using namespace pinora::testing;
 
 namespace {
+
+// The labels of the swatches shown below `root`, by their text.
+QList<QQuickItem*> swatchLabels(QQuickItem* root)
+{
+    QList<QQuickItem*> found;
+    if (root->objectName() == QLatin1String("swatchLabel") && root->isVisible())
+        found.append(root);
+    for (QQuickItem* child : root->childItems())
+        found += swatchLabels(child);
+    return found;
+}
+
+QQuickItem* labelReading(QQuickItem* root, const QString& text)
+{
+    for (QQuickItem* label : swatchLabels(root)) {
+        if (label->property("text").toString() == text)
+            return label;
+    }
+    return nullptr;
+}
 
 class CardsListViewTest : public ::testing::Test, public GridFixture {
 protected:
@@ -536,5 +557,71 @@ TEST_F(CardsListViewTest, DeleteStillAsksOnceTheCellTheMenuOpenedOverIsGone)
     QTest::keyClick(&window, Qt::Key_Delete);
     EXPECT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }))
         << harness.warnings().join('\n').toStdString();
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// A colour card in the grid: its code in the six-digit upper-case form, centred on the
+// swatch in a medium monospaced font on one line, the swatch edged by a hairline inside it;
+// a fully transparent colour is a swatch too, labelled for the card paper behind it.
+TEST_F(CardsListViewTest, AColourIsLabelledCentredMonospacedOnOneLine)
+{
+    addTitled(QString(), QStringLiteral("#00000000"), ClipType::color);
+    addTitled(QString(), QStringLiteral("#abc"), ClipType::color);
+    auto view = show(inboxScope());
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    place(view.get());
+    auto* root = qobject_cast<QQuickItem*>(view.get());
+
+    QQuickItem* label = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (label = labelReading(root, QStringLiteral("#AABBCC"))) != nullptr; }))
+        << swatchLabels(root).size();
+    QQuickItem* swatch = label->parentItem();
+    ASSERT_TRUE(swatch);
+    const QPointF labelCentre =
+        label->mapToItem(swatch, QPointF(label->width() / 2, label->height() / 2));
+    EXPECT_NEAR(labelCentre.x(), swatch->width() / 2, 0.5);
+    EXPECT_NEAR(labelCentre.y(), swatch->height() / 2, 0.5);
+    EXPECT_EQ(label->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
+    EXPECT_EQ(label->property("verticalAlignment").toInt(), int(Qt::AlignVCenter));
+    const QFont font = label->property("font").value<QFont>();
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << font.family().toStdString();
+    EXPECT_EQ(font.weight(), QFont::Medium);
+    EXPECT_EQ(label->property("maximumLineCount").toInt(), 1);
+    EXPECT_EQ(swatch->property("border").value<QObject*>()->property("width").toReal(), 0.5);
+
+    QQuickItem* clear = labelReading(root, QStringLiteral("#00000000"));
+    ASSERT_TRUE(clear) << "a fully transparent colour still shows its swatch";
+    EXPECT_EQ(clear->property("color").value<QColor>(), QColor(Qt::black));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// A code too long for its swatch shrinks, to 0.7 of the font at most, and stays on one
+// line inside the swatch's padding.
+TEST_F(CardsListViewTest, ALongColourCodeShrinksAndStaysOnOneLine)
+{
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.Cards
+        ColorSwatchView {
+            width: 96; height: 60
+            color: "#336699"
+            label: "#33669980"
+            font.pointSize: 16
+        }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    auto* swatch = qobject_cast<QQuickItem*>(view.get());
+    swatch->setParentItem(window.contentItem());
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QQuickItem* label = findItem(swatch, QStringLiteral("swatchLabel"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("lineCount").toInt(), 1);
+    EXPECT_LE(label->property("contentWidth").toReal(), swatch->width() - 16 + 0.5);
+    const QFont font = label->property("font").value<QFont>();
+    EXPECT_EQ(font.pointSizeF(), 16) << "the font asked for, before any shrinking";
+    EXPECT_NEAR(label->property("minimumPointSize").toReal(), 16 * 0.7, 1.0);
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -83,6 +83,35 @@ protected:
         return view;
     }
 
+    // With PINORA_SHOT_DIR set, `window` as shown, written there in light and dark.
+    void shoot(QQuickWindow& window, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("PINORA_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        auto* theme = harness.engine().singletonInstance<Theme*>(
+            qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+        ASSERT_TRUE(theme);
+        theme->setSource(&appearance);
+        for (const bool dark : {false, true}) {
+            appearance.set({dark, false, 1.0});
+            QTest::qWait(100);
+            window.grabWindow().save(
+                QDir(dir).filePath(name + (dark ? "-dark.png" : "-light.png")));
+        }
+    }
+
+    // The folder picker's menu of `view`, opened; null when it does not open.
+    static QObject* openFolderMenu(QObject& view)
+    {
+        auto* menu = view.findChild<QObject*>(QStringLiteral("menubar.folderMenu"));
+        if (!menu)
+            return nullptr;
+        menu->setProperty("visible", true);
+        return QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }) ? menu
+                                                                                     : nullptr;
+    }
+
     // Loads the view, checks it loads cleanly and has a size, and writes the shots.
     void look(MenuBarPanel& panel, const QString& name)
     {
@@ -117,7 +146,14 @@ protected:
     MemoryDefaultsSuite standard;
     ShortcutStore shortcuts{&standard, nullptr};
     MemoryAutoPaste desktop;
-    AutoPaste autoPaste{desktop, standard};
+    // What the consent prompt does when auto-paste asks for it.
+    std::function<void()> consentPrompt;
+    AutoPaste autoPaste{desktop, standard,
+                        AutoPaste::Prompts{[this] {
+                                               if (consentPrompt)
+                                                   consentPrompt();
+                                           },
+                                           {}}};
     MenuBarCopyGate gate{[this] { return board.changeCount(); }};
     MenuBarDropHold hold;
     MenuBarPanelActions mailbox;
@@ -202,10 +238,8 @@ TEST_F(PanelViews, TheFolderPickerShowsEveryNameAsWritten)
     std::unique_ptr<QObject> view = makeView(*panel, &window);
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* menu = view->findChild<QObject*>(QStringLiteral("menubar.folderMenu"));
+    QObject* menu = openFolderMenu(*view);
     ASSERT_TRUE(menu);
-    menu->setProperty("visible", true);
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }));
 
     expectShownAsWritten(menu, names);
     EXPECT_EQ(harness.warnings(), QStringList());
@@ -267,6 +301,82 @@ TEST_F(PanelViews, ASwatchLabelTakesTheGridsContrastRule)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (label = find(item)) != nullptr; }));
     EXPECT_EQ(label->property("color").value<QColor>(), QColor(Qt::black));
     EXPECT_FALSE(MenuBarPanel::swatchLabelIsWhite(QColor(118, 118, 118), false));
+}
+
+// A colour reads in the panel as in the grid: its code as "#AABBCC", and a fully
+// transparent colour is a swatch too, labelled for the card paper behind it.
+TEST_F(PanelViews, ASwatchShowsTheGridsCodeAndATransparentColourToo)
+{
+    addCard("#abc", ClipType::color, inbox, QString());
+    addCard("#00000000", ClipType::color, inbox, QString());
+    auto panel = makePanel();
+    panel->selectFolder(inbox->id().toString());
+    std::unique_ptr<QObject> view = makeView(*panel);
+    ASSERT_TRUE(view);
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    harness.render(item, QSize(480, 400));
+    const std::function<void(QQuickItem*, QStringList&)> labels = [&](QQuickItem* in,
+                                                                     QStringList& texts) {
+        for (QQuickItem* child : in->childItems()) {
+            if (child->objectName() == QLatin1String("swatchLabel") && child->isVisible())
+                texts.append(child->property("text").toString());
+            labels(child, texts);
+        }
+    };
+    QStringList shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        shown.clear();
+        labels(item, shown);
+        return shown.size() == 2;
+    })) << qPrintable(shown.join('|'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("#AABBCC"))) << qPrintable(shown.join('|'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("#00000000"))) << qPrintable(shown.join('|'));
+    EXPECT_EQ(harness.warnings(), QStringList());
+    look(*panel, "panel-colours");
+}
+
+// The folder picker's rows lead with their scope's symbol, and a divider parts the smart
+// folders from the folders when there are both.
+TEST_F(PanelViews, TheFolderPickerPartsSmartFoldersFromFoldersAndShowsTheirSymbols)
+{
+    addFolder("Work");
+    struct Case {
+        const char* hidden;
+        QStringList rows;
+    };
+    const QList<Case> cases{
+        {"", {"clock", "photo.stack", "divider", "folder.fill", "folder.fill"}},
+        {"recents,images", {"folder.fill", "folder.fill"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        group.setString(SmartFolderVisibility::storageKey, QString::fromLatin1(c.hidden));
+        auto panel = makePanel();
+        QQuickWindow window;
+        std::unique_ptr<QObject> view = makeView(*panel, &window);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QObject* menu = openFolderMenu(*view);
+        ASSERT_TRUE(menu);
+        QStringList rows;
+        for (QQuickItem* row : menuItems(menu)) {
+            if (!row->isVisible() || row->height() <= 0)
+                continue;
+            if (row->objectName() == QLatin1String("menubar.folderMenu.divider")) {
+                rows.append(QStringLiteral("divider"));
+                continue;
+            }
+            QQuickItem* symbol = findItem(row, QStringLiteral("menuItemSymbol"));
+            ASSERT_TRUE(symbol) << qPrintable(row->property("text").toString());
+            EXPECT_TRUE(symbol->isVisible());
+            EXPECT_TRUE(symbol->property("known").toBool());
+            rows.append(symbol->property("name").toString());
+        }
+        EXPECT_EQ(rows, c.rows);
+        shoot(window, QStringLiteral("panel-folderPicker-%1").arg(rows.size()));
+        menu->setProperty("visible", false);
+        EXPECT_EQ(harness.warnings(), QStringList());
+    }
 }
 
 // The main window's menu bar over a shortcut store, in a window coloured like the main one.
@@ -427,6 +537,75 @@ TEST_F(PanelViews, TheFolderSwitcherClosesOnceAFolderIsChosen)
         << before.toStdString() << " -> " << panel->title().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }))
         << "the list closes once a folder is chosen";
+    EXPECT_EQ(harness.warnings(), QStringList());
+}
+
+// The folder picker's list follows the folders as they come, one or several at once, before
+// it ever opened, while open and once closed: its rows are put into the menu one by one and
+// stay in the library's order, and the menu's view warns of nothing.
+TEST_F(PanelViews, TheFolderPickerFollowsTheFoldersAsTheyChange)
+{
+    // Smart folders only at first, as before the starter folders are made.
+    context->remove(inbox);
+    ASSERT_TRUE(context->save().ok());
+    auto panel = makePanel();
+    QQuickWindow window;
+    std::unique_ptr<QObject> view = makeView(*panel, &window);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* picker = view->findChild<QQuickItem*>("menubar.folderPicker");
+    auto* menu = view->findChild<QObject*>("menubar.folderMenu");
+    ASSERT_TRUE(picker && menu);
+    const auto shownRows = [&] {
+        QStringList shown;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
+                                      Q_ARG(int, i));
+            // The divider between smart folders and folders is no row.
+            if (entry && entry->objectName() == QLatin1String("menubar.folderMenu.divider"))
+                continue;
+            shown.append(entry ? entry->property("text").toString() : QStringLiteral("<none>"));
+        }
+        return shown;
+    };
+    const auto listed = [&] {
+        QStringList names;
+        for (const QVariant& row : panel->folderMenu())
+            names.append(row.toMap().value(QStringLiteral("menuText")).toString());
+        return names;
+    };
+    // Never opened yet, open, and closed again.
+    for (const QString round : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+        if (round == QStringLiteral("2")) {
+            QMetaObject::invokeMethod(picker, "clicked");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        } else if (round == QStringLiteral("3")) {
+            QMetaObject::invokeMethod(menu, "close");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+        }
+        // Folders come one by one and several at once, as a sync brings them.
+        for (const int together : {1, 2, 3}) {
+            QString last;
+            for (int i = 0; i < together; ++i) {
+                last = QStringLiteral("Folder %1.%2.%3").arg(round).arg(together).arg(i);
+                addFolder(last);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains(last); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownRows() == listed(); }))
+                << shownRows().join(',').toStdString() << " / " << listed().join(',').toStdString();
+        }
+    }
+    // And they change places, as a reorder in the folder manager or a sync leaves them.
+    const QString firstBefore = listed().at(1);
+    const auto folders = Folder::live(*context);
+    for (int i = 0; i < folders.size(); ++i)
+        folders.at(i)->setSortOrder(folders.size() - i);
+    ASSERT_TRUE(context->save().ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().at(1) != firstBefore; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownRows() == listed(); }))
+        << shownRows().join(',').toStdString() << " / " << listed().join(',').toStdString();
     EXPECT_EQ(harness.warnings(), QStringList());
 }
 
@@ -658,6 +837,48 @@ TEST_F(PanelToggle, AFocusLossToNoOtherProgramJustAfterShowingKeepsThePanel)
     desktop.active = {};
     controller->panelFocusLost();
     ASSERT_TRUE(shown());
+    controller->panelFocusLost();
+    EXPECT_FALSE(shown());
+}
+
+// Asked from the panel, the consent prompt (a window of ours that takes the keyboard and
+// the user's click) leaves the panel open, with the keyboard back and the choice still to
+// make when the user did not allow it.
+TEST_F(PanelToggle, TheConsentAskedFromThePanelLeavesThePanelOpen)
+{
+    autoPaste.setEnabled(true);
+    QQuickWindow* panelWindow = controller->panelWindow();
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panelWindow));
+    MenuBarPanel* panel = controller->panel();
+    ASSERT_EQ(panel->notice(), QStringLiteral("permission"));
+
+    QWindow box;
+    box.resize(300, 120);
+    QSignalSpy focusMoves(qApp, &QGuiApplication::focusWindowChanged);
+    int asked = 0;
+    consentPrompt = [&] {
+        ++asked;
+        box.show();
+        box.requestActivate();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (const QList<QVariant>& move : focusMoves)
+                if (move.at(0).value<QWindow*>() == &box)
+                    return true;
+            return false;
+        }));
+        // "Cancel".
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(20, 20));
+        box.hide();
+    };
+    panel->requestAutoPaste();
+    ASSERT_EQ(asked, 1);
+    EXPECT_TRUE(shown()) << "the prompt closed the panel";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panelWindow->isActive(); }));
+    EXPECT_EQ(panel->notice(), QStringLiteral("permission"));
+
+    // Its focus gone back, the panel closes again as it always does.
+    focusAnotherProgram();
     controller->panelFocusLost();
     EXPECT_FALSE(shown());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../Gate.h"
 #include "AutoPaste.h"
 #include "FakeAccount.h"
 #include "KeyboardLayout.h"
@@ -17,7 +18,7 @@ namespace pinora::testing {
 // The settings window's services in memory: a US keyboard behind the shortcut store, a
 // scripted desktop for auto-paste, a stub sync engine and the account store over a fake
 // identity server, where the test signs in and out (`started` tells whether the server
-// came up). Nothing opens a mail program; copies succeed.
+// came up). Nothing opens a mail program; copies succeed unless `copySucceeds` is false.
 struct SettingsFixture {
     SettingsFixture()
     {
@@ -39,16 +40,23 @@ struct SettingsFixture {
                 return QStringLiteral("Sync is paused while Pinora's servers are under maintenance.");
             };
             account.resetLocalData = []() -> QCoro::Task<void> { co_return; };
+            AccountSignOut::Sync signOutSync;
+            signOutSync.pushBeforeSignOut = [this]() -> QCoro::Task<std::optional<qint64>> {
+                if (lastPush) {
+                    auto pushing = lastPush->wait();
+                    co_await pushing;
+                }
+                co_return qint64(0);
+            };
             account.signOut = std::make_shared<const AccountSignOut>(
-                AccountSignOut::Sync{}, []() -> QCoro::Task<std::optional<SignInError>> {
-                    co_return std::nullopt;
-                },
+                signOutSync,
+                []() -> QCoro::Task<std::optional<SignInError>> { co_return std::nullopt; },
                 PushRegistration::disabled());
             return account;
         };
         services.support.mail.isRegistered = []() -> QCoro::Task<bool> { co_return false; };
         services.support.mail.open = [](const QUrl&) { return false; };
-        services.support.copy = [](const QString&) { return true; };
+        services.support.copy = [this](const QString&) { return copySucceeds; };
         services.supportAddress = QStringLiteral("help@pinora.example");
         environment = std::make_unique<SettingsEnvironment>(services);
     }
@@ -63,6 +71,9 @@ struct SettingsFixture {
     FakeAccount account;
     bool started = false;
     bool maintenance = false;
+    bool copySucceeds = true;
+    // When set, the push round before a sign-out lasts until it opens.
+    std::unique_ptr<Gate> lastPush;
     std::unique_ptr<SettingsEnvironment> environment;
 };
 

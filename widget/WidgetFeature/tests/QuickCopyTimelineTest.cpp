@@ -124,15 +124,32 @@ TEST(QuickCopyTimeline, AFailedReadRetriesAfterFiveMinutesAndAGoodOneNeverAgain)
 
 TEST(QuickCopyTimeline, TheDemonstrationNeverReadsNorOpensAnything)
 {
-    const auto demo = QuickCopyTimeline::demo(WidgetFamily::large);
+    // Given the services a placed widget has, the gallery's sample still uses none of them.
+    Fixture f;
+    int switches = 0;
+    QuickCopyTimeline::Services services = f.services();
+    services.switchFolder = [&](const QString&) { ++switches; };
+    const auto demo = QuickCopyTimeline::demo(WidgetFamily::large, std::move(services));
+    const QVariantList cells = demo->cells();
     demo->reload();
     QCoreApplication::processEvents();
     EXPECT_EQ(demo->readCount(), 0);
+    EXPECT_EQ(f.library.reads, 0);
     EXPECT_EQ(demo->visibleCardCount(), 4);
     EXPECT_EQ(demo->header(), QStringLiteral("folderName"));
     EXPECT_TRUE(demo->offersTapHint());
+
     demo->switchFolder(QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001"));
-    demo->openCard(QStringLiteral("00000000-0000-0000-0000-000000000001"));
+    const QString sampleCard = cells.first().toMap().value(QStringLiteral("id")).toString();
+    ASSERT_EQ(sampleCard, QStringLiteral("00000000-0000-0000-0000-000000000001"));
+    demo->openCard(sampleCard);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(switches, 0) << "a sample tab switches no folder";
+    EXPECT_FALSE(ExtensionPreferences::selectedFolderID(f.suite));
+    EXPECT_TRUE(f.opened.isEmpty()) << "a sample card opens nothing";
+    EXPECT_EQ(f.library.reads, 0);
+    EXPECT_EQ(demo->cells(), cells);
 }
 
 TEST(QuickCopyTimeline, TheAutomaticChoiceIsNoPin)

@@ -65,3 +65,37 @@ TEST(WidgetInstanceSettings, DamagedOrAutomaticMembersReadAsTheirDefaults)
         EXPECT_EQ(settings.position, c.position);
     }
 }
+
+TEST(WidgetInstanceSettings, ASaveKeepsTheMembersItDoesNotKnow)
+{
+    const QUuid id = QUuid::createUuid();
+    const QJsonObject laterMembers{{"theme", "glass"}, {"order", QJsonObject{{"by", "name"}}}};
+    QJsonObject written = laterMembers;
+    written.insert("family", "medium");
+    written.insert("x", 40);
+    written.insert("y", 60);
+    ASSERT_TRUE(WidgetInstallation::recordInstance({id, QStringLiteral("QuickCopyWidget")}, written));
+
+    const auto all = WidgetInstanceSettings::loadAll();
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 1);
+    WidgetInstanceSettings settings = all->first();
+    settings.position = QPoint(300, 200);
+    settings.pinnedFolderID = folder;
+    ASSERT_TRUE(settings.save());
+
+    const auto record = WidgetInstallation::record(id);
+    ASSERT_TRUE(record);
+    for (auto member = laterMembers.begin(); member != laterMembers.end(); ++member)
+        EXPECT_EQ(record->value(member.key()), member.value()) << member.key().toStdString();
+    EXPECT_EQ(record->value("x").toInt(), 300);
+    EXPECT_EQ(record->value("folderID").toString(), QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001"));
+    EXPECT_EQ(record->value("kind").toString(), QStringLiteral("QuickCopyWidget"));
+
+    // A member it knows goes when the settings no longer have it.
+    settings.position.reset();
+    ASSERT_TRUE(settings.save());
+    EXPECT_FALSE(WidgetInstallation::record(id)->contains("x"));
+    EXPECT_EQ(WidgetInstallation::record(id)->value("theme").toString(), QStringLiteral("glass"));
+    ASSERT_TRUE(settings.remove());
+}

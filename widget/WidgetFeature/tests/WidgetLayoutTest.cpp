@@ -45,6 +45,33 @@ TEST(WidgetLayout, EachFamilyHasItsGridAndTheLargestSetsTheCardLimit)
     EXPECT_FALSE(WidgetLayout::familyFromRawValue(QStringLiteral("extraLarge")));
 }
 
+TEST(WidgetLayout, AWidgetWhoseScreenIsGoneComesBackOnTheNearestOne)
+{
+    const QRect left(0, 0, 1280, 770);     // its panel takes the bottom 30 pixels
+    const QRect right(1280, 0, 1920, 1080);
+    const QSize medium = WidgetLayout::windowSize(WidgetFamily::medium);
+    struct Case {
+        const char* name;
+        QList<QRect> screens;
+        QPoint saved;
+        QPoint placed;
+    };
+    const QList<Case> cases = {
+        {"on its screen", {left, right}, {2500, 600}, {2500, 600}},
+        {"partly on a screen stays", {left}, {1200, 700}, {1200, 700}},
+        {"right monitor unplugged", {left}, {2500, 600}, {1280 - 364, 600}},
+        {"below the bottom of the only screen", {left}, {100, 5000}, {100, 770 - 170}},
+        {"above and left of every screen", {left, right}, {-900, -400}, {0, 0}},
+        {"nearest of two screens", {left, right}, {2500, 1500}, {2500, 1080 - 170}},
+        {"no screens at all", {}, {5000, 5000}, {5000, 5000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint placed = WidgetLayout::reachablePosition(QRect(c.saved, medium), c.screens);
+        EXPECT_EQ(placed, c.placed);
+    }
+}
+
 TEST(WidgetLayout, CardsFillTheGridRowByRowAndEmptySlotsStayEmpty)
 {
     struct Case {

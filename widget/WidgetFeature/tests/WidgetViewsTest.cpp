@@ -7,6 +7,7 @@
 #include "TestImages.h"
 #include "TestSupport.h"
 #include "Theme.h"
+#include "UuidText.h"
 #include "WidgetThumbnailProvider.h"
 
 
@@ -109,6 +110,36 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+// The widget's view of `subject` at the size of its family.
+std::unique_ptr<QObject> widgetView(pinora::testing::QmlHarness& harness, QuickCopyTimeline* subject)
+{
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testSubject"), subject);
+    const QSize size = WidgetLayout::windowSize(subject->family());
+    return harness.create(QStringLiteral(
+        "import Pinora.WidgetFeature\nQuickCopyWidgetView { timeline: testSubject; width: %1; height: %2 }")
+                              .arg(size.width()).arg(size.height()));
+}
+
+// With PINORA_WIDGET_SHOTS set, draws `item` to "<name>-light.png" and "<name>-dark.png"
+// there, to look at.
+void saveShots(pinora::testing::QmlHarness& harness, QQuickItem* item, QSize size, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("PINORA_WIDGET_SHOTS");
+    if (shots.isEmpty())
+        return;
+    auto* theme = harness.engine().singletonInstance<Theme*>(qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
+    MemoryAppearanceSource appearance;
+    if (theme)
+        theme->setSource(&appearance);
+    for (const bool dark : {false, true}) {
+        appearance.set({dark, false, 1.0});
+        harness.render(item, size).save(QDir(shots).filePath(
+            name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+    }
+    if (theme)
+        theme->setSource(nullptr);
+}
+
 bool shown(QObject* root, const QString& name)
 {
     QQuickItem* item = findItem(qobject_cast<QQuickItem*>(root), name);
@@ -147,11 +178,8 @@ TEST(WidgetViews, EveryStateOfEveryFamilyLoadsWithoutWarnings)
         WidgetHarness harness;
         const auto subject = c.demo ? QuickCopyTimeline::demo(c.family)
                                     : timeline(c.family, c.tabs, c.cards, c.fails);
-        harness.engine().rootContext()->setContextProperty(QStringLiteral("testSubject"), subject.get());
         const QSize size = sizeOf(c.family);
-        auto view = harness.create(QStringLiteral(
-            "import Pinora.WidgetFeature\nQuickCopyWidgetView { timeline: testSubject; width: %1; height: %2 }")
-                                       .arg(size.width()).arg(size.height()));
+        auto view = widgetView(harness, subject.get());
         ASSERT_TRUE(view);
         auto* item = qobject_cast<QQuickItem*>(view.get());
         auto* theme = harness.engine().singletonInstance<Theme*>(
@@ -234,23 +262,161 @@ TEST(WidgetViews, TheGalleryAndTheFolderChoiceLoad)
         "'AAAAAAAA-0000-0000-0000-000000000001'; width: 320; height: 380 }"));
     ASSERT_TRUE(choice);
 
-    const QString shots = qEnvironmentVariable("PINORA_WIDGET_SHOTS");
-    if (!shots.isEmpty()) {
-        auto* theme = harness.engine().singletonInstance<Theme*>(
-            qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
-        MemoryAppearanceSource appearance;
-        if (theme)
-            theme->setSource(&appearance);
-        for (const bool dark : {false, true}) {
-            appearance.set({dark, false, 1.0});
-            const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
-            harness.render(qobject_cast<QQuickItem*>(gallery.get()), QSize(980, 560))
-                .save(QDir(shots).filePath(QStringLiteral("gallery") + suffix));
-            harness.render(qobject_cast<QQuickItem*>(choice.get()), QSize(320, 380))
-                .save(QDir(shots).filePath(QStringLiteral("folder-choice") + suffix));
-        }
-        if (theme)
-            theme->setSource(nullptr);
-    }
+    saveShots(harness, qobject_cast<QQuickItem*>(gallery.get()), QSize(980, 560), QStringLiteral("gallery"));
+    saveShots(harness, qobject_cast<QQuickItem*>(choice.get()), QSize(320, 380), QStringLiteral("folder-choice"));
     EXPECT_TRUE(harness.viewWarnings().isEmpty()) << harness.viewWarnings().join(u'\n').toStdString();
+}
+
+namespace {
+
+// A medium or large widget switching between folders named `names`.
+std::unique_ptr<QuickCopyTimeline> namedTabs(WidgetFamily family, const QStringList& names)
+{
+    QList<FolderSummary> listed;
+    for (const QString& name : names)
+        listed.append(FolderSummary(QUuid::createUuid(), name));
+    QuickCopyTimeline::Services services;
+    services.load = [listed](const auto&, const auto&) -> Result<ExtensionLibraryData> {
+        return ExtensionLibraryData(listed, listed[1].id, sampleCards().mid(0, 4));
+    };
+    auto made = std::make_unique<QuickCopyTimeline>(family, std::move(services));
+    made->reload();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made->readCount() >= 1; }, 10000));
+    return made;
+}
+
+QRectF sceneRect(QQuickItem* item, QQuickItem* root)
+{
+    return item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+}
+
+int shownPixelSize(QQuickItem* text)
+{
+    return text->property("fontInfo").value<QVariantMap>().value(QStringLiteral("pixelSize")).toInt();
+}
+
+} // namespace
+
+TEST(WidgetViews, TheTabRowFitsTheHeaderWithLongFolderNames)
+{
+    const QStringList longNames{QStringLiteral("Customer replies"), QStringLiteral("Email signatures"),
+                                QStringLiteral("Shipping addresses"),
+                                QStringLiteral("Meeting notes for the quarter")};
+    const QStringList someShort{QStringLiteral("Work"), QStringLiteral("Customer replies"),
+                                QStringLiteral("Email signatures"), QStringLiteral("Links")};
+    struct Case {
+        const char* name;
+        WidgetFamily family;
+        QStringList names;
+    };
+    const QList<Case> cases = {{"medium", WidgetFamily::medium, longNames},
+                               {"large", WidgetFamily::large, longNames},
+                               {"medium-some-short", WidgetFamily::medium, someShort}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidgetHarness harness;
+        const auto subject = namedTabs(c.family, c.names);
+        ASSERT_EQ(subject->header(), QStringLiteral("tabBar"));
+        const QSize size = sizeOf(c.family);
+        auto view = widgetView(harness, subject.get());
+        ASSERT_TRUE(view);
+        auto* root = qobject_cast<QQuickItem*>(view.get());
+        // The header line sits inside the widget's 12-pixel margins.
+        const qreal headerRight = size.width() - 12;
+        // Rows place their items when drawn.
+        harness.render(root, size);
+
+        qreal lastRight = 0;
+        for (const QVariant& tab : subject->tabs()) {
+            const QVariantMap entry = tab.toMap();
+            const QString name = entry.value(QStringLiteral("name")).toString();
+            SCOPED_TRACE(name.toStdString());
+            QQuickItem* button = findItem(root, QStringLiteral("widget.tab.") + entry.value(QStringLiteral("id")).toString());
+            ASSERT_TRUE(button);
+            const QRectF place = sceneRect(button, root);
+            EXPECT_GE(place.left(), lastRight) << "tabs do not overlap";
+            EXPECT_LE(place.right(), headerRight + 0.5) << "the row stays inside the widget";
+            EXPECT_GT(place.width(), 30) << "every tab keeps room for its name";
+            lastRight = place.right();
+
+            QQuickItem* label = button->childItems().value(0);
+            ASSERT_TRUE(label);
+            EXPECT_LE(label->property("contentWidth").toReal(), label->width() + 0.5);
+            EXPECT_GE(shownPixelSize(label), 9) << "names shrink to 0.75 of their size at most";
+            if (label->property("truncated").toBool()) {
+                EXPECT_EQ(shownPixelSize(label), 9) << "a name is cut short only at its smallest";
+            }
+            if (!longNames.contains(name)) {
+                EXPECT_FALSE(label->property("truncated").toBool());
+                EXPECT_EQ(shownPixelSize(label), 11) << "a short name keeps its size";
+            }
+        }
+        saveShots(harness, root, size, QStringLiteral("tabs-") + QString::fromUtf8(c.name));
+        EXPECT_TRUE(harness.viewWarnings().isEmpty()) << harness.viewWarnings().join(u'\n').toStdString();
+    }
+}
+
+TEST(WidgetViews, PicturesFollowTheRoundedCornersOfTheirCards)
+{
+    // A titled image shows its picture at the card's leading edge, an untitled one fills the
+    // tile: both pictures green, the second as wide for its height as the tile, so that both
+    // reach the card's corners.
+    const QList<ExtensionClip> cards = sampleCards();
+    const ExtensionClip& titled = cards[2];
+    const ExtensionClip& untitled = cards[5];
+    const QString dir = pinora::testing::makeTempDir();
+    const ImageStore store(dir);
+    store.store(pinora::testing::encodedPng(120, 90, Qt::green), titled.id, BlobKind::thumbnail);
+    pinora::testing::QmlHarness harness;
+    harness.engine().addImageProvider(WidgetThumbnailProvider::providerID, new WidgetThumbnailProvider(store));
+
+    QuickCopyTimeline::Services services;
+    services.load = [&](const auto&, const auto&) -> Result<ExtensionLibraryData> {
+        const QList<FolderSummary> listed = folders(1);
+        return ExtensionLibraryData(listed, listed.first().id, {titled, untitled});
+    };
+    QuickCopyTimeline subject(WidgetFamily::medium, std::move(services));
+    subject.setPinnedFolderID(folders(1).first().id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subject.readCount() >= 1; }, 10000));
+    const QSize size = sizeOf(WidgetFamily::medium);
+    auto view = widgetView(harness, &subject);
+    ASSERT_TRUE(view);
+    auto* root = qobject_cast<QQuickItem*>(view.get());
+    QQuickItem* titledCell = findItem(root, QStringLiteral("widget.card.") + uuidText(titled.id));
+    QQuickItem* untitledCell = findItem(root, QStringLiteral("widget.card.") + uuidText(untitled.id));
+    ASSERT_TRUE(titledCell && untitledCell);
+    const QSize tile(qRound(untitledCell->width()) - 12, qRound(untitledCell->height()));
+    store.store(pinora::testing::encodedPng(tile.width() * 3, tile.height() * 3, Qt::green), untitled.id,
+                BlobKind::thumbnail);
+    subject.reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subject.readCount() >= 2; }, 10000));
+    // The new entry made the cells anew.
+    titledCell = findItem(root, QStringLiteral("widget.card.") + uuidText(titled.id));
+    untitledCell = findItem(root, QStringLiteral("widget.card.") + uuidText(untitled.id));
+    ASSERT_TRUE(titledCell && untitledCell);
+    for (const char* name : {"widget.rowImage", "widget.tileImage"}) {
+        QQuickItem* image = findItem(name == std::string("widget.rowImage") ? titledCell : untitledCell,
+                                     QString::fromLatin1(name));
+        ASSERT_TRUE(image) << name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000)) << name;
+    }
+
+    const QImage shot = harness.render(root, size);
+    const auto green = [&](QPointF at) {
+        const QColor pixel = shot.pixelColor(at.toPoint());
+        return pixel.green() > 200 && pixel.red() < 60 && pixel.blue() < 60;
+    };
+    const QRectF a = sceneRect(titledCell, root);
+    const QRectF b = sceneRect(untitledCell, root);
+    // The pictures are there...
+    EXPECT_TRUE(green(a.topLeft() + QPointF(25, a.height() / 2)));
+    EXPECT_TRUE(green(b.topRight() + QPointF(-20, b.height() / 2)));
+    EXPECT_TRUE(green(b.topRight() + QPointF(-4, 4))) << "the tile's picture reaches its corner";
+    // ...but not past the rounded corners of their cards.
+    for (const QPointF corner : {a.topLeft() + QPointF(1, 1), a.bottomLeft() + QPointF(1, -2),
+                                 b.topRight() + QPointF(-2, 1), b.bottomRight() + QPointF(-2, -2)}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y()).toStdString());
+        EXPECT_FALSE(green(corner));
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
 }

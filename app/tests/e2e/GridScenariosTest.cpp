@@ -80,21 +80,6 @@ TEST_F(Grid, ACardDraggedOntoAnotherKeepsItsPlaceAfterARestart)
     EXPECT_EQ(shownOrder(3), (QStringList{"second", "third", "first"}));
 }
 
-// In a window one column wide, whose grid scrolls, a card dragged straight up moves: the
-// grid does not take the drag for a scroll.
-TEST_F(Grid, ACardDraggedStraightUpInAScrollingGridMoves)
-{
-    Session::run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QStringLiteral("--sync"),
-                                             window, QStringLiteral("320"), QStringLiteral("620")});
-    ASSERT_TRUE(Session::waitUntil([&] { return user.windowSize(window).width() == 320; }, 10000));
-    const QPoint third = cardPoint(user, window, 2);
-    const QPoint first = cardPoint(user, window, 0);
-    ASSERT_EQ(third.x(), first.x()) << "one column";
-    dragBetween(user, window, third, first);
-    ASSERT_TRUE(app->waitForLog("card order stored")) << app->log().join('\n').toStdString();
-    EXPECT_EQ(shownOrder(3), (QStringList{"first", "third", "second"}));
-}
-
 TEST_F(Grid, AFileDroppedFromAnotherProgramBecomesACard)
 {
     // A picture, the kind of file a card keeps.

@@ -27,6 +27,14 @@ Popup {
         if (root.homeEnvironment)
             root.homeEnvironment.signInSheetClosed()
     }
+    // The home screen no longer waits for a sign-in (a card link cancelled the sync that
+    // asked for it): the sheet goes with it.
+    Connections {
+        target: root.homeEnvironment
+        function onSignInWithdrawn() {
+            root.close()
+        }
+    }
     contentItem: Loader {
         id: loader
         active: root.visible

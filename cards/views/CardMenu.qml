@@ -12,6 +12,10 @@ MadeEntriesMenu {
     id: root
 
     required property CardGrid grid
+    // The view the menu serves, which outlives every cell: popup() makes the cell it opens
+    // over the menu's parent, and a cell is destroyed once its card leaves the grid. The
+    // questions and the place-picker hang on the view, never on the menu's parent.
+    required property Item host
     property var cardID
     // What the menu makes for the card it shows is destroyed when it closes. Each entry holds
     // its facts in typed properties, never in a `var` the engine could collect under it.
@@ -191,17 +195,17 @@ MadeEntriesMenu {
     FileChooserDialog {
         id: exportPlace
         objectName: "card.exportPlace"
-        host: root.parent
+        host: root.host
         property string shareFile
         fileMode: FileDialog.SaveFile
         onAccepted: root.grid.exportShare(shareFile, selectedFile, currentFolder)
     }
 
     // The questions outlive the menu, which closes as they open: they sit in the overlay of
-    // the menu's window, not in the menu.
+    // the view's window, not in the menu.
     CardConfirmation {
         id: confirmDelete
-        parent: root.Overlay.overlay
+        parent: root.host.Overlay.overlay
         objectName: "card.delete.confirm"
         title: L10n.text("card.delete.confirm")
         actionText: L10n.text("common.delete")
@@ -210,7 +214,7 @@ MadeEntriesMenu {
 
     CardConfirmation {
         id: confirmConversion
-        parent: root.Overlay.overlay
+        parent: root.host.Overlay.overlay
         objectName: "card.convertToPlainText.confirm"
         title: L10n.text("card.convertToPlainText.confirm")
         message: L10n.text("card.convertToPlainText.message")

@@ -15,12 +15,20 @@ ReorderDragArea {
     cardId: cardID === null ? "" : String(cardID)
 
     DragHandler {
+        id: drag
         target: null
         enabled: area.controller !== null && area.controller.enabled
         grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfDifferentType
         onActiveChanged: {
             if (active)
                 Qt.callLater(area.startDrag)
+        }
+        // The scrolling waits from the press on (see holdScrolling()).
+        onGrabChanged: (transition, point) => {
+            if (transition === PointerDevice.GrabPassive || transition === PointerDevice.GrabExclusive)
+                area.holdScrolling(true)
+            else if (transition !== PointerDevice.OverrideGrabPassive)
+                area.holdScrolling(false)
         }
     }
 }

@@ -253,7 +253,7 @@ Item {
         objectName: "card.menu.maker"
         source: "qrc:/qt/qml/Pinora/Cards/CardMenu.qml"
         host: root
-        properties: ({ objectName: "card.menu", grid: grid })
+        properties: ({ objectName: "card.menu", grid: grid, host: root })
         onMade: menu => menu.edit.connect(cardID => root.edit(cardID))
     }
 

@@ -33,6 +33,33 @@ ReorderDragArea::ReorderDragArea(QQuickItem* parent) : ReorderDropItem(parent)
     connect(this, &ReorderDropItem::controllerChanged, this, &ReorderDragArea::followController);
 }
 
+ReorderDragArea::~ReorderDragArea()
+{
+    holdScrolling(false);
+}
+
+void ReorderDragArea::holdScrolling(bool held)
+{
+    if (!held) {
+        if (m_heldView)
+            m_heldView->setProperty("interactive", true);
+        m_heldView = nullptr;
+        return;
+    }
+    if (m_heldView)
+        return;
+    for (QQuickItem* item = parentItem(); item; item = item->parentItem()) {
+        if (!item->inherits("QQuickFlickable"))
+            continue;
+        // A view that does not scroll by dragging now is left as it is.
+        if (item->property("interactive").toBool()) {
+            m_heldView = item;
+            item->setProperty("interactive", false);
+        }
+        return;
+    }
+}
+
 void ReorderDragArea::setCardId(const QString& id)
 {
     if (m_cardIdText == id)
@@ -84,6 +111,8 @@ int ReorderDragArea::startDrag()
     const Qt::DropAction action = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     if (controller)
         controller->endDrag();
+    // The drag took the pointer: the press it began with may never be seen to end here.
+    holdScrolling(false);
     return action;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ReorderDropItem.h"
 
+#include <QPointer>
 #include <QUuid>
 
 namespace pinora {
@@ -18,6 +19,7 @@ class ReorderDragArea : public ReorderDropItem {
     Q_PROPERTY(bool dimmed READ isDimmed NOTIFY dimmedChanged)
 public:
     explicit ReorderDragArea(QQuickItem* parent = nullptr);
+    ~ReorderDragArea() override;
 
     QString cardId() const { return m_cardIdText; }
     void setCardId(const QString& id);
@@ -26,6 +28,12 @@ public:
     // Runs the drag of this cell's card to its end; the drop action it ended with
     // (Qt::IgnoreAction when it was cancelled or nobody took it).
     Q_INVOKABLE int startDrag();
+
+    // A mouse press on the card holds the scrolling of the view around it until it ends:
+    // the view would otherwise take a drag straight up or down for a scroll before the
+    // card's drag could start, so a card could only be reordered by a drag that began
+    // sideways. The wheel and the scroll bar still scroll.
+    Q_INVOKABLE void holdScrolling(bool held);
 
 signals:
     void cardIdChanged();
@@ -43,6 +51,8 @@ private:
     QString m_cardIdText;
     QUuid m_cardID;
     QMetaObject::Connection m_dimmedConnection;
+    // The view whose scrolling a press holds, while one does.
+    QPointer<QQuickItem> m_heldView;
 };
 
 } // namespace pinora

@@ -228,6 +228,7 @@ Item {
     CardMenu {
         id: menu
         grid: searchGrid
+        host: root
         onEdit: cardID => root.edit(cardID)
     }
 

@@ -75,10 +75,14 @@ public:
     // The window's login sheet has closed, whether or not someone signed in; a manual sync
     // that waited for the sign-in goes on.
     Q_INVOKABLE void signInSheetClosed() { emit signInClosed(); }
+    // The sign-in the home screen asked for is no longer wanted (a card link took the window
+    // elsewhere): the window closes its login sheet.
+    void withdrawSignIn() { emit signInWithdrawn(); }
 
 signals:
     void signInRequested();
     void signInClosed();
+    void signInWithdrawn();
     // Someone signed in or out: currentUserID answers differently from now on.
     void accountChanged();
     void shortcutsChanged();

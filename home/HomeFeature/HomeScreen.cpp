@@ -330,8 +330,11 @@ void HomeScreen::buildSync(const HomeEnvironment& environment)
     connect(m_syncFlow.get(), &ManualSyncFlow::sheetChanged, this, [this] {
         emit signInSheetShownChanged();
         noteDropEnabled();
-        if (!signInSheetShown())
+        if (!signInSheetShown()) {
+            if (m_environment)
+                m_environment->withdrawSignIn();
             return;
+        }
         qCInfo(log::app(), "sign-in requested");
         emit signInRequested();
         if (m_environment)
@@ -339,10 +342,33 @@ void HomeScreen::buildSync(const HomeEnvironment& environment)
     });
     // The window's sign-in sheet closed, signed in or not.
     connect(m_environment, &HomeEnvironment::signInClosed, this, &HomeScreen::signInSheetClosed);
+    // Auto-sync switched on catches up with what changed while it was off.
+    connect(engine, &SyncEngineState::isAutoSyncEnabledChanged, this, [this, engine] {
+        if (engine->isAutoSyncEnabled() && m_home)
+            m_home->syncIfEnabled();
+    });
+    // A sign-out reset emptied the library: the next account's folders come with a launch
+    // sync, and without one the starter folders stand in, as at a first start.
+    connect(engine, &SyncEngineState::isResettingChanged, this, [this, engine] {
+        if (!engine->isResetting() && m_home)
+            afterReset(m_home.get());
+    });
     // Who is signed in is an input of the status, and through it of the flow's button: it
     // stops asking for a sign-in as soon as somebody is, and a sign-out shows at once.
     connect(m_environment, &HomeEnvironment::accountChanged, m_syncStatus.get(),
             &SyncStatus::accountChanged);
+}
+
+QCoro::Task<void> HomeScreen::afterReset(QPointer<HomeViewModel> home)
+{
+    if (home->currentUserID()) {
+        auto syncing = home->launchSync();
+        co_await syncing;
+        if (!home)
+            co_return;
+    }
+    auto seeding = home->ensureStarterFolders();
+    co_await seeding;
 }
 
 bool HomeScreen::signInSheetShown() const

@@ -14,6 +14,7 @@
 #include "CardsScrollMemory.h"
 #include "ContentDrop.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -273,6 +274,9 @@ private:
     bool setSheet(bool& flag, bool shown);
     void startSearching();
     void buildSync(const HomeEnvironment& environment);
+    // After a sign-out reset: the launch sync when somebody is signed in, then the starter
+    // folders when the library has none. Runs to its end without the screen.
+    static QCoro::Task<void> afterReset(QPointer<HomeViewModel> home);
     void refreshHints();
 
     QPointer<HomeEnvironment> m_environment;

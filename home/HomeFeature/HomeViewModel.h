@@ -85,6 +85,9 @@ public:
     std::function<void()> endSearch;
     std::function<void()> cancelSyncFlow;
 
+    // The signed-in user's id; nothing while signed out.
+    std::optional<QString> currentUserID() const;
+
     // Starts the launch work unless it was started before; false when it was.
     bool bootstrap(Folders folders);
     bool hasBootstrapped() const { return m_bootstrapped; }
@@ -131,7 +134,6 @@ private:
     QCoro::Task<void> foldUsageLedger();
     static QCoro::Task<void> activate(QPointer<HomeViewModel> self);
     void reportFoldFailure(const Error& error);
-    std::optional<QString> currentUserID() const;
 
     Dependencies m_deps;
     bool m_bootstrapped = false;

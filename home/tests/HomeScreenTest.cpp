@@ -5,6 +5,7 @@
 #include "ClipQueries.h"
 #include "ClipStore.h"
 #include "DailyHintModel.h"
+#include "DeepLinkRouter.h"
 #include "DiskStore.h"
 #include "FolderSelectionModel.h"
 #include "GuiThreadGuard.h"
@@ -13,6 +14,7 @@
 #include "ManualSyncFlow.h"
 #include "PasteFlow.h"
 #include "ToastCenter.h"
+#include "support/FakeSync.h"
 
 #include <QImage>
 #include <QSemaphore>
@@ -462,4 +464,73 @@ TEST_F(HomeScreenTest, TheSyncButtonFollowsTheAccountAsItChanges)
     user.reset();
     emit environment->accountChanged();
     EXPECT_EQ(screen.syncFlow()->buttonState(), State::SignIn);
+}
+
+// Switching auto-sync on asks for a round; switching it off asks for nothing. A sign-out
+// reset that ends leaves an empty library: signed out, the starter folders come back at
+// once; signed in, the launch sync runs first.
+TEST_F(HomeScreenTest, AutoSyncSwitchedOnAndTheEndOfAResetCatchUp)
+{
+    FakeSyncEngine engine;
+    engine.setAutoSync(false);
+    std::optional<QString> user;
+    HomeEnvironment::Services withEngine = services();
+    withEngine.syncEngine = &engine;
+    withEngine.currentUserID = [&user] { return user; };
+    environment = std::make_unique<HomeEnvironment>(std::move(withEngine));
+    HomeScreen screen;
+    screen.classBegin();
+    screen.componentComplete();
+    screen.setEnvironment(environment.get());
+    ASSERT_TRUE(screen.folders().isEmpty());
+
+    engine.setAutoSync(true);
+    EXPECT_EQ(engine.syncNowArguments, QList<bool>{true});
+    engine.endRounds();
+    engine.setAutoSync(false);
+    EXPECT_EQ(engine.syncNowArguments.size(), 1) << "switching it off asks for nothing";
+    engine.setAutoSync(true);
+    engine.endRounds();
+    // Off from here, so that only the launch sync is counted, not the sync after seeding.
+    engine.setAutoSync(false);
+    engine.syncNowArguments.clear();
+
+    engine.setResetting(true);
+    engine.setResetting(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.folders().isEmpty(); }))
+        << "the window shows the starter folders after a sign-out";
+    EXPECT_TRUE(engine.syncNowArguments.isEmpty()) << "nobody to sync for";
+
+    user = QStringLiteral("user-1");
+    engine.setResetting(true);
+    engine.setResetting(false);
+    EXPECT_EQ(engine.syncNowArguments, QList<bool>{true}) << "the launch sync of the account";
+    engine.endRounds();
+}
+
+// A card link while a manual sync waits for a sign-in calls that sync off, and the window's
+// login sheet goes with it.
+TEST_F(HomeScreenTest, ACardLinkClosesTheSignInASyncWaitsFor)
+{
+    auto inbox = addFolder("Inbox", 0);
+    auto card = addCard(inbox, QStringLiteral("linked"));
+    DeepLinkRouter links;
+    HomeEnvironment::Services withLinks = services();
+    withLinks.deepLinks = &links;
+    environment = std::make_unique<HomeEnvironment>(std::move(withLinks));
+    HomeScreen screen;
+    screen.classBegin();
+    screen.componentComplete();
+    screen.setEnvironment(environment.get());
+    screen.appear();
+
+    QSignalSpy withdrawn(environment.get(), &HomeEnvironment::signInWithdrawn);
+    screen.startManualSync();
+    ASSERT_TRUE(screen.signInSheetShown());
+    EXPECT_EQ(withdrawn.count(), 0);
+    ASSERT_TRUE(links.handle(QStringLiteral("pinora://copy?id=") +
+                             card->id().toString(QUuid::WithoutBraces)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.signInSheetShown(); }));
+    EXPECT_EQ(withdrawn.count(), 1) << "the window is told to close its login sheet";
+    EXPECT_FALSE(screen.syncFlow()->resumesManualSyncAfterLogin());
 }

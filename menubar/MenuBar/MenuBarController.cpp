@@ -73,6 +73,48 @@ constexpr qint64 handBackWithinMs = 1500;
 // What the X server answers a grab that another client holds.
 constexpr int xBadAccess = 10;
 
+// The names of the core X errors a key grab can come back with.
+const char* xErrorName(int code)
+{
+    switch (code) {
+    case 1:
+        return "BadRequest";
+    case 2:
+        return "BadValue";
+    case 3:
+        return "BadWindow";
+    case 8:
+        return "BadMatch";
+    case xBadAccess:
+        return "BadAccess";
+    case 11:
+        return "BadAlloc";
+    case 16:
+        return "BadLength";
+    case 17:
+        return "BadImplementation";
+    default:
+        return "unknown X error";
+    }
+}
+
+// A refused hot key is logged by its cause: only BadAccess means that another program
+// holds the combination.
+void logRefusal(std::optional<int> xError)
+{
+    if (!xError)
+        qCCritical(log::menubar(),
+                   "global shortcut registration failed: no X server or no such key to grab");
+    else if (*xError == xBadAccess)
+        qCCritical(log::menubar(),
+                   "global shortcut registration failed (%d): another app may already own it",
+                   *xError);
+    else
+        qCCritical(log::menubar(),
+                   "global shortcut registration failed (%d): the X server refused the grab (%s)",
+                   *xError, xErrorName(*xError));
+}
+
 bool isOwnWindow(const ActiveWindow& window)
 {
     if (window.pid && *window.pid == QCoreApplication::applicationPid())
@@ -199,7 +241,7 @@ void MenuBarController::install()
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Context)
-                    showStatusMenu();
+                    trayMenuClicked();
                 else if (reason == QSystemTrayIcon::Trigger)
                     trayClicked();
             });
@@ -402,14 +444,39 @@ void MenuBarController::toggle()
 
 void MenuBarController::trayClicked()
 {
-    // The click on the tray icon already took the focus from the panel and closed it. Only
-    // a click can have done that: a hot key pressed just after the panel closed opens it.
+    trayActivated(Trigger::itemClick);
+}
+
+void MenuBarController::trayMenuClicked()
+{
+    trayActivated(Trigger::itemMenuClick);
+}
+
+void MenuBarController::trayActivated(Trigger trigger)
+{
+    // The click on the tray icon may already have taken the focus from the panel and closed
+    // it. Only a click can have done that: a hot key pressed just after the panel closed
+    // opens it. That close was the click's, and the click decides where the focus goes: a
+    // left click gives it back to the window the panel opened over, a menu click keeps that
+    // window for the status menu.
     const bool closedByThisClick =
-        !isPanelShown() && m_lostFocusAt >= 0 &&
+        m_closeUnresolved && !isPanelShown() && m_lostFocusAt >= 0 &&
         QDateTime::currentMSecsSinceEpoch() - m_lostFocusAt < trayClickWindowMs;
     m_lostFocusAt = -1;
-    if (!closedByThisClick)
+    settleClose(closedByThisClick ? trigger : Trigger::other, closedByThisClick);
+    if (trigger == Trigger::itemMenuClick)
+        showStatusMenu();
+    else if (!closedByThisClick)
         toggle();
+}
+
+void MenuBarController::settleClose(Trigger trigger, bool clickedOnItem)
+{
+    if (!m_closeUnresolved)
+        return;
+    m_closeUnresolved = false;
+    // A click on our own tray icon leaves Pinora in charge of the focus, whoever holds it now.
+    activate(m_focusReturn.resolveClose(trigger, clickedOnItem || pinoraIsActive()));
 }
 
 void MenuBarController::showPanel()
@@ -442,6 +509,7 @@ void MenuBarController::showPanelNow()
         if (active.isValid())
             frontmost = active;
     }
+    settleClose(Trigger::other, false);
     m_focusReturn.recordOpening(frontmost);
     m_copyGate.beginSession();
     m_dropHold.reset();
@@ -597,7 +665,12 @@ void MenuBarController::closeOnFocusLoss()
         qCInfo(log::menubar(), "panel closed: the focus went to another window of Pinora");
     else
         qCInfo(log::menubar(), "panel closed: the focus left Pinora");
-    hidePanel(Trigger::other);
+    // Whether this was a click on the tray icon is known only when that click arrives.
+    hidePanel(std::nullopt);
+    QTimer::singleShot(trayClickWindowMs, this, [this, close = ++m_unresolvedCloses] {
+        if (close == m_unresolvedCloses)
+            settleClose(Trigger::other, false);
+    });
 }
 
 bool MenuBarController::shouldClose()
@@ -644,12 +717,17 @@ bool MenuBarController::pinoraIsActive() const
            QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
-void MenuBarController::hidePanel(Trigger trigger)
+void MenuBarController::hidePanel(std::optional<Trigger> trigger)
 {
     const bool active = pinoraIsActive();
     m_panelAnchor = QRect();
     m_window->hide();
-    const std::optional<ActiveWindow> target = m_focusReturn.resolveClose(trigger, active);
+    settleClose(Trigger::other, false);
+    std::optional<ActiveWindow> target;
+    if (trigger)
+        target = m_focusReturn.resolveClose(*trigger, active);
+    else
+        m_closeUnresolved = true;
     m_copyGate.setPanelShown(false);
     m_dropHold.reset();
     emit panelShownChanged();
@@ -812,9 +890,7 @@ bool MenuBarController::registerHotKey(const ShortcutCombo& combo)
     if (m_registeredHotKey == wanted)
         return true;
     if (!m_services.keyboard->registerHotKey(*hotKey)) {
-        qCCritical(log::menubar(),
-                   "global shortcut registration failed (%d): another app may already own it",
-                   xBadAccess);
+        logRefusal(m_services.keyboard->lastRefusalError());
         return false;
     }
     m_registeredHotKey = wanted;

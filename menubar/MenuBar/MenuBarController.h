@@ -101,6 +101,8 @@ public:
     Q_INVOKABLE void toggle();
     // A left click on the tray icon: toggles, unless that click is what just closed the panel.
     void trayClicked();
+    // A right click on the tray icon: the status menu.
+    void trayMenuClicked();
     void showPanel();
     void closePanel(MenuBarFocusReturn::Close mode);
     void showStatusMenu();
@@ -140,7 +142,11 @@ private:
     void showPanelNow();
     // Shows the panel once Qt no longer counts it as focused since it was last hidden.
     QCoro::Task<> showOnceInactive();
-    void hidePanel(MenuBarFocusReturn::Trigger trigger);
+    // Hides the panel and settles where the focus goes by `trigger`; without one that waits
+    // for the tray click that may have closed it (settleClose()).
+    void hidePanel(std::optional<MenuBarFocusReturn::Trigger> trigger);
+    void trayActivated(MenuBarFocusReturn::Trigger trigger);
+    void settleClose(MenuBarFocusReturn::Trigger trigger, bool clickedOnItem);
     void didClose(MenuBarFocusReturn::Trigger trigger);
     void activate(const std::optional<ActiveWindow>& window);
     bool pinoraIsActive() const;
@@ -180,6 +186,10 @@ private:
     // When the panel last closed by losing the focus: a tray click that took the focus
     // away closes the panel rather than opening it again.
     qint64 m_lostFocusAt = -1;
+    // The panel closed on losing the focus and its focus return waits to know whether a
+    // tray click did it; the count of such closes tells a stale wait from the current one.
+    bool m_closeUnresolved = false;
+    quint64 m_unresolvedCloses = 0;
     // Since the panel was last shown: how long ago, whether the user pressed a mouse button
     // on another window of ours, and whether the panel took the focus back from one.
     QElapsedTimer m_shownFor;

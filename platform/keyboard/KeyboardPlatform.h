@@ -51,6 +51,10 @@ public:
     // (replacing the earlier one, or being it already); false when it cannot be, and then
     // the earlier registration stays as it was.
     virtual bool registerHotKey(const HotKey& hotKey) = 0;
+    // Why the last refused registration was refused: the code of the X error the server
+    // answered the grab with (BadAccess, 10, when another program holds the combination),
+    // or none when no grab was asked for (no X server, no key of the keymap).
+    std::optional<int> lastRefusalError() const { return m_lastRefusalError; }
     // Releases the hot key, if any.
     virtual void unregisterHotKey() = 0;
 
@@ -59,6 +63,12 @@ signals:
     void hotKeyPressed();
     // The active layout changed or the keymap was replaced.
     void layoutChanged();
+
+protected:
+    void setLastRefusalError(std::optional<int> error) { m_lastRefusalError = error; }
+
+private:
+    std::optional<int> m_lastRefusalError;
 };
 
 // The text a key symbol stands for in a shortcut: its character, or the accent of a dead

@@ -108,8 +108,14 @@ std::optional<quint32> MemoryKeyboard::keyCodeForKeysym(quint32 keysym)
 bool MemoryKeyboard::registerHotKey(const HotKey& hotKey)
 {
     ++m_attempts;
-    if (m_taken.contains(hotKey))
+    if (m_refusal) {
+        setLastRefusalError(m_refusal);
         return false;
+    }
+    if (m_taken.contains(hotKey)) {
+        setLastRefusalError(badAccess);
+        return false;
+    }
     m_registered = hotKey;
     return true;
 }

@@ -35,6 +35,9 @@ public:
 
     // Combinations another program holds: registering them is refused.
     void setTakenElsewhere(QList<HotKey> taken) { m_taken = std::move(taken); }
+    // Every registration is refused with this X error from now on (none: as usual).
+    void refuseWith(std::optional<int> xError) { m_refusal = xError; }
+    static constexpr int badAccess = 10;
     std::optional<HotKey> registered() const { return m_registered; }
     int registrationAttempts() const { return m_attempts; }
     // Fires the hot key as a press of `hotKey` would, when it is the registered one.
@@ -46,6 +49,7 @@ private:
     QList<Layout> m_layouts;
     int m_active = 0;
     QList<HotKey> m_taken;
+    std::optional<int> m_refusal;
     std::optional<HotKey> m_registered;
     int m_attempts = 0;
 };

@@ -166,12 +166,13 @@ struct X11Keyboard::State {
         return masks;
     }
 
-    bool grab(xcb_keycode_t key, uint16_t mask)
+    // The code of the X error the grab was refused with; 0 when it was granted.
+    int grab(xcb_keycode_t key, uint16_t mask)
     {
         XcbReply<xcb_generic_error_t> error(xcb_request_check(
             connection, xcb_grab_key_checked(connection, 1, root, mask, key, XCB_GRAB_MODE_ASYNC,
                                              XCB_GRAB_MODE_ASYNC)));
-        return !error;
+        return error ? int(error->error_code) : 0;
     }
 
     void ungrab(xcb_keycode_t key, const QList<uint16_t>& variants)
@@ -215,8 +216,10 @@ std::optional<quint32> X11Keyboard::keyCodeForKeysym(quint32 keysym)
 
 bool X11Keyboard::registerHotKey(const HotKey& hotKey)
 {
-    if (!d->connection || hotKey.keyCode > 255 || hotKey.keyCode < 8)
+    if (!d->connection || hotKey.keyCode > 255 || hotKey.keyCode < 8) {
+        setLastRefusalError(std::nullopt);
         return false;
+    }
     if (d->hotKey && *d->hotKey == hotKey)
         return true;
     d->catchUp();
@@ -239,11 +242,11 @@ bool X11Keyboard::registerHotKey(const HotKey& hotKey)
         const uint16_t variant = mask | lock;
         if (grabbed.contains(variant))
             continue;
-        if (!d->grab(key, variant)) {
-            // Held by another client: all or nothing, the earlier hot key stays.
+        if (const int error = d->grab(key, variant)) {
+            // All or nothing: the earlier hot key stays.
             d->ungrab(key, grabbed);
+            setLastRefusalError(error);
             d->readQueuedSoon();
-            qCInfo(log::menubar) << "hot key is taken by another program";
             return false;
         }
         grabbed.append(variant);

@@ -33,6 +33,7 @@ protected:
         app = &user.start();
         window = startInEmptyFolder(user, *app);
         ASSERT_FALSE(window.isEmpty()) << app->log().join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(beforePasting());
         int added = 0;
         for (const char* text : {"first", "second", "third"}) {
             copyText(QString::fromLatin1(text));
@@ -44,11 +45,27 @@ protected:
         }
     }
 
+    virtual void beforePasting() {}
+
     QStringList shownOrder(int count) { return copiedByClicks(user, window, count); }
 
     Session user;
     Session::Program* app = nullptr;
     QString window;
+};
+
+// The same cards in a window one column wide, whose grid scrolls. The window is narrowed
+// before the cards come in.
+class NarrowGrid : public Grid {
+protected:
+    void beforePasting() override
+    {
+        Session::run(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowsize"), QStringLiteral("--sync"), window,
+                      QStringLiteral("320"), QStringLiteral("620")});
+        ASSERT_TRUE(Session::waitUntil([&] { return user.windowSize(window).width() == 320; },
+                                       10000));
+    }
 };
 
 } // namespace
@@ -78,6 +95,19 @@ TEST_F(Grid, ACardDraggedOntoAnotherKeepsItsPlaceAfterARestart)
             << again.log().join('\n').toStdString();
     }
     EXPECT_EQ(shownOrder(3), (QStringList{"second", "third", "first"}));
+}
+
+// A card dragged straight up moves: the grid does not take the drag for a scroll.
+TEST_F(NarrowGrid, ACardDraggedStraightUpInAScrollingGridMoves)
+{
+    const QPoint third = cardPoint(user, window, 2);
+    const QPoint first = cardPoint(user, window, 0);
+    ASSERT_EQ(third.x(), first.x()) << "one column";
+    // The cards stand where the clicks find them.
+    ASSERT_EQ(shownOrder(3), (QStringList{"third", "second", "first"}));
+    dragBetween(user, window, third, first);
+    ASSERT_TRUE(app->waitForLog("card order stored")) << app->log().join('\n').toStdString();
+    EXPECT_EQ(shownOrder(3), (QStringList{"first", "third", "second"}));
 }
 
 TEST_F(Grid, AFileDroppedFromAnotherProgramBecomesACard)

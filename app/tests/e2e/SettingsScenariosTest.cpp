@@ -98,14 +98,22 @@ TEST_F(SettingsWindow, SigningOutFromTheAccountPaneLeavesTheNextStartSignedOut)
     clickAt(user, settings, signOutButton);
     // The confirmation names what leaves with the account.
     ASSERT_TRUE(app->waitForLog("settings asks to sign out")) << app->log().join('\n').toStdString();
+    const QString before = user.queryStore("SELECT group_concat(quote(id)) FROM ClipCard").value_or(QString());
+    ASSERT_FALSE(before.isEmpty()) << "the library holds cards before the sign-out";
+    const int seeded = app->count("starter folders seeded");
     clickAt(user, settings, confirmSignOutButton);
     ASSERT_TRUE(app->waitForLog("account signed out", 20000)) << app->log().join('\n').toStdString();
-    // The local cards went with the account.
+    // The local cards went with the account; the emptied library starts over with the
+    // starter folders, as at a first start.
     EXPECT_TRUE(Session::waitUntil(
         [&] {
-            return user.queryStore("SELECT count(*) FROM ClipCard") == "0";
+            return user.queryStore("SELECT count(*) FROM ClipCard WHERE id IN (" + before + ")") ==
+                   "0";
         },
         20000));
+    EXPECT_TRUE(Session::waitUntil([&] { return app->count("starter folders seeded") > seeded; },
+                                   20000))
+        << app->log().join('\n').toStdString();
 
     ASSERT_TRUE(app->stop());
     app = &user.start();

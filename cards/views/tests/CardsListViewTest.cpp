@@ -534,6 +534,32 @@ TEST_F(CardsListViewTest, AShareEntryTakenByKeyboardClosesTheWholeMenuAndSaysSo)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
+// The menu opens over the cell it was asked for, which becomes its parent; a cell goes once
+// its card leaves the grid (moved, deleted, the cells made again). The Delete key on another
+// card still asks its question in the window.
+TEST_F(CardsListViewTest, DeleteStillAsksOnceTheCellTheMenuOpenedOverIsGone)
+{
+    OneCard shown;
+    ASSERT_NO_FATAL_FAILURE(showOneCard(shown));
+    auto* gone = new QQuickItem(window.contentItem());
+    gone->setSize(QSizeF(200, 150));
+    QMetaObject::invokeMethod(shown.menu, "openFor", Q_ARG(QVariant, QVariant::fromValue(gone)),
+                              Q_ARG(QVariant, shown.cell->property("cardID")),
+                              Q_ARG(QVariant, QVariant::fromValue(QPointF(10, 10))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.menu->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(shown.menu, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.menu->property("visible").toBool(); }));
+    delete gone;
+
+    auto* question = shown.view->findChild<QObject*>("card.delete.confirm");
+    ASSERT_TRUE(question);
+    shown.cell->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }))
+        << harness.warnings().join('\n').toStdString();
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
 // A colour card in the grid: its code in the six-digit upper-case form, centred on the
 // swatch in a medium monospaced font on one line, the swatch edged by a hairline inside it;
 // a fully transparent colour is a swatch too, labelled for the card paper behind it.

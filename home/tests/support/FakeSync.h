@@ -54,6 +54,13 @@ public:
         m_syncing = value;
         emit isSyncingChanged();
     }
+    void setAutoSync(bool value)
+    {
+        if (m_autoSync == value)
+            return;
+        m_autoSync = value;
+        emit isAutoSyncEnabledChanged();
+    }
     void setResetting(bool value)
     {
         if (m_resetting == value)

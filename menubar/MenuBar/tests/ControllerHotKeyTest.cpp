@@ -1,6 +1,7 @@
 #include "MenuBarController.h"
 
 #include "KeyboardLayout.h"
+#include "LogCapture.h"
 #include "MemoryKeyboard.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,29 @@ TEST_F(HotKeys, ACombinationAnotherProgramHoldsKeepsTheEarlierOne)
     keyboard.setTakenElsewhere({taken});
     EXPECT_FALSE(controller.registerHotKey(combo(56, M::command | M::option)));
     EXPECT_EQ(keyboard.registered(), (HotKey{55, Qt::ControlModifier | Qt::AltModifier}));
+}
+
+// A refused grab is logged by what the X server answered: only BadAccess says that another
+// program holds the combination.
+TEST_F(HotKeys, ARefusalIsLoggedByItsCause)
+{
+    struct Case {
+        std::optional<int> xError;
+        QString line;
+    };
+    const Case cases[] = {
+        {MemoryKeyboard::badAccess,
+         "global shortcut registration failed (10): another app may already own it"},
+        {2, "global shortcut registration failed (2): the X server refused the grab (BadValue)"},
+        {11, "global shortcut registration failed (11): the X server refused the grab (BadAlloc)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        pinora::testing::LogCapture log;
+        keyboard.refuseWith(c.xError);
+        EXPECT_FALSE(controller.registerHotKey(combo(55, M::command | M::option)));
+        EXPECT_EQ(log.lines("menubar"), QStringList{c.line});
+    }
 }
 
 TEST_F(HotKeys, CombosThatCannotBeAHotKeyAreRefusedWithoutAsking)

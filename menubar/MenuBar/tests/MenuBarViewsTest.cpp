@@ -753,6 +753,33 @@ TEST_F(PanelToggle, ATrayClickThatTookTheFocusAwayLeavesThePanelClosed)
     EXPECT_FALSE(shown());
 }
 
+// A click on the tray icon takes the focus from the open panel before the click itself
+// arrives. That click is what closed the panel: the window the panel opened over gets the
+// focus back, as after any click on the icon of an open panel.
+TEST_F(PanelToggle, ATrayClickThatTookTheFocusAwayGivesItBackToTheWindowInFront)
+{
+    const ActiveWindow editor{0x4200007, QCoreApplication::applicationPid() + 1};
+    const ActiveWindow trayHost{0x4400001, QCoreApplication::applicationPid() + 2};
+    desktop.active = editor;
+    controller->trayClicked();
+    ASSERT_TRUE(shown());
+    desktop.active = trayHost;
+    controller->panelFocusLost();
+    ASSERT_FALSE(shown());
+    controller->trayClicked();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(desktop.active.window, editor.window) << "the focus stayed with the tray";
+
+    // A click in another program closes the panel and leaves the focus there.
+    desktop.active = editor;
+    controller->trayClicked();
+    ASSERT_TRUE(shown());
+    desktop.active = trayHost;
+    controller->panelFocusLost();
+    ASSERT_FALSE(shown());
+    EXPECT_EQ(desktop.active.window, trayHost.window);
+}
+
 // Just after the panel showed, the window manager may hand the focus to another window of
 // ours (late, after the previous panel was hidden), or a menu of ours closing may: the
 // panel asks for the focus again and stays. The user's click on that window still closes
@@ -927,6 +954,10 @@ Window {
     }
 })",
                           QUrl(QStringLiteral("qrc:/harness/MenuWindow.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << qPrintable(component.errorString());
+            return nullptr;
+        }
         std::unique_ptr<QQuickWindow> window(
             qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
                 {{QStringLiteral("commands"), QVariant::fromValue(&commands)}})));

@@ -1,6 +1,8 @@
 #include "L10n.h"
 #include "TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using pinora::l10n::fill;
@@ -82,6 +84,26 @@ TEST(L10nTable, ACountPicksItsFormWhereTheTableHasOne)
             << c.key;
     }
     pinora::l10n::setTable(*pinora::l10n::readTable(pinora::l10n::defaultTablePath()));
+}
+
+// Every text of the shipped table that counts something reads right for one of it.
+TEST(L10nTable, TheShippedCountsReadRightForOne)
+{
+    const auto table = pinora::l10n::readTable(pinora::l10n::defaultTablePath());
+    ASSERT_TRUE(table);
+    pinora::l10n::setTable(*table);
+    const QRegularExpression plural(QStringLiteral("\\b1 (\\w+ )?(cards|items)\\b"));
+    for (auto it = table->cbegin(); it != table->cend(); ++it) {
+        const QString& key = it.key();
+        if (!key.contains(QStringLiteral("%lld")) || key.contains(u'#'))
+            continue;
+        QVariantList args;
+        for (const QString& part : key.split(u' ').mid(1))
+            args << (part == QStringLiteral("%lld") ? QVariant(qlonglong(1))
+                                                    : QVariant(QStringLiteral("Work")));
+        const QString text = pinora::l10n::format(key, args);
+        EXPECT_FALSE(plural.match(text).hasMatch()) << key.toStdString() << ": " << text.toStdString();
+    }
 }
 
 TEST(L10nTable, UnreadableTableIsAbsent)

@@ -141,3 +141,38 @@ TEST_F(GridWindow, PressingAndMovingACardOntoAnotherStoresTheNewOrderOnce)
     EXPECT_EQ(syncRequests.size(), 1);
     EXPECT_NE(board.plainText(), QStringLiteral("body a")) << "the drag copied nothing";
 }
+
+// In a grid one column wide with more cards than fit, a card dragged straight up is
+// reordered: the grid does not take the press for a scroll.
+TEST_F(GridWindow, ACardDraggedStraightUpInAScrollingGridMoves)
+{
+    for (int i = 0; i < 5; ++i)
+        addTitled(QStringLiteral("n%1").arg(i), QStringLiteral("more %1").arg(i));
+    view->setProperty("width", 300);
+    auto* flickable = view->property("flickable").value<QQuickItem*>();
+    ASSERT_TRUE(flickable);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return grid()->count() == 8 && flickable->property("contentHeight").toReal() >
+                                           flickable->height();
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(2) && cell(0); }));
+    auto* reorder = view->property("reorder").value<GridReorder*>();
+    ASSERT_TRUE(reorder && reorder->controller());
+    CardReorderController* controller = reorder->controller();
+    const QUuid third = cell(2)->property("cardID").toUuid();
+    ASSERT_EQ(onScreen(cell(2)).x(), onScreen(cell(0)).x()) << "one column";
+
+    const QPoint from = onScreen(cell(2));
+    pointer.moveTo(from);
+    pointer.press();
+    PointerTrip trip(pointer, from, {onScreen(cell(0), {0.5, 0.3})},
+                     [&] { return controller->drag()->previewing(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trip.released(); }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !grid()->shownIDs().isEmpty() && grid()->shownIDs().first() == third; },
+        5000))
+        << storedOrder().toStdString();
+    EXPECT_EQ(flickable->property("contentY").toReal(),
+              flickable->property("originY").toReal())
+        << "the grid did not scroll";
+}

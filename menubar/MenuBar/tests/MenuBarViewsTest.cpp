@@ -297,6 +297,18 @@ TEST_F(PanelViews, CtrlVPastesAlsoWhenItIsThePasteShortcut)
     EXPECT_EQ(harness.warnings(), QStringList());
 }
 
+// The colour labels the panel shows under `in`, in the order of its item tree.
+QList<QQuickItem*> visibleSwatchLabels(QQuickItem* in)
+{
+    QList<QQuickItem*> found;
+    for (QQuickItem* child : in->childItems()) {
+        if (child->objectName() == QLatin1String("swatchLabel") && child->isVisible())
+            found.append(child);
+        found += visibleSwatchLabels(child);
+    }
+    return found;
+}
+
 // A colour's label follows the same contrast rule as in the main window's grid: a grey of
 // 118 takes a black label on the light paper.
 TEST_F(PanelViews, ASwatchLabelTakesTheGridsContrastRule)
@@ -308,17 +320,12 @@ TEST_F(PanelViews, ASwatchLabelTakesTheGridsContrastRule)
     ASSERT_TRUE(view);
     auto* item = qobject_cast<QQuickItem*>(view.get());
     harness.render(item, QSize(480, 400));
-    const std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* in) -> QQuickItem* {
-        for (QQuickItem* child : in->childItems()) {
-            if (child->objectName() == QLatin1String("swatchLabel") && child->isVisible())
-                return child;
-            if (QQuickItem* found = find(child))
-                return found;
-        }
-        return nullptr;
-    };
     QQuickItem* label = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (label = find(item)) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<QQuickItem*> labels = visibleSwatchLabels(item);
+        label = labels.isEmpty() ? nullptr : labels.first();
+        return label != nullptr;
+    }));
     EXPECT_EQ(label->property("color").value<QColor>(), QColor(Qt::black));
     EXPECT_FALSE(MenuBarPanel::swatchLabelIsWhite(QColor(118, 118, 118), false));
 }
@@ -335,18 +342,11 @@ TEST_F(PanelViews, ASwatchShowsTheGridsCodeAndATransparentColourToo)
     ASSERT_TRUE(view);
     auto* item = qobject_cast<QQuickItem*>(view.get());
     harness.render(item, QSize(480, 400));
-    const std::function<void(QQuickItem*, QStringList&)> labels = [&](QQuickItem* in,
-                                                                     QStringList& texts) {
-        for (QQuickItem* child : in->childItems()) {
-            if (child->objectName() == QLatin1String("swatchLabel") && child->isVisible())
-                texts.append(child->property("text").toString());
-            labels(child, texts);
-        }
-    };
     QStringList shown;
     EXPECT_TRUE(QTest::qWaitFor([&] {
         shown.clear();
-        labels(item, shown);
+        for (QQuickItem* label : visibleSwatchLabels(item))
+            shown.append(label->property("text").toString());
         return shown.size() == 2;
     })) << qPrintable(shown.join('|'));
     EXPECT_TRUE(shown.contains(QStringLiteral("#AABBCC"))) << qPrintable(shown.join('|'));

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Pinora.DesignSystem
+import Pinora.AppUI
 
 // The main window's own menus: new cards, paste and sync in File, and the Folders menu
 // with the user's shortcuts. Paste and folder moves act on the tray panel while it has the

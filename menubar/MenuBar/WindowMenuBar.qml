@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Pinora.DesignSystem
+import Pinora.AppUI
 
 // The main window's menu bar while the card store is closed (it cannot be opened, or it is
 // being moved to a new layout): only File with Close Window and Quit, the ways out on a

@@ -43,6 +43,10 @@ Window {
     readonly property color disabledForeground:
         Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.35)
 
+    // Ctrl+W closes this window and Ctrl+Q quits, as in the main window. While a shortcut
+    // row records, the shortcuts pane takes those keys first and they are recorded instead.
+    readonly property WindowCommands commands: WindowCommands { window: window }
+
     RowLayout {
         anchors.fill: parent
         spacing: 0

@@ -5,6 +5,7 @@
 #include "SettingsRouter.h"
 #include "SettingsScene.h"
 #include "SettingsViewModel.h"
+#include "ShortcutRecorder.h"
 #include "ShortcutsTab.h"
 #include "SupportContactRow.h"
 
@@ -340,6 +341,32 @@ TEST_F(SettingsViews, TheRecordersAreReachedWithTheKeyboard)
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return tab->recordingAction() == ShortcutAction::newTextCard; }));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
+// Ctrl+W closes the window as it closes the main window, except while a row records, which
+// takes the keys as the combination the user is giving it.
+TEST_F(SettingsViews, CtrlWClosesTheWindowUnlessARowRecords)
+{
+    QPointer<QQuickWindow> window = open(QStringLiteral("shortcuts"));
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* tab = find("settings.shortcuts")->property("tab").value<ShortcutsTab*>();
+    ASSERT_NE(tab, nullptr);
+    ShortcutRecorder* record = tab->recorder(ShortcutAction::newTextCard);
+    ASSERT_NE(record, nullptr);
+    record->toggleRecording();
+    ASSERT_EQ(tab->recordingAction(), ShortcutAction::newTextCard);
+
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+
+    record->stopRecording();
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }));
     EXPECT_EQ(viewWarnings(), QString());
 }
 

@@ -286,3 +286,54 @@ TEST(FocusPictures, DISABLED_Screenshots)
         keep(QStringLiteral("panel-card"));
     }
 }
+
+// Not a check: the settings window, the window's and the panel's colour cards and the
+// panel's folder picker, in light and dark on a desktop with no icon theme, for a person
+// to look at. Run with --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.
+TEST(ProgramPictures, DISABLED_Screenshots)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    ASSERT_FALSE(dir.isEmpty());
+    for (bool dark : {false, true}) {
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const auto keep = [&](Session& user, const QString& name) {
+            Session::waitUntil([] { return false; }, 900);
+            user.screenshot().save(dir + QStringLiteral("/program-%1-%2.png").arg(name, look));
+        };
+        Session user;
+        // No icon theme: the system's icon directories are out of reach.
+        user.environment().insert(QStringLiteral("XDG_DATA_DIRS"), user.home() + "/none");
+        user.serveAppearance(dark);
+        auto& app = user.start();
+        const QString window = startInEmptyFolder(user, app);
+        ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+        ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+        int added = 0;
+        for (const QString& colour : {QStringLiteral("#2A9D8F"), QStringLiteral("#abc"),
+                                      QStringLiteral("rgba(231, 111, 81, 0.5)"),
+                                      QStringLiteral("a note beside the colours")}) {
+            ASSERT_TRUE(copyAndWait(colour));
+            user.typeKeys(window, {"ctrl+v"});
+            ++added;
+            ASSERT_TRUE(Session::waitUntil(
+                [&] { return app.count("clipboard captured: 1 added") == added; }, 15000))
+                << logOf(app).toStdString();
+        }
+        keep(user, QStringLiteral("grid-colours"));
+
+        user.typeKeys(window, {"ctrl+comma"});
+        ASSERT_EQ(user.waitForWindowsNamed(QStringLiteral("^Settings$")).size(), 1);
+        keep(user, QStringLiteral("settings"));
+        const QString settings = windowsNamed(QStringLiteral("^Settings$")).value(0);
+        user.typeKeys(settings, {"ctrl+w"});
+        ASSERT_TRUE(waitForNoWindowNamed(QStringLiteral("^Settings$")));
+
+        user.typeKeys(window, {"ctrl+w"});
+        ASSERT_TRUE(user.waitForWindowHidden());
+        ASSERT_NO_FATAL_FAILURE(openPanelWithHotKey(app));
+        settledPanel(user);
+        keep(user, QStringLiteral("panel-colours"));
+        ASSERT_TRUE(panelChanges(user, QPoint(30, 60), [&] { clickPanel(user, folderPicker); }));
+        keep(user, QStringLiteral("panel-picker"));
+    }
+}

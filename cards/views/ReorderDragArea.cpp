@@ -26,6 +26,27 @@ QPixmap pictureOf(QQuickItem* item)
     return QPixmap::fromImage(cell);
 }
 
+// Whether an open popup of the item's window lies over `scenePoint`: the window's overlay
+// holds the popups that are open and the shade a modal one spreads over the whole window.
+// An item inside a popup is left alone.
+bool popupOver(const QQuickItem* item, QPointF scenePoint)
+{
+    const QQuickWindow* window = item->window();
+    if (!window)
+        return false;
+    for (QQuickItem* layer : window->contentItem()->childItems()) {
+        if (!layer->inherits("QQuickOverlay") || !layer->isVisible())
+            continue;
+        if (layer->isAncestorOf(item))
+            return false;
+        for (QQuickItem* popup : layer->childItems()) {
+            if (popup->isVisible() && popup->contains(popup->mapFromScene(scenePoint)))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ReorderDragArea::ReorderDragArea(QQuickItem* parent) : ReorderDropItem(parent)
@@ -58,6 +79,11 @@ void ReorderDragArea::holdScrolling(bool held)
         }
         return;
     }
+}
+
+bool ReorderDragArea::contains(const QPointF& point) const
+{
+    return ReorderDropItem::contains(point) && !popupOver(this, mapToScene(point));
 }
 
 void ReorderDragArea::setCardId(const QString& id)

@@ -35,6 +35,13 @@ public:
     // sideways. The wheel and the scroll bar still scroll.
     Q_INVOKABLE void holdScrolling(bool held);
 
+    // Where an open popup (a sheet, a menu, a question) lies over the cell, the cell is not
+    // under the pointer. Qt offers a press that an item of a popup took to the pointer
+    // handlers of the items behind the popup as well: a folder row dragged in a sheet over
+    // the grid would also press the card behind it, whose drag and whose view's scrolling
+    // then fought the row for the pointer.
+    bool contains(const QPointF& point) const override;
+
 signals:
     void cardIdChanged();
     void dimmedChanged();

@@ -196,14 +196,10 @@ Rectangle {
                         }
 
                         // Press and drag anywhere but the name field to move the folder.
-                        // A press on a row is the row's: no view around it (the sheet's
-                        // list, a scrolling grid behind the sheet) takes the drag over for
-                        // a scroll, which left the row where the take-over found it.
                         MouseArea {
                             id: dragArea
                             anchors.fill: parent
                             acceptedButtons: Qt.LeftButton | Qt.RightButton
-                            preventStealing: true
                             drag.target: folderRow
                             drag.axis: Drag.YAxis
                             drag.minimumY: 0
@@ -212,9 +208,6 @@ Rectangle {
                                 if (mouse.button === Qt.RightButton)
                                     contextMenu.popup()
                             }
-                            // Should the press be taken away all the same, the row goes back
-                            // in line.
-                            onCanceled: folderRow.y = Qt.binding(() => folderRow.index * root.rowHeight)
                             onReleased: {
                                 if (!drag.active)
                                     return

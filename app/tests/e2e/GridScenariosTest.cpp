@@ -15,15 +15,6 @@ using namespace pinora::e2e;
 
 namespace {
 
-// With PINORA_E2E_SHOTS naming a directory, what the screen shows is kept there.
-void keepShot(Session& user, const char* name)
-{
-    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
-    if (!dir.isEmpty())
-        user.screenshot().save(dir + QLatin1Char('/') + QLatin1String(name) +
-                               QStringLiteral(".png"));
-}
-
 // The empty starter folder with three text cards pasted into it, newest first: "third",
 // "second", "first".
 class Grid : public ::testing::Test {

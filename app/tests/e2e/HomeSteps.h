@@ -68,6 +68,15 @@ inline QString startInEmptyFolder(Session& user, Session::Program& app)
     return window;
 }
 
+// With PINORA_E2E_SHOTS naming a directory, what the screen shows is kept there.
+inline void keepShot(Session& user, const char* name)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    if (!dir.isEmpty())
+        user.screenshot().save(dir + QLatin1Char('/') + QLatin1String(name) +
+                               QStringLiteral(".png"));
+}
+
 inline QByteArray pngOf(const QImage& image)
 {
     QByteArray bytes;
@@ -165,8 +174,9 @@ inline void clickAt(Session&, const QString& window, QPoint at, int button = 1)
 }
 
 // Presses at `from` on the screen, moves the pointer to `to` in small steps a hand's pace
-// apart (a drag follows the pointer from event to event) and lets go there.
-inline void dragOnScreen(QPoint from, QPoint to)
+// apart (a drag follows the pointer from event to event) and lets go there. `halfway`, when
+// given, is done with the button held half-way there (a look at the drag under way).
+inline void dragOnScreen(QPoint from, QPoint to, const std::function<void()>& halfway = {})
 {
     QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()),
                       QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")};
@@ -175,6 +185,11 @@ inline void dragOnScreen(QPoint from, QPoint to)
         const QPoint at = from + (to - from) * i / count;
         steps << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("mousemove")
               << QString::number(at.x()) << QString::number(at.y());
+        if (halfway && i == count / 2) {
+            Session::run(QStringLiteral("xdotool"), steps, 30000);
+            halfway();
+            steps.clear();
+        }
     }
     // A last nudge over the target, so that it has answered a position before the release.
     steps << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousemove")

@@ -32,17 +32,6 @@ enum FileEntry {
 enum FoldersEntry { previousFolder = 39, nextFolder = 65 };
 constexpr int guides = 39;
 
-// The Folders menu's row of the scope at `index` (Recents first), and of Manage Folders
-// below `scopes` of them.
-constexpr int scopeRow(int index)
-{
-    return 94 + 26 * index;
-}
-constexpr int manageRow(int scopes)
-{
-    return scopeRow(scopes) + 3;
-}
-
 QString newestCard(const Session& user)
 {
     return storeValue(user, QStringLiteral("SELECT typeRawValue || ':' || content FROM ClipCard JOIN ClipCardBody USING (pk) "

@@ -29,6 +29,17 @@ inline constexpr QPoint fileMenu(16, 12);
 inline constexpr QPoint foldersMenu(59, 12);
 inline constexpr QPoint helpMenu(106, 12);
 
+// The Folders menu's row of the scope at `index` (Recents first), and of Manage Folders
+// below `scopes` of them, in points below the window's top.
+constexpr int scopeRow(int index)
+{
+    return 94 + 26 * index;
+}
+constexpr int manageRow(int scopes)
+{
+    return scopeRow(scopes) + 3;
+}
+
 // Where the window's content begins on the screen, as the X server has it (xdotool counts
 // a reparenting window manager's frame in twice).
 inline QPoint contentOrigin(const QString& window)
@@ -46,20 +57,28 @@ inline QPoint contentOrigin(const QString& window)
     return origin;
 }
 
+// What the window's place `place` shows now.
+inline QImage placeAt(Session& user, const QString& window, QRect place)
+{
+    return user.screenshot().copy(place.translated(contentOrigin(window)));
+}
+
 // What the window's place `at` shows now (16 points square).
 inline QImage placeAt(Session& user, const QString& window, QPoint at)
 {
-    return user.screenshot().copy(QRect(contentOrigin(window) + at, QSize(16, 16)));
+    return placeAt(user, window, QRect(at, QSize(16, 16)));
 }
 
-// Waits until the window's place `at` looks the same in a few grabs in a row.
-inline bool settlesAt(Session& user, const QString& window, QPoint at)
+// Waits until the window's place `place` (a rectangle, or the 16 points square at a point)
+// looks the same in a few grabs in a row.
+template <typename Place>
+inline bool settlesAt(Session& user, const QString& window, Place place)
 {
-    QImage last = placeAt(user, window, at);
+    QImage last = placeAt(user, window, place);
     int same = 0;
     return Session::waitUntil(
         [&] {
-            const QImage now = placeAt(user, window, at);
+            const QImage now = placeAt(user, window, place);
             same = now == last ? same + 1 : 0;
             last = now;
             return same >= 3;

@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -175,4 +176,50 @@ TEST_F(GridWindow, ACardDraggedStraightUpInAScrollingGridMoves)
     EXPECT_EQ(flickable->property("contentY").toReal(),
               flickable->property("originY").toReal())
         << "the grid did not scroll";
+}
+
+// A press in a sheet over the grid is the sheet's: the card behind it neither holds the
+// grid's scrolling nor takes the press over for a drag of its own when it moves sideways.
+TEST_F(GridWindow, APressInASheetOverTheGridLeavesTheCardsBehindAlone)
+{
+    std::unique_ptr<QObject> sheet = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Popup {
+            id: sheet
+            modal: true
+            x: 0; y: 0; width: 900; height: 700
+            property int releases: 0
+            property int cancels: 0
+            MouseArea {
+                anchors.fill: parent
+                onReleased: sheet.releases++
+                onCanceled: sheet.cancels++
+            }
+        }
+    )"));
+    ASSERT_TRUE(sheet) << harness.warnings().join('\n').toStdString();
+    sheet->setProperty("parent", QVariant::fromValue(qobject_cast<QQuickItem*>(view.get())));
+    QMetaObject::invokeMethod(sheet.get(), "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    auto* flickable = view->property("flickable").value<QQuickItem*>();
+    ASSERT_TRUE(flickable && flickable->property("interactive").toBool());
+    // Whether the grid stopped scrolling by drags at any time during the press.
+    bool held = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { held = held || !flickable->property("interactive").toBool(); });
+    watch.start(5);
+
+    const QPoint from = onScreen(cell(0));
+    pointer.moveTo(from);
+    pointer.press();
+    PointerTrip trip(pointer, from, {from + QPoint(60, 0)}, [] { return true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trip.released(); }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("releases").toInt() == 1; }))
+        << "the sheet kept its press to the end";
+    EXPECT_EQ(sheet->property("cancels").toInt(), 0);
+    EXPECT_FALSE(held) << "the grid behind the sheet held its scrolling";
+    EXPECT_EQ(storedOrder(), QStringLiteral("abc"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -166,6 +166,53 @@ TEST_F(ManageFoldersViewTest, ShowsTheFoldersAsStoredAndGuardsAddAndDelete)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
+// With more folders than the sheet shows, its list scrolls: a row dragged down still moves
+// its folder, and the list stays where it was rather than taking the drag for a scroll.
+TEST_F(ManageFoldersViewTest, ARowDraggedInALongListMovesItsFolder)
+{
+    const int before = manager->rowCount();
+    for (int i = 2; i <= 12; ++i)
+        context->insert(Folder::make(QStringLiteral("Folder %1").arg(i), i));
+    ASSERT_TRUE(context->save().ok());
+    manager->reload();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return manager->rowCount() == before + 11 && !manager->isReading(); }));
+    auto view = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.HomeFeature
+        ManageFoldersView { width: 520; height: 360; manager: testManager }
+    )"));
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    ViewWindow window(harness, qobject_cast<QQuickItem*>(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window()));
+    const int nameRole = manager->roleNames().key("name");
+    const auto nameAt = [&](int row) { return manager->data(manager->index(row), nameRole).toString(); };
+    const QString first = nameAt(0);
+
+    auto* row = qobject_cast<QQuickItem*>(child(view.get(), "manageFolders.folder.0"));
+    ASSERT_TRUE(row);
+    QQuickItem* scroller = row;
+    while (scroller && !scroller->inherits("QQuickFlickable"))
+        scroller = scroller->parentItem();
+    ASSERT_TRUE(scroller);
+    ASSERT_GT(scroller->property("contentHeight").toReal(), scroller->height()) << "the list scrolls";
+
+    // Pressed left of the name field, moved down two rows and a bit, in small steps.
+    QPoint at = row->mapToScene(QPointF(8, row->height() / 2)).toPoint();
+    QTest::mousePress(&window.window(), Qt::LeftButton, {}, at);
+    for (int step = 0; step < 20; ++step) {
+        at.ry() += 5;
+        QTest::mouseMove(&window.window(), at);
+    }
+    QTest::mouseRelease(&window.window(), Qt::LeftButton, {}, at);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nameAt(2) == first; }))
+        << nameAt(0).toStdString() << ", " << nameAt(1).toStdString() << ", "
+        << nameAt(2).toStdString();
+    EXPECT_EQ(scroller->property("contentY").toReal(), 0.0);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
 TEST(HomeViews, PasteToolbarIconIsASquareOfItsSize)
 {
     QmlHarness harness;

@@ -21,7 +21,7 @@ ReorderDragArea {
         grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfDifferentType
         onActiveChanged: {
             if (active)
-                Qt.callLater(area.startDrag)
+                Qt.callLater(area.dragWithPicture)
         }
         // The scrolling waits from the press on (see holdScrolling()).
         onGrabChanged: (transition, point) => {

@@ -172,6 +172,9 @@ Item {
                     item.cardID = Qt.binding(() => root.cardID)
                 if (item.index !== undefined)
                     item.index = Qt.binding(() => root.index)
+                // A drag shows the card as it looks, not what the grid draws over it.
+                if (item.pictured !== undefined)
+                    item.pictured = face
             }
         }
 

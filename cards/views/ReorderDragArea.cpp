@@ -4,27 +4,16 @@
 #include "UuidText.h"
 
 #include <QDrag>
+#include <QGuiApplication>
+#include <QQuickItemGrabResult>
 #include <QPointer>
 #include <QQuickWindow>
 
 namespace pinora {
 namespace {
 
-// The cell as it looks now, small enough to follow the pointer.
-QPixmap pictureOf(QQuickItem* item)
-{
-    QQuickWindow* window = item->window();
-    if (!window || item->width() <= 0 || item->height() <= 0)
-        return {};
-    const QImage shot = window->grabWindow();
-    const qreal ratio = shot.width() / qMax<qreal>(1, window->width());
-    const QRectF area = item->mapRectToScene(item->boundingRect());
-    QImage cell = shot.copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
-    if (cell.width() > 280 * ratio)
-        cell = cell.scaledToWidth(int(280 * ratio), Qt::SmoothTransformation);
-    cell.setDevicePixelRatio(ratio);
-    return QPixmap::fromImage(cell);
-}
+// The width of the picture that follows the pointer, at most.
+constexpr qreal dragPictureWidth = 280;
 
 // Whether an open popup of the item's window lies over `scenePoint`: the window's overlay
 // holds the popups that are open and the shade a modal one spreads over the whole window.
@@ -114,7 +103,49 @@ void ReorderDragArea::followController()
     emit dimmedChanged();
 }
 
-int ReorderDragArea::startDrag()
+void ReorderDragArea::setPictured(QQuickItem* item)
+{
+    if (m_pictured == item)
+        return;
+    m_pictured = item;
+    emit picturedChanged();
+}
+
+void ReorderDragArea::dragWithPicture()
+{
+    // The card is drawn by itself, off the window: a crop of the window would carry along
+    // whatever is drawn over the cell (the mascot's paws over the first row, the grid's
+    // background at the rounded corners) and drag it across the window.
+    QQuickItem* item = m_pictured ? m_pictured.data() : parentItem();
+    QQuickWindow* window = this->window();
+    QSharedPointer<QQuickItemGrabResult> grab;
+    if (item && window && item->width() > 0 && item->height() > 0) {
+        const qreal ratio = window->effectiveDevicePixelRatio();
+        const qreal scale = std::min<qreal>(1, dragPictureWidth / item->width());
+        grab = item->grabToImage(
+            (QSizeF(item->width(), item->height()) * scale * ratio).toSize());
+    }
+    if (!grab) {
+        startDrag();
+        return;
+    }
+    m_grab = grab;
+    connect(grab.data(), &QQuickItemGrabResult::ready, this, [this, window] {
+        if (!m_grab)
+            return;
+        QImage image = m_grab->image();
+        m_grab.reset();
+        // The button went up while the picture was drawn: there is nothing to drag.
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+            holdScrolling(false);
+            return;
+        }
+        image.setDevicePixelRatio(window ? window->effectiveDevicePixelRatio() : 1);
+        startDrag(QPixmap::fromImage(image));
+    });
+}
+
+int ReorderDragArea::startDrag(const QPixmap& picture)
 {
     if (!m_controller || m_cardID.isNull())
         return Qt::IgnoreAction;
@@ -127,7 +158,7 @@ int ReorderDragArea::startDrag()
     QPointer<QQuickWindow> window = this->window();
     auto* drag = new QDrag(window ? static_cast<QObject*>(window) : controller.data());
     drag->setMimeData(mime.release());
-    if (const QPixmap picture = pictureOf(this); !picture.isNull()) {
+    if (!picture.isNull()) {
         drag->setPixmap(picture);
         drag->setHotSpot(QPoint(picture.width(), picture.height()) / 2 /
                          picture.devicePixelRatio());

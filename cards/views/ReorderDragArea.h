@@ -2,8 +2,12 @@
 
 #include "ReorderDropItem.h"
 
+#include <QPixmap>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QUuid>
+
+class QQuickItemGrabResult;
 
 namespace pinora {
 
@@ -17,6 +21,9 @@ class ReorderDragArea : public ReorderDropItem {
     QML_ELEMENT
     Q_PROPERTY(QString cardId READ cardId WRITE setCardId NOTIFY cardIdChanged)
     Q_PROPERTY(bool dimmed READ isDimmed NOTIFY dimmedChanged)
+    // What the picture that follows the pointer shows: the cell's card; by default the
+    // item this one lies over.
+    Q_PROPERTY(QQuickItem* pictured READ pictured WRITE setPictured NOTIFY picturedChanged)
 public:
     explicit ReorderDragArea(QQuickItem* parent = nullptr);
     ~ReorderDragArea() override;
@@ -25,9 +32,16 @@ public:
     void setCardId(const QString& id);
     bool isDimmed() const;
 
-    // Runs the drag of this cell's card to its end; the drop action it ended with
-    // (Qt::IgnoreAction when it was cancelled or nobody took it).
-    Q_INVOKABLE int startDrag();
+    QQuickItem* pictured() const { return m_pictured; }
+    void setPictured(QQuickItem* item);
+
+    // Runs the drag of this cell's card to its end, with `picture` following the pointer;
+    // the drop action it ended with (Qt::IgnoreAction when it was cancelled or nobody
+    // took it).
+    Q_INVOKABLE int startDrag(const QPixmap& picture = {});
+    // Draws the picture of the card, then runs its drag, unless the button has gone up
+    // meanwhile.
+    Q_INVOKABLE void dragWithPicture();
 
     // A mouse press on the card holds the scrolling of the view around it until it ends:
     // the view would otherwise take a drag straight up or down for a scroll before the
@@ -45,6 +59,7 @@ public:
 signals:
     void cardIdChanged();
     void dimmedChanged();
+    void picturedChanged();
 
 protected:
     bool takesCardDrags() const override;
@@ -60,6 +75,9 @@ private:
     QMetaObject::Connection m_dimmedConnection;
     // The view whose scrolling a press holds, while one does.
     QPointer<QQuickItem> m_heldView;
+    QPointer<QQuickItem> m_pictured;
+    // The picture being drawn for a drag about to start.
+    QSharedPointer<QQuickItemGrabResult> m_grab;
 };
 
 } // namespace pinora

@@ -7,6 +7,8 @@
 #include "UniformType.h"
 
 #include <QDrag>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
@@ -300,4 +302,61 @@ TEST_F(DecoratedXBoard, PressingAndMovingACardDragsItOntoAnother)
         QTest::qWaitFor([&] { return released() && !controller->drag()->startedID(); }, 20'000));
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(stored(), QStringLiteral("bcad"));
+}
+
+// The picture that follows the pointer is the card alone: what the grid draws over the
+// cell (here a red patch over its corner, as the mascot's paws lie over the first row)
+// stays where it is.
+TEST_F(DecoratedXBoard, TheDraggedPictureShowsTheCardWithoutWhatLiesOverIt)
+{
+    const auto made = [&](const char* qml) {
+        auto item = std::unique_ptr<QQuickItem>(
+            qobject_cast<QQuickItem*>(harness.create(QString::fromLatin1(qml)).release()));
+        EXPECT_TRUE(item) << harness.warnings().join('\n').toStdString();
+        return item;
+    };
+    auto card = made("import QtQuick\nRectangle { width: 100; height: 100; color: \"#00ff00\" }");
+    auto over = made("import QtQuick\nRectangle { width: 30; height: 20; color: \"#ff0000\" }");
+    ASSERT_TRUE(card && over);
+    QQuickItem* cell = cells[0]->parentItem();
+    card->setParentItem(cell);
+    card->setZ(-1);
+    cells[0]->setProperty("pictured", QVariant::fromValue(card.get()));
+    over->setParentItem(root.get());
+    over->setPosition({10, 0});
+    over->setZ(10);
+
+    // What the screen shows around the pointer, where the picture follows it.
+    const QPoint away(700, 500);
+    const auto around = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, away.x() - 70, away.y() - 70, 140, 140)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto holds = [](const QImage& image, QRgb colour) {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qRed(line[x]) == qRed(colour) && qGreen(line[x]) == qGreen(colour) &&
+                    qBlue(line[x]) == qBlue(colour))
+                    return true;
+            }
+        }
+        return false;
+    };
+    bool shown = false;
+    bool carried = false;
+    ASSERT_TRUE(pressFirstCard());
+    travel({away}, [&] {
+        const QImage seen = around();
+        shown = holds(seen, qRgb(0, 255, 0));
+        carried = carried || holds(seen, qRgb(255, 0, 0));
+        return shown;
+    });
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return released() && !controller->drag()->startedID(); }, 20'000));
+    EXPECT_TRUE(shown) << "the card's picture followed the pointer";
+    EXPECT_FALSE(carried) << "the patch over the cell was dragged along";
+    EXPECT_EQ(stored(), QStringLiteral("abcd"));
 }

@@ -921,9 +921,9 @@ TEST_F(PanelToggle, TheConsentAskedFromThePanelLeavesThePanelOpen)
 // and is opened again), copied elsewhere while the panel is open or closed, and several used
 // at once or one after another. Once the cards have slid to their new places, each stands
 // where its place puts it, and none lies over another.
-// Off until it passes: a panel opened after Recents reordered while it was closed still
-// shows its first frame with the cards where the reorder left them, over one another.
-TEST_F(PanelToggle, DISABLED_TheCardsStandInTheirPlacesAfterRecentsReorders)
+// A panel opened after Recents reordered while it was closed shows its first frame with
+// every card in place, not sliding there from where it stood before.
+TEST_F(PanelToggle, TheCardsStandInTheirPlacesAfterRecentsReorders)
 {
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
     QList<std::shared_ptr<ClipCard>> cards;

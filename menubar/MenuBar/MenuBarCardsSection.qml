@@ -74,6 +74,12 @@ Item {
             function onVisibleChanged() {
                 if (!grid.Window.window.visible)
                     return
+                // What changed while the panel was away is laid out before its first
+                // frame, in place: the cards would otherwise slide there from where they
+                // stood at the last opening, over one another.
+                grid.animatesMoves = false
+                grid.forceLayout()
+                grid.animatesMoves = true
                 if (grid.count > 0)
                     grid.currentIndex = 0
                 grid.forceActiveFocus()
@@ -81,10 +87,13 @@ Item {
         }
         Keys.onReturnPressed: if (currentItem) currentItem.copy()
         Keys.onEnterPressed: if (currentItem) currentItem.copy()
+        property bool animatesMoves: true
         move: Transition {
+            enabled: grid.animatesMoves
             NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.OutCubic }
         }
         moveDisplaced: Transition {
+            enabled: grid.animatesMoves
             NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.OutCubic }
         }
 

@@ -2,6 +2,7 @@
 
 #include "AppActions.h"
 #include "AutoPaste.h"
+#include "CardListModel.h"
 #include "CardThumbnailProvider.h"
 #include "MainMenuCommands.h"
 #include "MemoryKeyboard.h"
@@ -21,6 +22,7 @@
 
 #include "../../../card-actions/tests/MemoryLibrary.h"
 #include "../../../card-actions/tests/ScriptedAssets.h"
+#include "../../../cards/views/tests/support/GridCells.h"
 #include "../../../cards/views/tests/support/VisualTree.h"
 
 #include <QDir>
@@ -913,6 +915,132 @@ TEST_F(PanelToggle, TheConsentAskedFromThePanelLeavesThePanelOpen)
     focusAnotherProgram();
     controller->panelFocusLost();
     EXPECT_FALSE(shown());
+}
+
+// Recents puts a card used again in front: copied from the panel (which closes on the copy
+// and is opened again), copied elsewhere while the panel is open or closed, and several used
+// at once or one after another. Once the cards have slid to their new places, each stands
+// where its place puts it, and none lies over another.
+// A panel opened after Recents reordered while it was closed shows its first frame with
+// every card in place, not sliding there from where it stood before.
+TEST_F(PanelToggle, TheCardsStandInTheirPlacesAfterRecentsReorders)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    QList<std::shared_ptr<ClipCard>> cards;
+    for (int i = 0; i < 12; ++i) {
+        auto card = addCard(QStringLiteral("card %1").arg(i), ClipType::text, inbox,
+                            QStringLiteral("Card %1").arg(i));
+        card->setCreatedAt(start.addSecs(i));
+        cards.append(card);
+    }
+    ASSERT_TRUE(context->save().ok());
+    MenuBarPanel* panel = controller->panel();
+    panel->selectFolder(smartFolderId(SmartFolder::recents).toString());
+    QQuickWindow* panelWindow = controller->panelWindow();
+    auto* grid = panelWindow->findChild<QQuickItem*>(QStringLiteral("menubar.cards"));
+    ASSERT_TRUE(grid);
+    const auto open = [&] {
+        if (!shown())
+            pressHotKey();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && panelWindow->isActive(); }));
+    };
+    const auto idAt = [&](int row) { return panel->cards()->idAt(row); };
+    const auto settled = [&](const QString& what) {
+        QStringList faults;
+        // The moves take 300 ms; a cell left out of place stays there.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                faults = misplacedCells(grid, QStringLiteral("menubar.card."));
+                return faults.isEmpty();
+            },
+            3000))
+            << what.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString();
+    };
+    // What changed while the panel was closed is in place in the first frame it shows:
+    // no card slides over the others as it opens.
+    const auto openedInPlace = [&](const QString& what) {
+        QSignalSpy frames(panelWindow, &QQuickWindow::frameSwapped);
+        pressHotKey();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && !frames.isEmpty(); }));
+        const QStringList faults = misplacedCells(grid, QStringLiteral("menubar.card."));
+        EXPECT_TRUE(faults.isEmpty())
+            << what.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panelWindow->isActive(); }));
+    };
+    const auto cardsAt = [&](const QList<int>& rows) {
+        QList<std::shared_ptr<ClipCard>> used;
+        for (const int row : rows) {
+            for (const auto& card : std::as_const(cards))
+                if (card->id() == idAt(row))
+                    used.append(card);
+        }
+        return used;
+    };
+    const auto inFront = [&](const QList<std::shared_ptr<ClipCard>>& used) {
+        return QTest::qWaitFor([&] {
+            for (int row = 0; row < used.size(); ++row)
+                if (std::none_of(used.cbegin(), used.cend(),
+                                 [&](const auto& card) { return card->id() == idAt(row); }))
+                    return false;
+            return true;
+        });
+    };
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idAt(0) == cards.last()->id(); }));
+    settled(QStringLiteral("first shown"));
+
+    // Copied from the panel: it closes, and the next opening shows the new order.
+    for (const int row : {7, 4, 10}) {
+        open();
+        const QUuid id = idAt(row);
+        panel->copyCard(id.toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idAt(0) == id && !shown(); })) << row;
+        openedInPlace(QStringLiteral("copied from the panel, row %1").arg(row));
+    }
+    // Copied elsewhere, with the panel open or closed: one card, several at once, and
+    // several one after another while the cards still slide.
+    struct Case {
+        QList<int> rows;
+        bool together;
+        bool whileOpen;
+        bool closesWhileSliding = false;
+    };
+    const Case cases[] = {
+        {{8}, true, true},          {{5}, true, false},         {{3, 7, 11}, true, true},
+        {{1, 6, 9, 10}, true, false}, {{2, 9, 5}, false, true}, {{11, 4, 8}, false, false},
+        {{6, 10}, true, true, true},    {{9, 3, 7}, false, true, true},
+    };
+    // Uses a second apart, as the store keeps them.
+    QDateTime lastUse = QDateTime::currentDateTimeUtc();
+    const auto nextUse = [&] { return lastUse = lastUse.addSecs(1); };
+    for (const Case& c : cases) {
+        if (c.whileOpen)
+            open();
+        else if (shown())
+            controller->escapePressed();
+        const QList<std::shared_ptr<ClipCard>> used = cardsAt(c.rows);
+        ASSERT_EQ(used.size(), c.rows.size());
+        if (c.together) {
+            ClipCard::markUsed(used, nextUse());
+        } else {
+            for (const auto& card : used) {
+                ClipCard::markUsed({card}, nextUse());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return idAt(0) == card->id(); }));
+            }
+        }
+        ASSERT_TRUE(inFront(used));
+        // Closed while the cards still slide, as a copy from the panel closes it.
+        if (c.closesWhileSliding)
+            controller->escapePressed();
+        QStringList rows;
+        for (const int row : c.rows)
+            rows << QString::number(row);
+        const std::function<void(const QString&)> check =
+            shown() ? std::function<void(const QString&)>(settled) : openedInPlace;
+        check(QStringLiteral("rows %1 used %2 with the panel %3")
+                    .arg(rows.join(','), c.together ? "together" : "one after another",
+                         c.closesWhileSliding ? "closing" : c.whileOpen ? "open" : "closed"));
+    }
 }
 
 class MainMenuView : public ::testing::Test {

@@ -471,6 +471,9 @@ TEST_F(Login, TabReachesCancelAndSpaceOrReturnTakesIt)
         for (int stop = 0; stop < 6 && !cancel->hasActiveFocus(); ++stop)
             QTest::keyClick(&window, Qt::Key_Tab);
         ASSERT_TRUE(cancel->hasActiveFocus());
+        if (const QString dir = qEnvironmentVariable("PINORA_VIEW_SHOTS"); !dir.isEmpty())
+            window.grabWindow().save(QDir(dir).filePath(
+                QStringLiteral("login-cancel-focused-%1.png").arg(c.cancel)));
         QTest::keyClick(&window, c.key);
         EXPECT_EQ(dismissed.count(), c.dismissed ? 1 : 0);
         EXPECT_FALSE(apple->isWaiting());

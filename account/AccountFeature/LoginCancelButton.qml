@@ -3,7 +3,8 @@ import Pinora.DesignSystem
 import Pinora.AppUI
 
 // The login sheets' Cancel: 16-point medium text on a faint tint of the foreground, at
-// least 88 by 32 points, dimmed while pressed.
+// least 88 by 32 points, dimmed while pressed. A Tab stop like the sign-in buttons, taken
+// by Space or Return.
 Rectangle {
     id: root
 
@@ -16,9 +17,15 @@ Rectangle {
     radius: 8
     color: Qt.rgba(ink.r, ink.g, ink.b, 0.1)
     opacity: area.pressed ? 0.7 : 1
+    // A focus ring while the keyboard is on it.
+    border.width: activeFocus ? 2 : 0
+    border.color: "#0A84FF"
     Accessible.role: Accessible.Button
     Accessible.name: label.text
     Accessible.onPressAction: root.clicked()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: root.clicked()
+    Keys.onReturnPressed: root.clicked()
 
     Text {
         id: label

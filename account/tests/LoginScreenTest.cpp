@@ -419,6 +419,69 @@ TEST_F(Login, EscapeAndTheEmbeddedCancelEndASignInUnderWay)
     }
 }
 
+// Cancel is reached by Tab like the sign-in buttons, and Space or Return on it cancels: the
+// sheet closes, and on the embedded page the sign-in under way ends.
+TEST_F(Login, TabReachesCancelAndSpaceOrReturnTakesIt)
+{
+    store.start();
+    const struct {
+        const char* name;
+        bool embedded;
+        bool branded;
+        const char* cancel;
+        Qt::Key key;
+        bool dismissed;
+    } cases[] = {
+        {"plain sheet, Space", false, false, "login.cancel", Qt::Key_Space, true},
+        {"plain sheet, Return", false, false, "login.cancel", Qt::Key_Return, true},
+        {"branded sheet, Space", false, true, "login.cancel.branded", Qt::Key_Space, true},
+        {"embedded while waiting, Return", true, false, "login.cancel.embedded", Qt::Key_Return,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QmlHarness harness;
+        harness.engine().rootContext()->setContextProperty(QStringLiteral("testAuth"), &store);
+        auto view = harness.create(QStringLiteral(R"(
+            import QtQuick
+            import Pinora.AccountFeature
+            LoginView { width: 400; height: 560; auth: testAuth }
+        )"));
+        ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+        view->setProperty("embeddedInOnboarding", c.embedded);
+        view->setProperty("brandedForSettings", c.branded);
+        auto* login = qobject_cast<QQuickItem*>(view.get());
+        ASSERT_TRUE(login);
+        QQuickWindow window;
+        window.resize(400, 560);
+        login->setParentItem(window.contentItem());
+        window.show();
+        window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        login->forceActiveFocus();
+        if (c.embedded) {
+            view->property("screen").value<LoginScreen*>()->signInWithApple();
+            ASSERT_TRUE(apple->isWaiting());
+        }
+        auto* cancel = login->findChild<QQuickItem*>(QString::fromLatin1(c.cancel));
+        ASSERT_TRUE(cancel && cancel->isVisible());
+        QSignalSpy dismissed(view.get(), SIGNAL(dismissRequested()));
+
+        // Around the sheet's stops once at most.
+        for (int stop = 0; stop < 6 && !cancel->hasActiveFocus(); ++stop)
+            QTest::keyClick(&window, Qt::Key_Tab);
+        ASSERT_TRUE(cancel->hasActiveFocus());
+        if (const QString dir = qEnvironmentVariable("PINORA_VIEW_SHOTS"); !dir.isEmpty())
+            window.grabWindow().save(QDir(dir).filePath(
+                QStringLiteral("login-cancel-focused-%1.png").arg(c.cancel)));
+        QTest::keyClick(&window, c.key);
+        EXPECT_EQ(dismissed.count(), c.dismissed ? 1 : 0);
+        EXPECT_FALSE(apple->isWaiting());
+        login->setParentItem(nullptr);
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+}
+
 // Cancel after the provider's answer arrived, while it is exchanged for a session, ends the
 // sign-in: nobody is signed in, now or at the next start.
 TEST_F(Login, CancelWhileTheAnswerIsExchangedSignsNobodyIn)

@@ -19,6 +19,7 @@
 #include "PanelPlacement.h"
 #include "Pasteboard.h"
 #include "ShortcutStore.h"
+#include "SymbolIcon.h"
 #include "Theme.h"
 
 #include <QCoreApplication>
@@ -165,15 +166,21 @@ private:
     std::function<void(Status)> m_onStatus;
 };
 
-QIcon trayIcon(bool withDot)
+} // namespace
+
+QIcon MenuBarController::statusIcon(bool updateWaiting)
 {
+    const int size = 64;
+    // The program's own tray picture; a build without it shows the clipboard symbol of our
+    // set, never a theme's icon, which a bare window manager does not have.
     QIcon base = QIcon(QStringLiteral(":/icons/pinora.svg"));
     if (base.isNull())
-        base = QIcon::fromTheme(QStringLiteral("edit-paste"));
-    if (!withDot)
+        base = QIcon(QPixmap::fromImage(
+            SymbolIcon::picture(QStringLiteral("doc.on.clipboard"), QSize(size, size),
+                                QGuiApplication::palette().color(QPalette::WindowText))));
+    if (!updateWaiting)
         return base;
     // The waiting update: a dot at the top right with a ring cut out of the icon around it.
-    const int size = 64;
     QPixmap pixmap = base.pixmap(size, size);
     if (pixmap.isNull())
         pixmap = QPixmap(size, size), pixmap.fill(Qt::transparent);
@@ -192,8 +199,6 @@ QIcon trayIcon(bool withDot)
     painter.end();
     return QIcon(pixmap);
 }
-
-} // namespace
 
 MenuBarController::MenuBarController(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_focusReturn(&isOwnWindow),
@@ -417,7 +422,7 @@ void MenuBarController::refreshStatusIcon()
     QString description = l10n::text(QStringLiteral("menubar.label"));
     if (pending)
         description += QLatin1Char('\n') + l10n::text(QStringLiteral("menubar.update.available"));
-    m_tray->setIcon(trayIcon(pending));
+    m_tray->setIcon(statusIcon(pending));
     m_tray->setToolTip(description);
 }
 

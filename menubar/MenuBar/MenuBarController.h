@@ -8,6 +8,7 @@
 #include "MenuBarSyncLine.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -45,8 +46,8 @@ struct ShortcutCombo;
 // opens (a frameless tool window that stays on top, placed by the tray icon or the
 // pointer), the status menu, and the global hot key that toggles the panel from any
 // program. It decides when the panel opens and closes, gives the focus back to the
-// window that was in front, and types Ctrl+V there after a card was chosen when the user
-// allowed it. GUI thread only.
+// window that was in front, and types Shift+Insert there after a card was chosen when the
+// user allowed it. GUI thread only.
 class MenuBarController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPanelShown READ isPanelShown NOTIFY panelShownChanged)
@@ -112,6 +113,9 @@ public:
     // holds that card's content after somebody else took it over.
     void handleCopied(MenuBarCopyGate::Ticket ticket,
                       std::function<QCoro::Task<bool>()> stillHoldsCopy);
+
+    // The tray's picture, with the dot of a waiting update when `updateWaiting`.
+    static QIcon statusIcon(bool updateWaiting);
 
     // The status menu's first line, worked out afresh from the sync state.
     MenuBarSyncLine syncLine() const;

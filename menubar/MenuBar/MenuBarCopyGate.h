@@ -11,8 +11,8 @@ namespace pinora {
 
 // Whether a copy started in the tray panel is still wanted. Every chosen card takes a
 // ticket; the ticket is checked right before the card is written, when the panel reports
-// the finished copy, and right before Ctrl+V is typed. A newer choice, a panel closed or
-// opened again, or somebody else's copy in between make the older copy stop quietly.
+// the finished copy, and right before Shift+Insert is typed. A newer choice, a panel closed
+// or opened again, or somebody else's copy in between make the older copy stop quietly.
 // GUI thread only.
 class MenuBarCopyGate {
 public:

@@ -191,6 +191,12 @@ void MenuBarPanel::updateScope()
     m_reorder->setFolder(scope && scope->kind() == CardScope::Kind::folder
                              ? std::optional<QUuid>(scope->folderID())
                              : std::nullopt);
+    // Every folder save comes through here; the header and its menu are made again only
+    // when what they show changed.
+    Shown shown{hasScope(), title(), titleIcon(), folderMenu()};
+    if (shown == m_shown)
+        return;
+    m_shown = std::move(shown);
     emit selectionChanged();
 }
 

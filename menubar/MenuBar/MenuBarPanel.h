@@ -251,6 +251,15 @@ private:
     std::unique_ptr<FolderSelectionModel> m_selection;
     QList<std::shared_ptr<Folder>> m_folders;
     std::optional<CardScope> m_scope;
+    // What selectionChanged last announced.
+    struct Shown {
+        bool hasScope = false;
+        QString title;
+        QString titleIcon;
+        QVariantList folderMenu;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> m_shown;
     std::optional<QUuid> m_copiedID;
     // The card the first slot's digit chooses now, as last logged.
     QUuid m_firstCard;

@@ -4,8 +4,8 @@ import Pinora.DesignSystem
 import Pinora.AppUI
 import Pinora.OnboardingFeature
 
-// Fifth page: auto-paste. Pinora types Ctrl+V into the app you were using once you allow it
-// here; the mock list shows Pinora's row switching on when it may.
+// Fifth page: auto-paste. Pinora types Shift+Insert into the app you were using once you
+// allow it here; the mock list shows Pinora's row switching on when it may.
 OnboardingPageLayout {
     id: page
     objectName: "onboarding.page.access"

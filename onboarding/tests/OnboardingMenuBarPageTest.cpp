@@ -1,9 +1,9 @@
 #include "OnboardingMock.h"
 #include "QmlHarness.h"
+#include "SteppedAnimationClock.h"
 #include "TestSupport.h"
 #include "VisualTree.h"
 
-#include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QSet>
@@ -18,27 +18,6 @@ using namespace pinora;
 using namespace pinora::testing;
 
 namespace {
-
-// A clock for the views' animations that moves only when the test says.
-class SteppedAnimationClock : public QAnimationDriver {
-public:
-    SteppedAnimationClock() { install(); }
-    ~SteppedAnimationClock() override { uninstall(); }
-
-    void runFor(qint64 ms)
-    {
-        for (const qint64 end = m_elapsed + ms; m_elapsed < end;) {
-            // Animations that were just started join the clock through a queued call.
-            QCoreApplication::processEvents();
-            m_elapsed += 5;
-            advance();
-        }
-    }
-    qint64 elapsed() const override { return m_elapsed; }
-
-private:
-    qint64 m_elapsed = 0;
-};
 
 std::unique_ptr<QObject> createPage(QmlHarness& harness)
 {

@@ -379,6 +379,43 @@ TEST_F(Panel, AStoredFolderThatWentAwayFallsBackWithoutRewritingTheChoice)
     EXPECT_EQ(group.string(MenuBarPanel::selectionKey), stored);
 }
 
+// A folder save tells the header only when what it shows changed: its title, its symbol or
+// the folder menu.
+TEST_F(Panel, AFolderSaveAnnouncesTheSelectionOnlyWhenWhatItShowsChanged)
+{
+    QSignalSpy announced(panel.get(), &MenuBarPanel::selectionChanged);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool shows;
+    } saves[] = {
+        {"the shown folder marked for sync", [&] { inbox->setNeedsSync(!inbox->needsSync()); },
+         false},
+        {"a card added to the shown folder",
+         [&] { context->insert(ClipCard::make("t", "c", ClipType::text, inbox)); }, false},
+        {"the shown folder renamed", [&] { inbox->setName(QStringLiteral("Mail")); }, true},
+        {"another folder made", [&] { context->insert(Folder::make(QStringLiteral("Work"), 1)); },
+         true},
+        {"the other folder marked for sync",
+         [&] {
+             for (const auto& folder : Folder::live(*context))
+                 if (folder->id() != inbox->id())
+                     folder->setNeedsSync(!folder->needsSync());
+         },
+         false},
+    };
+    // The store tells of a save before save() returns.
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        announced.clear();
+        save.change();
+        ASSERT_TRUE(context->save().ok());
+        EXPECT_EQ(announced.count(), save.shows ? 1 : 0);
+    }
+    EXPECT_EQ(panel->title(), "Mail");
+    EXPECT_EQ(panel->folderMenu().size(), panel->switchTargetIDs().size());
+}
+
 TEST_F(Panel, PendingActionsRunOnlyTheLastOne)
 {
     addFolder("Work");

@@ -200,7 +200,8 @@ Item {
         }
 
         // New, removed and moved cards slide into place (one spring-like curve for all).
-        readonly property bool animates: !Theme.reduceMotion
+        readonly property bool animates: !Theme.reduceMotion && !shownInPlace.settling
+        readonly property ShownInPlace shownInPlace: ShownInPlace { view: cells }
         add: Transition {
             id: addTransition
             SequentialAnimation {

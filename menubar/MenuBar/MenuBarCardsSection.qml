@@ -66,34 +66,25 @@ Item {
         }
         onActiveFocusChanged: keepCurrent()
         onCountChanged: keepCurrent()
+        Keys.onReturnPressed: if (currentItem) currentItem.copy()
+        Keys.onEnterPressed: if (currentItem) currentItem.copy()
         // Each opening gives the keyboard to the cards, at the first, the newest: a card
         // that came in front while the panel was open would otherwise leave it on the one
         // after, and a button clicked then would keep it.
-        Connections {
-            target: grid.Window.window
-            function onVisibleChanged() {
-                if (!grid.Window.window.visible)
-                    return
-                // What changed while the panel was away is laid out before its first
-                // frame, in place: the cards would otherwise slide there from where they
-                // stood at the last opening, over one another.
-                grid.animatesMoves = false
-                grid.forceLayout()
-                grid.animatesMoves = true
+        readonly property ShownInPlace shownInPlace: ShownInPlace {
+            view: grid
+            onShown: {
                 if (grid.count > 0)
                     grid.currentIndex = 0
                 grid.forceActiveFocus()
             }
         }
-        Keys.onReturnPressed: if (currentItem) currentItem.copy()
-        Keys.onEnterPressed: if (currentItem) currentItem.copy()
-        property bool animatesMoves: true
         move: Transition {
-            enabled: grid.animatesMoves
+            enabled: !grid.shownInPlace.settling
             NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.OutCubic }
         }
         moveDisplaced: Transition {
-            enabled: grid.animatesMoves
+            enabled: !grid.shownInPlace.settling
             NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.OutCubic }
         }
 

@@ -16,6 +16,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -327,6 +328,44 @@ TEST_F(CardsListViewTest, ColumnsChangedWhileCardsComeInLeaveEveryCardInItsPlace
         EXPECT_EQ(shown->x(), (index % 2) * cellWidth) << index;
         EXPECT_EQ(shown->y() - cell(0)->y(), (index / 2) * cellHeight) << index;
         EXPECT_EQ(shown->opacity(), 1) << index;
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// Cards that came in while the window was away (closed to the tray, a card pasted from the
+// panel) are in place in the first frame the window shows again: the cards already there do
+// not slide down from where they stood, under the new ones.
+TEST_F(CardsListViewTest, CardsThatCameWhileTheWindowWasAwayAreInPlaceInItsFirstFrame)
+{
+    for (int i = 0; i < 4; ++i)
+        addTitled(QStringLiteral("Old %1").arg(i), QStringLiteral("body"));
+    auto view = show(inboxScope());
+    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
+    place(view.get());
+    const auto cell = [&](int index) {
+        return find(view.get(), QStringLiteral("card.item.%1").arg(index));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(3) && cell(3)->opacity() == 1; }));
+    QQuickItem* grid = find(view.get(), "cards.grid");
+    ASSERT_TRUE(grid);
+
+    window.hide();
+    for (int i = 0; i < 3; ++i)
+        addTitled(QStringLiteral("New %1").arg(i), QStringLiteral("body"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->property("count").toInt() == 7; }));
+
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }));
+    const int columns = view->property("columns").toInt();
+    const qreal cellWidth = grid->property("cellWidth").toReal();
+    const qreal cellHeight = grid->property("cellHeight").toReal();
+    ASSERT_TRUE(cell(0));
+    for (int index = 0; index < 7; ++index) {
+        QQuickItem* shown = cell(index);
+        ASSERT_TRUE(shown) << index;
+        EXPECT_EQ(shown->x(), (index % columns) * cellWidth) << index;
+        EXPECT_EQ(shown->y() - cell(0)->y(), (index / columns) * cellHeight) << index;
     }
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

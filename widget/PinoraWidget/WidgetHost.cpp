@@ -108,6 +108,7 @@ QuickCopyTimeline::Services WidgetHost::services()
 {
     QuickCopyTimeline::Services services;
     services.load = QuickCopyEntry::libraryLoader(WidgetLayout::cardLimit);
+    services.pictureVersion = QuickCopyEntry::thumbnailVersion(ImageStore::shared());
     services.selectedFolderID = [] { return ExtensionPreferences::selectedFolderID(); };
     services.switchFolder = [](const QString& folderID) {
         SelectWidgetFolderIntent intent;

@@ -79,6 +79,36 @@ QuickCopyEntry::Loader QuickCopyEntry::libraryLoader(int limit)
     };
 }
 
+QuickCopyEntry::PictureVersion QuickCopyEntry::thumbnailVersion(ImageStore store)
+{
+    return [store = std::move(store)](const QUuid& clipID) {
+        const QFileInfo file(store.path(clipID, BlobKind::thumbnail));
+        if (!file.exists())
+            return QString();
+        // Thumbnails are written whole under their card's name: a new one has another time
+        // or size, and the same file read twice has the same.
+        return QStringLiteral("%1-%2").arg(file.size()).arg(
+            file.lastModified().toMSecsSinceEpoch());
+    };
+}
+
+void QuickCopyEntry::notePictures(const PictureVersion& version)
+{
+    if (!version)
+        return;
+    for (const ExtensionClip& card : cards) {
+        if (card.type == ClipType::image)
+            pictureVersions.insert(card.id, version(card.id));
+    }
+}
+
+bool QuickCopyEntry::showsTheSameAs(const QuickCopyEntry& other) const
+{
+    return folderName == other.folderName && cards == other.cards && tabs == other.tabs &&
+           currentFolderID == other.currentFolderID && readFailed == other.readFailed &&
+           pictureVersions == other.pictureVersions;
+}
+
 std::optional<QDateTime> QuickCopyEntry::reloadAfter() const
 {
     if (!readFailed)

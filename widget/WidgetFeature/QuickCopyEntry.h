@@ -3,9 +3,11 @@
 #include "ClipQueries.h"
 #include "ExtensionClip.h"
 #include "ExtensionLibrary.h"
+#include "ImageStore.h"
 #include "Result.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -29,6 +31,9 @@ struct QuickCopyEntry {
     QList<FolderSummary> tabs;
     std::optional<QUuid> currentFolderID;
     bool readFailed = false;
+    // The version of each image card's thumbnail as it was when read, by card; see
+    // PictureVersion. A picture rewritten under the same card makes another entry.
+    QHash<QUuid, QString> pictureVersions;
 
     // The library's answer for a widget whose configuration pins `pinnedFolderID`. The pin
     // is in force only when the library could show that folder: a deleted pin falls back
@@ -52,6 +57,17 @@ struct QuickCopyEntry {
     // made yet is an empty library, not a failure: the widget shows its empty state and
     // follows the store once it appears.
     static Loader libraryLoader(int limit);
+
+    // What tells one thumbnail file of a card from another (its size and time), or an empty
+    // text when the card has none. It looks at the disk: called off the GUI thread only.
+    using PictureVersion = std::function<QString(const QUuid& clipID)>;
+    static PictureVersion thumbnailVersion(ImageStore store);
+    // Notes the picture version of each image card.
+    void notePictures(const PictureVersion& version);
+
+    // Whether the widget would show `other` exactly as this one: everything alike but the
+    // moment each was made.
+    bool showsTheSameAs(const QuickCopyEntry& other) const;
 
     // When the widget should read again on its own: 300 s after a failed read; never for
     // any other entry (a reload signal, a switch or a store change reloads it).

@@ -45,13 +45,18 @@ QString headerName(WidgetLayout::Header header)
 }
 
 QCoro::Task<void> readInto(QPointer<QuickCopyTimeline> timeline, quint64 generation,
-                           QuickCopyEntry::Loader load, std::optional<QUuid> pinned,
-                           std::optional<QUuid> selected,
+                           QuickCopyEntry::Loader load,
+                           QuickCopyEntry::PictureVersion pictureVersion,
+                           std::optional<QUuid> pinned, std::optional<QUuid> selected,
                            std::function<void(QuickCopyTimeline*, quint64, QuickCopyEntry)> done)
 {
-    auto reading = QtConcurrent::run(&readPool(), [load = std::move(load), pinned, selected] {
-        return QuickCopyEntry::reading(pinned, selected, load);
-    });
+    auto reading = QtConcurrent::run(
+        &readPool(), [load = std::move(load), pictureVersion = std::move(pictureVersion), pinned,
+                      selected] {
+            QuickCopyEntry entry = QuickCopyEntry::reading(pinned, selected, load);
+            entry.notePictures(pictureVersion);
+            return entry;
+        });
     QuickCopyEntry entry = co_await reading;
     if (!timeline)
         co_return;
@@ -102,7 +107,8 @@ void QuickCopyTimeline::reload()
     const quint64 generation = ++m_generation;
     const std::optional<QUuid> selected =
         m_services.selectedFolderID ? m_services.selectedFolderID() : std::nullopt;
-    auto task = readInto(this, generation, m_services.load, m_pinnedFolderID, selected,
+    auto task = readInto(this, generation, m_services.load, m_services.pictureVersion,
+                         m_pinnedFolderID, selected,
                          [](QuickCopyTimeline* self, quint64 generation, QuickCopyEntry entry) {
                              ++self->m_readCount;
                              // A newer read is on its way; its entry is the one to show.
@@ -114,6 +120,10 @@ void QuickCopyTimeline::reload()
 
 void QuickCopyTimeline::apply(QuickCopyEntry entry)
 {
+    // The reload signal and the store's watch often both come for one paste, and a widget
+    // reads again each time it is shown: most reads find what is on show. Announcing those
+    // would make every cell anew under the pointer and drop a click pressed just before.
+    const bool changed = !m_entry.showsTheSameAs(entry);
     m_entry = std::move(entry);
     // Identifiers and counts only: what the cards say stays out of the log.
     qCInfo(log::widget(), "widget shows %d cards of %s%s", int(m_entry.cards.size()),
@@ -128,7 +138,8 @@ void QuickCopyTimeline::apply(QuickCopyEntry entry)
             m_services.retry->cancel();
         }
     }
-    emit entryChanged();
+    if (changed)
+        emit entryChanged();
 }
 
 QString QuickCopyTimeline::header() const
@@ -168,10 +179,11 @@ QVariantMap QuickCopyTimeline::cell(const ExtensionClip& clip) const
         {QStringLiteral("textPadding"), CardCellDisplay::textLeadingPadding(clip)},
         {QStringLiteral("accessibleName"), CardCellDisplay::accessibilityLabel(clip)},
         {QStringLiteral("accessibleValue"), CardCellDisplay::accessibilityValue(clip)},
-        // A new address for every entry, so each rendering reads the thumbnail afresh.
+        // A new address for each version of the picture, and only then: the image is read
+        // afresh when its thumbnail changed, and stays as it is on a read that found it alike.
         {QStringLiteral("thumbnail"),
          clip.type == ClipType::image && !m_demo
-             ? QStringLiteral("image://widgetthumb/%1?%2").arg(id).arg(m_readCount)
+             ? QStringLiteral("image://widgetthumb/%1?%2").arg(id, m_entry.pictureVersions.value(clip.id))
              : QString()},
     };
 }

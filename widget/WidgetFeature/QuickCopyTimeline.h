@@ -19,7 +19,8 @@ namespace pinora {
 // One placed widget: the entry it shows now, read afresh on every reload, and what its
 // views need of it (the header, the grid's cells, the switcher's targets). Reads run on a
 // worker thread and come back here; a read that finishes after a newer one started is
-// dropped. After a failed read it reads again 300 s later, and never on its own after a
+// dropped, and one that finds what is shown already changes nothing: the views keep their
+// cells, and a card pressed meanwhile still takes its click. After a failed read it reads again 300 s later, and never on its own after a
 // good one. A demonstration timeline shows the sample entry and never reads.
 //
 // GUI thread only.
@@ -48,6 +49,9 @@ public:
     struct Services {
         // Reads the library for (folder to show, fallback folder).
         QuickCopyEntry::Loader load;
+        // The version of an image card's thumbnail, read beside the library; without it a
+        // picture rewritten under an unchanged card is not read again.
+        QuickCopyEntry::PictureVersion pictureVersion;
         // The widget selection shared by every unpinned widget.
         std::function<std::optional<QUuid>()> selectedFolderID;
         // Runs the folder switch for a folder's UUID text.

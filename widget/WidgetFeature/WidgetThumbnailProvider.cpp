@@ -101,7 +101,7 @@ QImage WidgetThumbnailProvider::load(const ImageStore& store, const QUuid& clipI
 QQuickImageResponse* WidgetThumbnailProvider::requestImageResponse(const QString& id,
                                                                    const QSize& requestedSize)
 {
-    // The first item after "?" only tells renderings apart.
+    // The first item after "?" only tells versions of the picture apart.
     const QString clipText = id.section(QLatin1Char('?'), 0, 0);
     const QUrlQuery query(id.section(QLatin1Char('?'), 1));
     const QSize bound =

@@ -10,7 +10,7 @@
 
 namespace pinora {
 
-// The thumbnails of the widget's image cards, "image://widgetthumb/<UUID>?<rendering>",
+// The thumbnails of the widget's image cards, "image://widgetthumb/<UUID>?<version>",
 // read and decoded on a worker thread and scaled to the cell. Only the small thumbnail file
 // is read, never the original. A missing, oversized or undecodable file gives no picture,
 // and the cell shows its placeholder.

@@ -1,7 +1,14 @@
 #include "QmlHarness.h"
 
+#include "AppGroup.h"
+#include "ClipCard.h"
+#include "ClipStore.h"
+#include "ExtensionPreferences.h"
+#include "Folder.h"
+#include "HelperThread.h"
 #include "MemoryAppearanceSource.h"
 #include "L10n.h"
+#include "ModelContext.h"
 #include "QuickCopyTimeline.h"
 #include "SmartFolder.h"
 #include "TestImages.h"
@@ -12,8 +19,10 @@
 
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -375,6 +384,7 @@ TEST(WidgetViews, PicturesFollowTheRoundedCornersOfTheirCards)
         const QList<FolderSummary> listed = folders(1);
         return ExtensionLibraryData(listed, listed.first().id, {titled, untitled});
     };
+    services.pictureVersion = QuickCopyEntry::thumbnailVersion(store);
     QuickCopyTimeline subject(WidgetFamily::medium, std::move(services));
     subject.setPinnedFolderID(folders(1).first().id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return subject.readCount() >= 1; }, 10000));
@@ -418,5 +428,88 @@ TEST(WidgetViews, PicturesFollowTheRoundedCornersOfTheirCards)
         SCOPED_TRACE(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y()).toStdString());
         EXPECT_FALSE(green(corner));
     }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
+}
+
+TEST(WidgetViews, APressedCardTakesItsClickThroughAReadThatFindsNothingNew)
+{
+    // Pinora's library: a folder with a text card and a picture with its thumbnail.
+    struct Saved {
+        QUuid folder, text, picture;
+    };
+    const Saved saved = pinora::testing::onHelperThread([] {
+        auto container = ClipStore::makeContainer(ClipStore::configuration(AppGroup::identifier));
+        if (!container)
+            return Saved();
+        ModelContext context(*container);
+        auto folder = Folder::make(QStringLiteral("Work"), 0);
+        auto text = ClipCard::make(QStringLiteral("Address"), QStringLiteral("12 Harbour Lane"),
+                                   ClipType::text, folder);
+        auto picture = ClipCard::make(QString(), QString(), ClipType::image, folder);
+        context.insert(folder);
+        context.insert(text);
+        context.insert(picture);
+        if (!context.save().ok() ||
+            !ImageStore::shared().store(pinora::testing::encodedPng(120, 90, Qt::darkYellow),
+                                        picture->id(), BlobKind::thumbnail))
+            return Saved();
+        return Saved{folder->id(), text->id(), picture->id()};
+    });
+    ASSERT_FALSE(saved.folder.isNull());
+
+    // The widget as the program composes it.
+    pinora::testing::QmlHarness harness;
+    harness.engine().addImageProvider(WidgetThumbnailProvider::providerID,
+                                      new WidgetThumbnailProvider(ImageStore::shared()));
+    QStringList opened;
+    QuickCopyTimeline::Services services;
+    services.load = QuickCopyEntry::libraryLoader(WidgetLayout::cardLimit);
+    services.pictureVersion = QuickCopyEntry::thumbnailVersion(ImageStore::shared());
+    services.selectedFolderID = [] { return ExtensionPreferences::selectedFolderID(); };
+    services.openLink = [&](const QString& link) { opened.append(link); };
+    QuickCopyTimeline subject(WidgetFamily::medium, std::move(services));
+    subject.setPinnedFolderID(saved.folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subject.readCount() >= 1; }, 10000));
+    ASSERT_EQ(subject.visibleCardCount(), 2);
+
+    QQuickWindow window;
+    const QSize size = sizeOf(WidgetFamily::medium);
+    auto view = widgetView(harness, &subject);
+    ASSERT_TRUE(view);
+    auto* root = qobject_cast<QQuickItem*>(view.get());
+    window.resize(size);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto cardItem = [&](const QUuid& id) { return findItem(root, QStringLiteral("widget.card.") + uuidText(id)); };
+    const QPointer<QQuickItem> card = cardItem(saved.text);
+    const QPointer<QQuickItem> picture = cardItem(saved.picture);
+    ASSERT_TRUE(card && picture);
+    QQuickItem* tile = findItem(picture, QStringLiteral("widget.tileImage"));
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->property("status").toInt() == 1; }, 10000));
+    const auto thumbnail = [&] {
+        for (const QVariant& cell : subject.cells()) {
+            if (cell.toMap().value(QStringLiteral("id")) == uuidText(saved.picture))
+                return cell.toMap().value(QStringLiteral("thumbnail")).toString();
+        }
+        return QString();
+    };
+    const QString address = thumbnail();
+    ASSERT_FALSE(address.isEmpty());
+
+    // The reload signal comes, or the widget is shown again, between press and release.
+    const QPoint at = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, at);
+    subject.reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subject.readCount() >= 2; }, 10000));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, at);
+
+    EXPECT_EQ(opened, QStringList{QStringLiteral("pinora://copy?id=") + uuidText(saved.text)})
+        << "the click reached the card";
+    EXPECT_TRUE(card && cardItem(saved.text) == card) << "the cells were made anew";
+    EXPECT_TRUE(picture && cardItem(saved.picture) == picture);
+    EXPECT_EQ(thumbnail(), address) << "the same picture keeps its address";
+    root->setParentItem(nullptr);
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Pinora.DesignSystem
+import Pinora.MenuBar
 
 // The main window's own menus: new cards, paste and sync in File, and the Folders menu
 // with the user's shortcuts. Paste and folder moves act on the tray panel while it has the
@@ -70,6 +71,7 @@ MenuBar {
     SlotKey { slot: 8 }
     SlotKey { slot: 9 }
     readonly property WindowCommands windowCommands: WindowCommands { window: root.Window.window }
+    readonly property MainMenuBarRest rest: MainMenuBarRest { bar: root }
 
     MainMenu {
         title: L10n.text("menu.file")

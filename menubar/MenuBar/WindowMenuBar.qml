@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Pinora.DesignSystem
+import Pinora.MenuBar
 
 // The main window's menu bar while the card store is closed (it cannot be opened, or it is
 // being moved to a new layout): only File with Close Window and Quit, the ways out on a
@@ -10,6 +11,7 @@ MenuBar {
     id: root
 
     readonly property WindowCommands commands: WindowCommands { window: root.Window.window }
+    readonly property MainMenuBarRest rest: MainMenuBarRest { bar: root }
 
     MainMenu {
         title: L10n.text("menu.file")

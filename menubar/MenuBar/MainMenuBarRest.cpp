@@ -34,8 +34,20 @@ void MainMenuBarRest::followMenus()
     if (!m_bar)
         return;
     const QQmlListReference menus(m_bar, "menus");
-    for (qsizetype i = 0; i < menus.count(); ++i)
+    for (qsizetype i = 0; i < menus.count(); ++i) {
+        m_menus.push_back(connect(menus.at(i), SIGNAL(aboutToShow()), this, SLOT(noteOpening())));
         m_menus.push_back(connect(menus.at(i), SIGNAL(closed()), this, SLOT(settleLater())));
+    }
+}
+
+void MainMenuBarRest::noteOpening()
+{
+    // The bar moving on to the next menu is no new opening: by then the keyboard has left.
+    if (m_open || !m_bar)
+        return;
+    m_open = true;
+    QQuickWindow* window = m_bar->window();
+    m_keyboard = window ? window->activeFocusItem() : nullptr;
 }
 
 void MainMenuBarRest::settleLater()
@@ -44,24 +56,42 @@ void MainMenuBarRest::settleLater()
     QMetaObject::invokeMethod(this, &MainMenuBarRest::settle, Qt::QueuedConnection);
 }
 
-void MainMenuBarRest::settle()
+bool MainMenuBarRest::isAnyMenuOpen() const
 {
-    // A press on the title of the open menu closed it: the bar toggles on the release.
-    if (!m_bar || QGuiApplication::mouseButtons() != Qt::NoButton)
-        return;
     const QQmlListReference menus(m_bar, "menus");
     for (qsizetype i = 0; i < menus.count(); ++i) {
         if (menus.at(i)->property("visible").toBool())
-            return;
+            return true;
     }
-    // Up leaves the open mode, as it does for the keyboard, and does nothing at rest; the
-    // bar then hands the keyboard to its title, and it goes back where it was.
+    return false;
+}
+
+void MainMenuBarRest::settle()
+{
+    if (!m_bar || isAnyMenuOpen())
+        return;
+    // Up leaves the open mode, as it does for the keyboard, and does nothing at rest. Not
+    // while a button is held: a press on the title of the open menu closed it, and the bar
+    // toggles out of its open mode on the release.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_bar, &up);
+    }
+    giveBackKeyboard();
+    m_open = false;
+    m_keyboard = nullptr;
+}
+
+void MainMenuBarRest::giveBackKeyboard()
+{
     QQuickWindow* window = m_bar->window();
-    const QPointer<QQuickItem> focus = window ? window->activeFocusItem() : nullptr;
-    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-    QCoreApplication::sendEvent(m_bar, &up);
-    if (focus && window->activeFocusItem() != focus)
-        focus->forceActiveFocus(Qt::PopupFocusReason);
+    if (!window || !m_keyboard)
+        return;
+    // Only when the keyboard went nowhere: a sheet or field a command opened keeps it.
+    QQuickItem* now = window->activeFocusItem();
+    if (now && now != window->contentItem() && !m_bar->isAncestorOf(now))
+        return;
+    m_keyboard->forceActiveFocus(Qt::PopupFocusReason);
 }
 
 } // namespace pinora

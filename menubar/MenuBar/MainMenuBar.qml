@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import Pinora.DesignSystem
 import Pinora.AppUI
+import Pinora.MenuBar
 
 // The main window's own menus: new cards, paste and sync in File, and the Folders menu
 // with the user's shortcuts. Paste and folder moves act on the tray panel while it has the
@@ -71,6 +72,7 @@ MenuBar {
     SlotKey { slot: 8 }
     SlotKey { slot: 9 }
     readonly property WindowCommands windowCommands: WindowCommands { window: root.Window.window }
+    readonly property MainMenuBarRest rest: MainMenuBarRest { bar: root }
 
     MainMenu {
         title: L10n.text("menu.file")

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import Pinora.DesignSystem
 import Pinora.AppUI
+import Pinora.MenuBar
 
 // The main window's menu bar while the card store is closed (it cannot be opened, or it is
 // being moved to a new layout): only File with Close Window and Quit, the ways out on a
@@ -11,6 +12,7 @@ MenuBar {
     id: root
 
     readonly property WindowCommands commands: WindowCommands { window: root.Window.window }
+    readonly property MainMenuBarRest rest: MainMenuBarRest { bar: root }
 
     MainMenu {
         title: L10n.text("menu.file")

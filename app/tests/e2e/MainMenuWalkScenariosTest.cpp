@@ -315,6 +315,54 @@ TEST_F(MainMenuWalk, FolderManagerAddsRenamesReordersAndDeletes)
     foldersMenuReads(QStringLiteral("Prompts"), false);
 }
 
+// A menu closed with Escape while the pointer still rests on its title leaves the menu bar
+// at rest, as a menu closed any other way does: the pointer passing over the next title
+// opens nothing, and once it leaves the bar no title is lit. Closed with Escape or with a
+// second click on its title, the keyboard is back where it was: typing searches on.
+TEST_F(MainMenuWalk, EscapeOutOfAMenuLeavesTheBarAtRest)
+{
+    const QString searched = QStringLiteral("search shows");
+    user.typeKeys(window, {"ctrl+f", "c", "o"});
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("search shows 3 cards"))) << logOf(*app).toStdString();
+    // The three titles, and where the Folders menu's first entry opens below its title.
+    const QRect titles(0, 0, 140, 22);
+    const QPoint foldersEntry = foldersMenu + QPoint(30, 28);
+    const QPoint fileEntry = fileMenu + QPoint(30, 28);
+    const QPoint away(size.width() - 16, size.height() - 16);
+    pointAt(window, away);
+    ASSERT_TRUE(settlesAt(user, window, foldersEntry));
+    ASSERT_TRUE(settlesAt(user, window, titles.topLeft()));
+    const QImage atRest = areaAt(user, window, titles);
+    const QImage belowFolders = placeAt(user, window, foldersEntry);
+
+    // File opened with a click, closed with Escape; the pointer stays on its title.
+    ASSERT_TRUE(openMainMenu(user, window, fileMenu));
+    ASSERT_TRUE(showsOtherAt(user, window, fileEntry, [&] { user.typeKeys(window, {"Escape"}); }));
+    ASSERT_TRUE(settlesAt(user, window, fileEntry));
+    EXPECT_TRUE(logsAfter(*app, searched, [&] { user.typeKeys(window, {"p"}); }))
+        << logOf(*app).toStdString();
+
+    // Over Folders its title lights up as the pointer passes, and no menu opens.
+    ASSERT_TRUE(showsOtherAt(user, window, foldersMenu, [&] { pointAt(window, foldersMenu); }));
+    ASSERT_TRUE(settlesAt(user, window, foldersEntry));
+    EXPECT_TRUE(placeAt(user, window, foldersEntry) == belowFolders)
+        << "the pointer passing over Folders opened its menu";
+
+    pointAt(window, away);
+    EXPECT_TRUE(Session::waitUntil([&] { return areaAt(user, window, titles) == atRest; }, 10000))
+        << "a title stays lit with the pointer away from the bar";
+    EXPECT_TRUE(placeAt(user, window, foldersEntry) == belowFolders);
+
+    // Folders opened and closed again with clicks on its title.
+    ASSERT_TRUE(openMainMenu(user, window, foldersMenu));
+    ASSERT_TRUE(showsOtherAt(user, window, foldersEntry,
+                             [&] { clickAt(user, window, foldersMenu); }));
+    ASSERT_TRUE(settlesAt(user, window, foldersEntry));
+    EXPECT_TRUE(placeAt(user, window, foldersEntry) == belowFolders);
+    user.typeKeys(window, {"y"});
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("search shows 2 cards"))) << logOf(*app).toStdString();
+}
+
 // Escape on a search result hands the keyboard back to the search field, where typing
 // searches on and a second Escape ends the search.
 TEST_F(MainMenuWalk, EscapeFromASearchResultLeadsBackToTheField)

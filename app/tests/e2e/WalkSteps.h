@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
 
 namespace pinora::e2e {
 
@@ -69,6 +68,14 @@ inline QImage placeAt(Session& user, const QString& window, QPoint at)
     return placeAt(user, window, QRect(at, QSize(16, 16)));
 }
 
+// Moves the pointer to the window's place `at` without a click.
+inline void pointAt(const QString& window, QPoint at)
+{
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                  QString::number(at.x()), QString::number(at.y())});
+}
+
 // Waits until the window's place `place` (a rectangle, or the 16 points square at a point)
 // looks the same in a few grabs in a row.
 template <typename Place>
@@ -96,10 +103,8 @@ inline bool showsOtherAt(Session& user, const QString& window, QPoint at,
     return Session::waitUntil([&] { return placeAt(user, window, at) != before; }, 10000);
 }
 
-// Opens the menu under `title` with a click and waits until it is open; the pointer then
-// leaves the title (a title under the pointer while its menu closes keeps the menu bar in
-// its open mode, where the next click on a title closes what it opens). False when it did
-// not open.
+// Opens the menu under `title` with a click and waits until it is open; the pointer stays
+// on the title. False when it did not open.
 inline bool openMainMenu(Session& user, const QString& window, QPoint title)
 {
     // The first entry of the menu covers the toolbar below the title; a menu that still
@@ -108,13 +113,7 @@ inline bool openMainMenu(Session& user, const QString& window, QPoint title)
     if (!settlesAt(user, window, entry))
         return false;
     const bool opened = showsOtherAt(user, window, entry, [&] { clickAt(user, window, title); });
-    if (!opened || !settlesAt(user, window, entry))
-        return false;
-    const QSize size = user.windowSize(window);
-    Session::run(QStringLiteral("xdotool"),
-                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                  QString::number(size.width() - 16), QString::number(size.height() - 16)});
-    return true;
+    return opened && settlesAt(user, window, entry);
 }
 
 // Opens the menu under `title` and clicks its entry `row` points below the window's top.
@@ -179,8 +178,7 @@ inline bool waitForNoWindowNamed(const QString& pattern)
 // it from a screenshot enlarged three times (menu and toolbar letters are small for it).
 inline QString readAt(Session& user, const QString& window, QRect place)
 {
-    const QRect onScreen(contentOrigin(window) + place.topLeft(), place.size());
-    const QImage shot = user.screenshot().copy(onScreen);
+    const QImage shot = placeAt(user, window, place);
     const auto read = TextRecognition::recognize(
         shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return read ? *read : QString();

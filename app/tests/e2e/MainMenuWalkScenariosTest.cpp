@@ -332,7 +332,7 @@ TEST_F(MainMenuWalk, EscapeOutOfAMenuLeavesTheBarAtRest)
     pointAt(window, away);
     ASSERT_TRUE(settlesAt(user, window, foldersEntry));
     ASSERT_TRUE(settlesAt(user, window, titles.topLeft()));
-    const QImage atRest = areaAt(user, window, titles);
+    const QImage atRest = placeAt(user, window, titles);
     const QImage belowFolders = placeAt(user, window, foldersEntry);
 
     // File opened with a click, closed with Escape; the pointer stays on its title.
@@ -349,7 +349,7 @@ TEST_F(MainMenuWalk, EscapeOutOfAMenuLeavesTheBarAtRest)
         << "the pointer passing over Folders opened its menu";
 
     pointAt(window, away);
-    EXPECT_TRUE(Session::waitUntil([&] { return areaAt(user, window, titles) == atRest; }, 10000))
+    EXPECT_TRUE(Session::waitUntil([&] { return placeAt(user, window, titles) == atRest; }, 10000))
         << "a title stays lit with the pointer away from the bar";
     EXPECT_TRUE(placeAt(user, window, foldersEntry) == belowFolders);
 

@@ -487,6 +487,10 @@ TEST_F(TrayPanel, TheConsentAskedFromThePanelLeavesThePanelOpen)
 {
     ASSERT_TRUE(user.startWindowManager());
     startWith(true, false);
+    // The user works in the test window, which the window manager has given the keyboard,
+    // as every scenario here starts: pressed the instant it maps, the hot key's panel would
+    // meet the window manager's own focus change to the new window.
+    run("xdotool", {"windowactivate", "--sync", window});
     run("xdotool", {"mousemove", "60", "60"});
     ASSERT_NO_FATAL_FAILURE(pressHotKey());
     ASSERT_TRUE(panelShown(true)) << app->log().join('\n').toStdString();

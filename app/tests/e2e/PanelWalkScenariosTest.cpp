@@ -320,6 +320,12 @@ TEST(ProgramPictures, DISABLED_Screenshots)
                 << logOf(app).toStdString();
         }
         keep(user, QStringLiteral("grid-colours"));
+        // The smallest the window manager lets the window be.
+        const QSize before = user.windowSize(window);
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), window,
+                                                 QStringLiteral("100"), QStringLiteral("100")});
+        Session::waitUntil([&] { return user.windowSize(window) != before; }, 5000);
+        keep(user, QStringLiteral("grid-smallest"));
 
         user.typeKeys(window, {"ctrl+comma"});
         ASSERT_EQ(user.waitForWindowsNamed(QStringLiteral("^Settings$")).size(), 1);

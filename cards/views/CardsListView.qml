@@ -203,63 +203,26 @@ Item {
         readonly property bool animates: !Theme.reduceMotion && !shownInPlace.settling
         readonly property ShownInPlace shownInPlace: ShownInPlace { view: cells }
         add: Transition {
-            id: addTransition
-            SequentialAnimation {
-                ScriptAction { script: cells.transitionStarted(addTransition.ViewTransition.item) }
-                ParallelAnimation {
-                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
-                    NumberAnimation { property: "scale"; from: 0.94; to: 1; duration: 350; easing.type: Easing.OutCubic }
-                }
-                ScriptAction { script: cells.transitionEnded(addTransition.ViewTransition.item) }
-            }
             enabled: cells.animates
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "scale"; from: 0.94; to: 1; duration: 350; easing.type: Easing.OutCubic }
         }
         remove: Transition {
             enabled: cells.animates
             NumberAnimation { property: "opacity"; to: 0; duration: 250; easing.type: Easing.OutCubic }
         }
         displaced: Transition {
-            id: displacedTransition
             enabled: cells.animates
-            SequentialAnimation {
-                ScriptAction { script: cells.transitionStarted(displacedTransition.ViewTransition.item) }
-                ParallelAnimation {
-                    NumberAnimation { properties: "x,y"; duration: 450; easing.type: Easing.OutCubic }
-                    NumberAnimation { properties: "opacity,scale"; to: 1; duration: 250 }
-                }
-                ScriptAction { script: cells.transitionEnded(displacedTransition.ViewTransition.item) }
-            }
+            NumberAnimation { properties: "x,y"; duration: 450; easing.type: Easing.OutCubic }
+            NumberAnimation { properties: "opacity,scale"; to: 1; duration: 250 }
         }
         move: Transition {
-            id: moveTransition
             enabled: cells.animates
-            SequentialAnimation {
-                ScriptAction { script: cells.transitionStarted(moveTransition.ViewTransition.item) }
-                NumberAnimation { properties: "x,y"; duration: 450; easing.type: Easing.OutCubic }
-                ScriptAction { script: cells.transitionEnded(moveTransition.ViewTransition.item) }
-            }
-        }
-        // The view keeps a cell whose transition runs where the transition takes it, and a
-        // change of the column width meanwhile (the window resized) is not laid out again
-        // for that cell. A transition that outlived the column width it was placed for asks
-        // for a layout once it ended; the last such one puts every cell in its place.
-        function transitionStarted(cell) {
-            if (cell)
-                cell.placedForCellWidth = cellWidth
-        }
-        function transitionEnded(cell) {
-            if (!cell || cell.placedForCellWidth === cellWidth)
-                return
-            cell.placedForCellWidth = cellWidth
-            // Changing a display margin is what makes the view lay out its cells again.
-            displayMarginEnd = 1
-            displayMarginEnd = 0
+            NumberAnimation { properties: "x,y"; duration: 450; easing.type: Easing.OutCubic }
         }
 
         delegate: ClipCardView {
             id: cell
-            // The column width the running transition placed the cell for.
-            property real placedForCellWidth: 0
             grid: grid
             decoration: root.cellDecoration
             width: root.columnWidth

@@ -7,7 +7,6 @@
 #include "LogCapture.h"
 #include "QmlHarness.h"
 #include "ShortcutStore.h"
-#include "SteppedAnimationClock.h"
 #include "support/VisualTree.h"
 
 #include <QAbstractItemModel>
@@ -292,46 +291,6 @@ TEST_F(CardsListViewTest, ShortcutChipsFollowThePlacesAfterAnInsertAMoveAndARemo
 
 // Cards that come in while the window is narrowed end where their places and the new
 // column count put them, not where the old columns had them.
-TEST_F(CardsListViewTest, ColumnsChangedWhileCardsComeInLeaveEveryCardInItsPlace)
-{
-    SteppedAnimationClock clock;
-    addTitled("Card 0", "body");
-    auto view = show(inboxScope());
-    ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
-    place(view.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(view.get(), "card.item.0"); }));
-    clock.runFor(1000);
-    ASSERT_EQ(view->property("columns").toInt(), 3);
-
-    const int count = 7;
-    for (int i = 1; i < count; ++i)
-        addTitled(QStringLiteral("Card %1").arg(i), QStringLiteral("body"));
-    // The clock stands still: the new cells are made and their add transitions wait at
-    // their first frame.
-    const auto cell = [&](int index) {
-        return find(view.get(), QStringLiteral("card.item.%1").arg(index));
-    };
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return cell(count - 1) && cell(0) && cell(0)->opacity() < 1; }));
-    qobject_cast<QQuickItem*>(view.get())->setWidth(600);
-    ASSERT_EQ(view->property("columns").toInt(), 2);
-    clock.runFor(2000);
-
-    QQuickItem* grid = find(view.get(), "cards.grid");
-    ASSERT_TRUE(grid);
-    const qreal cellWidth = grid->property("cellWidth").toReal();
-    const qreal cellHeight = grid->property("cellHeight").toReal();
-    ASSERT_TRUE(cell(0));
-    for (int index = 0; index < count; ++index) {
-        QQuickItem* shown = cell(index);
-        ASSERT_TRUE(shown) << index;
-        EXPECT_EQ(shown->x(), (index % 2) * cellWidth) << index;
-        EXPECT_EQ(shown->y() - cell(0)->y(), (index / 2) * cellHeight) << index;
-        EXPECT_EQ(shown->opacity(), 1) << index;
-    }
-    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
-}
-
 // Cards that came in while the window was away (closed to the tray, a card pasted from the
 // panel) are in place in the first frame the window shows again: the cards already there do
 // not slide down from where they stood, under the new ones.

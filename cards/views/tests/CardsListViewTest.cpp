@@ -1,6 +1,7 @@
 #include "CardCellModel.h"
 #include "CardGrid.h"
 #include "CardsScrollMemory.h"
+#include "GridCells.h"
 #include "GridFixture.h"
 #include "MemoryDefaultsSuite.h"
 #include "L10n.h"
@@ -316,16 +317,11 @@ TEST_F(CardsListViewTest, CardsThatCameWhileTheWindowWasAwayAreInPlaceInItsFirst
     QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }));
-    const int columns = view->property("columns").toInt();
-    const qreal cellWidth = grid->property("cellWidth").toReal();
-    const qreal cellHeight = grid->property("cellHeight").toReal();
+    // Counted from where the grid's header ends, which the first cell shows.
     ASSERT_TRUE(cell(0));
-    for (int index = 0; index < 7; ++index) {
-        QQuickItem* shown = cell(index);
-        ASSERT_TRUE(shown) << index;
-        EXPECT_EQ(shown->x(), (index % columns) * cellWidth) << index;
-        EXPECT_EQ(shown->y() - cell(0)->y(), (index / columns) * cellHeight) << index;
-    }
+    const QStringList faults =
+        misplacedCells(grid, QStringLiteral("card.item."), QPointF(0, cell(0)->y()));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 

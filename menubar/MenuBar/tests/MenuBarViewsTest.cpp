@@ -22,7 +22,7 @@
 
 #include "../../../card-actions/tests/MemoryLibrary.h"
 #include "../../../card-actions/tests/ScriptedAssets.h"
-#include "../../../cards/views/tests/support/GridCells.h"
+#include "GridCells.h"
 #include "../../../cards/views/tests/support/VisualTree.h"
 
 #include <QDir>

@@ -10,9 +10,10 @@
 namespace pinora::testing {
 
 // What is wrong with where the cells of `grid` (a GridView flowing left to right) stand:
-// each shown cell named `prefix` + its index must sit at the place its index gives it, and
-// no two may overlap. Empty when every cell is in place.
-inline QStringList misplacedCells(QQuickItem* grid, const QString& prefix)
+// each shown cell named `prefix` + its index must sit at the place its index gives it,
+// counted from `origin` (below a header, say), and no two may overlap. Empty when every
+// cell is in place.
+inline QStringList misplacedCells(QQuickItem* grid, const QString& prefix, QPointF origin = {})
 {
     QStringList faults;
     auto* content = grid->property("contentItem").value<QQuickItem*>();
@@ -29,7 +30,8 @@ inline QStringList misplacedCells(QQuickItem* grid, const QString& prefix)
         const int index = cell->objectName().mid(prefix.size()).toInt(&numbered);
         if (!numbered)
             continue;
-        const QPointF expected((index % columns) * cellWidth, (index / columns) * cellHeight);
+        const QPointF expected =
+            origin + QPointF((index % columns) * cellWidth, (index / columns) * cellHeight);
         if (std::abs(cell->x() - expected.x()) > 0.5 || std::abs(cell->y() - expected.y()) > 0.5)
             faults << QStringLiteral("cell %1 at %2,%3 instead of %4,%5")
                           .arg(index)

@@ -171,6 +171,13 @@ TEST_F(SettingsWindow, TheSignOutQuestionDoesNotComeBackAfterAnotherPane)
         << "the details show something else than before the question: the question came back";
     EXPECT_EQ(app->count("settings asks to sign out"), 1);
     EXPECT_EQ(app->count("account signed out"), 0);
+
+    // Asked again, it is there and signs out the account shown (which also leaves the
+    // session's keychain without an account for the scenarios after this one).
+    clickAt(user, settings, signOutButton);
+    ASSERT_TRUE(logsAgain(*app, "settings asks to sign out", 1)) << app->log().join('\n').toStdString();
+    clickAt(user, settings, confirmSignOutButton);
+    EXPECT_TRUE(app->waitForLog("account signed out", 20000)) << app->log().join('\n').toStdString();
 }
 
 TEST_F(SettingsWindow, CtrlCommaOpensItOnceAndTheHelpItemShowsTheGuides)

@@ -70,6 +70,9 @@ export PINORA_GUI_WAIT_GUARD="${PINORA_GUI_WAIT_GUARD:-1}"
 # So does a statement that does more than a frame's work on the GUI thread;
 # PINORA_GUI_STATEMENT_GUARD=0 turns that off.
 export PINORA_GUI_STATEMENT_GUARD="${PINORA_GUI_STATEMENT_GUARD:-1}"
+# Every build asks the backend for its app configuration; no test reaches the real one. A
+# test with a fake backend sets its own address.
+export PINORA_BACKEND_URL="${PINORA_BACKEND_URL:-http://127.0.0.1:9}"
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 
 if [ "$x11" = 1 ]; then

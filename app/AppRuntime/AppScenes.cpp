@@ -76,17 +76,20 @@ AppScenes::AppScenes(Options options, QObject* parent)
     // move it to). Links of the sign-in flows go to them.
     if (m_account) {
         m_authStore = &m_account->store();
-        // Sync, and with it the backend's configuration, exists only with an account.
-        if (m_identityConfigured) {
-            m_appConfig = AppConfigStore::live(
-                AppInfo::builtInInfo().value(QStringLiteral("buildNumber")));
+        if (m_identityConfigured)
             m_account->start();
-        }
         m_linkHandlers.signIn = [account = m_account.get()](const QString& url) {
             return account->handleSignInLink(url);
         };
     }
     step("authStore");
+
+    // Whether this build is still supported and whether the servers are in maintenance is
+    // told to every build, with or without an account (never to a test host, which reaches
+    // no server).
+    if (!m_testHost)
+        m_appConfig =
+            AppConfigStore::live(AppInfo::builtInInfo().value(QStringLiteral("buildNumber")));
 
     if (!m_testHost) {
         // Removing a directory tree waits on the disk: not on the GUI thread.

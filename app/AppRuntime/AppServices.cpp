@@ -182,7 +182,6 @@ void AppServices::makeMenuBar()
     parts.keyboard = d.desktop.keyboard;
     parts.desktop = d.desktop.autoPastePlatform;
     parts.actions = d.actions;
-    // Without sync there is no app configuration, so no update is ever required.
     parts.isUpdateRequired = [config = d.appConfig] { return config && config->isUpdateRequired(); };
     parts.presentMainWindow = d.presentMainWindow;
     const QPointer<AuthStore> auth(d.authStore);
@@ -219,7 +218,7 @@ void AppServices::makeSyncEngine()
 {
     // Under a test host, and without the account side, there is nothing to sync with.
     const Dependencies& d = m_dependencies;
-    if (d.isTestHost || !d.authStore || !d.tokenAuth || !d.appConfig)
+    if (d.isTestHost || !d.identityConfigured || !d.authStore || !d.tokenAuth || !d.appConfig)
         return;
     m_engine =
         SyncEngine::makeDefault(*m_mainContext, d.tokenAuth, *d.appConfig, d.identityConfigured);

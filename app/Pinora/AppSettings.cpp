@@ -13,6 +13,7 @@
 #include "SettingsEnvironment.h"
 #include "SettingsRouter.h"
 #include "SettingsScene.h"
+#include "StoreLaunch.h"
 #include "SyncEngine.h"
 
 #include <QPointer>
@@ -83,6 +84,11 @@ AppSettings::AppSettings(AppScenes& scenes, AppWindows& windows, Parts parts, QO
         m_scene =
             std::make_unique<SettingsScene>(*engine, *m_environment, SettingsRouter::shared());
         m_scene->setAnchor([&windows]() -> QWindow* { return windows.mainWindow(); });
+        if (StoreLaunch* launch = scenes.launch()) {
+            m_scene->setLibrary(launch);
+            connect(launch, &StoreLaunch::servicesChanged, m_scene.get(),
+                    &SettingsScene::renewAccountState);
+        }
         windows.setSettings(m_scene.get());
     }
 }

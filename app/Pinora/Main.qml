@@ -65,22 +65,13 @@ Window {
     }
 
     // Rarely shown: compiled only when the store could not be opened.
-    Loader {
+    StoreUnavailableLoader {
         id: storeUnavailable
         anchors.fill: parent
         anchors.topMargin: menuBar.height
+        launch: window.launch
         active: !window.scenes.isTestHost && !window.launch.isOpen && !window.launch.isUpdating
         focus: active
-        source: "qrc:/qt/qml/Pinora/HomeFeature/StoreUnavailableView.qml"
-        onLoaded: {
-            item.offersReset = Qt.binding(() => window.launch.offersReset)
-            item.isResetting = Qt.binding(() => window.launch.isResetting)
-            item.failedAttempts = Qt.binding(() => window.launch.failedUserAttempts)
-            item.isShortOfSpace = Qt.binding(() => window.launch.isShortOfSpace)
-            item.spaceNeeded = Qt.binding(() => window.launch.spaceNeeded)
-            item.tryAgain.connect(() => window.launch.tryAgain())
-            item.reset.connect(() => window.launch.startReset())
-        }
     }
 
     // Only on the first start after an update that moves the library to a new layout.

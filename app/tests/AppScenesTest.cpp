@@ -4,6 +4,7 @@
 #include "AutoPaste.h"
 #include "ClipStore.h"
 #include "CrashReporting.h"
+#include "DefaultsSuite.h"
 #include "DefaultsSuites.h"
 #include "LaunchQueue.h"
 #include "LogCapture.h"
@@ -13,6 +14,7 @@
 #include "MemoryTelemetryReporter.h"
 #include "MenuBarController.h"
 #include "ShareExports.h"
+#include "SmartFolderVisibility.h"
 #include "SyncPreferences.h"
 #include "TestSupport.h"
 #include "support/ContainerFixtures.h"
@@ -171,38 +173,64 @@ protected:
 
 } // namespace
 
-TEST_F(AppScenesTest, StartUpOrder)
+// What the start-up leaves behind, in the program's own process: the store open before the
+// first window could show, the hidden smart folders' default written, the share exports
+// emptied, and once the launch has ended, the tray panel installed.
+TEST_F(AppScenesTest, AStartOpensTheStoreAtOnceAndSetsUpItsServices)
 {
+    AppGroup::defaults().remove(SmartFolderVisibility::storageKey);
     auto scenes = start(false);
-    EXPECT_EQ(scenes->stepsRun(),
-              QStringList({"testHost", "launchQueue", "hiddenSmartFolders", "identity", "telemetry",
-                           "authStore", "shareExports", "actions", "shortcuts", "updater",
-                           "storeLaunch", "storeOpen", "updaterStart", "activationObserver"}));
     ASSERT_TRUE(scenes->launch()->isOpen());
-    EXPECT_EQ(scenes->services()->stepsRun(), AppServices::plan(false));
+    EXPECT_TRUE(AppGroup::defaults().string(SmartFolderVisibility::storageKey).has_value());
+    ASSERT_TRUE(pinora::testing::waitUntil([] { return AppLaunch::queue().isDrained(); }));
+    EXPECT_TRUE(pinora::testing::waitUntil([&] { return scenes->services()->menuBar().isInstalled(); }));
     EXPECT_TRUE(pinora::testing::waitUntil([] { return !QFileInfo::exists(ShareExports::root()); }))
         << "share exports were not emptied";
 }
 
 // A test host still opens its store and builds its services, but leaves the share
-// exports, the updater and every outside reporter alone.
+// exports, the updater, the tray panel and every outside reporter alone.
 TEST_F(AppScenesTest, TestHostSkipsTheOutsideWorld)
 {
     auto scenes = start(true);
-    EXPECT_FALSE(scenes->stepsRun().contains("shareExports"));
-    EXPECT_FALSE(scenes->stepsRun().contains("updaterStart"));
-    EXPECT_TRUE(scenes->stepsRun().contains("activationObserver"));
     EXPECT_TRUE(reporter.calls.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(ShareExports::root()));
     ASSERT_TRUE(scenes->launch()->isOpen());
-    EXPECT_EQ(scenes->services()->stepsRun(), AppServices::plan(true));
+    ASSERT_NE(scenes->services(), nullptr);
+    ASSERT_TRUE(pinora::testing::waitUntil([] { return AppLaunch::queue().isDrained(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scenes->services()->menuBar().isInstalled());
+    EXPECT_FALSE(scenes->updater().isStarted());
+    EXPECT_TRUE(QFileInfo::exists(ShareExports::root()));
 }
+
+// Child: whether this process, started with the test-host variable set to `args[0]`, is one.
+int testHostOfItsEnvironment(const QStringList&)
+{
+    std::printf("%s\n", AppScenes::isTestHost() ? "test host" : "program");
+    std::fflush(stdout);
+    return 0;
+}
+PINORA_CHILD_ROLE("test-host-of-its-environment", testHostOfItsEnvironment);
 
 TEST_F(AppScenesTest, TheEnvironmentVariableNamesATestHostWhateverItsValue)
 {
-    // Read once per process: this program was not started with it.
-    EXPECT_FALSE(AppScenes::isTestHost());
-    EXPECT_STREQ(AppScenes::testHostVariable, "PINORA_TEST_HOST");
+    struct Case {
+        std::optional<QByteArray> value;
+        const char* is;
+    };
+    const Case cases[] = {{std::nullopt, "program"}, {QByteArray(), "test host"},
+                          {QByteArray("0"), "test host"}, {QByteArray("1"), "test host"}};
+    for (const Case& c : cases) {
+        if (c.value)
+            qputenv("PINORA_TEST_HOST", *c.value);
+        else
+            qunsetenv("PINORA_TEST_HOST");
+        const auto child = pinora::testing::runChild(QStringLiteral("test-host-of-its-environment"));
+        qunsetenv("PINORA_TEST_HOST");
+        EXPECT_EQ(child.exitCode, 0);
+        EXPECT_TRUE(child.output.contains(c.is))
+            << c.value.value_or("unset").toStdString() << ": " << child.output.toStdString();
+    }
 }
 
 TEST_F(AppScenesTest, AStoreThatFailsAtLaunchIsReportedOnceAndRetriedSilently)

@@ -1,6 +1,5 @@
 #include "CardFileShare.h"
 #include "ColorSwatch.h"
-#include "DocumentScan.h"
 
 #include "TestSupport.h"
 #include "UniformType.h"
@@ -115,7 +114,6 @@ TEST(ColorSwatch, LabelIsTheLongUpperCaseCodeOrTheTextUnchanged)
     EXPECT_EQ(ColorSwatch::label(" #abc "), "#AABBCC");
     EXPECT_EQ(ColorSwatch::label("#11223380"), "#11223380");
     EXPECT_EQ(ColorSwatch::label("not a colour"), "not a colour");
-    EXPECT_FALSE(DocumentScan::isAvailable);
 }
 
 } // namespace

@@ -16,6 +16,10 @@ ColumnLayout {
         id: status
         environment: root.environment
     }
+    // The whole label, its symbol and its words, takes the tone.
+    readonly property color toneColor: status.tone === "green" ? "#34C759"
+                                     : status.tone === "orange" ? "#FF9500"
+                                     : Theme.secondaryForeground
 
     RowLayout {
         spacing: 6
@@ -23,15 +27,14 @@ ColumnLayout {
             Layout.preferredWidth: 14
             Layout.preferredHeight: 14
             name: status.symbol
-            color: status.tone === "green" ? "#34C759" : status.tone === "orange" ? "#FF9500"
-                                                                                 : Theme.secondaryForeground
+            color: root.toneColor
         }
         Text {
             objectName: "guide.autoPasteStatus.label"
             text: L10n.text(status.label)
             textFormat: Text.PlainText
             font: status.tone === "green" ? AppFont.detail : AppFont.weighted(AppFont.detail, Font.Medium)
-            color: status.tone === "secondary" ? Theme.secondaryForeground : Theme.foreground
+            color: root.toneColor
         }
     }
     Text {

@@ -36,6 +36,7 @@ Item {
                     PawMark { anchors.centerIn: parent; width: 18; height: 18 }
                 }
                 SymbolIcon { width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter; name: "wifi"; color: Theme.secondaryForeground }
+                SymbolIcon { width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter; name: "battery.75percent"; color: Theme.secondaryForeground }
                 SymbolIcon { width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter; name: "magnifyingglass"; color: Theme.secondaryForeground }
             }
         }

@@ -118,15 +118,24 @@ OnboardingPageLayout {
     }
 
     footer: Item {
+        id: footerBox
         implicitWidth: check.hasPermission ? granted.implicitWidth : grant.implicitWidth
         implicitHeight: 42
         width: implicitWidth
         height: implicitHeight
+        // The button and the granted line cross-fade when permission arrives.
+        readonly property var fade: OnboardingLayout.spring(0.35, 1.0)
 
         Button {
             id: grant
             objectName: "onboarding.grantAccessibility"
-            visible: !check.hasPermission
+            opacity: check.hasPermission ? 0 : 1
+            visible: !check.hasPermission || opacity > 0
+            enabled: !check.hasPermission
+            Behavior on opacity {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { duration: footerBox.fade.durationMs; easing.type: footerBox.fade.type }
+            }
             anchors.centerIn: parent
             height: 42
             leftPadding: 26
@@ -157,7 +166,12 @@ OnboardingPageLayout {
         Row {
             id: granted
             objectName: "onboarding.accessibilityGranted"
-            visible: check.hasPermission
+            opacity: check.hasPermission ? 1 : 0
+            visible: check.hasPermission || opacity > 0
+            Behavior on opacity {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { duration: footerBox.fade.durationMs; easing.type: footerBox.fade.type }
+            }
             anchors.centerIn: parent
             spacing: 8
             Accessible.role: Accessible.StaticText

@@ -35,6 +35,9 @@ Item {
             riseOffset = 0
             risen = true
         } else if (isLoginPage) {
+            // Risen from the arrival on: the sparkles count their own delay from here, so
+            // they start about when the cat, after its pause, stands on the split.
+            risen = true
             rise.start()
         } else {
             risen = false
@@ -52,7 +55,6 @@ Item {
     SequentialAnimation {
         id: rise
         PauseAnimation { duration: 400 }
-        ScriptAction { script: root.risen = true }
         NumberAnimation { target: root; property: "riseOffset"; to: 0
             duration: root.riseSpring.durationMs; easing.type: root.riseSpring.type }
     }

@@ -80,8 +80,12 @@ TEST_F(GuideViews, TheAutoPasteRowFollowsTheConsentWhereverItIsGiven)
     ASSERT_TRUE(label && request && recheck);
     const QString notYet = l10n::text(QStringLiteral("settings.autoPaste.needsPermission"));
 
+    // The whole label takes the tone: orange while something is missing, green once allowed.
+    const QColor orange(QStringLiteral("#FF9500"));
+    const QColor green(QStringLiteral("#34C759"));
     standard.setBool(AutoPaste::defaultsKey, true);
     EXPECT_EQ(shown(label), notYet);
+    EXPECT_EQ(label->property("color").value<QColor>(), orange);
     EXPECT_TRUE(request->isVisible());
     QMetaObject::invokeMethod(request, "clicked");
     ASSERT_EQ(standard.boolValue(AutoPaste::consentKey), true);
@@ -92,6 +96,7 @@ TEST_F(GuideViews, TheAutoPasteRowFollowsTheConsentWhereverItIsGiven)
                                                    : QStringLiteral("settings.autoPaste.reviewPermission")));
         EXPECT_FALSE(request->isVisible());
         EXPECT_EQ(recheck->isVisible(), !canType);
+        EXPECT_EQ(label->property("color").value<QColor>(), canType ? green : orange);
     };
     checkAllowed();
 
@@ -105,7 +110,8 @@ TEST_F(GuideViews, TheAutoPasteRowFollowsTheConsentWhereverItIsGiven)
 }
 
 // The page names its topic unless its container already does; it is never shorter than
-// 560 points, a shorter container scrolls it.
+// 560 points (in a shorter container it runs past the bottom rather than squeezing), and the
+// guide scrolls within it.
 TEST_F(GuideViews, ThePageNamesItsTopicUnlessItsContainerDoes)
 {
     auto root = create(400);
@@ -116,6 +122,7 @@ TEST_F(GuideViews, ThePageNamesItsTopicUnlessItsContainerDoes)
     EXPECT_TRUE(title->isVisible());
     EXPECT_EQ(shown(title), l10n::text(QStringLiteral("guide.menuBar.title")));
     EXPECT_GE(page->height(), 560);
+    EXPECT_GT(page->property("contentHeight").toReal(), page->height());
 
     root->setProperty("suppressesNavigationTitle", true);
     EXPECT_FALSE(title->isVisible());

@@ -97,6 +97,7 @@ TEST_F(AccessPage, NeedsReviewKeepsPollingAndLeavingThePageStopsIt)
 
     check.setActive(false);
     EXPECT_FALSE(check.isPolling());
+    EXPECT_EQ(polled.count(), 1);
     EXPECT_FALSE(stored().has_value());
 
     // XTest turning up later is seen on the next visit.

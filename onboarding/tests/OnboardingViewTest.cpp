@@ -3,8 +3,11 @@
 #include "MemoryDefaultsSuite.h"
 #include "OnboardingEnvironment.h"
 #include "QmlHarness.h"
+#include "SteppedAnimationClock.h"
 
+#include <QJSValue>
 #include <QQmlContext>
+#include <algorithm>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -92,6 +95,90 @@ TEST_F(OnboardingViews, TheConsentPageAsksAndShowsWhatItGot)
     EXPECT_TRUE(desktop.consent);
     EXPECT_TRUE(granted->isVisible());
     EXPECT_EQ(defaults.boolValue(AutoPaste::defaultsKey), true);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// The sparkles' own delay counts from the arrival on the sign-in page, as the cat's rise
+// does: the first star lights 0.85 s (plus its own offset) after the page comes, about
+// when the cat, after its pause, stands on the split; not 0.4 s later than that.
+TEST_F(OnboardingViews, TheSparklesStartAboutWhenTheCatHasRisen)
+{
+    // Beside it something that keeps moving: while only pauses run, Qt times them with a
+    // timer of its own rather than the test's clock.
+    auto made = harness.create(QStringLiteral(R"(
+        import QtQuick
+        import Pinora.OnboardingFeature
+        Item {
+            property alias canvas: canvas
+            OnboardingCanvas { id: canvas; width: 896; height: 700; split: 420; mascotHeight: 150 }
+            Item { NumberAnimation on x { from: 0; to: 1; duration: 100000 } }
+        }
+    )"));
+    ASSERT_TRUE(made) << harness.warnings().join('\n').toStdString();
+    QObject* canvas = made->property("canvas").value<QObject*>();
+    QList<QQuickItem*> sparkles;
+    QList<QQuickItem*> below{canvas->findChild<QQuickItem*>("onboarding.loginMascot")};
+    while (!below.isEmpty()) {
+        QQuickItem* drawn = below.takeFirst();
+        if (drawn && drawn->property("name").toString() == QStringLiteral("sparkle"))
+            sparkles.append(drawn);
+        if (drawn)
+            below.append(drawn->childItems());
+    }
+    ASSERT_EQ(sparkles.size(), 6);
+    qreal firstOffset = 1e9;
+    for (QQuickItem* sparkle : sparkles) {
+        const QVariant spark = sparkle->property("spark");
+        const qreal offset = spark.canConvert<QJSValue>()
+                                 ? spark.value<QJSValue>().property("offset").toNumber()
+                                 : spark.toMap().value("offset").toReal();
+        firstOffset = std::min(firstOffset, offset);
+    }
+    ASSERT_LT(firstOffset, 1.0);
+    const qint64 firstStart = qint64((0.85 + firstOffset) * 1000);
+    const auto lit = [&] {
+        return std::count_if(sparkles.begin(), sparkles.end(),
+                             [](QQuickItem* sparkle) { return sparkle->opacity() > 0.05; });
+    };
+
+    // Made at the arrival, so that its first step is the first after it.
+    SteppedAnimationClock clock;
+    canvas->setProperty("isLoginPage", true);
+    clock.runFor(firstStart - 50);
+    EXPECT_EQ(lit(), 0) << "lit before the cat stands";
+    clock.runFor(150);
+    EXPECT_GE(lit(), 1) << "still dark " << clock.elapsed() << " ms in";
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// When permission arrives the grant button fades out as the granted line fades in, over
+// about a third of a second; the button takes no second press meanwhile.
+TEST_F(OnboardingViews, TheGrantButtonAndTheGrantedLineCrossFade)
+{
+    auto root = create(896, 700);
+    ASSERT_TRUE(root) << harness.warnings().join('\n').toStdString();
+    click(root.get(), "onboarding.skip");
+    ASSERT_EQ(pager(root.get())->property("page").toInt(), 4);
+    auto* grant = root->findChild<QQuickItem*>("onboarding.grantAccessibility");
+    auto* granted = root->findChild<QQuickItem*>("onboarding.accessibilityGranted");
+    ASSERT_TRUE(grant && granted);
+    EXPECT_DOUBLE_EQ(grant->opacity(), 1.0);
+    EXPECT_FALSE(granted->isVisible());
+
+    // Made at the press, so that its first step is the first of the fade.
+    SteppedAnimationClock clock;
+    click(root.get(), "onboarding.grantAccessibility");
+    clock.runFor(60);
+    EXPECT_TRUE(grant->isVisible() && granted->isVisible());
+    EXPECT_GT(grant->opacity(), 0.0);
+    EXPECT_LT(grant->opacity(), 1.0);
+    EXPECT_GT(granted->opacity(), 0.0);
+    EXPECT_LT(granted->opacity(), 1.0);
+    EXPECT_FALSE(grant->isEnabled());
+
+    clock.runFor(500);
+    EXPECT_FALSE(grant->isVisible());
+    EXPECT_DOUBLE_EQ(granted->opacity(), 1.0);
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 

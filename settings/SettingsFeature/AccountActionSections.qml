@@ -15,6 +15,11 @@ ColumnLayout {
     spacing: 22
     visible: model.accountState === "signedIn"
 
+    // The sign-out question is this page's: made again (a pane switch, another account), it
+    // starts closed, and it goes with the page.
+    Component.onCompleted: model.cancelSignOut()
+    Component.onDestruction: if (model) model.cancelSignOut()
+
     SettingsSection {
         Button {
             objectName: "settings.account.signOut"

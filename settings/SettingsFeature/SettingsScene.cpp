@@ -94,7 +94,8 @@ QQuickWindow* SettingsScene::make()
     QObject* made = component.createWithInitialProperties(
         {{QStringLiteral("environment"), QVariant::fromValue(m_environment.data())},
          {QStringLiteral("windowState"), QVariant::fromValue(windowState)},
-         {QStringLiteral("model"), QVariant::fromValue(model)}});
+         {QStringLiteral("model"), QVariant::fromValue(model)},
+         {QStringLiteral("library"), QVariant::fromValue(m_library.data())}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
         qCCritical(log::app()) << "the settings window could not be made:"
@@ -114,6 +115,16 @@ QQuickWindow* SettingsScene::make()
     connect(window, &QObject::destroyed, this, &SettingsScene::windowChanged);
     emit windowChanged();
     return window;
+}
+
+void SettingsScene::renewAccountState()
+{
+    if (!m_window || !m_environment)
+        return;
+    auto* old = m_window->property("model").value<SettingsViewModel*>();
+    m_window->setProperty("model", QVariant::fromValue(m_environment->makeViewModel(m_window)));
+    if (old)
+        old->deleteLater();
 }
 
 } // namespace pinora

@@ -40,6 +40,14 @@ public:
     // centred in `available` (the screen's free area), and kept inside `available`.
     static QRect placement(QSize size, const std::optional<QRect>& anchor, const QRect& available);
 
+    // The program's store launch (`isOpen`, `isUpdating`, the retry and the reset): while the
+    // store is closed, a window made from now on shows the store-unavailable screen in place
+    // of its panes.
+    void setLibrary(QObject* library) { m_library = library; }
+    // The store opened or changed: the account state of an open window is made again over
+    // the services that came with it.
+    void renewAccountState();
+
 signals:
     void windowChanged();
 
@@ -52,6 +60,7 @@ private:
     QPointer<SettingsRouter> m_router;
     QPointer<QQuickWindow> m_window;
     std::function<QWindow*()> m_anchor;
+    QPointer<QObject> m_library;
 };
 
 } // namespace pinora

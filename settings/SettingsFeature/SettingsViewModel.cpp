@@ -45,6 +45,12 @@ SettingsViewModel::SettingsViewModel(Services services, QObject* parent)
     if (AuthStore* auth = m_services.auth) {
         connect(auth, &AuthStore::userChanged, this, &SettingsViewModel::identityChanged);
         connect(auth, &AuthStore::userChanged, this, &SettingsViewModel::refreshAccount);
+        // A question asked for one account never outlives it: confirming it later would
+        // sign out whoever is signed in by then with the first account's count.
+        connect(auth, &AuthStore::userChanged, this, [this] {
+            if (userID() != m_signOutUserID)
+                cancelSignOut();
+        });
     }
     if (SyncEngineState* sync = m_services.sync) {
         for (auto change :
@@ -172,6 +178,7 @@ QCoro::Task<void> SettingsViewModel::prepareSignOut()
     if (!canSignOut())
         co_return;
     m_signOutUserID = userID();
+    const quint64 question = ++m_signOutQuestion;
     setBusy(m_preparingSignOut, true);
     const std::shared_ptr<const AccountSignOut> command = m_services.signOut;
     QPointer<SettingsViewModel> self(this);
@@ -180,8 +187,9 @@ QCoro::Task<void> SettingsViewModel::prepareSignOut()
     if (!self)
         co_return;
     setBusy(m_preparingSignOut, false);
-    // The user may have gone meanwhile (signed out elsewhere): nothing to confirm then.
-    if (userID() != m_signOutUserID)
+    // The user may have gone meanwhile (signed out elsewhere), or the sections that asked
+    // may have gone with their page: nothing to confirm then.
+    if (userID() != m_signOutUserID || question != m_signOutQuestion)
         co_return;
     m_signOutMessage = AccountSignOut::confirmationMessage(unpushed);
     qCInfo(log::app(), "settings asks to sign out");
@@ -195,6 +203,8 @@ void SettingsViewModel::confirmSignOut()
         return;
     m_confirmingSignOut = false;
     emit confirmingSignOutChanged();
+    if (userID() != m_signOutUserID)
+        return;
     signOut(m_signOutUserID);
 }
 
@@ -217,6 +227,8 @@ QCoro::Task<void> SettingsViewModel::signOut(QString userID)
 
 void SettingsViewModel::cancelSignOut()
 {
+    // A count still coming in asks nothing once the question was dropped.
+    ++m_signOutQuestion;
     if (!m_confirmingSignOut)
         return;
     m_confirmingSignOut = false;

@@ -106,6 +106,8 @@ public:
     // The confirmation's destructive button: signs out the user the pane showed.
     Q_INVOKABLE void confirmSignOut();
     QCoro::Task<void> signOut(QString userID);
+    // Also what the account's details call when they are made or go: the question belongs
+    // to the page that asked it.
     Q_INVOKABLE void cancelSignOut();
     Q_INVOKABLE void dismissSignOutFailed();
     Q_INVOKABLE void retryCleanup();
@@ -133,6 +135,8 @@ private:
     QString m_signOutMessage;
     // The uid the confirmation was asked for.
     QString m_signOutUserID;
+    // Counts the questions asked and dropped, so a count that arrives late asks nothing.
+    quint64 m_signOutQuestion = 0;
     bool m_preparingSignOut = false;
     bool m_signingOut = false;
     bool m_retrying = false;

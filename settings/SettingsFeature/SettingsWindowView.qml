@@ -15,6 +15,11 @@ Window {
     required property SettingsEnvironment environment
     required property SettingsWindow windowState
     required property SettingsViewModel model
+    // The program's store launch; none where the window is shown without a store (its tests).
+    // While the store is closed the window shows why, with the retry, in place of its panes:
+    // they all work on the open library and its services.
+    property var library: null
+    readonly property bool libraryClosed: library !== null && !library.isOpen
 
     title: L10n.text("settings.title")
     width: 820
@@ -50,6 +55,7 @@ Window {
     RowLayout {
         anchors.fill: parent
         spacing: 0
+        visible: !window.libraryClosed
 
         SettingsSidebar {
             Layout.preferredWidth: 200
@@ -76,6 +82,19 @@ Window {
                 default: return guidesPane
                 }
             }
+        }
+    }
+
+    Loader {
+        objectName: "settings.libraryUnavailable"
+        anchors.fill: parent
+        active: window.libraryClosed && !window.library.isUpdating
+        focus: active
+        // Where the main window's screen lives; loaded by address, as the main window does.
+        Component.onCompleted: {
+            if (window.library)
+                setSource("qrc:/qt/qml/Pinora/HomeFeature/StoreUnavailableLoader.qml",
+                          { launch: window.library })
         }
     }
 

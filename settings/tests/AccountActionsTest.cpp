@@ -267,6 +267,27 @@ TEST_F(AccountActions, ClosingTheWindowWhileCountingAsksNothing)
     EXPECT_TRUE(begun.isEmpty());
 }
 
+// The question belongs to the page that asked it and to the account it was asked for.
+TEST_F(AccountActions, TheSignOutQuestionGoesWithItsPageAndItsAccount)
+{
+    // Dropped while the count is still coming in (its page went): the count asks nothing.
+    model->requestSignOut();
+    model->cancelSignOut();
+    counted.open();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model->canSignOut(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->confirmingSignOut());
+
+    // Another account signed in while it is open: it closes, and a confirmation that comes
+    // anyway signs nobody out.
+    model->requestSignOut();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model->confirmingSignOut(); }));
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-2"), QStringLiteral("bo@example.com")));
+    EXPECT_FALSE(model->confirmingSignOut());
+    model->confirmSignOut();
+    EXPECT_TRUE(begun.isEmpty());
+}
+
 TEST_F(AccountActions, RetryingACleanUpRunsOneResetAtATime)
 {
     ASSERT_TRUE(account.signOut());

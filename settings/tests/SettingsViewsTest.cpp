@@ -487,4 +487,39 @@ TEST_F(SettingsViews, TheSignOutShowsItsLastPush)
     EXPECT_EQ(viewWarnings(), QString());
 }
 
+// The sign-out question is the details page's own: made again after a pane switch it starts
+// closed, also when another account signed in meanwhile.
+TEST_F(SettingsViews, TheSignOutQuestionStartsClosedWhenTheDetailsAreMadeAgain)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-1"), QStringLiteral("ann@example.com")));
+    ASSERT_NE(open(QStringLiteral("account")), nullptr);
+    const auto openDetails = [&] {
+        QMetaObject::invokeMethod(find("settings.account.details"), "clicked");
+        return QTest::qWaitFor([&] { return showing("settings.account.signOut"); });
+    };
+    const auto asking = [&] {
+        QObject* question = find("settings.account.signOutConfirm");
+        return question && question->property("visible").toBool();
+    };
+    ASSERT_TRUE(openDetails());
+    QMetaObject::invokeMethod(find("settings.account.signOut"), "clicked");
+    ASSERT_TRUE(QTest::qWaitFor(asking));
+
+    router.request(QStringLiteral("guides"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.guides"); }));
+    router.request(QStringLiteral("account"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("settings.account"); }));
+    ASSERT_TRUE(openDetails());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asking());
+
+    // Asked for Ann; Bo signs in while the question is open: it goes.
+    QMetaObject::invokeMethod(find("settings.account.signOut"), "clicked");
+    ASSERT_TRUE(QTest::qWaitFor(asking));
+    ASSERT_TRUE(account.signIn(QStringLiteral("u-2"), QStringLiteral("bo@example.com")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asking(); }));
+    EXPECT_EQ(viewWarnings(), QString());
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "SignInSteps.h"
+#include "WalkSteps.h"
 
 #include <QUrlQuery>
 
@@ -30,6 +31,57 @@ TEST(Account, ARequiredUpdateTakesTheMainWindowAndItsCommands)
     const QString shots = qEnvironmentVariable("PINORA_E2E_SHOTS");
     if (!shots.isEmpty())
         user.screenshot().save(shots + QStringLiteral("/forced-update.png"));
+}
+
+// A build without the identity service's options (no account, no sync) still asks the
+// backend whether it is supported, and is told.
+TEST(Account, ARequiredUpdateReachesABuildWithoutAnAccountService)
+{
+    pinora::testing::FakeBackend backend;
+    backend.start();
+    backend.setMinSupportBuild(QStringLiteral("ios"), 2);
+    Session user;
+    user.environment().insert(QStringLiteral("PINORA_BACKEND_URL"), backend.baseURL().toString());
+    user.environment().remove(QStringLiteral("PINORA_IDENTITY_OPTIONS"));
+    auto& app = user.start();
+    ASSERT_FALSE(user.waitForWindow().isEmpty()) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("update required: this build is no longer supported")))
+        << app.log().join('\n').toStdString();
+}
+
+// A sync asked for while signed out waits for the sign-in sheet; a card link meanwhile calls
+// that sync off, and the sheet goes with it.
+TEST(Account, ACardLinkClosesTheSignInSheetASyncWaitedFor)
+{
+    SignInUser signIn;
+    Session& user = signIn.user;
+    ASSERT_TRUE(user.startWindowManager());
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("account known: signed out")));
+    const QString card = user.queryStore(QStringLiteral(
+        "SELECT id FROM ClipCard WHERE deletedAt IS NULL LIMIT 1")).value_or(QString());
+    ASSERT_FALSE(card.isEmpty());
+    // A strip at the window's left edge, beside the sheet: its shade darkens it.
+    const QRect beside(0, 300, 8, 120);
+    ASSERT_TRUE(settlesAt(user, window, beside));
+    const QImage unshaded = placeAt(user, window, beside);
+
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            user.typeKeys(window, {"ctrl+r"});
+            return app.count(QStringLiteral("sign-in requested")) > 0;
+        },
+        15000));
+    ASSERT_TRUE(Session::waitUntil([&] { return placeAt(user, window, beside) != unshaded; }, 10000))
+        << "the sheet's shade never showed";
+
+    const Session::Finished link = user.runToEnd({QStringLiteral("pinora://copy?id=") + card});
+    EXPECT_EQ(link.exitCode, 0) << link.log.join('\n').toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("card link: copied"))) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(Session::waitUntil([&] { return placeAt(user, window, beside) == unshaded; }, 10000))
+        << "the sign-in sheet stayed over the window";
 }
 
 TEST(Account, SignInWithAppleThroughTheBrowserAndTheBus)

@@ -120,6 +120,66 @@ TEST_F(SettingsWindow, SigningOutFromTheAccountPaneLeavesTheNextStartSignedOut)
     EXPECT_TRUE(app->waitForLog("account known: signed out")) << app->log().join('\n').toStdString();
 }
 
+// The sign-out question is the account details' own: asked, then left for the guides, the
+// details made again show no question that nobody asked.
+TEST_F(SettingsWindow, TheSignOutQuestionDoesNotComeBackAfterAnotherPane)
+{
+    SignInUser signIn;
+    Session& user = signIn.user;
+    ASSERT_TRUE(user.startWindowManager());
+    auto* app = &user.start();
+    const SignedInHome home = startSignedIn(signIn, *app);
+    ASSERT_TRUE(home.failure.isEmpty()) << home.failure.toStdString() << "\n"
+                                        << app->log().join('\n').toStdString();
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            user.typeKeys(home.window, {"Escape"});
+            user.typeKeys(home.window, {"ctrl+comma"});
+            return settingsWindows().size() == 1;
+        },
+        15000));
+    const QString settings = waitForSettings();
+    ASSERT_FALSE(settings.isEmpty()) << app->log().join('\n').toStdString();
+    const QRect whole(QPoint(0, 0), QSize(820, 560));
+    const auto openDetails = [&] {
+        clickAt(user, settings, accountRow);
+        if (!app->waitForLog("settings shows account"))
+            return false;
+        clickAt(user, settings, accountDetails);
+        return settlesAt(user, settings, whole);
+    };
+    ASSERT_TRUE(openDetails());
+    const QImage details = placeAt(user, settings, whole);
+
+    clickAt(user, settings, signOutButton);
+    ASSERT_TRUE(app->waitForLog("settings asks to sign out")) << app->log().join('\n').toStdString();
+    ASSERT_TRUE(Session::waitUntil([&] { return placeAt(user, settings, whole) != details; }, 10000))
+        << "the question never showed";
+
+    // Away to the guides, as Help → Guides takes the window, and back to the details.
+    const int guidesShown = app->count("settings shows guides");
+    chooseHelpItem(user, home.window);
+    ASSERT_TRUE(logsAgain(*app, "settings shows guides", guidesShown)) << app->log().join('\n').toStdString();
+    // The item brings the settings window to the front; a click before that would land on
+    // the main window under it.
+    ASSERT_TRUE(waitForFocus(settings));
+    const int accountShown = app->count("settings shows account");
+    clickAt(user, settings, accountRow);
+    ASSERT_TRUE(logsAgain(*app, "settings shows account", accountShown));
+    clickAt(user, settings, accountDetails);
+    EXPECT_TRUE(Session::waitUntil([&] { return placeAt(user, settings, whole) == details; }, 10000))
+        << "the details show something else than before the question: the question came back";
+    EXPECT_EQ(app->count("settings asks to sign out"), 1);
+    EXPECT_EQ(app->count("account signed out"), 0);
+
+    // Asked again, it is there and signs out the account shown (which also leaves the
+    // session's keychain without an account for the scenarios after this one).
+    clickAt(user, settings, signOutButton);
+    ASSERT_TRUE(logsAgain(*app, "settings asks to sign out", 1)) << app->log().join('\n').toStdString();
+    clickAt(user, settings, confirmSignOutButton);
+    EXPECT_TRUE(app->waitForLog("account signed out", 20000)) << app->log().join('\n').toStdString();
+}
+
 TEST_F(SettingsWindow, CtrlCommaOpensItOnceAndTheHelpItemShowsTheGuides)
 {
     Session user;

@@ -1,4 +1,6 @@
+#include "HomeSteps.h"
 #include "LibrarySteps.h"
+#include "WalkSteps.h"
 #include "PinoraE2e.h"
 
 #include <QDir>
@@ -7,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using pinora::e2e::Session;
+using namespace pinora::e2e;
 
 namespace {
 const QString cardLink = QStringLiteral("pinora://copy?id=0F6E1B1C-2D3A-4B5C-8D9E-0A1B2C3D4E5F");
@@ -74,6 +76,11 @@ TEST(Shell, AnUnopenableStoreShowsItsScreenAndARetryOpensItOnceTheCauseIsGone)
     user.typeKeys(window, {"space"});
     EXPECT_TRUE(app.waitForLog("store opened on retry (")) << app.log().join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(user.storePath()).isFile());
+    // The window takes on the whole program at once, without a restart: its content (a first
+    // start's welcome here), the tray panel with its hot key, and the full menu bar.
+    EXPECT_TRUE(app.waitForLog("onboarding shows page 1")) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(app.waitForLog("menu bar ready")) << app.log().join('\n').toStdString();
+    EXPECT_TRUE(openMainMenu(user, window, foldersMenu)) << "no Folders menu after the store opened";
 }
 
 // A store file emptied by a failed restore or a full disk is a lost library, not a new one:

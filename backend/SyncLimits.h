@@ -17,6 +17,8 @@ inline constexpr qint64 maxInlineBytes = 65'536;
 inline constexpr qint64 maxBlobBytes = 26'214'400;
 inline constexpr qint64 maxClipTitleBytes = 1'024;
 inline constexpr qint64 maxUTIBytes = 128;
+// A MIME type: a type and a subtype of at most 127 characters each, as registered names are.
+inline constexpr qint64 maxMimeBytes = 255;
 
 Placement placement(qint64 byteCount);
 

@@ -4,6 +4,7 @@
 #include "ContentLimits.h"
 #include "Folder.h"
 #include "Log.h"
+#include "Pasteboard.h"
 #include "SortKeys.h"
 #include "SyncLimits.h"
 #include "TextHelpers.h"
@@ -75,6 +76,14 @@ QByteArray loggedID(const QString& text)
     return id ? id->toString(QUuid::WithoutBraces).toLatin1() : QByteArray("(no id)");
 }
 
+// How many bytes padded Base64 text stands for, without decoding it: a page may hold many
+// large representations. Text that is not Base64 is left out later, whatever it counts.
+qint64 base64Bytes(QStringView text)
+{
+    const qint64 padding = text.endsWith(u"==") ? 2 : text.endsWith(u'=') ? 1 : 0;
+    return text.size() / 4 * 3 - padding;
+}
+
 } // namespace
 
 void fitLimits(FolderDTO& server)
@@ -95,6 +104,39 @@ bool fitLimits(ClipDTO& server)
         qCWarning(log::sync, "pulled card %s refused: inline body of %lld bytes over the limit",
                   id.constData(), qlonglong(server.contentInline->size()));
         return false;
+    }
+    // A type cut short names another type, so neither is cut. The card's MIME type is what
+    // its content is read as; the type identifier may be missing, and is taken as missing.
+    if (const qsizetype bytes = utf8Length(server.canonicalMime);
+        bytes > SyncLimits::maxMimeBytes) {
+        qCWarning(log::sync, "pulled card %s refused: MIME type of %lld bytes over the limit",
+                  id.constData(), qlonglong(bytes));
+        return false;
+    }
+    if (server.canonicalUti) {
+        const qsizetype bytes = utf8Length(*server.canonicalUti);
+        if (bytes > SyncLimits::maxUTIBytes) {
+            server.canonicalUti.reset();
+            qCWarning(log::sync,
+                      "pulled card %s: type identifier of %lld bytes over the limit left out",
+                      id.constData(), qlonglong(bytes));
+        }
+    }
+    if (server.representations) {
+        QList<RepresentationDTO> kept;
+        for (qsizetype i = 0; i < server.representations->size(); ++i) {
+            RepresentationDTO& representation = (*server.representations)[i];
+            const qint64 bytes = base64Bytes(representation.data);
+            if (bytes > Pasteboard::representationLimit) {
+                qCWarning(log::sync,
+                          "pulled card %s: representation %lld of %lld bytes over the limit "
+                          "left out",
+                          id.constData(), qlonglong(i), qlonglong(bytes));
+                continue;
+            }
+            kept.append(std::move(representation));
+        }
+        server.representations = std::move(kept);
     }
     if (server.title) {
         const qsizetype bytes = utf8Length(*server.title);

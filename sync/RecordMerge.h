@@ -50,9 +50,11 @@ bool markServerKnown(ClipCard& local);
 // Pulled records are held to the limits of the program's own input, each cut logged with
 // the record's id and what was cut, never the text: a folder name over 512 UTF-8 bytes is
 // cut as a typed name is, a card title over 1,024 bytes as the senders cut it, and a sort
-// key that is not a key is dropped for the merge to place the card (placedSortKey). False
-// for a card whose inline body is over the content limit: that record is refused whole,
-// not stored as a card other than the one that was sent.
+// key that is not a key is dropped for the merge to place the card (placedSortKey), a type
+// identifier over 128 bytes is left out, as is a representation over the 25 MiB a capture
+// reads of one. False for a card whose inline body is over the content limit or whose MIME
+// type is over 255 bytes: that record is refused whole, not stored as a card other than the
+// one that was sent.
 void fitLimits(FolderDTO& server);
 bool fitLimits(ClipDTO& server);
 

@@ -95,6 +95,35 @@ QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// JSON text with each escaped control character written as the raw byte it stands for.
+QByteArray withRawControlCharacters(const QByteArray& json)
+{
+    static const QHash<char, char> named{
+        {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}};
+    QByteArray out;
+    out.reserve(json.size());
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        if (json.at(i) != '\\' || i + 1 == json.size()) {
+            out.append(json.at(i));
+            continue;
+        }
+        const char next = json.at(i + 1);
+        bool isHex = false;
+        const uint code = next == 'u' ? json.mid(i + 2, 4).toUInt(&isHex, 16) : 0;
+        if (named.contains(next)) {
+            out.append(named.value(next));
+            i += 1;
+        } else if (isHex && code < 0x20) {
+            out.append(char(code));
+            i += 5;
+        } else {
+            out.append(json.mid(i, 2));
+            i += 1;
+        }
+    }
+    return out;
+}
+
 // What a real server keeps when a write meets a record it already holds: a deletion is
 // final, and a write older than the stored version loses. Ties go to the write, so that a
 // repeated request stores the same version again.
@@ -681,11 +710,12 @@ FakeBackend::Answer FakeBackend::syncPage(const RecordedRequest& request)
             clips.append(publicView(m_clips.value(id)));
         next = change.key();
     }
-    return Answer(200,
-                  compact(QJsonObject{{QStringLiteral("folders"), folders},
-                                      {QStringLiteral("clips"), clips},
-                                      {QStringLiteral("nextCursor"), next},
-                                      {QStringLiteral("hasMore"), change != m_changes.cend()}}));
+    const QByteArray page =
+        compact(QJsonObject{{QStringLiteral("folders"), folders},
+                            {QStringLiteral("clips"), clips},
+                            {QStringLiteral("nextCursor"), next},
+                            {QStringLiteral("hasMore"), change != m_changes.cend()}});
+    return Answer(200, m_rawControlCharacters ? withRawControlCharacters(page) : page);
 }
 
 void FakeBackend::stamp(bool isFolder, const QString& id, QJsonObject& record)

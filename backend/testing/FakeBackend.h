@@ -115,6 +115,9 @@ public:
     void setUploadTicket(const QByteArray& method, const QMap<QString, QString>& headers);
     // Page size used when a sync request asks for more.
     void setMaxPageSize(int size) { m_maxPageSize = size; }
+    // Sync pages write control characters inside strings raw, as a careless server does,
+    // where JSON wants them escaped.
+    void setRawControlCharactersInPages(bool raw) { m_rawControlCharacters = raw; }
 
     void injectFault(const Fault& fault) { m_faults.append(fault); }
     void clearFaults() { m_faults.clear(); }
@@ -218,6 +221,7 @@ private:
     QMap<QString, QString> m_uploadHeaders{
         {QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}};
     int m_maxPageSize = 500;
+    bool m_rawControlCharacters = false;
     double m_randomFaultRate = 0;
     int m_randomFaultMaxDelayMs = 20;
     int m_randomFaultCount = 0;

@@ -81,9 +81,10 @@ int utf8SequenceLength(const uchar* bytes, qsizetype available)
 }
 
 // Qt's parser takes raw control characters inside strings, which JSON forbids, and fails a
-// whole text for one string that is not UTF-8. The strings are screened here first: the
-// former are refused, the latter refused or marked. Two unpaired low surrogates mark a bad
-// sequence, since one alone could pair with a high surrogate escaped just before it.
+// whole text for one string that is not UTF-8. The strings are screened here first: both are
+// refused, or the former written as the escapes they stand for and the latter marked. Two
+// unpaired low surrogates mark a bad sequence, since one alone could pair with a high
+// surrogate escaped just before it.
 QByteArray screenStrings(const QByteArray& bytes, BadText badText)
 {
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
@@ -91,6 +92,11 @@ QByteArray screenStrings(const QByteArray& bytes, BadText badText)
     QByteArray marked;
     qsizetype copied = 0;
     bool inString = false;
+    const auto replace = [&](qsizetype at, const QByteArray& with) {
+        marked.append(bytes.constData() + copied, at - copied);
+        marked.append(with);
+        copied = at + 1;
+    };
     for (qsizetype i = 0; i < size;) {
         const uchar c = data[i];
         if (!inString) {
@@ -101,16 +107,15 @@ QByteArray screenStrings(const QByteArray& bytes, BadText badText)
             ++i;
         } else if (c == '\\') {
             i += 2;
-        } else if (c < 0x20) {
-            notJson();
-        } else if (const int length = utf8SequenceLength(data + i, size - i); length > 0) {
+        } else if (const int length = utf8SequenceLength(data + i, size - i);
+                   length > 0 && c >= 0x20) {
             i += length;
         } else if (badText == BadText::refuse) {
             notJson();
+        } else if (c < 0x20) {
+            replace(i++, QByteArray("\\u00") + QByteArray::number(c, 16).rightJustified(2, '0'));
         } else {
-            marked.append(bytes.constData() + copied, i - copied);
-            marked.append("\\udfff\\udfff");
-            copied = ++i;
+            replace(i++, QByteArray("\\udfff\\udfff"));
         }
     }
     if (copied == 0)

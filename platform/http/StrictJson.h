@@ -35,17 +35,19 @@ template <typename T> using Decoded = Result<T, DecodeError>;
 // exception ever leaves a reading function.
 [[noreturn]] void fail(DecodeError::Kind kind, const QString& path, const QString& message);
 
-// What a parse makes of bytes inside a string that are not UTF-8.
+// What a parse makes of bytes inside a string that are not UTF-8, or are a raw control
+// character (which JSON allows only escaped).
 enum class BadText {
     // The whole text is refused, like any other malformed JSON.
     refuse,
-    // Each bad sequence is read as unpaired surrogates, which requireValidText() refuses:
-    // a reader of many records can then leave out only the record that holds it.
+    // For a reader of many records, whose one faulty string must not cost the others: each
+    // bad UTF-8 sequence is read as unpaired surrogates, which requireValidText() refuses, so
+    // that only the record that holds it is left out; a raw control character is read as the
+    // character it is, as its escape would be.
     mark,
 };
 
-// One complete JSON text, nothing before or after it. A raw control character inside a
-// string is malformed JSON and refused, whatever `badText` says.
+// One complete JSON text, nothing before or after it.
 QJsonValue parse(const QByteArray& bytes, BadText badText = BadText::refuse);
 
 // Fails with dataCorrupted when a string or a key anywhere in `value` is not valid

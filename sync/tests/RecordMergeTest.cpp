@@ -228,6 +228,61 @@ TEST(RecordMerge, AllRepresentationsBrokenStoresNone)
     EXPECT_FALSE(card->folderID());
 }
 
+// The limits a pulled card's types and representations are held to, at their edges: a MIME
+// type up to 255 bytes, a type identifier up to 128 and a representation up to 25 MiB, each
+// counted as UTF-8 or as the bytes the Base64 stands for.
+TEST(RecordMerge, PulledTypesAndRepresentationsKeepTheLimitsOfCapture)
+{
+    const auto representation = [](qint64 bytes) {
+        RepresentationDTO out;
+        out.mime = QStringLiteral("application/octet-stream");
+        out.data = QString::fromLatin1(Base64::encode(QByteArray(bytes, 'a')));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ClipDTO&)> change;
+        bool admitted;
+        // What is left of the canonical type identifier and the representations.
+        std::optional<QString> uti;
+        QList<qint64> representations;
+    };
+    // "é" is two bytes of UTF-8.
+    const QString mimeAtLimit = QStringLiteral("text/") + QString(125, QChar(0xe9));
+    const QString utiAtLimit = QStringLiteral("public.") + QString(121, QLatin1Char('x'));
+    constexpr qint64 limit = 26'214'400;
+    const Case cases[] = {
+        {"MIME type at the limit", [&](ClipDTO& c) { c.canonicalMime = mimeAtLimit; }, true,
+         std::nullopt, {}},
+        {"MIME type a byte over", [&](ClipDTO& c) { c.canonicalMime = mimeAtLimit + "x"; }, false,
+         std::nullopt, {}},
+        {"type identifier at the limit", [&](ClipDTO& c) { c.canonicalUti = utiAtLimit; }, true,
+         utiAtLimit, {}},
+        {"type identifier a byte over",
+         [&](ClipDTO& c) { c.canonicalUti = utiAtLimit + QChar(0xe9); }, true, std::nullopt, {}},
+        // Their Base64 ends in nothing, "=" and "==".
+        {"representations over the limit and at it",
+         [&](ClipDTO& c) {
+             c.representations = QList<RepresentationDTO>{
+                 representation(3), representation(limit + 1), representation(limit)};
+         },
+         true, std::nullopt, {3, limit}},
+    };
+    for (const Case& c : cases) {
+        ClipDTO server = serverCard(QUuid::createUuid(), at(0));
+        c.change(server);
+        EXPECT_EQ(RecordMerge::fitLimits(server), c.admitted) << c.name;
+        if (!c.admitted)
+            continue;
+        EXPECT_EQ(server.canonicalUti, c.uti) << c.name;
+        QList<qint64> kept;
+        for (const RepresentationDTO& element : server.representations.value_or(
+                 QList<RepresentationDTO>()))
+            kept.append(Base64::decode(QStringView(element.data))->size());
+        EXPECT_EQ(kept, c.representations) << c.name;
+    }
+}
+
 TEST(RecordMerge, ABodyThatDidNotArriveKeepsTheLocalOneForTheSameBlobAndType)
 {
     auto local =

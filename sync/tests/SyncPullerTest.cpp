@@ -7,6 +7,7 @@
 #include "Folder.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "Pasteboard.h"
 #include "SaveNotifications.h"
 #include "SortKeys.h"
 #include "SqliteConnection.h"
@@ -21,6 +22,7 @@
 #include "support/MemoryStore.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QThread>
 
 #include <atomic>
@@ -721,7 +723,47 @@ TEST_F(Puller, ARecordThatCannotBeReadIsSkippedAndThePageStillLands)
     EXPECT_TRUE(log.containing(QStringLiteral("Secret")).isEmpty());
 }
 
-// What is not JSON at all fails the page as before, and the cursor stays.
+// A raw control character inside a string, which JSON allows only escaped, is read as the
+// character it is, as it was before pages were read strictly; one that costs a record the
+// key it needs costs only that record. Either way the rest of the page lands and the cursor
+// moves on.
+TEST_F(Puller, ARawControlCharacterInAPulledStringCostsAtMostItsRecord)
+{
+    const QUuid nul = QUuid::createUuid();
+    const QUuid control = QUuid::createUuid();
+    const QUuid lineBreak = QUuid::createUuid();
+    const QUuid goodCard = QUuid::createUuid();
+    const QUuid badCard = QUuid::createUuid();
+    QByteArray badKey = clipJson(badCard, control, R"("100000000000000000")");
+    badKey.replace("\"primaryType\"", "\"primary\x01Type\"");
+    backend.injectFault(
+        {"GET", QStringLiteral("/v1/sync"), 200,
+         pageJson({folderJson(nul, QByteArray("a\0b", 3)), folderJson(control, "a\x01z"),
+                   folderJson(lineBreak, "a\nb\tc")},
+                  {clipJson(goodCard, control, R"("100000000000000000")"), badKey}, 9)});
+    SyncLogCapture log;
+    ASSERT_TRUE(pull()) << log.messages().join('\n').toStdString();
+
+    const struct {
+        QUuid id;
+        QString name;
+    } folders[] = {{nul, QString::fromLatin1("a\0b", 3)},
+                   {control, QStringLiteral("a\x01z")},
+                   {lineBreak, QStringLiteral("a\nb\tc")}};
+    for (const auto& folder : folders) {
+        ASSERT_TRUE(localFolder(folder.id)) << folder.name.toStdString();
+        EXPECT_EQ(localFolder(folder.id)->name(), folder.name);
+    }
+    EXPECT_TRUE(*store.clip(goodCard));
+    EXPECT_FALSE(*store.clip(badCard));
+    EXPECT_EQ(log.containing(badCard.toString(QUuid::WithoutBraces) + " skipped: json:0").size(),
+              1)
+        << log.messages().join('\n').toStdString();
+    EXPECT_EQ(progress.value(SyncProgress::cursorKey).toLongLong(), 9);
+}
+
+// What is not JSON at all, or a page whose own fields cannot be read, fails the page as
+// before, and the cursor stays.
 TEST_F(Puller, APageThatIsNotJsonFailsWhole)
 {
     const QUuid folder = QUuid::createUuid();
@@ -729,11 +771,10 @@ TEST_F(Puller, APageThatIsNotJsonFailsWhole)
         const char* name;
         QByteArray body;
     } cases[] = {
-        {"raw NUL in a name", pageJson({folderJson(folder, QByteArray("a\0b", 3))}, {}, 9)},
-        {"raw control character in a name", pageJson({folderJson(folder, "a\x01z")}, {}, 9)},
-        {"raw line break in a name", pageJson({folderJson(folder, "a\nb")}, {}, 9)},
         {"cut short", pageJson({folderJson(folder, "ok")}, {}, 9).chopped(3)},
         {"page without its cursor", R"({"folders":[],"clips":[],"hasMore":false})"},
+        {"raw control character in the cursor's key",
+         pageJson({folderJson(folder, "ok")}, {}, 9).replace("nextCursor", "next\x01Cursor")},
     };
     setLastSuccess(60);
     for (const auto& c : cases) {
@@ -812,6 +853,90 @@ TEST_F(Puller, PulledRecordsAreHeldToTheLimitsOfLocalInput)
               .arg(unkeyed.toString(QUuid::WithoutBraces)),
           QStringLiteral("card %1 refused: inline body of 26214401 bytes")
               .arg(tooLarge.toString(QUuid::WithoutBraces))})
+        EXPECT_EQ(log.containing(line).size(), 1) << line.toStdString();
+    EXPECT_TRUE(log.containing(QStringLiteral("xxxx")).isEmpty());
+}
+
+// A pulled card's types and representations are held to what a capture here would keep: a
+// MIME type over the limit refuses the card, a type identifier over it is left out as if
+// none had been sent, and so is a representation larger than a capture reads of one.
+TEST_F(Puller, PulledTypesAndRepresentationsAreHeldToTheLimitsOfCapture)
+{
+    const QUuid folder = QUuid::createUuid();
+    const QUuid longMime = QUuid::createUuid();
+    const QUuid longUTI = QUuid::createUuid();
+    const QUuid largeRepresentation = QUuid::createUuid();
+    const QByteArray huge(1024 * 1024, 'x');
+    // Already here: the card whose new version is refused stays as it is.
+    auto older = ClipCard::make(QStringLiteral("old"), QStringLiteral("old body"), ClipType::text,
+                                nullptr);
+    older->setId(longMime);
+    older->setServerKnown(true);
+    older->setNeedsSync(false);
+    older->setUpdatedAt(now.addSecs(-60));
+    ASSERT_TRUE(context->insert(older).ok());
+    ASSERT_TRUE(context->save().ok());
+
+    const auto representation = [](const QString& mime, const QByteArray& data) {
+        return QJsonObject{{"mime", mime},
+                           {"uti", ""},
+                           {"data", QString::fromLatin1(data.toBase64())},
+                           {"platformOnly", false}};
+    };
+    const auto clip = [&](const QUuid& id, const QString& mime, const QString& uti,
+                          const QJsonArray& representations) {
+        backend.seedClip({{"id", id.toString(QUuid::WithoutBraces)},
+                          {"folderId", folder.toString(QUuid::WithoutBraces)},
+                          {"createdAt", "2026-03-01T10:00:00Z"},
+                          {"updatedAt", "2026-03-01T10:00:00Z"},
+                          {"primaryType", "text"},
+                          {"title", "t"},
+                          {"sortKey", "100000000000000000"},
+                          {"canonicalMime", mime},
+                          {"canonicalUti", uti},
+                          {"contentInline", QString::fromLatin1(QByteArray("body").toBase64())},
+                          {"representations", representations}});
+    };
+    backend.seedFolder({{"id", folder.toString(QUuid::WithoutBraces)},
+                        {"name", "Work"},
+                        {"sortOrder", 0},
+                        {"createdAt", "2026-03-01T10:00:00Z"},
+                        {"updatedAt", "2026-03-01T10:00:00Z"}});
+    clip(longMime, QStringLiteral("text/") + QString::fromLatin1(huge), QString(), {});
+    clip(longUTI, QStringLiteral("text/plain"), QString::fromLatin1(huge), {});
+    clip(largeRepresentation, QStringLiteral("text/plain"), QStringLiteral("public.plain-text"),
+         {representation("text/html", "<b>body</b>"),
+          representation("application/octet-stream",
+                         QByteArray(Pasteboard::representationLimit + 1, 'a')),
+          representation("text/rtf", "{\\rtf1 body}")});
+
+    SyncLogCapture log;
+    ASSERT_TRUE(pull());
+
+    auto card = *store.clip(longMime);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->content(), QStringLiteral("old body"));
+    EXPECT_EQ(card->canonicalMime(), QStringLiteral("text/plain"));
+    card = *store.clip(longUTI);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->canonicalUTI(), QString());
+    EXPECT_EQ(card->content(), QStringLiteral("body"));
+    card = *store.clip(largeRepresentation);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->canonicalUTI(), QStringLiteral("public.plain-text"));
+    QStringList kept;
+    for (const ClipRepresentation& representation : card->representations())
+        kept.append(representation.mime + ":" + QString::fromLatin1(representation.data));
+    EXPECT_EQ(kept, (QStringList{"text/html:<b>body</b>", "text/rtf:{\\rtf1 body}"}));
+    EXPECT_EQ(progress.value(SyncProgress::cursorKey).toLongLong(), backend.cursor());
+
+    for (const QString& line :
+         {QStringLiteral("card %1 refused: MIME type of 1048581 bytes over the limit")
+              .arg(longMime.toString(QUuid::WithoutBraces)),
+          QStringLiteral("card %1: type identifier of 1048576 bytes over the limit left out")
+              .arg(longUTI.toString(QUuid::WithoutBraces)),
+          QStringLiteral("card %1: representation 1 of 26214401 bytes over the limit left out")
+              .arg(largeRepresentation.toString(QUuid::WithoutBraces))})
         EXPECT_EQ(log.containing(line).size(), 1) << line.toStdString();
     EXPECT_TRUE(log.containing(QStringLiteral("xxxx")).isEmpty());
 }

@@ -55,23 +55,31 @@ TEST(StrictJson, FieldReadsFailWithTheKindOfTheFault)
         EXPECT_EQ(failureOf(c.body, c.read), c.expected) << c.body;
 }
 
-// A raw control character inside a string is not JSON. A string that is not UTF-8 fails the
-// whole text, or, when marked, only a reader that checks the text it is in.
+// A raw control character inside a string is not JSON, and a string that is not UTF-8 fails
+// the whole text. With bad text marked, the former is read as the character it is, and the
+// latter fails only a reader that checks the text it is in.
 TEST(StrictJson, StringsAreJsonTextOrRefused)
 {
     struct Case {
         const char* name;
         QByteArray body;
         bool parses;
-        // With bad text marked: whether the value then passes requireValidText.
+        // With bad text marked: whether the value then passes requireValidText, and what it
+        // reads as, when given.
         bool validText;
+        QJsonValue markedAs = QJsonValue::Undefined;
     };
     const Case cases[] = {
         {"plain", R"({"a": "x\u00e9\n", "b": ["\u0001"]})", true, true},
         {"UTF-8 and a surrogate pair", "{\"a\": \"\xc3\xa9\xf0\x9f\x98\x80\"}", true, true},
-        {"raw NUL", QByteArray("{\"a\": \"x\0y\"}", 12), false, false},
-        {"raw control character", "{\"a\": \"x\x1fy\"}", false, false},
-        {"raw line break", "{\"a\": \"x\ny\"}", false, false},
+        {"raw NUL", QByteArray("{\"a\": \"x\0y\"}", 12), false, true,
+         QJsonObject{{"a", QString::fromLatin1("x\0y", 3)}}},
+        {"raw control character", "{\"a\": \"x\x1fy\"}", false, true, QJsonObject{{"a", "x\x1fy"}}},
+        {"raw line break", "{\"a\": \"x\ny\"}", false, true, QJsonObject{{"a", "x\ny"}}},
+        {"raw control character in a key", "{\"k\x01\": 1}", false, true,
+         QJsonObject{{"k\x01", 1}}},
+        {"raw tab after an escaped backslash", "{\"a\": \"\\\\\t\"}", false, true,
+         QJsonObject{{"a", "\\\t"}}},
         {"line breaks between values", "{\n\t\"a\": \"x\"\r\n}", true, true},
         {"invalid byte", "{\"a\": \"x\xffy\"}", false, false},
         {"overlong form", "{\"a\": \"\xc0\xaf\"}", false, false},
@@ -92,6 +100,8 @@ TEST(StrictJson, StringsAreJsonTextOrRefused)
         EXPECT_EQ(bool(marked), c.validText) << c.name;
         if (!marked) {
             EXPECT_EQ(marked.error().kind, Kind::dataCorrupted) << c.name;
+        } else if (!c.markedAs.isUndefined()) {
+            EXPECT_EQ(*marked, c.markedAs) << c.name;
         }
     }
 }

@@ -68,7 +68,8 @@ public:
     // What the launch does to the disk and to other processes; tests replace single steps.
     struct Operations {
         std::function<Result<std::shared_ptr<ModelContainer>>(const ModelConfiguration&)> openStore;
-        // Whether opening the store moves it over from a former layout first (none: never).
+        // Whether opening the store moves it over from a former layout first, or finishes
+        // the compaction after such a move (none: never).
         std::function<bool(const ModelConfiguration&)> awaitsUpgrade;
         // The bytes that may still be written in a folder (none: the disk does not say).
         // Asked off the GUI thread, before a store is moved over.

@@ -24,7 +24,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <stdexcept>
+
+namespace pinora {
+// A toast in a failure message: its key, count, tone and the texts it is filled with.
+void PrintTo(const ToastText& text, std::ostream* out)
+{
+    *out << '{' << text.key.toStdString();
+    if (text.count)
+        *out << ", " << *text.count;
+    *out << (text.tone == ToastTone::problem ? ", problem" : ", done");
+    for (const QString& argument : text.arguments)
+        *out << ", \"" << argument.toStdString() << '"';
+    *out << '}';
+}
+} // namespace pinora
 
 using namespace pinora;
 using namespace pinora::testing;

@@ -38,7 +38,10 @@ namespace pinora {
 // A store of a former layout is moved over only when its disk has room for the move at its
 // peak; a disk too full for it (found beforehand, or SQLite's own "disk full" on the way)
 // shows as `isShortOfSpace` with the room the move needs, and offers no reset: freeing
-// space and trying again is the way out, and the store is kept as it was.
+// space and trying again is the way out, and the store is kept as it was. The compaction
+// after the move needs room of its own; one that found none (or did not finish) is done
+// off the GUI thread by a later launch that finds room, and until then the store opens as
+// it is.
 //
 // GUI thread only. The launch opens the store on the GUI thread, unless the store is of a
 // former layout: moving a large library over takes seconds, so that open, like any retry

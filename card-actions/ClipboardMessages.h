@@ -3,6 +3,7 @@
 #include "BatchSave.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,11 +15,13 @@ enum class CaptureSource { clipboard, drop };
 // How a toast looks: a success, or a problem the user should notice.
 enum class ToastTone { done, problem };
 
-// A toast's text before lookup: its key and, for a count of cards, the number.
+// A toast's text before lookup: its key and, for a count of cards, the number, or the
+// texts its "%@" placeholders take.
 struct ToastText {
     QString key;
     std::optional<qint64> count;
     ToastTone tone = ToastTone::done;
+    QStringList arguments{};
 
     // The localised text, the count filled in.
     QString text() const;
@@ -32,6 +35,10 @@ namespace ClipboardMessages {
 
 ToastText message(const ClipboardCapture::Outcome& outcome,
                   CaptureSource source = CaptureSource::clipboard);
+
+// What was saved, followed by which items were not and why: "Pasted text. The image
+// wasn't saved: the disk is full."
+ToastText partlySaved(const ToastText& saved, const QList<ClipboardCapture::Refusal>& refused);
 
 } // namespace ClipboardMessages
 } // namespace pinora

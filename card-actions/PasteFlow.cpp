@@ -46,8 +46,10 @@ std::optional<ToastText> PasteFlow::Step::message(CaptureSource source) const
     const bool drop = source == CaptureSource::drop;
     if (result.problem && result.problem->kind() == Outcome::Kind::saveFailed) {
         if (!result.unsaved.isEmpty())
-            return ToastText{QStringLiteral("toast.saveFailedKept"), std::nullopt,
-                             ToastTone::problem};
+            return ToastText{result.problem->cause() == Outcome::Cause::diskFull
+                                 ? QStringLiteral("toast.saveFailedKept.diskFull")
+                                 : QStringLiteral("toast.saveFailedKept"),
+                             std::nullopt, ToastTone::problem};
         return ClipboardMessages::message(*result.problem, source);
     }
     std::optional<ToastText> text;
@@ -59,7 +61,10 @@ std::optional<ToastText> PasteFlow::Step::message(CaptureSource source) const
                          result.added, ToastTone::done};
     else
         return ClipboardMessages::message(result.problem.value_or(Outcome::Kind::empty), source);
-    // Some items were saved and others refused: that is not a plain success.
+    // Some items were saved and others refused: that is not a plain success, and the
+    // user learns which were not saved and why.
+    if (!result.refused.isEmpty())
+        return ClipboardMessages::partlySaved(*text, result.refused);
     if (result.problem)
         text->tone = ToastTone::problem;
     return text;

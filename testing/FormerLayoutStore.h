@@ -44,4 +44,17 @@ inline QString formerLayoutSchema()
            QString::fromLatin1(formerCardIndexes);
 }
 
+// Cards of the former layout, `count` of them with a text body of `bytes` random characters
+// each (a library of large cards; random, so no file system can shrink it).
+inline QString formerLayoutCards(int count, int bytes)
+{
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < %1) "
+                          "INSERT INTO ClipCard (id, title, content, createdAt, updatedAt) "
+                          "SELECT upper(hex(randomblob(16))), 'card ' || i, "
+                          "hex(randomblob(%2)), i, i FROM n")
+        .arg(count)
+        .arg(bytes / 2);
+}
+
 } // namespace pinora::testing

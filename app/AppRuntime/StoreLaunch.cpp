@@ -4,6 +4,7 @@
 #include "ClipStore.h"
 #include "DefaultsSuite.h"
 #include "DefaultsSuites.h"
+#include "DiskSpace.h"
 #include "ImageOwnership.h"
 #include "LibraryChanges.h"
 #include "Log.h"
@@ -79,9 +80,9 @@ StoreLaunch::Operations StoreLaunch::Operations::standard()
     Operations o;
     o.openStore = [](const ModelConfiguration& c) { return ClipStore::makeContainer(c); };
     o.awaitsUpgrade = [](const ModelConfiguration& c) {
-        return StoreUpgrade::awaits(ClipStore::schema(), c);
+        return StoreUpgrade::awaits(ClipStore::schema(), c) || StoreUpgrade::owesCompaction(c);
     };
-    o.freeSpace = StoreUpgrade::freeSpace;
+    o.freeSpace = DiskSpace::available;
     o.moveStoreAside = StoreAside::moveStoreFiles;
     o.moveImagesAside = [](const ImageStore& images, const QString& stamp) {
         return StoreAside::moveDirectory(images.dir(), stamp);
@@ -160,10 +161,16 @@ QCoro::Task<void> StoreLaunch::openInBackground(Reason reason)
                 return {intact.error()};
             if (!moves)
                 return {claimingImages(open(configuration), images)};
-            const qint64 needed = StoreUpgrade::spaceNeeded(configuration);
+            const qint64 needed = StoreUpgrade::spaceNeeded(ClipStore::schema(), configuration);
             if (Status room = roomToMove(configuration, needed, freeSpace); !room)
                 return {room.error(), needed};
-            return {claimingImages(open(configuration), images), needed};
+            Opening opening{claimingImages(open(configuration), images), needed};
+            // A compaction an earlier start could not do is done now where there is room;
+            // where there is none the store opens as it is and owes it still. (A move just
+            // made has tried it already.)
+            if (opening.container && needed == 0)
+                StoreUpgrade::finishCompaction(**opening.container);
+            return opening;
         });
     Opening outcome = co_await opening;
     if (!self)

@@ -38,7 +38,10 @@ namespace pinora {
 // A store of a former layout is moved over only when its disk has room for the move at its
 // peak; a disk too full for it (found beforehand, or SQLite's own "disk full" on the way)
 // shows as `isShortOfSpace` with the room the move needs, and offers no reset: freeing
-// space and trying again is the way out, and the store is kept as it was.
+// space and trying again is the way out, and the store is kept as it was. The compaction
+// after the move needs room of its own; one that found none (or did not finish) is done
+// off the GUI thread by a later launch that finds room, and until then the store opens as
+// it is.
 //
 // GUI thread only. The launch opens the store on the GUI thread, unless the store is of a
 // former layout: moving a large library over takes seconds, so that open, like any retry
@@ -68,7 +71,8 @@ public:
     // What the launch does to the disk and to other processes; tests replace single steps.
     struct Operations {
         std::function<Result<std::shared_ptr<ModelContainer>>(const ModelConfiguration&)> openStore;
-        // Whether opening the store moves it over from a former layout first (none: never).
+        // Whether opening the store moves it over from a former layout first, or finishes
+        // the compaction after such a move (none: never).
         std::function<bool(const ModelConfiguration&)> awaitsUpgrade;
         // The bytes that may still be written in a folder (none: the disk does not say).
         // Asked off the GUI thread, before a store is moved over.

@@ -8,6 +8,7 @@
 #include "FormerLayoutStore.h"
 #include "ImageOwnership.h"
 #include "LogCapture.h"
+#include "SmallDisk.h"
 #include "SqliteConnection.h"
 #include "StoreAside.h"
 #include "StoreFiles.h"
@@ -361,6 +362,120 @@ TEST_F(StoreLaunchTest, ADiskTooFullForTheUpgradeSaysSoAndOffersNoReset)
     ASSERT_TRUE(QTest::qWaitFor([&] { return launch->isOpen(); }, 30'000));
     EXPECT_FALSE(launch->isShortOfSpace());
     EXPECT_FALSE(StoreUpgrade::awaits(ClipStore::schema(), configuration));
+}
+
+namespace {
+
+qint64 firstValue(const ModelContainer& container, const char* sql)
+{
+    auto statement = container.connection().prepare(QString::fromLatin1(sql));
+    if (!statement)
+        return -1;
+    SqliteQuery query(container.connection(), *statement);
+    auto row = query.next();
+    return row && *row ? query.columnInt(0) : -1;
+}
+
+// A library of 40 cards of 200 KB in the former layout, written off the GUI thread.
+bool writeFormerLibrary(const ModelConfiguration& configuration)
+{
+    return pinora::testing::onHelperThread([&] {
+        auto former = SqliteConnection::open(configuration.url,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        return former.ok() && (*former)->exec(pinora::testing::formerLayoutSchema()).ok() &&
+               (*former)->exec(pinora::testing::formerLayoutCards(40, 200'000)).ok();
+    });
+}
+
+qint64 storeBytes(const ModelConfiguration& configuration)
+{
+    return QFileInfo(configuration.url).size() +
+           QFileInfo(configuration.url + QStringLiteral("-wal")).size();
+}
+
+} // namespace
+
+// On a file system of its own that also takes SQLite's temporary files, as on a desktop of
+// one partition: a disk with room for well over twice the store is still too small for the
+// move, and the launch says so before it starts, asking for what the move really takes;
+// with that much free the move and the compaction after it both succeed.
+TEST_F(StoreLaunchTest, OnASmallDiskTheUpgradeAsksForTheRoomItReallyTakes)
+{
+    pinora::testing::SmallDisk disk(256'000'000);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.skipReason->toStdString();
+    disk.useForSqliteTemporaryFiles(true);
+    configuration.url = disk.dir() + QStringLiteral("/Pinora.store");
+    ASSERT_TRUE(writeFormerLibrary(configuration));
+    const qint64 store = storeBytes(configuration);
+    ASSERT_TRUE(disk.fillLeaving(store * 5 / 2));
+    const qint64 free = disk.free();
+    auto launch = make();
+    const auto settle = [&] {
+        return QTest::qWaitFor([&] { return !launch->isUpdating() && !launch->isOpening(); },
+                               60'000);
+    };
+    launch->open(Reason::launch);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(launch->isOpen());
+    EXPECT_TRUE(launch->isShortOfSpace());
+    EXPECT_GT(launch->spaceNeeded(), free) << "store " << store << " bytes, " << free << " free";
+    EXPECT_TRUE(StoreUpgrade::awaits(ClipStore::schema(), configuration));
+    EXPECT_EQ(storeBytes(configuration), store) << "the move was not started";
+
+    disk.emptyFillers();
+    ASSERT_TRUE(disk.fillLeaving(launch->spaceNeeded()));
+    launch->tryAgain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launch->isOpen(); }, 60'000));
+    EXPECT_FALSE(StoreUpgrade::awaits(ClipStore::schema(), configuration));
+    EXPECT_FALSE(StoreUpgrade::owesCompaction(configuration));
+    ASSERT_TRUE(lastContainer);
+    EXPECT_EQ(firstValue(*lastContainer, "PRAGMA freelist_count"), 0) << "compacted";
+    EXPECT_LT(storeBytes(configuration), store + store / 4);
+}
+
+// SQLite's temporary files on another disk, as some desktops have them: a writer
+// that opens the store moves it over where the disk has room for the move, but not for the
+// compaction after it. The store opens whole and owes the compaction; a start that still finds no room opens it as it is, and the first start
+// with room enough compacts it.
+TEST_F(StoreLaunchTest, ACompactionTheDiskHadNoRoomForIsDoneAtALaterStart)
+{
+    pinora::testing::SmallDisk disk(256'000'000);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.skipReason->toStdString();
+    configuration.url = disk.dir() + QStringLiteral("/Pinora.store");
+    ASSERT_TRUE(writeFormerLibrary(configuration));
+    const qint64 store = storeBytes(configuration);
+    ASSERT_TRUE(disk.fillLeaving(store * 5 / 2));
+    // As a writer off the GUI thread opens the store.
+    EXPECT_EQ(pinora::testing::onHelperThread([&] {
+                  auto moved = ClipStore::makeContainer(configuration);
+                  return moved ? firstValue(**moved, "SELECT count(*) FROM ClipCardBody") : -1;
+              }),
+              40);
+    EXPECT_FALSE(StoreUpgrade::awaits(ClipStore::schema(), configuration));
+    EXPECT_TRUE(StoreUpgrade::owesCompaction(configuration));
+    const qint64 uncompacted = storeBytes(configuration);
+
+    {
+        auto launch = make();
+        launch->open(Reason::launch);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return launch->isOpen(); }, 60'000));
+        EXPECT_FALSE(launch->isShortOfSpace()) << "a store owing its compaction opens";
+        EXPECT_TRUE(StoreUpgrade::owesCompaction(configuration));
+        EXPECT_EQ(storeBytes(configuration), uncompacted);
+        lastContainer.reset();
+    }
+
+    disk.emptyFillers();
+    auto launch = make();
+    launch->open(Reason::launch);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launch->isOpen(); }, 60'000));
+    EXPECT_FALSE(StoreUpgrade::owesCompaction(configuration));
+    ASSERT_TRUE(lastContainer);
+    EXPECT_EQ(firstValue(*lastContainer, "PRAGMA freelist_count"), 0) << "compacted";
+    EXPECT_LT(storeBytes(configuration), store + store / 4);
+    EXPECT_EQ(firstValue(*lastContainer, "SELECT count(*) FROM ClipCardBody"), 40);
 }
 
 // The space problem gives way to whatever went wrong next: then the reset is on offer.

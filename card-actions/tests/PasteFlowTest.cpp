@@ -1,10 +1,13 @@
 #include "PasteFlow.h"
 
 #include "ClipCard.h"
+#include "ClipQueries.h"
 #include "DiskStore.h"
 #include "Folder.h"
+#include "ImageCardAssets.h"
 #include "ModelContext.h"
 #include "ScriptedAssets.h"
+#include "SmallDisk.h"
 #include "StoreLease.h"
 #include "TestImages.h"
 #include "TestSupport.h"
@@ -21,7 +24,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <stdexcept>
+
+namespace pinora {
+// A toast in a failure message: its key, count, tone and the texts it is filled with.
+void PrintTo(const ToastText& text, std::ostream* out)
+{
+    *out << '{' << text.key.toStdString();
+    if (text.count)
+        *out << ", " << *text.count;
+    *out << (text.tone == ToastTone::problem ? ", problem" : ", done");
+    for (const QString& argument : text.arguments)
+        *out << ", \"" << argument.toStdString() << '"';
+    *out << '}';
+}
+} // namespace pinora
 
 using namespace pinora;
 using namespace pinora::testing;
@@ -221,7 +239,7 @@ TEST_F(PasteFlowTest, ReadAndDecodeFailuresAreRejectedWithTheirSourceText)
     const Case cases[] = {
         {ReadError::unsupportedFile, "toast.unsupportedFile", "toast.dropUnsupportedFile"},
         {ReadError::fileUnreadable, "toast.fileUnreadable", "toast.dropFileUnreadable"},
-        {ReadError::imageTooLarge, "toast.imageTooBig", "toast.imageTooBig"},
+        {ReadError::imageTooLarge, "toast.imageTooBig %@", "toast.imageTooBig %@"},
         {ReadError::contentTooLarge, "toast.contentTooBig", "toast.contentTooBig"},
         {ReadError::clipboardUnreadable, "toast.clipboardUnreadable", "toast.dropUnreadable"},
     };
@@ -234,6 +252,10 @@ TEST_F(PasteFlowTest, ReadAndDecodeFailuresAreRejectedWithTheirSourceText)
         EXPECT_EQ(step.message(CaptureSource::drop)->tone, ToastTone::problem);
         EXPECT_FALSE(flow.isBusy());
     }
+    // The limit, in the desktop's decimal units.
+    clipboard = ReadError::imageTooLarge;
+    EXPECT_EQ(paste().message(CaptureSource::clipboard)->text(),
+              "The image is too large. Images of up to 21.0 MB are kept");
     clipboard = snapshotOf({QString(26'214'401, u'x')});
     EXPECT_EQ(paste().error, ReadError::contentTooLarge);
     EXPECT_FALSE(flow.isBusy());
@@ -344,12 +366,99 @@ TEST_F(PasteFlowTest, CommittedMessageTable)
         {{3, std::nullopt, std::nullopt}, {"toast.pastedMultiple %lld", 3, ToastTone::done}},
         {{0, std::nullopt, Outcome(Kind::imageFailed)},
          {"toast.imageFailed", std::nullopt, ToastTone::problem}},
+        // The cause is named where it is known.
+        {{0, std::nullopt, Outcome(Kind::imageFailed, Outcome::Cause::diskFull)},
+         {"toast.imageFailed.diskFull", std::nullopt, ToastTone::problem}},
+        {{0, std::nullopt, Outcome(Kind::saveFailed, Outcome::Cause::diskFull)},
+         {"toast.saveFailed.diskFull", std::nullopt, ToastTone::problem}},
+        {{1, std::nullopt, Outcome(Kind::saveFailed, Outcome::Cause::diskFull), {Pending{}}},
+         {"toast.saveFailedKept.diskFull", std::nullopt, ToastTone::problem}},
+        // What was saved, then which items were not and why, one sentence per reason.
+        {{3,
+          std::nullopt,
+          Outcome(Kind::imageFailed, Outcome::Cause::diskFull),
+          {},
+          {{ClipType::image, Outcome(Kind::imageTooLarge)},
+           {ClipType::other, Outcome(Kind::imageFailed, Outcome::Cause::diskFull)},
+           {ClipType::image, Outcome(Kind::imageFailed, Outcome::Cause::diskFull)}}},
+         {"toast.partlySaved %@ %@",
+          std::nullopt,
+          ToastTone::problem,
+          {"Pasted 3 cards", "The image wasn't saved: images of up to 21.0 MB are kept. 2 "
+                             "items weren't saved: the disk is full."}}},
         {{0, std::nullopt, std::nullopt},
          {"toast.clipboardEmpty", std::nullopt, ToastTone::problem}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PasteFlow::Step::committed(c.result).message(CaptureSource::clipboard), c.text)
             << c.text.key.toStdString();
+}
+
+// On a disk with little room, as the user meets it: a paste that finds the disk full keeps
+// its text and says why; with 8 MB free, the kept text and a 20 MB image pasted next: the
+// text is saved and the toast says the image was not, because the disk is full.
+TEST(PasteFlowSmallDisk, APasteThatSavesSomeItemsSaysWhichWereNotAndWhy)
+{
+    SmallDisk disk(96'000'000);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.skipReason->toStdString();
+    ModelConfiguration configuration;
+    configuration.url = disk.dir() + "/default.store";
+    auto container = ClipStore::makeContainer(configuration);
+    ASSERT_TRUE(container.ok());
+    ModelContext context(*container);
+    const auto inbox = Folder::make("Inbox", 0);
+    context.insert(inbox);
+    ASSERT_TRUE(context.save().ok());
+    LocalImageCardAssets assets{ImageStore(disk.dir() + "/blobs")};
+    ASSERT_TRUE(QDir().mkpath(assets.store().dir()));
+    Snapshot clipboard;
+    PasteFlow flow(
+        context, assets,
+        [&clipboard](CancellationToken) -> QCoro::Task<Result<Snapshot, ReadError>> {
+            Result<Snapshot, ReadError> copy = clipboard;
+            co_return copy;
+        },
+        [&inbox] { return DuplicateScope::folder(inbox->id()); },
+        answering([&inbox] { return Result<std::shared_ptr<Folder>>(inbox); }), [] {});
+    const auto storedTypes = [&] {
+        QList<ClipType> types;
+        auto reader = ClipStore::makeReadingContext(configuration);
+        FetchDescriptor<ClipCard> all;
+        all.propertiesToFetch = ClipQueries::propertiesWithoutBody();
+        for (const auto& card : *(*reader)->fetch(all))
+            types << card->type();
+        return types;
+    };
+
+    ASSERT_TRUE(disk.fillLeaving(64 * 1024));
+    const QString text = QString::fromLatin1(QByteArray(1'000'000, 'x').toBase64());
+    clipboard = snapshotOf({text});
+    const auto full = await(flow.paste());
+    ASSERT_EQ(full.kind, StepKind::committed);
+    EXPECT_EQ(full.message(CaptureSource::clipboard)->text(),
+              "Couldn't save: the disk is full. It's kept and tried again with your next paste "
+              "or drop");
+    ASSERT_EQ(flow.unsaved().size(), 1);
+    EXPECT_TRUE(storedTypes().isEmpty());
+
+    disk.emptyFillers();
+    ASSERT_TRUE(disk.fillLeaving(8'000'000));
+    // A PNG of 20 MB: an image whose file carries more after its end, as some do.
+    const QByteArray png = smallPng() + QByteArray(20'000'000, '\x7f');
+    clipboard = Snapshot{};
+    clipboard.items.append(CapturedPasteboardItem(
+        {ClipRepresentation{"image/png", TypeId::png, png, false}}, std::nullopt));
+    const auto partly = await(flow.paste());
+    ASSERT_EQ(partly.kind, StepKind::committed);
+    EXPECT_EQ(partly.result.added, 1);
+    const auto toast = partly.message(CaptureSource::clipboard);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->text(), "Pasted text. The image wasn't saved: the disk is full.");
+    EXPECT_EQ(toast->tone, ToastTone::problem);
+    EXPECT_EQ(storedTypes(), QList<ClipType>{ClipType::text});
+    EXPECT_TRUE(QDir(assets.store().dir()).entryList(QDir::Files).isEmpty())
+        << "no part of the image is left on the full disk";
 }
 
 // Another process holds the store's "write" lease for as long as a drop takes to save.

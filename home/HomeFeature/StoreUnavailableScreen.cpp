@@ -18,9 +18,10 @@ QString StoreUnavailableScreen::message() const
         return l10n::text(QStringLiteral("store.unavailable.message"));
     if (m_spaceNeeded <= 0)
         return l10n::text(QStringLiteral("store.noSpace.message"));
-    // Shown as the file manager shows sizes ("1.5 GB"), rounded to one decimal.
+    // Shown as the desktop shows sizes, in decimal units ("1.5 GB" is 1,500,000,000 bytes),
+    // rounded to one decimal.
     const QString amount =
-        QLocale().formattedDataSize(m_spaceNeeded, 1, QLocale::DataSizeTraditionalFormat);
+        QLocale().formattedDataSize(m_spaceNeeded, 1, QLocale::DataSizeSIFormat);
     return l10n::tr(QStringLiteral("store.noSpace.needed %@"), amount);
 }
 

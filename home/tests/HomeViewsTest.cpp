@@ -64,8 +64,15 @@ TEST(HomeViews, StoreUnavailableForWantOfSpaceOffersOnlyTheRetry)
     ASSERT_TRUE(reset && message);
     EXPECT_FALSE(reset->isVisible());
     EXPECT_TRUE(child(view.get(), "storeUnavailable.retry")->isVisible());
-    EXPECT_TRUE(message->property("text").toString().contains(QStringLiteral("3.3 GB")))
-        << message->property("text").toString().toStdString();
+    // Sizes in decimal units, as the desktop's file manager and disk tools give them.
+    const std::pair<qint64, const char*> amounts[] = {
+        {3'500'000'000, "3.5 GB"}, {714'299'802, "714.3 MB"}};
+    for (const auto& [bytes, shown] : amounts) {
+        view->setProperty("spaceNeeded", double(bytes));
+        EXPECT_TRUE(message->property("text").toString().contains(QString::fromLatin1(shown)))
+            << shown << ": " << message->property("text").toString().toStdString();
+    }
+    view->setProperty("spaceNeeded", 3'500'000'000.0);
     window.shoot(QStringLiteral("store-no-space"));
 
     view->setProperty("isShortOfSpace", false);

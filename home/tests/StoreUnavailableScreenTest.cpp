@@ -71,7 +71,8 @@ TEST(StoreUnavailableScreen, ADiskShortOfSpaceSaysHowMuchAndOffersOnlyTheRetry)
     ASSERT_TRUE(screen.showsReset());
 
     screen.setShortOfSpace(true);
-    screen.setSpaceNeeded(qint64(2.2 * 1024 * 1024 * 1024));
+    // In decimal units, as the desktop gives sizes.
+    screen.setSpaceNeeded(2'200'000'000);
     EXPECT_FALSE(screen.showsReset());
     screen.askReset();
     EXPECT_FALSE(screen.confirmingReset());

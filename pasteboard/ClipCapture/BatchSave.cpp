@@ -2,11 +2,13 @@
 
 #include "ClipCard.h"
 #include "ClipQueries.h"
+#include "DiskSpace.h"
 #include "Folder.h"
 #include "ImageCardAssets.h"
 #include "ImageUtils.h"
 #include "LeaseWait.h"
 #include "ModelContext.h"
+#include "PersistenceError.h"
 
 namespace pinora::ClipboardCapture {
 namespace {
@@ -58,6 +60,14 @@ QCoro::Task<Status> create(Pending item, QUuid folderID, std::optional<ItemBlob>
     co_return saved;
 }
 
+// A store that refused a card for want of room says so; freeing space is the way out.
+Outcome saveFailure(const Error& error)
+{
+    return {OutcomeKind::saveFailed, PersistenceError::isShortOfSpace(error)
+                                         ? Outcome::Cause::diskFull
+                                         : Outcome::Cause::unknown};
+}
+
 } // namespace
 
 Outcome outcome(ReadError error)
@@ -91,7 +101,7 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
             // No retry stores it: it is not kept for one, and it does not stop the batch.
             if (ClipCreation::failure(saved.error()) == ClipCreation::Failure::contentTooLarge)
                 co_return OutcomeKind::contentTooLarge;
-            co_return OutcomeKind::saveFailed;
+            co_return saveFailure(saved.error());
         }
         co_return Outcome::captured(type);
     }
@@ -100,8 +110,15 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
         co_return OutcomeKind::imageTooLarge;
     auto writingFiles = assets.createImageCard(*item.bytes, item.type, item.canonicalMime, folder);
     std::shared_ptr<ClipCard> made = co_await std::move(writingFiles);
-    if (!made)
-        co_return folder->isAttached() ? OutcomeKind::imageFailed : OutcomeKind::saveFailed;
+    if (!made) {
+        if (!folder->isAttached())
+            co_return OutcomeKind::saveFailed;
+        // The files are gone again by now; a disk that cannot hold them explains the failure.
+        const std::optional<qint64> free = DiskSpace::available(assets.store().dir());
+        co_return Outcome(OutcomeKind::imageFailed, free && *free < item.bytes->size()
+                                                        ? Outcome::Cause::diskFull
+                                                        : Outcome::Cause::unknown);
+    }
     // Only the files are kept of the card made for them; the card itself is made apart.
     const ItemBlob blob{made->id(), made->byteSize()};
     made.reset();
@@ -111,7 +128,7 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
     if (!saved) {
         auto discarding = assets.discardStoredImage(blob.id);
         co_await std::move(discarding);
-        co_return OutcomeKind::saveFailed;
+        co_return saveFailure(saved.error());
     }
     co_return Outcome::captured(type);
 }
@@ -134,6 +151,7 @@ QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> fold
             result.unsaved = items.mid(i);
             break;
         }
+        result.refused.append({items.at(i).type, outcome});
     }
     co_return result;
 }

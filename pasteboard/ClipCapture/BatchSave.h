@@ -36,8 +36,15 @@ public:
         clipboardUnreadable,
     };
 
+    // Why an item was not stored, where that is known beyond its kind.
+    enum class Cause {
+        unknown,
+        // The disk that holds the store or the image files had no room for it.
+        diskFull,
+    };
+
     // Any kind but captured, which carries the type of the stored card.
-    Outcome(Kind kind) : m_kind(kind) {}
+    Outcome(Kind kind, Cause cause = Cause::unknown) : m_kind(kind), m_cause(cause) {}
     static Outcome captured(ClipType type)
     {
         Outcome outcome(Kind::captured);
@@ -46,6 +53,7 @@ public:
     }
 
     Kind kind() const { return m_kind; }
+    Cause cause() const { return m_cause; }
     // The type of the stored card; nothing for every other kind.
     std::optional<ClipType> capturedType() const
     {
@@ -54,16 +62,27 @@ public:
 
     friend bool operator==(const Outcome& a, const Outcome& b)
     {
-        return a.m_kind == b.m_kind && a.capturedType() == b.capturedType();
+        return a.m_kind == b.m_kind && a.capturedType() == b.capturedType() &&
+               a.m_cause == b.m_cause;
     }
 
 private:
     Kind m_kind;
+    Cause m_cause = Cause::unknown;
     ClipType m_type = ClipType::text;
 };
 
 // A rejected read, as the outcome of the same name.
 Outcome outcome(ReadError error);
+
+// An item of a batch that was not stored, and why; a saveFailed is kept in `unsaved`
+// instead.
+struct Refusal {
+    ClipType type = ClipType::text;
+    Outcome outcome = Outcome::Kind::imageFailed;
+
+    friend bool operator==(const Refusal&, const Refusal&) = default;
+};
 
 struct BatchResult {
     int added = 0;
@@ -75,6 +94,8 @@ struct BatchResult {
     // item that failed and every one after it. The caller keeps these to try again; for a
     // drop they are the only copy left.
     QList<Pending> unsaved{};
+    // Every item refused for good on the way, in batch order.
+    QList<Refusal> refused{};
 
     static BatchResult failed(Outcome problem, QList<Pending> unsaved = {})
     {

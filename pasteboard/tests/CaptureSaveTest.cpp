@@ -120,7 +120,11 @@ TEST_F(CaptureSave, BatchGoesOnPastATooLargeItemAtTheExactLimit)
         saveAll({textItem("one"), dataItem(QByteArray(ImageUtils::maxImageBytes + 1, 'x')),
                  dataItem(QByteArray(ImageUtils::maxImageBytes, 'y'))},
                 inbox);
-    EXPECT_EQ(result, (BatchResult{2, std::nullopt, Outcome(Outcome::Kind::imageTooLarge)}));
+    EXPECT_EQ(result, (BatchResult{2,
+                                   std::nullopt,
+                                   Outcome(Outcome::Kind::imageTooLarge),
+                                   {},
+                                   {{ClipType::other, Outcome(Outcome::Kind::imageTooLarge)}}}));
     EXPECT_EQ(liveCards().size(), 2);
     EXPECT_EQ(blobFiles(), 1);
 
@@ -132,7 +136,11 @@ TEST_F(CaptureSave, TooLongTextIsRefusedWithoutStoppingTheBatchOrBeingKept)
 {
     const QString tooLong(ContentLimits::maxBytes + 1, QLatin1Char('x'));
     EXPECT_EQ(saveAll({textItem(tooLong), textItem("after")}, inbox),
-              (BatchResult{1, ClipType::text, Outcome(Outcome::Kind::contentTooLarge)}));
+              (BatchResult{1,
+                           ClipType::text,
+                           Outcome(Outcome::Kind::contentTooLarge),
+                           {},
+                           {{ClipType::text, Outcome(Outcome::Kind::contentTooLarge)}}}));
     EXPECT_EQ(liveCards().size(), 1);
 }
 

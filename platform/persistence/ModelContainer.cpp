@@ -1,11 +1,13 @@
 #include "ModelContainer.h"
 
+#include "DiskSpace.h"
 #include "Log.h"
 #include "PersistenceError.h"
 #include "SqliteConnection.h"
 #include "StoreFiles.h"
 #include "StoreUpgrade.h"
 
+#include <QFileInfo>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -85,6 +87,13 @@ ALTER TABLE ClipCard DROP COLUMN content;
 ALTER TABLE ClipCard DROP COLUMN representationsData;
 )sql";
 
+// A row in it while the move's free pages are still in the file: the compaction after the
+// move has not been done yet. The table stays once made; a row that goes frees no page.
+const char* const owePendingCompaction = R"sql(
+CREATE TABLE IF NOT EXISTS PendingCompaction (owed INTEGER);
+INSERT INTO PendingCompaction (owed) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM PendingCompaction);
+)sql";
+
 Result<qint64> singleInt(SqliteConnection& connection, const QString& sql)
 {
     auto statement = connection.prepare(sql);
@@ -126,13 +135,38 @@ Status writeIdentity(SqliteConnection& connection)
     return query.run();
 }
 
+Result<bool> hasTable(SqliteConnection& connection, const QString& name)
+{
+    auto statement = connection.prepare(
+        QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+    if (!statement)
+        return statement.error();
+    SqliteQuery query(connection, *statement);
+    if (auto status = query.bind(1, name); !status)
+        return status.error();
+    auto row = query.next();
+    if (!row)
+        return row.error();
+    return *row && query.columnInt(0) > 0;
+}
+
+Result<bool> compactionOwed(SqliteConnection& connection)
+{
+    auto table = hasTable(connection, QStringLiteral("PendingCompaction"));
+    if (!table || !*table)
+        return table;
+    auto rows = singleInt(connection, QStringLiteral("SELECT count(*) FROM PendingCompaction"));
+    if (!rows)
+        return rows.error();
+    return *rows > 0;
+}
+
 Result<std::optional<QString>> readIdentity(SqliteConnection& connection)
 {
-    auto table = singleInt(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE "
-                                                      "type = 'table' AND name = 'StoreIdentity'"));
+    auto table = hasTable(connection, QStringLiteral("StoreIdentity"));
     if (!table)
         return table.error();
-    if (*table == 0)
+    if (!*table)
         return std::optional<QString>();
     auto statement =
         connection.prepare(QStringLiteral("SELECT id FROM StoreIdentity ORDER BY rowid LIMIT 1"));
@@ -186,6 +220,10 @@ Status moveBodiesOut(SqliteConnection& connection, const Schema& schema)
     if (auto status = connection.exec(QString::fromLatin1(createBodies)); !status)
         return status;
     if (auto status = connection.exec(QString::fromLatin1(moveBodies)); !status)
+        return status;
+    // Written with the move, so a compaction that does not get done now (no room on the
+    // disk, the program quit) is still owed at the next start.
+    if (auto status = connection.exec(QString::fromLatin1(owePendingCompaction)); !status)
         return status;
     qCInfo(log::store) << "card bodies moved to a table of their own";
     return setVersion(connection, schema);
@@ -251,16 +289,49 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
 
 // The move leaves the pages of the old card records free inside the file, a quarter of a
 // library of large cards, which SQLite would keep for good: they go back to the disk once,
-// right after the move, where the move ran. A store that could not be compacted is still
-// whole and opens as it is.
-void giveBackFreePages(SqliteConnection& connection)
+// right after the move or, where that could not be done, at a later start. Compacting
+// writes a copy of the live pages among SQLite's temporary files and once more through the
+// log, so it starts only where the store's disk has room for both; a store that was not
+// compacted is still whole, opens as it is and keeps the compaction owed.
+Status giveBackFreePages(SqliteConnection& connection, const QString& path)
 {
+    auto owed = compactionOwed(connection);
+    if (!owed)
+        return owed.error();
+    if (!*owed)
+        return {};
+    // The move's log is copied into the store first: its room is then free on the disk for
+    // the compaction's own log, and the count below is of the store as it stands.
+    connection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    auto pages = singleInt(connection, QStringLiteral("PRAGMA page_count"));
+    auto freePages = singleInt(connection, QStringLiteral("PRAGMA freelist_count"));
+    auto pageSize = singleInt(connection, QStringLiteral("PRAGMA page_size"));
+    if (!pages || !freePages || !pageSize)
+        return !pages ? pages.error() : !freePages ? freePages.error() : pageSize.error();
+    const qint64 needed = StoreUpgrade::compactionSpaceNeeded((*pages - *freePages) * *pageSize);
+    const std::optional<qint64> free = DiskSpace::available(QFileInfo(path).absolutePath());
+    if (free && *free < needed) {
+        qCWarning(log::store).noquote()
+            << "store keeps its free pages until its disk has room to compact it:" << needed
+            << "bytes needed," << *free << "free";
+        return PersistenceError::make(
+            PersistenceError::insufficientSpace,
+            QStringLiteral("compacting the store needs %1 bytes free, %2 are")
+                .arg(needed)
+                .arg(*free));
+    }
     if (auto compacted = connection.exec(QStringLiteral("VACUUM")); !compacted) {
         qCWarning(log::store).noquote()
-            << "store keeps its free pages after the upgrade:" << compacted.error().message;
-        return;
+            << "store keeps its free pages for now:" << compacted.error().message;
+        // What the compaction wrote to the log before it stopped is of no use; the log goes
+        // back to the disk rather than stay at the size of the store.
+        connection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return compacted;
     }
+    if (auto done = connection.exec(QStringLiteral("DELETE FROM PendingCompaction")); !done)
+        return done;
     qCInfo(log::store) << "store compacted after the upgrade";
+    return {};
 }
 
 // What to wait for other processes' writes, and for how long.
@@ -363,7 +434,7 @@ ModelContainer::open(const Schema& schema, const ModelConfiguration& configurati
     if (auto status = prepareSchema(**connection, schema, mayWrite, created, upgraded); !status)
         return status.error();
     if (upgraded)
-        giveBackFreePages(**connection);
+        giveBackFreePages(**connection, configuration.url);
     if (!mayWrite) {
         if (auto status = (*connection)->exec(QStringLiteral("PRAGMA query_only = 1")); !status)
             return status.error();
@@ -413,6 +484,26 @@ bool StoreUpgrade::awaits(const Schema& schema, const ModelConfiguration& config
         return false;
     auto version = singleInt(**connection, QStringLiteral("PRAGMA user_version"));
     return version && *version == inlineBodiesVersion;
+}
+
+bool StoreUpgrade::owesCompaction(const ModelConfiguration& configuration)
+{
+    if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty() ||
+        !QFileInfo::exists(configuration.url))
+        return false;
+    auto connection = SqliteConnection::open(configuration.url,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    if (!connection || !(*connection)->exec(QStringLiteral("PRAGMA query_only = 1")))
+        return false;
+    auto owed = compactionOwed(**connection);
+    return owed && *owed;
+}
+
+Status StoreUpgrade::finishCompaction(ModelContainer& container)
+{
+    if (container.configuration().isStoredInMemoryOnly || !container.configuration().allowsSave)
+        return {};
+    return giveBackFreePages(container.connection(), container.configuration().url);
 }
 
 ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration,

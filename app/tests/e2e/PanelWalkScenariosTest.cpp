@@ -349,6 +349,78 @@ TEST(PanelWalk, AFolderChosenInThePickerLeavesTheKeyboardOnItsCards)
     EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
 }
 
+// The panel's own folder keys, pressed while it is open: Ctrl+Alt with a folder's place in
+// the picker shows that folder, and the next-folder key past the last folder comes round to
+// Recents.
+TEST(PanelWalk, ThePanelsFolderKeysShowTheirFolders)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+    user.typeKeys(window, {"ctrl+w"});
+    ASSERT_TRUE(user.waitForWindowHidden());
+    ASSERT_NO_FATAL_FAILURE(openPanelWithHotKey(app));
+    const QString panel = windowsNamed(panelTitle).value(0);
+    ASSERT_TRUE(waitForFocus(panel));
+    const QRect title(QPoint(10, 8), QSize(200, 28));
+    ASSERT_TRUE(readsAt(user, panel, title, QStringLiteral("Recents")));
+
+    const struct {
+        const char* key;
+        const char* shows;
+    } steps[] = {{"ctrl+alt+2", "Favorites"},
+                 {"ctrl+alt+3", "Prompts"},
+                 {"ctrl+shift+braceright", "Recents"},
+                 {"ctrl+shift+braceleft", "Prompts"}};
+    for (const auto& step : steps) {
+        Session::run(QStringLiteral("xdotool"),
+                     {QStringLiteral("key"), QString::fromLatin1(step.key)});
+        EXPECT_TRUE(readsAt(user, panel, title, QString::fromLatin1(step.shows))) << step.key;
+    }
+    EXPECT_EQ(windowsNamed(panelTitle), QStringList{panel}) << "the panel stays open";
+}
+
+// A right click on the tray icon while the panel is open closes the panel and opens the
+// status menu at the icon; its Open Pinora brings the main window back.
+TEST(PanelWalk, ARightClickOnTheTrayWhileThePanelIsOpenShowsTheStatusMenu)
+{
+    Session user;
+    ASSERT_TRUE(user.startTray());
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    user.typeKeys(window, {"ctrl+w"});
+    ASSERT_TRUE(user.waitForWindowHidden());
+    const QRect icon = user.waitForTrayIcon();
+    ASSERT_TRUE(icon.isValid()) << logOf(app).toStdString();
+    const auto clickIcon = [&](const char* button) {
+        Session::run(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                      QString::number(icon.center().y()), QStringLiteral("click"),
+                      QString::fromLatin1(button)});
+    };
+    clickIcon("1");
+    const QStringList panels = user.waitForWindowsNamed(panelTitle);
+    ASSERT_EQ(panels.size(), 1) << logOf(app).toStdString();
+    ASSERT_TRUE(waitForFocus(panels.first()));
+
+    // The menu opens below the icon, over what the screen showed there.
+    const QRect underMenu(icon.bottomLeft() + QPoint(-60, 12), QSize(40, 16));
+    const QImage before = user.screenshot().copy(underMenu);
+    clickIcon("3");
+    EXPECT_TRUE(waitForNoWindowNamed(panelTitle)) << logOf(app).toStdString();
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return user.screenshot().copy(underMenu) != before; }, 15000))
+        << "no status menu\n" << logOf(app).toStdString();
+    // Open Pinora, below Open Tray Panel, the first entry that can be chosen.
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"),
+                                             QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_FALSE(user.waitForWindow().isEmpty()) << logOf(app).toStdString();
+    EXPECT_TRUE(windowsNamed(panelTitle).isEmpty());
+}
+
 // Not a check: the keyboard's place among the cards and the search results of the window
 // and among the panel's cards, in light and dark, for a person to look at. Run with
 // --gtest_also_run_disabled_tests and PINORA_E2E_SHOTS=<directory>.

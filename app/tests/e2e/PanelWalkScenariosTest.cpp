@@ -286,6 +286,7 @@ TEST(PanelWalk, WithoutATrayThePanelKeepsItsSideOfThePointer)
         [&] { return panelGeometry(user).height() < opened.height(); }, 15000))
         << logOf(app).toStdString();
     const QRect empty = settledPanel(user);
+    keepShot(user, "panel-side-kept");
     EXPECT_LT(empty.bottom(), pointer.y())
         << "the panel moved to the other side of the pointer: " << empty.top() << "-"
         << empty.bottom();
@@ -337,6 +338,7 @@ TEST(PanelWalk, AFolderChosenInThePickerLeavesTheKeyboardOnItsCards)
     ASSERT_TRUE(Session::waitUntil(
         [&] { return placeAt(user, panels.first(), underList) == beforeList; }, 15000))
         << "the picker's list stays open";
+    keepShot(user, "panel-folder-chosen");
     Session::run(QStringLiteral("xdotool"),
                  {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
     EXPECT_TRUE(Session::waitUntil(

@@ -264,6 +264,14 @@ TEST(PanelWalk, WithoutATrayThePanelKeepsItsSideOfThePointer)
     user.typeKeys(window, {"ctrl+w"});
     ASSERT_TRUE(user.waitForWindowHidden());
 
+    // The panel's first opening may show it lower than it grows to once its cards and
+    // notices are laid out, and it opens on the side of the pointer that height fits on.
+    // The opening looked at here is a later one, at the full height it keeps while hidden.
+    ASSERT_NO_FATAL_FAILURE(openPanelWithHotKey(app));
+    settledPanel(user);
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitForNoWindowNamed(panelTitle));
+
     const QRect screen(0, 0, 1280, 800);
     const QPoint pointer(640, 450);
     Session::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),

@@ -15,6 +15,13 @@ Item {
 
     implicitHeight: count === 0 ? empty.implicitHeight + 40 : root.panel.gridHeight(count)
 
+    // Gives the keyboard to the cards, on the first.
+    function takeKeyboard() {
+        if (grid.count > 0)
+            grid.currentIndex = 0
+        grid.forceActiveFocus()
+    }
+
     Column {
         id: empty
         visible: root.count === 0

@@ -524,6 +524,7 @@ void MenuBarController::showPanelNow()
     m_tookFocusBack = false;
     m_panel->appeared();
     m_panelAnchor = panelAnchor();
+    m_panelSide.reset();
     placePanel(m_panelAnchor);
     m_window->show();
     m_window->raise();
@@ -572,8 +573,10 @@ void MenuBarController::placePanel(const QRect& anchor)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect frame =
-        PanelPlacement::frame(m_window->size(), anchor, screen->availableGeometry());
+    const QRect area = screen->availableGeometry();
+    if (!m_panelSide)
+        m_panelSide = PanelPlacement::openingSide(m_window->size(), anchor, area);
+    const QRect frame = PanelPlacement::frame(m_window->size(), anchor, area, *m_panelSide);
     if (m_window->screen() != screen)
         m_window->setScreen(screen);
     if (m_window->geometry() != frame)

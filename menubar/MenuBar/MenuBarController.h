@@ -6,6 +6,7 @@
 #include "MenuBarPanel.h"
 #include "MenuBarPanelActions.h"
 #include "MenuBarSyncLine.h"
+#include "PanelPlacement.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -142,6 +143,7 @@ private:
     void refreshStatusIcon();
     // The tray icon when the tray says where it is, else the pointer.
     QRect panelAnchor() const;
+    // Places the panel by `anchor`, on the side it opened on while it is open.
     void placePanel(const QRect& anchor);
     void showPanelNow();
     // Shows the panel once Qt no longer counts it as focused since it was last hidden.
@@ -205,6 +207,8 @@ private:
     // What the shown panel was placed by, invalid while it is hidden; a panel that grows
     // is placed again by it.
     QRect m_panelAnchor;
+    // The side of its anchor the shown panel opened on, kept while it is open.
+    std::optional<PanelPlacement::Side> m_panelSide;
     std::optional<std::pair<quint32, int>> m_registeredHotKey;
 };
 

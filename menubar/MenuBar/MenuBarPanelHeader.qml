@@ -10,6 +10,9 @@ RowLayout {
     required property var panel
     spacing: 6
 
+    // A folder was chosen in the picker and its list has closed.
+    signal folderChosen()
+
     ToolButton {
         id: picker
         objectName: "menubar.folderPicker"
@@ -48,6 +51,15 @@ RowLayout {
         MainMenu {
             id: menu
             objectName: "menubar.folderMenu"
+            property bool chose: false
+            // Told once the list has closed: closing, it hands the keyboard back to the
+            // window as a whole, and would take it from whatever had it by then.
+            onClosed: {
+                if (!menu.chose)
+                    return
+                menu.chose = false
+                root.folderChosen()
+            }
 
             // Between the smart folders and the folders, when there are both.
             MenuSeparator {
@@ -118,6 +130,7 @@ RowLayout {
                     onTriggered: {
                         const chosen = modelData.id
                         folderRow.checked = Qt.binding(() => folderRow.modelData.isCurrent)
+                        menu.chose = true
                         menu.close()
                         root.panel.selectFolder(chosen)
                     }

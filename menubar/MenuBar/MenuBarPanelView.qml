@@ -19,7 +19,12 @@ FocusScope {
         width: root.width - 20
         spacing: 8
 
-        MenuBarPanelHeader { panel: root.panel; Layout.fillWidth: true }
+        MenuBarPanelHeader {
+            panel: root.panel
+            Layout.fillWidth: true
+            // The user chose where to look; what comes next is a card of it.
+            onFolderChosen: cards.takeKeyboard()
+        }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.secondaryForeground; opacity: 0.25 }
         MenuBarUpdateNotice {
             Layout.fillWidth: true
@@ -28,6 +33,7 @@ FocusScope {
         }
         MenuBarAutoPasteNotice { panel: root.panel; Layout.fillWidth: true }
         MenuBarCardsSection {
+            id: cards
             panel: root.panel
             Layout.fillWidth: true
             visible: root.panel.hasScope

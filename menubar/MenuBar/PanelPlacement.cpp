@@ -10,16 +10,21 @@ constexpr int gap = 6;
 
 } // namespace
 
-QRect frame(QSize size, const QRect& anchor, const QRect& area)
+Side openingSide(QSize size, const QRect& anchor, const QRect& area)
+{
+    const int height = std::min(size.height(), area.height());
+    const int bottom = anchor.y() + anchor.height() + gap + height;
+    return bottom > area.y() + area.height() ? Side::above : Side::below;
+}
+
+QRect frame(QSize size, const QRect& anchor, const QRect& area, Side side)
 {
     const QSize fitted = size.boundedTo(area.size());
     int x = anchor.center().x() - fitted.width() / 2;
-    int y = anchor.y() + anchor.height() + gap;
-    const int areaEnd = area.y() + area.height();
-    if (y + fitted.height() > areaEnd)
-        y = anchor.y() - gap - fitted.height();
+    int y = side == Side::below ? anchor.y() + anchor.height() + gap
+                                : anchor.y() - gap - fitted.height();
     x = std::clamp(x, area.x(), area.x() + area.width() - fitted.width());
-    y = std::clamp(y, area.y(), areaEnd - fitted.height());
+    y = std::clamp(y, area.y(), area.y() + area.height() - fitted.height());
     return QRect(QPoint(x, y), fitted);
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,188 @@ TEST(PanelWalk, ReturnCopiesTheNewestCardAtEachOpening)
     EXPECT_TRUE(Session::waitUntil(
         [] { return clipboardPlainText() == QStringLiteral("the newest"); }, 15000))
         << clipboardPlainText().toStdString();
+}
+
+// On a desktop without a tray the hot key opens the panel at the pointer. Switching to a
+// folder of another height while it is open keeps it on the side of the pointer it opened
+// on, and wholly on the screen: a full folder low on the screen opens above the pointer,
+// and the empty one, which would fit below, stays above it.
+TEST(PanelWalk, WithoutATrayThePanelKeepsItsSideOfThePointer)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("no system tray")) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+    user.typeKeys(window, {"ctrl+w"});
+    ASSERT_TRUE(user.waitForWindowHidden());
+
+    // The panel's first opening may show it lower than it grows to once its cards and
+    // notices are laid out, and it opens on the side of the pointer that height fits on.
+    // The opening looked at here is a later one, at the full height it keeps while hidden.
+    ASSERT_NO_FATAL_FAILURE(openPanelWithHotKey(app));
+    settledPanel(user);
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitForNoWindowNamed(panelTitle));
+
+    const QRect screen(0, 0, 1280, 800);
+    const QPoint pointer(640, 450);
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                             QString::number(pointer.x()),
+                                             QString::number(pointer.y())});
+    ASSERT_NO_FATAL_FAILURE(openPanelWithHotKey(app));
+    const QRect opened = settledPanel(user);
+    EXPECT_NEAR(opened.center().x(), pointer.x(), 1) << "the panel opens at the pointer";
+    EXPECT_TRUE(screen.contains(opened));
+    // Recents, with the starter cards, has no room below the pointer.
+    ASSERT_LT(opened.center().y(), pointer.y())
+        << opened.top() << "-" << opened.bottom() << "\n" << logOf(app).toStdString();
+
+    // The empty folder, last in the picker.
+    ASSERT_TRUE(panelChanges(user, QPoint(30, 60), [&] { clickPanel(user, folderPicker); }));
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                  QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return panelGeometry(user).height() < opened.height(); }, 15000))
+        << logOf(app).toStdString();
+    const QRect empty = settledPanel(user);
+    keepShot(user, "panel-side-kept");
+    EXPECT_LT(empty.bottom(), pointer.y())
+        << "the panel moved to the other side of the pointer: " << empty.top() << "-"
+        << empty.bottom();
+    EXPECT_NEAR(empty.center().x(), pointer.x(), 1);
+    EXPECT_TRUE(screen.contains(empty));
+}
+
+// With a tray, a click on its icon opens the panel; a folder chosen in the panel's folder
+// picker with the keyboard leaves the keyboard on that folder's cards: Down goes to the
+// card below the first and Return copies it.
+TEST(PanelWalk, AFolderChosenInThePickerLeavesTheKeyboardOnItsCards)
+{
+    Session user;
+    ASSERT_TRUE(user.startTray());
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    user.typeKeys(window, {"ctrl+w"});
+    ASSERT_TRUE(user.waitForWindowHidden());
+    const QRect icon = user.waitForTrayIcon();
+    ASSERT_TRUE(icon.isValid()) << logOf(app).toStdString();
+
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                  QString::number(icon.center().y()), QStringLiteral("click"),
+                  QStringLiteral("1")});
+    const QStringList panels = user.waitForWindowsNamed(panelTitle);
+    ASSERT_EQ(panels.size(), 1) << logOf(app).toStdString();
+    ASSERT_TRUE(waitForFocus(panels.first()));
+    // Below the tray icon.
+    EXPECT_GT(settledPanel(user).top(), icon.bottom());
+
+    // Favorites, second in the picker: the starter cards, the fourth under the first.
+    const QString below = storeValue(
+        user, QStringLiteral("SELECT content FROM ClipCard JOIN ClipCardBody USING (pk) WHERE "
+                             "deletedAt IS NULL AND folderID = (SELECT id FROM Folder WHERE name "
+                             "= 'Favorites' AND deletedAt IS NULL) ORDER BY sortKey, id "
+                             "LIMIT 1 OFFSET 3;"));
+    ASSERT_FALSE(below.isEmpty());
+    ASSERT_TRUE(copyAndWait(QStringLiteral("-")));
+    // Where the picker's list opens over the auto-paste notice, the same in every folder.
+    const QPoint underList(30, 60);
+    const QImage beforeList = placeAt(user, panels.first(), underList);
+    ASSERT_TRUE(panelChanges(user, underList, [&] { clickPanel(user, folderPicker); }));
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"),
+                                             QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(readsAt(user, panels.first(), QRect(QPoint(10, 8), QSize(200, 28)),
+                        QStringLiteral("Favorites")));
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return placeAt(user, panels.first(), underList) == beforeList; }, 15000))
+        << "the picker's list stays open";
+    keepShot(user, "panel-folder-chosen");
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(Session::waitUntil(
+        [&] {
+            return clipboardPlainText() == QTextDocumentFragment::fromHtml(below).toPlainText();
+        },
+        15000))
+        << "clipboard: " << clipboardPlainText().toStdString() << "\n"
+        << logOf(app).toStdString();
+    EXPECT_TRUE(waitForNoWindowNamed(panelTitle));
+}
+
+// The panel's own folder keys, pressed while it is open: Ctrl+Alt with a folder's place in
+// the picker shows that folder, and the next-folder key past the last folder comes round to
+// Recents.
+TEST(PanelWalk, ThePanelsFolderKeysShowTheirFolders)
+{
+    Session user;
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+    user.typeKeys(window, {"ctrl+w"});
+    ASSERT_TRUE(user.waitForWindowHidden());
+    ASSERT_NO_FATAL_FAILURE(openPanelWithHotKey(app));
+    const QString panel = windowsNamed(panelTitle).value(0);
+    ASSERT_TRUE(waitForFocus(panel));
+    const QRect title(QPoint(10, 8), QSize(200, 28));
+    ASSERT_TRUE(readsAt(user, panel, title, QStringLiteral("Recents")));
+
+    const struct {
+        const char* key;
+        const char* shows;
+    } steps[] = {{"ctrl+alt+2", "Favorites"},
+                 {"ctrl+alt+3", "Prompts"},
+                 {"ctrl+shift+braceright", "Recents"},
+                 {"ctrl+shift+braceleft", "Prompts"}};
+    for (const auto& step : steps) {
+        Session::run(QStringLiteral("xdotool"),
+                     {QStringLiteral("key"), QString::fromLatin1(step.key)});
+        EXPECT_TRUE(readsAt(user, panel, title, QString::fromLatin1(step.shows))) << step.key;
+    }
+    EXPECT_EQ(windowsNamed(panelTitle), QStringList{panel}) << "the panel stays open";
+}
+
+// A right click on the tray icon while the panel is open closes the panel and opens the
+// status menu at the icon; its Open Pinora brings the main window back.
+TEST(PanelWalk, ARightClickOnTheTrayWhileThePanelIsOpenShowsTheStatusMenu)
+{
+    Session user;
+    ASSERT_TRUE(user.startTray());
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    user.typeKeys(window, {"ctrl+w"});
+    ASSERT_TRUE(user.waitForWindowHidden());
+    const QRect icon = user.waitForTrayIcon();
+    ASSERT_TRUE(icon.isValid()) << logOf(app).toStdString();
+    const auto clickIcon = [&](const char* button) {
+        Session::run(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                      QString::number(icon.center().y()), QStringLiteral("click"),
+                      QString::fromLatin1(button)});
+    };
+    clickIcon("1");
+    const QStringList panels = user.waitForWindowsNamed(panelTitle);
+    ASSERT_EQ(panels.size(), 1) << logOf(app).toStdString();
+    ASSERT_TRUE(waitForFocus(panels.first()));
+
+    // The menu opens below the icon, over what the screen showed there.
+    const QRect underMenu(icon.bottomLeft() + QPoint(-60, 12), QSize(40, 16));
+    const QImage before = user.screenshot().copy(underMenu);
+    clickIcon("3");
+    EXPECT_TRUE(waitForNoWindowNamed(panelTitle)) << logOf(app).toStdString();
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return user.screenshot().copy(underMenu) != before; }, 15000))
+        << "no status menu\n" << logOf(app).toStdString();
+    // Open Pinora, below Open Tray Panel, the first entry that can be chosen.
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"),
+                                             QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_FALSE(user.waitForWindow().isEmpty()) << logOf(app).toStdString();
+    EXPECT_TRUE(windowsNamed(panelTitle).isEmpty());
 }
 
 // Not a check: the keyboard's place among the cards and the search results of the window

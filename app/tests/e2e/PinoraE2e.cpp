@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace pinora::e2e {
 
@@ -226,6 +227,10 @@ Session::~Session()
         ADD_FAILURE() << "the program logged view faults:\n"
                       << faults.join(QLatin1Char('\n')).toStdString();
     m_programs.clear();
+    if (m_tray) {
+        m_tray->kill();
+        m_tray->waitForFinished(5000);
+    }
     stopWindowManager();
     if (m_portal) {
         QDBusConnection::sessionBus().unregisterObject(portalPath);
@@ -252,6 +257,53 @@ bool Session::startWindowManager()
     if (!m_windowManager->waitForStarted())
         return false;
     return waitUntil([&] { return QFile::exists(ready); }, 15000);
+}
+
+bool Session::startTray()
+{
+    if (m_tray)
+        return true;
+    m_tray = std::make_unique<QProcess>();
+    m_tray->setProcessEnvironment(m_environment);
+    m_tray->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_tray->start(QStringLiteral(PINORA_TRAY_HOST), {});
+    if (!m_tray->waitForStarted())
+        return false;
+    return waitUntil(
+        [&] {
+            m_trayOutput += m_tray->readAllStandardOutput();
+            return m_trayOutput.contains("tray ready\n");
+        },
+        15000);
+}
+
+QRect Session::waitForTrayIcon(int timeoutMs)
+{
+    if (!m_tray)
+        return {};
+    QRect icon;
+    waitUntil(
+        [&] {
+            m_trayOutput += m_tray->readAllStandardOutput();
+            // The icons docked and still there, by their windows; the newest counts.
+            std::map<QByteArray, QRect> docked;
+            QByteArray newest;
+            for (const QByteArray& line : m_trayOutput.split('\n')) {
+                const QList<QByteArray> words = line.split(' ');
+                if (words.size() == 6 && words.first() == "docked") {
+                    newest = words[1];
+                    docked[newest] = QRect(words[2].toInt(), words[3].toInt(), words[4].toInt(),
+                                           words[5].toInt());
+                } else if (words.size() == 2 && words.first() == "undocked") {
+                    docked.erase(words[1]);
+                }
+            }
+            const auto found = docked.find(newest);
+            icon = found == docked.end() ? QRect() : found->second;
+            return icon.isValid();
+        },
+        timeoutMs);
+    return icon;
 }
 
 void Session::stopWindowManager()

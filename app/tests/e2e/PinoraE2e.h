@@ -102,6 +102,13 @@ public:
     // not come up.
     bool startWindowManager();
     bool hasWindowManager() const { return m_windowManager != nullptr; }
+    // Starts a system tray at the top right of the screen, as a desktop's panel has one, and
+    // waits until programs can find it; start it before the program. It ends with the
+    // session. False when it did not come up.
+    bool startTray();
+    // Where the icon docked last in the tray, and still there, is on the screen, once one
+    // is; empty after the deadline.
+    QRect waitForTrayIcon(int timeoutMs = 15000);
 
     // The id of the visible main window, once one shows; empty after the deadline.
     QString waitForWindow(int timeoutMs = 15000);
@@ -151,6 +158,8 @@ private:
     void stopWindowManager();
 
     std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<QProcess> m_tray;
+    QByteArray m_trayOutput;
     std::unique_ptr<QObject> m_portal;
     std::unique_ptr<QObject> m_fileManager;
 };

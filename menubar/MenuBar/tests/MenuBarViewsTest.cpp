@@ -694,6 +694,55 @@ TEST_F(PanelToggle, ThePickerOfAPanelMadeOverSeveralFoldersListsThemInOrder)
         << panel->title().toStdString();
 }
 
+// A folder chosen in the picker leaves the keyboard on its cards: Down moves to the card
+// below the first and Return copies that one; at the panel's first opening and at a later
+// one.
+TEST_F(PanelToggle, AFolderChosenInThePickerLeavesTheKeyboardOnItsCards)
+{
+    std::shared_ptr<Folder> second = addFolder("Second");
+    for (const char* text : {"one", "two", "three", "four", "five"})
+        addCard(QString::fromLatin1(text), ClipType::text, second, QString());
+    ASSERT_NO_FATAL_FAILURE(install());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isPanelReady(); }));
+    QQuickWindow* panelWindow = controller->panelWindow();
+    MenuBarPanel* panel = controller->panel();
+    auto* picker = panelWindow->findChild<QQuickItem*>("menubar.folderPicker");
+    auto* menu = panelWindow->findChild<QObject*>("menubar.folderMenu");
+    ASSERT_TRUE(picker && menu);
+    const QStringList listed = listedFolderRows(*panel);
+    const qsizetype row = listed.indexOf(QStringLiteral("Second"));
+    ASSERT_GE(row, 0) << listed.join(',').toStdString();
+
+    for (const int opening : {1, 2}) {
+        SCOPED_TRACE(opening);
+        pressHotKey();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panelWindow));
+        // Somewhere else first, so that the choice is seen to show the folder.
+        panel->selectFolder(inbox->id().toString());
+        QMetaObject::invokeMethod(picker, "clicked");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        for (qsizetype i = 0; i <= row; ++i)
+            QTest::keyClick(panelWindow, Qt::Key_Down);
+        QTest::keyClick(panelWindow, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->title() == QStringLiteral("Second"); }))
+            << panel->title().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+
+        QQuickItem* view = panelWindow->contentItem();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ringOn(view, 0); }))
+            << "the first card of the folder holds the keyboard";
+        QTest::keyClick(panelWindow, Qt::Key_Down);
+        EXPECT_TRUE(ringOn(view, 3));
+        QQuickItem* below = findItem(view, QStringLiteral("menubar.card.3"));
+        ASSERT_TRUE(below);
+        const QString chosen = below->property("cardID").toString();
+        QTest::keyClick(panelWindow, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->copiedIDText() == chosen; }))
+            << panel->copiedIDText().toStdString() << " / " << chosen.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); })) << "a copied card closes the panel";
+    }
+}
+
 // Just after the start the panel is still being made: a hot key pressed then shows it as soon
 // as it is made, and a second press meanwhile takes the first back.
 TEST_F(PanelToggle, TheHotKeyPressedWhileThePanelIsBeingMadeShowsItOnceMade)

@@ -58,10 +58,21 @@ QCoro::Task<SyncStepResult> SyncPass::run(CancellationToken cancel)
         co_return pushed;
     if (cancel.isCancelled())
         co_return SyncStepResult{SyncErrorCodes::cancelled, false};
+    const qsizetype keptBefore = m_puller->keptCards().cards.size();
     auto pulling = pullStep(QStringLiteral("pull"), cancel);
     const SyncStepResult pulled = co_await pulling;
-    const SyncStepResult result{pulled.code ? pulled.code : pushed.code,
-                                pushed.retry || pulled.retry};
+    SyncStepResult lastPush = pushed;
+    // Cards this device kept from a folder the server deleted wait in their new folder:
+    // they go out now rather than with whatever change comes next. What this push meets
+    // stands for the local changes in place of the first one's.
+    if (m_puller->keptCards().cards.size() > keptBefore && !cancel.isCancelled()) {
+        auto pushingKept = m_pusher->push(cancel);
+        lastPush = co_await pushingKept;
+        if (isPassStopCode(lastPush.code))
+            co_return lastPush;
+    }
+    const SyncStepResult result{pulled.code ? pulled.code : lastPush.code,
+                                lastPush.retry || pulled.retry};
     if (result.code)
         qCInfo(log::sync, "sync finished with error code %s", qUtf8Printable(*result.code));
     else

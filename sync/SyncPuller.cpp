@@ -1,9 +1,11 @@
 #include "SyncPuller.h"
 
 #include "BackgroundStoreWork.h"
+#include "CardMove.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "DefaultsSuite.h"
+#include "ExtensionPreferences.h"
 #include "Folder.h"
 #include "FolderDeletion.h"
 #include "HttpTypes.h"
@@ -423,10 +425,15 @@ QCoro::Task<Status> SyncPuller::writeThroughMerger(BackgroundStoreWork::HeldConn
                                                    std::function<Status(SyncPuller& merger)> work)
 {
     // Everything the merger needs goes with it by value: the puller may go away meanwhile.
-    BackgroundStoreWork::Write write = [transport = m_transport, progress = &m_progress,
-                                        work](ClipLocalStore& store) {
+    // What it kept comes back only with a write that held.
+    auto kept = std::make_shared<KeptCards>();
+    BackgroundStoreWork::Write write = [transport = m_transport, progress = &m_progress, work,
+                                        kept](ClipLocalStore& store) {
         SyncPuller merger(store, transport, *progress);
-        return work(merger);
+        const Status done = work(merger);
+        if (done)
+            *kept = merger.takeKeptCards();
+        return done;
     };
     // Nothing freezes while the write waits, so it waits as long as a write the user started.
     auto writing = connection
@@ -434,6 +441,10 @@ QCoro::Task<Status> SyncPuller::writeThroughMerger(BackgroundStoreWork::HeldConn
                        : BackgroundStoreWork::write(this, m_store, cancel, userWritePatience(),
                                                     std::move(write));
     const Status written = co_await writing;
+    if (written && !kept->cards.isEmpty()) {
+        m_kept.cards.unite(kept->cards);
+        m_kept.folderName = kept->folderName;
+    }
     co_return written;
 }
 
@@ -574,6 +585,8 @@ Status SyncPuller::mergeFolderLocked(const FolderDTO& server)
     if (server.deletedAt) {
         if (!*local)
             return {};
+        if (Status kept = keepLocalCards(*local); !kept)
+            return kept;
         return FolderDeletion::remove({*local}, m_store, true);
     }
     if (*local && RecordMerge::localWins(**local, server)) {
@@ -590,6 +603,69 @@ Status SyncPuller::mergeFolderLocked(const FolderDTO& server)
     }
     RecordMerge::applyFolder(*folder, server);
     return saveRecord();
+}
+
+Status SyncPuller::keepLocalCards(const std::shared_ptr<Folder>& folder)
+{
+    FetchDescriptor<ClipCard> inFolder;
+    inFolder.predicate = CardKey::folderID == folder->id() && CardKey::deletedAt.isNull();
+    inFolder.includePendingChanges = true;
+    auto cards = m_store.context().fetch(inFolder);
+    if (!cards)
+        return cards.error();
+    if (Status refreshed = ClipCard::refreshFromStore(*cards, m_store.context()); !refreshed)
+        return refreshed;
+    // A card the server never had would be lost everywhere with the folder. One it had
+    // is deleted there for good, and the backend never takes it back under its id.
+    QList<std::shared_ptr<ClipCard>> keeping;
+    for (const auto& card : std::as_const(*cards)) {
+        if (!card->deletedAt() && card->folderID() == folder->id() && !card->serverKnown())
+            keeping.append(card);
+    }
+    if (keeping.isEmpty())
+        return {};
+    auto target = keepingFolder(folder->id());
+    if (!target)
+        return target.error();
+    // In the order the folder showed them, which the move keeps at the front of the other.
+    std::sort(keeping.begin(), keeping.end(),
+              [](const auto& a, const auto& b) { return ClipCard::folderOrder(a, b); });
+    auto moved = CardMove::move(keeping, *target, m_store.context(),
+                                [this](ModelContext&) { return m_store.save(); });
+    if (!moved)
+        return moved.error();
+    for (const auto& card : std::as_const(keeping))
+        m_kept.cards.insert(card->id());
+    m_kept.folderName = (*target)->name();
+    qCInfo(log::sync, "folder deleted on the server: %lld cards kept in another folder",
+           qlonglong(keeping.size()));
+    return {};
+}
+
+Result<std::shared_ptr<Folder>> SyncPuller::keepingFolder(const QUuid& leaving)
+{
+    FetchDescriptor<Folder> live;
+    live.predicate = FolderKey::deletedAt.isNull() && FolderKey::id != leaving;
+    live.sortBy = Folder::displayOrder();
+    live.includePendingChanges = true;
+    auto folders = m_store.context().fetch(live);
+    if (!folders)
+        return folders.error();
+    // The main window's folder when it is another live one, else the first, as a paste does.
+    if (const auto chosen = ExtensionPreferences::appFolderID()) {
+        for (const auto& folder : std::as_const(*folders)) {
+            if (folder->id() == *chosen)
+                return folder;
+        }
+    }
+    if (!folders->isEmpty())
+        return folders->first();
+    // Nothing else is left: a new folder, pushed with the cards, under the name a library
+    // starts with.
+    auto made = Folder::make(StarterFolders::folderNames().first(), 0);
+    if (Status inserted = m_store.context().insert(made); !inserted)
+        return inserted.error();
+    return made;
 }
 
 QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken cancel)

@@ -466,6 +466,8 @@ struct KeptCase {
     bool otherFolders;
     // Empty: the name a new library's first folder has.
     QString landing;
+
+    friend void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FolderDeletedElsewhere : public Pass, public ::testing::WithParamInterface<KeptCase> {

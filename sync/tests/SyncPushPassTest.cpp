@@ -455,7 +455,6 @@ TEST_F(Pass, ThePullsCodeWinsWhenPushAndPullBothFail)
     EXPECT_EQ(await(pass->run({})), (SyncStepResult{QStringLiteral("gone"), true}));
 }
 
-
 // A folder deleted on another device an hour before two cards were saved into it here: their
 // push is refused, then the pull brings the deletion. The cards the server never had go to
 // the folder new cards go to and reach the server there; the server's own card goes.

@@ -24,21 +24,22 @@ TEST(Sync, CardsPastedIntoAFolderDeletedElsewhereAreKept)
     ASSERT_TRUE(user.startWindowManager());
     auto& app = user.start();
     const SignedInHome home = startInSyncedFolder(signIn, app);
-    ASSERT_TRUE(home.failure.isEmpty()) << home.failure.toStdString() << "\n" << logOf(app).toStdString();
+    ASSERT_TRUE(home.failure.isEmpty()) << home.failure.toStdString() << "\n"
+                                        << logOf(app).toStdString();
     const QString window = home.window;
     const std::optional<QJsonObject> pushed = pasteAndPush(signIn, app, window, "pushed before");
     ASSERT_TRUE(pushed) << logOf(app).toStdString();
     const QString deletedID = pushed->value(QStringLiteral("folderId")).toString();
 
-    pinora::testing::Fault noPull = pinora::testing::Fault::answer(
-        "GET", QStringLiteral("/v1/sync"), 500,
-        pinora::testing::errorEnvelope(QStringLiteral("internal")));
+    pinora::testing::Fault noPull =
+        pinora::testing::Fault::answer("GET", QStringLiteral("/v1/sync"), 500,
+                                       pinora::testing::errorEnvelope(QStringLiteral("internal")));
     noPull.times = -1;
     signIn.backend.injectFault(noPull);
     const QString anHourAgo =
         QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODateWithMs);
-    for (auto [record, isFolder] : {std::pair{*signIn.backend.folder(deletedID), true},
-                                    std::pair{*pushed, false}}) {
+    for (auto [record, isFolder] :
+         {std::pair{*signIn.backend.folder(deletedID), true}, std::pair{*pushed, false}}) {
         record.insert(QStringLiteral("updatedAt"), anHourAgo);
         record.insert(QStringLiteral("deletedAt"), anHourAgo);
         isFolder ? signIn.backend.seedFolder(record) : signIn.backend.seedClip(record);
@@ -63,9 +64,10 @@ TEST(Sync, CardsPastedIntoAFolderDeletedElsewhereAreKept)
     const QString landingID =
         storeValue(user, QStringLiteral("SELECT lower(id) FROM Folder WHERE deletedAt IS NULL "
                                         "ORDER BY sortOrder, id LIMIT 1;"));
-    EXPECT_EQ(storeValue(user, QStringLiteral("SELECT name FROM Folder WHERE lower(id) = '%1';")
-                                   .arg(landingID)),
-              QStringLiteral("Favorites"));
+    EXPECT_EQ(
+        storeValue(
+            user, QStringLiteral("SELECT name FROM Folder WHERE lower(id) = '%1';").arg(landingID)),
+        QStringLiteral("Favorites"));
     // Pushed there: the store has them in step with the backend, which has them live there.
     EXPECT_TRUE(Session::waitUntil(
         [&] {

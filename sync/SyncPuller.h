@@ -140,8 +140,12 @@ private:
                                            std::function<Status(SyncPuller& merger)> work);
     Status mergeFolderLocked(const FolderDTO& server);
     // Moves the live cards of `folder` that the server never had to the folder new cards
-    // go to, before the server's deletion of `folder` takes the rest.
-    Status keepLocalCards(const std::shared_ptr<Folder>& folder);
+    // go to, and copies there as new cards the ones it had that were changed here after
+    // `server`, its deletion; the deletion then takes the rest.
+    Status keepLocalCards(const std::shared_ptr<Folder>& folder, const FolderDTO& server);
+    // A new card, unknown to the server, with the values and image files of `card`, in its
+    // place; not inserted.
+    Result<std::shared_ptr<ClipCard>> newCardFrom(const ClipCard& card);
     Result<std::shared_ptr<Folder>> keepingFolder(const QUuid& leaving);
     Status cleanUpSameName(const FolderDTO& server);
     Status lookUpPage(const SyncResponseDTO& page);

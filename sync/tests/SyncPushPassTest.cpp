@@ -539,3 +539,87 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"NoAppFolder", KeptCase::AppFolder::none, true, QStringLiteral("Inbox")},
         KeptCase{"NoFolderLeft", KeptCase::AppFolder::deleted, false, QString()}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+// Cards the server had in a folder another device deleted an hour ago, changed here since
+// or before, or not at all. A change made after the deletion reaches the server again in a
+// new card, in the folder new cards go to, since the server never takes a deleted card
+// back under its id; the deletion wins over the others.
+TEST_F(Pass, ServerCardsChangedHereAfterTheirFolderWasDeletedLiveOnAsNewCards)
+{
+    struct Case {
+        const char* content;
+        // Since the card was pushed; none: not changed here.
+        std::optional<qint64> changedAt;
+        bool kept;
+    };
+    const QList<Case> cases{
+        {"changed after the deletion", 0, true},
+        {"changed before the deletion", -7200, false},
+        {"not changed", std::nullopt, false},
+    };
+    serverFolder(QStringLiteral("Inbox"), 0);
+    auto work = serverFolder(QStringLiteral("Work"), 1);
+    QList<std::shared_ptr<ClipCard>> cards;
+    for (const Case& c : cases) {
+        auto made = card(work, QStringLiteral("pushed"), ClipType::text);
+        made->setUpdatedAt(now.addSecs(-10'000));
+        ASSERT_TRUE(context->save().ok());
+        cards.append(made);
+    }
+    ASSERT_EQ(push(), SyncStepResult{});
+    ASSERT_TRUE(await(transport->deleteFolder(work->id(), now.addSecs(-3600), {})));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        if (!cases[i].changedAt)
+            continue;
+        cards[i]->setContent(QString::fromLatin1(cases[i].content));
+        cards[i]->setUpdatedAt(now.addSecs(*cases[i].changedAt));
+        cards[i]->setNeedsSync(true);
+    }
+    ASSERT_TRUE(context->save().ok());
+    AppGroup::defaults().remove(ExtensionPreferences::appFolderKey);
+
+    EXPECT_EQ(await(pass->run({})), SyncStepResult{});
+
+    EXPECT_FALSE(*store.folder(work->id()));
+    std::shared_ptr<Folder> inbox;
+    for (const auto& folder : Folder::live(*context)) {
+        if (folder->name() == QLatin1String("Inbox"))
+            inbox = folder;
+    }
+    ASSERT_TRUE(inbox);
+    FetchDescriptor<ClipCard> live;
+    live.predicate = CardKey::deletedAt.isNull();
+    const auto stored = context->fetch(live);
+    ASSERT_TRUE(stored);
+    const SyncPuller::KeptCards told = pass->puller().takeKeptCards();
+    QSet<QUuid> keptIDs;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.content);
+        EXPECT_FALSE(*store.clip(cards[i]->id()));
+        const auto original = backend.clip(cards[i]->id().toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(original);
+        EXPECT_TRUE(original->contains(QStringLiteral("deletedAt")));
+        std::shared_ptr<ClipCard> copy;
+        for (const auto& found : *stored) {
+            if (found->content() == QLatin1String(c.content))
+                copy = found;
+        }
+        EXPECT_EQ(bool(copy), c.kept);
+        if (!copy)
+            continue;
+        keptIDs.insert(copy->id());
+        EXPECT_NE(copy->id(), cards[i]->id());
+        EXPECT_EQ(copy->folderID(), inbox->id());
+        EXPECT_TRUE(copy->serverKnown());
+        EXPECT_FALSE(copy->needsSync());
+        const auto onServer = backend.clip(copy->id().toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(onServer);
+        EXPECT_FALSE(onServer->contains(QStringLiteral("deletedAt")));
+        EXPECT_EQ(onServer->value("folderId").toString(), inbox->id().toString(QUuid::WithoutBraces));
+        EXPECT_EQ(QByteArray::fromBase64(onServer->value("contentInline").toString().toLatin1()),
+                  QByteArray(c.content));
+    }
+    EXPECT_EQ(told.cards, keptIDs);
+    EXPECT_EQ(told.folderName, QStringLiteral("Inbox"));
+}

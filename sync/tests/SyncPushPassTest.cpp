@@ -543,25 +543,38 @@ INSTANTIATE_TEST_SUITE_P(
 // Cards the server had in a folder another device deleted an hour ago, changed here since
 // or before, or not at all. A change made after the deletion reaches the server again in a
 // new card, in the folder new cards go to, since the server never takes a deleted card
-// back under its id; the deletion wins over the others.
+// back under its id; an image goes with image files of its own. The deletion wins over
+// the others, and their files go with them.
 TEST_F(Pass, ServerCardsChangedHereAfterTheirFolderWasDeletedLiveOnAsNewCards)
 {
     struct Case {
-        const char* content;
+        // The title the change gives the card.
+        const char* name;
+        ClipType type;
         // Since the card was pushed; none: not changed here.
         std::optional<qint64> changedAt;
         bool kept;
     };
     const QList<Case> cases{
-        {"changed after the deletion", 0, true},
-        {"changed before the deletion", -7200, false},
-        {"not changed", std::nullopt, false},
+        {"changed after the deletion", ClipType::text, 0, true},
+        {"image changed after the deletion", ClipType::image, 0, true},
+        {"changed before the deletion", ClipType::text, -7200, false},
+        {"image changed before the deletion", ClipType::image, -7200, false},
+        {"not changed", ClipType::text, std::nullopt, false},
     };
+    const QByteArray picture("picture bytes");
+    const QByteArray thumbnail("thumbnail bytes");
     serverFolder(QStringLiteral("Inbox"), 0);
     auto work = serverFolder(QStringLiteral("Work"), 1);
     QList<std::shared_ptr<ClipCard>> cards;
     for (const Case& c : cases) {
-        auto made = card(work, QStringLiteral("pushed"), ClipType::text);
+        const bool image = c.type == ClipType::image;
+        auto made = card(work, image ? QString() : QStringLiteral("pushed"), c.type);
+        if (image) {
+            ASSERT_TRUE(store.images().store(picture, made->id(), BlobKind::original));
+            ASSERT_TRUE(store.images().store(thumbnail, made->id(), BlobKind::thumbnail));
+            made->setByteSize(picture.size());
+        }
         made->setUpdatedAt(now.addSecs(-10'000));
         ASSERT_TRUE(context->save().ok());
         cards.append(made);
@@ -571,7 +584,7 @@ TEST_F(Pass, ServerCardsChangedHereAfterTheirFolderWasDeletedLiveOnAsNewCards)
     for (qsizetype i = 0; i < cases.size(); ++i) {
         if (!cases[i].changedAt)
             continue;
-        cards[i]->setContent(QString::fromLatin1(cases[i].content));
+        cards[i]->setTitle(QString::fromLatin1(cases[i].name));
         cards[i]->setUpdatedAt(now.addSecs(*cases[i].changedAt));
         cards[i]->setNeedsSync(true);
     }
@@ -595,14 +608,16 @@ TEST_F(Pass, ServerCardsChangedHereAfterTheirFolderWasDeletedLiveOnAsNewCards)
     QSet<QUuid> keptIDs;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(c.content);
+        SCOPED_TRACE(c.name);
+        const bool image = c.type == ClipType::image;
         EXPECT_FALSE(*store.clip(cards[i]->id()));
+        EXPECT_FALSE(store.images().exists(cards[i]->id(), BlobKind::original));
         const auto original = backend.clip(cards[i]->id().toString(QUuid::WithoutBraces));
         ASSERT_TRUE(original);
         EXPECT_TRUE(original->contains(QStringLiteral("deletedAt")));
         std::shared_ptr<ClipCard> copy;
         for (const auto& found : *stored) {
-            if (found->content() == QLatin1String(c.content))
+            if (found->title() == QLatin1String(c.name))
                 copy = found;
         }
         EXPECT_EQ(bool(copy), c.kept);
@@ -610,15 +625,21 @@ TEST_F(Pass, ServerCardsChangedHereAfterTheirFolderWasDeletedLiveOnAsNewCards)
             continue;
         keptIDs.insert(copy->id());
         EXPECT_NE(copy->id(), cards[i]->id());
+        EXPECT_EQ(copy->type(), c.type);
         EXPECT_EQ(copy->folderID(), inbox->id());
         EXPECT_TRUE(copy->serverKnown());
         EXPECT_FALSE(copy->needsSync());
+        if (image) {
+            EXPECT_EQ(store.images().data(copy->id(), BlobKind::original), picture);
+            EXPECT_EQ(store.images().data(copy->id(), BlobKind::thumbnail), thumbnail);
+        }
         const auto onServer = backend.clip(copy->id().toString(QUuid::WithoutBraces));
         ASSERT_TRUE(onServer);
         EXPECT_FALSE(onServer->contains(QStringLiteral("deletedAt")));
         EXPECT_EQ(onServer->value("folderId").toString(), inbox->id().toString(QUuid::WithoutBraces));
+        EXPECT_EQ(onServer->value("title").toString(), QLatin1String(c.name));
         EXPECT_EQ(QByteArray::fromBase64(onServer->value("contentInline").toString().toLatin1()),
-                  QByteArray(c.content));
+                  image ? picture : QByteArray("pushed"));
     }
     EXPECT_EQ(told.cards, keptIDs);
     EXPECT_EQ(told.folderName, QStringLiteral("Inbox"));

@@ -544,9 +544,14 @@ INSTANTIATE_TEST_SUITE_P(
 // or before, or not at all. A change made after the deletion reaches the server again in a
 // new card, in the folder new cards go to, since the server never takes a deleted card
 // back under its id; an image goes with image files of its own. The deletion wins over
-// the others, and their files go with them.
-TEST_F(Pass, ServerCardsChangedHereAfterTheirFolderWasDeletedLiveOnAsNewCards)
+// the others, and their files go with them. The deletion comes with the pull, or already
+// in the answer to the push of the folder, renamed here meanwhile.
+class ServerCardsOfAFolderDeletedElsewhere : public Pass,
+                                            public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ServerCardsOfAFolderDeletedElsewhere, ThoseChangedHereAfterTheDeletionLiveOnAsNewCards)
 {
+    const bool folderRenamedHere = GetParam();
     struct Case {
         // The title the change gives the card.
         const char* name;
@@ -587,6 +592,11 @@ TEST_F(Pass, ServerCardsChangedHereAfterTheirFolderWasDeletedLiveOnAsNewCards)
         cards[i]->setTitle(QString::fromLatin1(cases[i].name));
         cards[i]->setUpdatedAt(now.addSecs(*cases[i].changedAt));
         cards[i]->setNeedsSync(true);
+    }
+    if (folderRenamedHere) {
+        work->setName(QStringLiteral("Renamed"));
+        work->setUpdatedAt(now);
+        work->setNeedsSync(true);
     }
     ASSERT_TRUE(context->save().ok());
     AppGroup::defaults().remove(ExtensionPreferences::appFolderKey);
@@ -644,3 +654,8 @@ TEST_F(Pass, ServerCardsChangedHereAfterTheirFolderWasDeletedLiveOnAsNewCards)
     EXPECT_EQ(told.cards, keptIDs);
     EXPECT_EQ(told.folderName, QStringLiteral("Inbox"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pass, ServerCardsOfAFolderDeletedElsewhere, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FolderRenamedHere" : "Pulled");
+                         });

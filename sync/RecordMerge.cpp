@@ -47,9 +47,8 @@ bool localWins(const ClipCard& local, const ClipDTO& server)
 bool changedAfterDeletion(const QDateTime& localUpdatedAt, const QDateTime& serverUpdatedAt,
                           const std::optional<QDateTime>& serverDeletedAt)
 {
-    const QDateTime deleted = serverDeletedAt && *serverDeletedAt < serverUpdatedAt
-                                  ? *serverDeletedAt
-                                  : serverUpdatedAt;
+    const QDateTime deleted =
+        serverDeletedAt && *serverDeletedAt < serverUpdatedAt ? *serverDeletedAt : serverUpdatedAt;
     return localUpdatedAt > deleted;
 }
 

@@ -65,8 +65,8 @@ QCoro::Task<SyncStepResult> SyncPass::run(CancellationToken cancel)
     const SyncStepResult pulled = co_await pulling;
     SyncStepResult lastPush = pushed;
     // Cards this device kept from a folder the server deleted, in the push or the pull,
-    // wait in their new folder: they go out now rather than with whatever change comes next. What this push meets
-    // stands for the local changes in place of the first one's.
+    // wait in their new folder: they go out now rather than with whatever change comes
+    // next. What this push meets stands for the local changes in place of the first one's.
     if (m_puller->keptCards().cards.size() > keptBefore && !cancel.isCancelled()) {
         auto pushingKept = m_pusher->push(cancel);
         lastPush = co_await pushingKept;

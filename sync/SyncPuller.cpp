@@ -628,9 +628,8 @@ Status SyncPuller::keepLocalCards(const std::shared_ptr<Folder>& folder, const F
             continue;
         if (!card->serverKnown())
             keeping.append(card);
-        else if (card->needsSync() &&
-                 RecordMerge::changedAfterDeletion(card->updatedAt(), server.updatedAt,
-                                                   server.deletedAt))
+        else if (card->needsSync() && RecordMerge::changedAfterDeletion(
+                                          card->updatedAt(), server.updatedAt, server.deletedAt))
             changed.append(card);
     }
     if (keeping.isEmpty() && changed.isEmpty())

@@ -547,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the others, and their files go with them. The deletion comes with the pull, or already
 // in the answer to the push of the folder, renamed here meanwhile.
 class ServerCardsOfAFolderDeletedElsewhere : public Pass,
-                                            public ::testing::WithParamInterface<bool> {};
+                                             public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ServerCardsOfAFolderDeletedElsewhere, ThoseChangedHereAfterTheDeletionLiveOnAsNewCards)
 {
@@ -646,7 +646,8 @@ TEST_P(ServerCardsOfAFolderDeletedElsewhere, ThoseChangedHereAfterTheDeletionLiv
         const auto onServer = backend.clip(copy->id().toString(QUuid::WithoutBraces));
         ASSERT_TRUE(onServer);
         EXPECT_FALSE(onServer->contains(QStringLiteral("deletedAt")));
-        EXPECT_EQ(onServer->value("folderId").toString(), inbox->id().toString(QUuid::WithoutBraces));
+        EXPECT_EQ(onServer->value("folderId").toString(),
+                  inbox->id().toString(QUuid::WithoutBraces));
         EXPECT_EQ(onServer->value("title").toString(), QLatin1String(c.name));
         EXPECT_EQ(QByteArray::fromBase64(onServer->value("contentInline").toString().toLatin1()),
                   image ? picture : QByteArray("pushed"));

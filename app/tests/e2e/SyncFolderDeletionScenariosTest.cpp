@@ -43,9 +43,8 @@ TEST(Sync, CardsPastedIntoAFolderDeletedElsewhereAreKept)
     signIn.backend.injectFault(noPull);
     const QString anHourAgo =
         QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODateWithMs);
-    for (auto [record, isFolder] :
-         {std::pair{*signIn.backend.folder(deletedID), true}, std::pair{*pushed, false},
-          std::pair{*toEdit, false}}) {
+    for (auto [record, isFolder] : {std::pair{*signIn.backend.folder(deletedID), true},
+                                    std::pair{*pushed, false}, std::pair{*toEdit, false}}) {
         record.insert(QStringLiteral("updatedAt"), anHourAgo);
         record.insert(QStringLiteral("deletedAt"), anHourAgo);
         isFolder ? signIn.backend.seedFolder(record) : signIn.backend.seedClip(record);

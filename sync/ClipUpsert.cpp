@@ -7,7 +7,9 @@
 #include "HttpTypes.h"
 #include "ImageUtils.h"
 #include "LeaseWait.h"
+#include "Log.h"
 #include "ModelContext.h"
+#include "RecordMerge.h"
 #include "SyncPuller.h"
 
 #include <QCoroFuture>
@@ -93,6 +95,17 @@ Status acknowledgeIn(ClipLocalStore& store, const QList<Acknowledgement>& answer
             acknowledge(*card, answered.answer, answered.sent);
     }
     return store.save();
+}
+
+// Whether the card was changed here, in the version sent or since, after the server
+// deleted it.
+bool changedAfterDeletion(const ClipUpsert::Answered& answered)
+{
+    QDateTime changed = answered.sent;
+    if (isLiveInContext(*answered.card) && answered.card->updatedAt() > changed)
+        changed = answered.card->updatedAt();
+    return RecordMerge::changedAfterDeletion(changed, answered.answer.updatedAt,
+                                             answered.answer.deletedAt);
 }
 
 } // namespace
@@ -235,6 +248,14 @@ QCoro::Task<BackendResult<void>> ClipUpsert::apply(Answered answered,
                                                    CancellationToken cancel) const
 {
     const AnswerAction action = answerAction(answered.answer, answered.sent);
+    if (action == AnswerAction::mergeOnly && changedAfterDeletion(answered)) {
+        // Removing it here would lose that change. The pull that follows the push brings
+        // the deletion of its folder, whose merge keeps the card as a new one, or the
+        // card's own deletion, which removes it as before.
+        qCInfo(log::sync, "pushed card deleted on the server before its change here: left "
+                          "for the pull");
+        co_return BackendResult<void>();
+    }
     if (action != AnswerAction::acknowledge) {
         auto merging = m_merge.mergeClip(answered.answer, cancel);
         const Status merged = co_await merging;

@@ -45,6 +45,14 @@ bool localWins(const ClipCard& local, const ClipDTO& server)
     return localWins(local.deletedAt(), local.needsSync(), local.updatedAt(), server.updatedAt);
 }
 
+bool changedAfterDeletion(const QDateTime& localUpdatedAt, const QDateTime& serverUpdatedAt,
+                          const std::optional<QDateTime>& serverDeletedAt)
+{
+    const QDateTime deleted =
+        serverDeletedAt && *serverDeletedAt < serverUpdatedAt ? *serverDeletedAt : serverUpdatedAt;
+    return localUpdatedAt > deleted;
+}
+
 namespace {
 
 template <typename Record> bool markKnown(Record& local)

@@ -42,6 +42,13 @@ bool localWins(const std::optional<QDateTime>& localDeletedAt, bool localNeedsSy
 bool localWins(const Folder& local, const FolderDTO& server);
 bool localWins(const ClipCard& local, const ClipDTO& server);
 
+// Whether a local change saved at `localUpdatedAt` came after the server deleted the
+// record: after the deletion was made on the device that made it (the record's updatedAt),
+// or after it reached the server (deletedAt) when that reads earlier. The server never
+// takes such a record back under its id; the change lives on only in a record of its own.
+bool changedAfterDeletion(const QDateTime& localUpdatedAt, const QDateTime& serverUpdatedAt,
+                          const std::optional<QDateTime>& serverDeletedAt);
+
 // A local record that won is marked known to the server and nothing else changes. True
 // when the mark was new, which is when the store needs saving.
 bool markServerKnown(Folder& local);

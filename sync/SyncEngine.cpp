@@ -269,6 +269,8 @@ QCoro::Task<SyncEngine::PassEnd> SyncEngine::runPass(CancellationToken cancel)
     const SyncStepResult result = co_await running;
     if (!self)
         co_return PassEnd{result, true};
+    if (const SyncPuller::KeptCards kept = m_pass.puller().takeKeptCards(); !kept.cards.isEmpty())
+        emit cardsKept(kept.cards.size(), kept.folderName);
     setLastErrorCode(result.code);
     const bool maintenance = isPassStopCode(result.code);
     m_maintenanceStreak = maintenance ? m_maintenanceStreak + 1 : 0;

@@ -55,6 +55,9 @@ signals:
     void isAutoSyncEnabledChanged();
     void lastErrorCodeChanged();
     void lastSyncedAtChanged();
+    // A pass kept `count` cards of folders deleted on another device, ones the server
+    // never had, by moving them to `folderName`; once per pass.
+    void cardsKept(qint64 count, const QString& folderName);
 
 private:
     QString lastErrorCodeText() const { return lastErrorCode().value_or(QString()); }

@@ -52,6 +52,9 @@ QCoro::Task<SyncStepResult> SyncPass::run(CancellationToken cancel)
         if (cancel.isCancelled())
             co_return SyncStepResult{SyncErrorCodes::cancelled, false};
     }
+    // The push's own answers may bring a folder's deletion too, and the cards it keeps as
+    // new ones were not among the changes it set out to send.
+    const qsizetype keptBefore = m_puller->keptCards().cards.size();
     auto pushing = m_pusher->push(cancel);
     const SyncStepResult pushed = co_await pushing;
     if (isPassStopCode(pushed.code))
@@ -60,8 +63,18 @@ QCoro::Task<SyncStepResult> SyncPass::run(CancellationToken cancel)
         co_return SyncStepResult{SyncErrorCodes::cancelled, false};
     auto pulling = pullStep(QStringLiteral("pull"), cancel);
     const SyncStepResult pulled = co_await pulling;
-    const SyncStepResult result{pulled.code ? pulled.code : pushed.code,
-                                pushed.retry || pulled.retry};
+    SyncStepResult lastPush = pushed;
+    // Cards this device kept from a folder the server deleted, in the push or the pull,
+    // wait in their new folder: they go out now rather than with whatever change comes
+    // next. What this push meets stands for the local changes in place of the first one's.
+    if (m_puller->keptCards().cards.size() > keptBefore && !cancel.isCancelled()) {
+        auto pushingKept = m_pusher->push(cancel);
+        lastPush = co_await pushingKept;
+        if (isPassStopCode(lastPush.code))
+            co_return lastPush;
+    }
+    const SyncStepResult result{pulled.code ? pulled.code : lastPush.code,
+                                lastPush.retry || pulled.retry};
     if (result.code)
         qCInfo(log::sync, "sync finished with error code %s", qUtf8Printable(*result.code));
     else

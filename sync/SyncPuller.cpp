@@ -1,9 +1,11 @@
 #include "SyncPuller.h"
 
 #include "BackgroundStoreWork.h"
+#include "CardMove.h"
 #include "ClipCard.h"
 #include "ClipStore.h"
 #include "DefaultsSuite.h"
+#include "ExtensionPreferences.h"
 #include "Folder.h"
 #include "FolderDeletion.h"
 #include "HttpTypes.h"
@@ -21,6 +23,8 @@
 #include <QPointer>
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 namespace pinora {
 
@@ -423,10 +427,15 @@ QCoro::Task<Status> SyncPuller::writeThroughMerger(BackgroundStoreWork::HeldConn
                                                    std::function<Status(SyncPuller& merger)> work)
 {
     // Everything the merger needs goes with it by value: the puller may go away meanwhile.
-    BackgroundStoreWork::Write write = [transport = m_transport, progress = &m_progress,
-                                        work](ClipLocalStore& store) {
+    // What it kept comes back only with a write that held.
+    auto kept = std::make_shared<KeptCards>();
+    BackgroundStoreWork::Write write = [transport = m_transport, progress = &m_progress, work,
+                                        kept](ClipLocalStore& store) {
         SyncPuller merger(store, transport, *progress);
-        return work(merger);
+        const Status done = work(merger);
+        if (done)
+            *kept = merger.takeKeptCards();
+        return done;
     };
     // Nothing freezes while the write waits, so it waits as long as a write the user started.
     auto writing = connection
@@ -434,6 +443,10 @@ QCoro::Task<Status> SyncPuller::writeThroughMerger(BackgroundStoreWork::HeldConn
                        : BackgroundStoreWork::write(this, m_store, cancel, userWritePatience(),
                                                     std::move(write));
     const Status written = co_await writing;
+    if (written && !kept->cards.isEmpty()) {
+        m_kept.cards.unite(kept->cards);
+        m_kept.folderName = kept->folderName;
+    }
     co_return written;
 }
 
@@ -574,6 +587,8 @@ Status SyncPuller::mergeFolderLocked(const FolderDTO& server)
     if (server.deletedAt) {
         if (!*local)
             return {};
+        if (Status kept = keepLocalCards(*local, server); !kept)
+            return kept;
         return FolderDeletion::remove({*local}, m_store, true);
     }
     if (*local && RecordMerge::localWins(**local, server)) {
@@ -590,6 +605,138 @@ Status SyncPuller::mergeFolderLocked(const FolderDTO& server)
     }
     RecordMerge::applyFolder(*folder, server);
     return saveRecord();
+}
+
+Status SyncPuller::keepLocalCards(const std::shared_ptr<Folder>& folder, const FolderDTO& server)
+{
+    FetchDescriptor<ClipCard> inFolder;
+    inFolder.predicate = CardKey::folderID == folder->id() && CardKey::deletedAt.isNull();
+    inFolder.includePendingChanges = true;
+    auto cards = m_store.context().fetch(inFolder);
+    if (!cards)
+        return cards.error();
+    if (Status refreshed = ClipCard::refreshFromStore(*cards, m_store.context()); !refreshed)
+        return refreshed;
+    // A card the server never had would be lost everywhere with the folder. One it had
+    // is deleted there for good, and the backend never takes it back under its id: when
+    // it was changed here after the deletion, that change lives on in a new card, and the
+    // card itself goes with the folder as the server has it.
+    QList<std::shared_ptr<ClipCard>> keeping;
+    QList<std::shared_ptr<ClipCard>> changed;
+    for (const auto& card : std::as_const(*cards)) {
+        if (card->deletedAt() || card->folderID() != folder->id())
+            continue;
+        if (!card->serverKnown())
+            keeping.append(card);
+        else if (card->needsSync() && RecordMerge::changedAfterDeletion(
+                                          card->updatedAt(), server.updatedAt, server.deletedAt))
+            changed.append(card);
+    }
+    if (keeping.isEmpty() && changed.isEmpty())
+        return {};
+    // Image files copied for cards that are not saved after all belong to nobody.
+    QList<QUuid> copies;
+    const auto failed = [&](const Error& error) -> Status {
+        for (const QUuid& id : std::as_const(copies))
+            m_store.images().deleteFiles(id);
+        return error;
+    };
+    for (const auto& card : std::as_const(changed)) {
+        auto copy = newCardFrom(*card);
+        if (!copy)
+            return failed(copy.error());
+        copies.append((*copy)->id());
+        if (Status inserted = m_store.context().insert(*copy); !inserted)
+            return failed(inserted.error());
+        card->setNeedsSync(false);
+        keeping.append(*copy);
+    }
+    auto target = keepingFolder(folder->id());
+    if (!target)
+        return failed(target.error());
+    // In the order the folder showed them, which the move keeps at the front of the other.
+    std::sort(keeping.begin(), keeping.end(),
+              [](const auto& a, const auto& b) { return ClipCard::folderOrder(a, b); });
+    auto moved = CardMove::move(keeping, *target, m_store.context(),
+                                [this](ModelContext&) { return m_store.save(); });
+    if (!moved)
+        return failed(moved.error());
+    for (const auto& card : std::as_const(keeping))
+        m_kept.cards.insert(card->id());
+    m_kept.folderName = (*target)->name();
+    qCInfo(log::sync, "folder deleted on the server: %lld cards kept in another folder",
+           qlonglong(keeping.size()));
+    return {};
+}
+
+Result<std::shared_ptr<ClipCard>> SyncPuller::newCardFrom(const ClipCard& card)
+{
+    const QUuid id = QUuid::createUuid();
+    // The copy holds image files of its own: the original's go with it.
+    bool hasFile = false;
+    const ImageStore& images = m_store.images();
+    for (const BlobKind kind : {BlobKind::original, BlobKind::thumbnail}) {
+        if (!images.exists(card.id(), kind))
+            continue;
+        const std::optional<QByteArray> bytes = images.data(card.id(), kind);
+        if (!bytes || !images.store(*bytes, id, kind)) {
+            images.deleteFiles(id);
+            return posixError(EIO, QStringLiteral("the image of a card kept from a deleted "
+                                                  "folder could not be copied"));
+        }
+        hasFile = hasFile || kind == BlobKind::original;
+    }
+    auto copy = std::make_shared<ClipCard>(ClipCard::NewRecord{});
+    copy->setId(id);
+    copy->setTitle(card.title());
+    copy->setContent(card.content());
+    copy->setPreviewText(card.previewText());
+    copy->setTypeRawValue(card.typeRawValue());
+    copy->setCanonicalMime(card.canonicalMime());
+    copy->setCanonicalUTI(card.canonicalUTI());
+    copy->setRepresentationsData(card.representationsData());
+    copy->setFolderID(card.folderID());
+    copy->setFolder(card.folder());
+    copy->setSortKey(card.sortKey());
+    // The content goes out again from here when it is here; a blob the server held for
+    // the deleted card is named only when nothing else has the content.
+    const bool contentHere = card.hasBinaryContent() ? hasFile : !card.content().isEmpty();
+    copy->setBlobID(contentHere ? std::nullopt : card.blobID());
+    copy->setByteSize(card.byteSize());
+    copy->setCreatedAt(card.createdAt());
+    copy->setUpdatedAt(card.updatedAt());
+    copy->setLastUsedAt(card.lastUsedAt());
+    copy->setNeedsSync(true);
+    copy->setServerKnown(false);
+    copy->setPushAttempted(false);
+    copy->setExtensionUploadPending(false);
+    return copy;
+}
+
+Result<std::shared_ptr<Folder>> SyncPuller::keepingFolder(const QUuid& leaving)
+{
+    FetchDescriptor<Folder> live;
+    live.predicate = FolderKey::deletedAt.isNull() && FolderKey::id != leaving;
+    live.sortBy = Folder::displayOrder();
+    live.includePendingChanges = true;
+    auto folders = m_store.context().fetch(live);
+    if (!folders)
+        return folders.error();
+    // The main window's folder when it is another live one, else the first, as a paste does.
+    if (const auto chosen = ExtensionPreferences::appFolderID()) {
+        for (const auto& folder : std::as_const(*folders)) {
+            if (folder->id() == *chosen)
+                return folder;
+        }
+    }
+    if (!folders->isEmpty())
+        return folders->first();
+    // Nothing else is left: a new folder, pushed with the cards, under the name a library
+    // starts with.
+    auto made = Folder::make(StarterFolders::folderNames().first(), 0);
+    if (Status inserted = m_store.context().insert(made); !inserted)
+        return inserted.error();
+    return made;
 }
 
 QCoro::Task<Status> SyncPuller::mergeClip(ClipDTO server, CancellationToken cancel)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pinora {
 
@@ -59,6 +60,14 @@ public:
 class SyncPuller final : public QObject, public SyncMerging {
     Q_OBJECT
 public:
+    // Cards of folders the server deleted that this device kept, since the last take: the
+    // ones the server never had. They went to `folderName`, the folder new cards go to, and
+    // wait there for the next push.
+    struct KeptCards {
+        QSet<QUuid> cards;
+        QString folderName;
+    };
+
     static constexpr qint64 pageSize = 50;
     static constexpr qint64 fullPullAge = 2'160'000;
     // Identity of the store the cursor was pulled into.
@@ -79,6 +88,9 @@ public:
     QCoro::Task<Status> mergeClip(ClipDTO server, CancellationToken cancel = {}) override;
 
     const PulledClipContent& remoteContent() const { return m_remoteContent; }
+
+    const KeptCards& keptCards() const { return m_kept; }
+    KeptCards takeKeptCards() { return std::exchange(m_kept, KeptCards{}); }
 
 private:
     struct Decision {
@@ -127,6 +139,14 @@ private:
                                            CancellationToken cancel,
                                            std::function<Status(SyncPuller& merger)> work);
     Status mergeFolderLocked(const FolderDTO& server);
+    // Moves the live cards of `folder` that the server never had to the folder new cards
+    // go to, and copies there as new cards the ones it had that were changed here after
+    // `server`, its deletion; the deletion then takes the rest.
+    Status keepLocalCards(const std::shared_ptr<Folder>& folder, const FolderDTO& server);
+    // A new card, unknown to the server, with the values and image files of `card`, in its
+    // place; not inserted.
+    Result<std::shared_ptr<ClipCard>> newCardFrom(const ClipCard& card);
+    Result<std::shared_ptr<Folder>> keepingFolder(const QUuid& leaving);
     Status cleanUpSameName(const FolderDTO& server);
     Status lookUpPage(const SyncResponseDTO& page);
     // The local record as the merge must see it: from the page's look-up while it has it,
@@ -147,6 +167,7 @@ private:
     PulledClipContent m_remoteContent;
     bool m_pageOpen = false;
     std::optional<PageLookups> m_lookups;
+    KeptCards m_kept;
 };
 
 } // namespace pinora

@@ -317,6 +317,10 @@ void HomeScreen::buildSync(const HomeEnvironment& environment)
     m_syncStatus = std::make_unique<SyncStatus>(*engine, env.maintenance, currentUserID);
     m_syncRequests = std::make_unique<SyncRequestGate>();
     ToastCenter* toast = m_toast.get();
+    connect(engine, &SyncEngineState::cardsKept, toast,
+            [toast](qint64 count, const QString& folderName) {
+                toast->show(l10n::tr("toast.keptFromDeletedFolder %lld %@", count, folderName));
+            });
     m_syncFlow = std::make_unique<ManualSyncFlow>(ManualSyncFlow::Services{
         *engine,
         *m_syncStatus,

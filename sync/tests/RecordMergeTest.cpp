@@ -81,6 +81,27 @@ TEST(RecordMerge, LocalWinsOnlyWhenDeletedOrStrictlyNewerWithUnpushedChanges)
     }
 }
 
+// A deletion is as old as the earlier of its two dates: when the other device made it, and
+// when the server took it, whichever clock runs ahead.
+TEST(RecordMerge, ALocalChangeCountsAsLaterThanADeletionAfterItsEarlierDate)
+{
+    struct Case {
+        int local;
+        int serverUpdated;
+        std::optional<int> serverDeleted;
+        bool later;
+    };
+    for (const Case& c : {Case{10, 0, 20, true}, Case{10, 20, 0, true}, Case{10, 10, 10, false},
+                          Case{5, 10, 20, false}, Case{5, 0, std::nullopt, true},
+                          Case{0, 0, std::nullopt, false}}) {
+        const auto deletedAt =
+            c.serverDeleted ? std::optional<QDateTime>(at(*c.serverDeleted)) : std::nullopt;
+        EXPECT_EQ(RecordMerge::changedAfterDeletion(at(c.local), at(c.serverUpdated), deletedAt),
+                  c.later)
+            << c.local << " " << c.serverUpdated << " " << c.serverDeleted.value_or(-1);
+    }
+}
+
 TEST(RecordMerge, AWinningLocalRecordIsOnlyMarkedKnown)
 {
     auto card =

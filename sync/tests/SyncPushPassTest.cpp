@@ -1,16 +1,21 @@
 #include "SyncPass.h"
 
+#include "AppGroup.h"
 #include "AwaitTask.h"
 #include "BackendFixture.h"
 #include "ClipCard.h"
+#include "DefaultsSuite.h"
+#include "ExtensionPreferences.h"
 #include "Folder.h"
 #include "GuiThreadGuard.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
+#include "StarterFolders.h"
 #include "SyncErrorCode.h"
 #include "SyncProgress.h"
 #include "SyncTestDoubles.h"
 #include "TestSupport.h"
+#include "UuidText.h"
 #include "support/MemoryStore.h"
 
 #include <QJsonArray>
@@ -41,9 +46,10 @@ protected:
         SyncProgress::setLastSuccessfulSyncDate(progress, now.addSecs(-60));
     }
 
-    std::shared_ptr<Folder> folder(const QString& name, bool serverKnown = false)
+    std::shared_ptr<Folder> folder(const QString& name, bool serverKnown = false,
+                                   qint64 sortOrder = 0)
     {
-        auto made = Folder::make(name, 0);
+        auto made = Folder::make(name, sortOrder);
         made->setServerKnown(serverKnown);
         made->setNeedsSync(true);
         made->setUpdatedAt(now);
@@ -51,10 +57,10 @@ protected:
         EXPECT_TRUE(context->save().ok());
         return made;
     }
-    std::shared_ptr<Folder> serverFolder(const QString& name)
+    std::shared_ptr<Folder> serverFolder(const QString& name, qint64 sortOrder = 0)
     {
-        auto made = folder(name, true);
-        const FolderUpsertDTO body{name, 0, now, now};
+        auto made = folder(name, true, sortOrder);
+        const FolderUpsertDTO body{name, sortOrder, now, now};
         EXPECT_TRUE(await(transport->upsertFolder(made->id(), body, {})));
         made->setNeedsSync(false);
         EXPECT_TRUE(context->save().ok());
@@ -140,6 +146,7 @@ TEST_F(Push, AnAnswerThatTheFolderIsDeletedRemovesItWithItsCards)
     auto work = serverFolder(QStringLiteral("Work"));
     auto note = card(work, QStringLiteral("hello"));
     note->setNeedsSync(false);
+    note->setServerKnown(true);
     ASSERT_TRUE(await(transport->deleteFolder(work->id(), now.addSecs(1), {})));
     work->setName(QStringLiteral("Renamed"));
     work->setUpdatedAt(now.addSecs(10));
@@ -447,3 +454,209 @@ TEST_F(Pass, ThePullsCodeWinsWhenPushAndPullBothFail)
         Fault::answer("GET", QStringLiteral("/v1/sync"), 404, failure(QStringLiteral("gone"))));
     EXPECT_EQ(await(pass->run({})), (SyncStepResult{QStringLiteral("gone"), true}));
 }
+
+// A folder deleted on another device an hour before two cards were saved into it here: their
+// push is refused, then the pull brings the deletion. The cards the server never had go to
+// the folder new cards go to and reach the server there; the server's own card goes.
+struct KeptCase {
+    const char* name;
+    // Where the main window is: the deleted folder, another one, or nowhere yet.
+    enum class AppFolder { deleted, notes, none } appFolder;
+    bool otherFolders;
+    // Empty: the name a new library's first folder has.
+    QString landing;
+
+    friend void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FolderDeletedElsewhere : public Pass, public ::testing::WithParamInterface<KeptCase> {
+protected:
+    void TearDown() override
+    {
+        AppGroup::defaults().remove(ExtensionPreferences::appFolderKey);
+        Pass::TearDown();
+    }
+};
+
+TEST_P(FolderDeletedElsewhere, KeepsTheCardsOnlyThisDeviceHad)
+{
+    const KeptCase& c = GetParam();
+    std::shared_ptr<Folder> notes;
+    if (c.otherFolders) {
+        serverFolder(QStringLiteral("Inbox"), 0);
+        notes = serverFolder(QStringLiteral("Notes"), 1);
+    }
+    auto work = serverFolder(QStringLiteral("Work"), 2);
+    auto known = card(work, QStringLiteral("on the server"));
+    ASSERT_EQ(push(), SyncStepResult{});
+    ASSERT_TRUE(known->serverKnown());
+    ASSERT_TRUE(await(transport->deleteFolder(work->id(), now.addSecs(-3600), {})));
+    auto first = card(work, QStringLiteral("first"));
+    auto second = card(work, QStringLiteral("second"));
+    if (c.appFolder == KeptCase::AppFolder::none)
+        AppGroup::defaults().remove(ExtensionPreferences::appFolderKey);
+    else
+        AppGroup::defaults().setString(
+            ExtensionPreferences::appFolderKey,
+            uuidText((c.appFolder == KeptCase::AppFolder::deleted ? work : notes)->id()));
+
+    EXPECT_EQ(await(pass->run({})), SyncStepResult{});
+
+    EXPECT_FALSE(*store.folder(work->id()));
+    EXPECT_FALSE(*store.clip(known->id()));
+    const QString landing = c.landing.isEmpty() ? StarterFolders::folderNames().first() : c.landing;
+    std::shared_ptr<Folder> kept;
+    for (const auto& folder : Folder::live(*context)) {
+        if (folder->name() == landing)
+            kept = folder;
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->serverKnown());
+    EXPECT_TRUE(backend.folder(kept->id().toString(QUuid::WithoutBraces)));
+    for (const auto& made : {first, second}) {
+        const auto stored = *store.clip(made->id());
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->deletedAt());
+        EXPECT_EQ(stored->folderID(), kept->id());
+        EXPECT_TRUE(stored->serverKnown());
+        EXPECT_FALSE(stored->needsSync());
+        const auto onServer = backend.clip(made->id().toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(onServer);
+        EXPECT_FALSE(onServer->contains(QStringLiteral("deletedAt")));
+        EXPECT_EQ(onServer->value("folderId").toString(),
+                  kept->id().toString(QUuid::WithoutBraces));
+    }
+    const SyncPuller::KeptCards told = pass->puller().takeKeptCards();
+    EXPECT_EQ(told.cards, (QSet<QUuid>{first->id(), second->id()}));
+    EXPECT_EQ(told.folderName, landing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pass, FolderDeletedElsewhere,
+    ::testing::Values(
+        KeptCase{"AppFolder", KeptCase::AppFolder::notes, true, QStringLiteral("Notes")},
+        KeptCase{"AppFolderDeleted", KeptCase::AppFolder::deleted, true, QStringLiteral("Inbox")},
+        KeptCase{"NoAppFolder", KeptCase::AppFolder::none, true, QStringLiteral("Inbox")},
+        KeptCase{"NoFolderLeft", KeptCase::AppFolder::deleted, false, QString()}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+// Cards the server had in a folder another device deleted an hour ago, changed here since
+// or before, or not at all. A change made after the deletion reaches the server again in a
+// new card, in the folder new cards go to, since the server never takes a deleted card
+// back under its id; an image goes with image files of its own. The deletion wins over
+// the others, and their files go with them. The deletion comes with the pull, or already
+// in the answer to the push of the folder, renamed here meanwhile.
+class ServerCardsOfAFolderDeletedElsewhere : public Pass,
+                                             public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ServerCardsOfAFolderDeletedElsewhere, ThoseChangedHereAfterTheDeletionLiveOnAsNewCards)
+{
+    const bool folderRenamedHere = GetParam();
+    struct Case {
+        // The title the change gives the card.
+        const char* name;
+        ClipType type;
+        // Since the card was pushed; none: not changed here.
+        std::optional<qint64> changedAt;
+        bool kept;
+    };
+    const QList<Case> cases{
+        {"changed after the deletion", ClipType::text, 0, true},
+        {"image changed after the deletion", ClipType::image, 0, true},
+        {"changed before the deletion", ClipType::text, -7200, false},
+        {"image changed before the deletion", ClipType::image, -7200, false},
+        {"not changed", ClipType::text, std::nullopt, false},
+    };
+    const QByteArray picture("picture bytes");
+    const QByteArray thumbnail("thumbnail bytes");
+    serverFolder(QStringLiteral("Inbox"), 0);
+    auto work = serverFolder(QStringLiteral("Work"), 1);
+    QList<std::shared_ptr<ClipCard>> cards;
+    for (const Case& c : cases) {
+        const bool image = c.type == ClipType::image;
+        auto made = card(work, image ? QString() : QStringLiteral("pushed"), c.type);
+        if (image) {
+            ASSERT_TRUE(store.images().store(picture, made->id(), BlobKind::original));
+            ASSERT_TRUE(store.images().store(thumbnail, made->id(), BlobKind::thumbnail));
+            made->setByteSize(picture.size());
+        }
+        made->setUpdatedAt(now.addSecs(-10'000));
+        ASSERT_TRUE(context->save().ok());
+        cards.append(made);
+    }
+    ASSERT_EQ(push(), SyncStepResult{});
+    ASSERT_TRUE(await(transport->deleteFolder(work->id(), now.addSecs(-3600), {})));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        if (!cases[i].changedAt)
+            continue;
+        cards[i]->setTitle(QString::fromLatin1(cases[i].name));
+        cards[i]->setUpdatedAt(now.addSecs(*cases[i].changedAt));
+        cards[i]->setNeedsSync(true);
+    }
+    if (folderRenamedHere) {
+        work->setName(QStringLiteral("Renamed"));
+        work->setUpdatedAt(now);
+        work->setNeedsSync(true);
+    }
+    ASSERT_TRUE(context->save().ok());
+    AppGroup::defaults().remove(ExtensionPreferences::appFolderKey);
+
+    EXPECT_EQ(await(pass->run({})), SyncStepResult{});
+
+    EXPECT_FALSE(*store.folder(work->id()));
+    std::shared_ptr<Folder> inbox;
+    for (const auto& folder : Folder::live(*context)) {
+        if (folder->name() == QLatin1String("Inbox"))
+            inbox = folder;
+    }
+    ASSERT_TRUE(inbox);
+    FetchDescriptor<ClipCard> live;
+    live.predicate = CardKey::deletedAt.isNull();
+    const auto stored = context->fetch(live);
+    ASSERT_TRUE(stored);
+    const SyncPuller::KeptCards told = pass->puller().takeKeptCards();
+    QSet<QUuid> keptIDs;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const bool image = c.type == ClipType::image;
+        EXPECT_FALSE(*store.clip(cards[i]->id()));
+        EXPECT_FALSE(store.images().exists(cards[i]->id(), BlobKind::original));
+        const auto original = backend.clip(cards[i]->id().toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(original);
+        EXPECT_TRUE(original->contains(QStringLiteral("deletedAt")));
+        std::shared_ptr<ClipCard> copy;
+        for (const auto& found : *stored) {
+            if (found->title() == QLatin1String(c.name))
+                copy = found;
+        }
+        EXPECT_EQ(bool(copy), c.kept);
+        if (!copy)
+            continue;
+        keptIDs.insert(copy->id());
+        EXPECT_NE(copy->id(), cards[i]->id());
+        EXPECT_EQ(copy->type(), c.type);
+        EXPECT_EQ(copy->folderID(), inbox->id());
+        EXPECT_TRUE(copy->serverKnown());
+        EXPECT_FALSE(copy->needsSync());
+        if (image) {
+            EXPECT_EQ(store.images().data(copy->id(), BlobKind::original), picture);
+            EXPECT_EQ(store.images().data(copy->id(), BlobKind::thumbnail), thumbnail);
+        }
+        const auto onServer = backend.clip(copy->id().toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(onServer);
+        EXPECT_FALSE(onServer->contains(QStringLiteral("deletedAt")));
+        EXPECT_EQ(onServer->value("folderId").toString(),
+                  inbox->id().toString(QUuid::WithoutBraces));
+        EXPECT_EQ(onServer->value("title").toString(), QLatin1String(c.name));
+        EXPECT_EQ(QByteArray::fromBase64(onServer->value("contentInline").toString().toLatin1()),
+                  image ? picture : QByteArray("pushed"));
+    }
+    EXPECT_EQ(told.cards, keptIDs);
+    EXPECT_EQ(told.folderName, QStringLiteral("Inbox"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pass, ServerCardsOfAFolderDeletedElsewhere, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FolderRenamedHere" : "Pulled");
+                         });

@@ -39,6 +39,30 @@ claimingImages(Result<std::shared_ptr<ModelContainer>> opened, const ImageStore&
     return opened;
 }
 
+// The claim for a store the GUI thread opened: its identifier is read there, on the connection
+// the window uses, and the folder (its marker, whether it holds an image, which may mean
+// reading through a large folder) is looked into on the thread pool.
+QCoro::Task<void> claimImagesInBackground(std::shared_ptr<ModelContainer> container,
+                                          ImageStore images)
+{
+    const Result<std::optional<QString>> identifier = container->storeIdentifier();
+    container.reset();
+    if (!identifier) {
+        qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
+                  qUtf8Printable(images.dir()),
+                  qUtf8Printable(LogFormat::errorText(identifier.error())));
+        co_return;
+    }
+    auto claiming = ClipboardCapture::inBackground([identifier = *identifier, images] {
+        return ImageOwnership::claimIfEmpty(identifier, images);
+    });
+    const Result<ImageOwnership::Standing> standing = co_await claiming;
+    if (!standing)
+        qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
+                  qUtf8Printable(images.dir()),
+                  qUtf8Printable(LogFormat::errorText(standing.error())));
+}
+
 // An open off the GUI thread and what moving the store over took on the disk, when it did.
 struct Opening {
     Result<std::shared_ptr<ModelContainer>> container;
@@ -111,7 +135,7 @@ Result<std::shared_ptr<ModelContainer>> StoreLaunch::openIntact() const
 {
     if (Status intact = ClipStore::checkNotLost(m_configuration, m_images); !intact)
         return intact.error();
-    return claimingImages(m_operations.openStore(m_configuration), m_images);
+    return m_operations.openStore(m_configuration);
 }
 
 void StoreLaunch::open(Reason reason)
@@ -124,7 +148,13 @@ void StoreLaunch::open(Reason reason)
         QCoro::connect(std::move(task), this, [] {});
         return;
     }
-    opened(reason, openIntact());
+    Result<std::shared_ptr<ModelContainer>> container = openIntact();
+    if (container) {
+        // Runs to its end on its own; it holds nothing of this object.
+        auto claiming = claimImagesInBackground(*container, m_images);
+        QCoro::connect(std::move(claiming), this, [] {});
+    }
+    opened(reason, std::move(container));
 }
 
 void StoreLaunch::tryAgain()
@@ -260,12 +290,17 @@ QCoro::Task<void> StoreLaunch::reset()
         qCInfo(log::store(), "store reset: moved the old images to %s",
                qUtf8Printable(*imagesAside));
 
-    auto container = claimingImages(m_operations.openStore(m_configuration), m_images);
+    auto container = m_operations.openStore(m_configuration);
     if (!container) {
         reportResetFailure("new store not opened", container.error());
         setResetting(false);
         co_return;
     }
+    // Before the services start, so that no image of theirs is taken for the old library's.
+    auto claiming = claimImagesInBackground(*container, m_images);
+    co_await claiming;
+    if (!self)
+        co_return;
     qCInfo(log::store(), "store reset: opened an empty store");
     setServices(std::move(*container));
     setResetting(false);

@@ -17,6 +17,7 @@ FocusScope {
     readonly property QtObject editor: sheet.editor
     readonly property bool alertShown: failedAlert.visible || tooLargeAlert.visible
                                        || deletedAlert.visible || shareAlert.visible
+                                       || readFailedAlert.visible
 
     implicitWidth: 520
     implicitHeight: 380
@@ -240,6 +241,17 @@ FocusScope {
         Button {
             text: L10n.text("common.ok")
             onClicked: tooLargeAlert.close()
+        }
+    }
+    EditorAlert {
+        id: readFailedAlert
+        objectName: "editor.readFailedAlert"
+        title: L10n.text("widget.readFailed")
+        visible: root.editor.readFailed
+        onClosed: root.editor.readFailed = false
+        Button {
+            text: L10n.text("common.ok")
+            onClicked: readFailedAlert.close()
         }
     }
     DeletedCardAlert {

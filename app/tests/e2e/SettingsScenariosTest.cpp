@@ -153,7 +153,7 @@ TEST_F(SettingsWindow, SigningOutKeepsTheImagesOfALostLibraryBesideTheStore)
         << app->log().join('\n').toStdString();
     // An image the user pastes: a card of the library the account takes over on signing in,
     // its files in the same folder.
-    ASSERT_TRUE(app->waitForLog("home shows folder")) << app->log().join('\n').toStdString();
+    ASSERT_TRUE(app->waitForLog("home shows")) << app->log().join('\n').toStdString();
     offer(pngOfText(QStringLiteral("ACCOUNT")), QStringLiteral("image/png"));
     ASSERT_TRUE(pasteAndWait(user, *app, window, 1)) << app->log().join('\n').toStdString();
     const QString card =

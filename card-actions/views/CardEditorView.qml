@@ -30,7 +30,14 @@ FocusScope {
     palette.button: Theme.textBackground
     palette.buttonText: Theme.foreground
 
+    // Whether the sheet sits in a window, noted a turn of the event loop after it came there:
+    // an alert opened in that same turn may not find the window yet.
+    property bool inWindow: false
+    function noteWindow() { inWindow = Window.window !== null }
+    Window.onWindowChanged: Qt.callLater(noteWindow)
+
     Component.onCompleted: {
+        Qt.callLater(noteWindow)
         sheet.prepare()
         takeFocus()
     }
@@ -247,7 +254,9 @@ FocusScope {
         id: readFailedAlert
         objectName: "editor.readFailedAlert"
         title: L10n.text("widget.readFailed")
-        visible: root.editor.readFailed
+        // A read that fails at once fails while the sheet is still being made, before it
+        // has a window for the alert to open in.
+        visible: root.editor.readFailed && root.inWindow
         onClosed: root.editor.readFailed = false
         Button {
             text: L10n.text("common.ok")

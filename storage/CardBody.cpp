@@ -37,8 +37,8 @@ std::shared_ptr<ClipCard> detachedCopy(const ClipCard& card)
 
 // The cards with those ids as a reader of the store reads them there, bodies included; ids
 // not stored are left out. Nothing when the store could not be read.
-std::optional<QHash<QUuid, std::shared_ptr<ClipCard>>> readCards(const ModelConfiguration& configuration,
-                                                                 const QList<QUuid>& ids)
+std::optional<QHash<QUuid, std::shared_ptr<ClipCard>>>
+readCards(const ModelConfiguration& configuration, const QList<QUuid>& ids)
 {
     QHash<QUuid, std::shared_ptr<ClipCard>> byID;
     if (ids.isEmpty())
@@ -109,7 +109,7 @@ QCoro::Task<Reading> withBodies(CardList cards, std::function<void(const CardLis
 }
 
 QCoro::Task<Reading> withBody(std::shared_ptr<ClipCard> card,
-                           std::function<void(const ClipCard&)> work)
+                              std::function<void(const ClipCard&)> work)
 {
     auto running = withBodies(
         {std::move(card)}, [work = std::move(work)](const CardList& held) { work(*held.first()); });

@@ -11,7 +11,6 @@
 
 #include <sys/stat.h>
 
-
 namespace pinora {
 namespace {
 

@@ -75,7 +75,8 @@ constexpr qint64 journalLimit = 64 * 1024 * 1024;
 
 Result<QList<QUuid>> readJournal(const ImageStore& images)
 {
-    Result<std::optional<QByteArray>> bytes = LocalFiles::readWhole(journalPath(images), journalLimit);
+    Result<std::optional<QByteArray>> bytes =
+        LocalFiles::readWhole(journalPath(images), journalLimit);
     if (!bytes)
         return bytes.error();
     QList<QUuid> ids;

@@ -23,34 +23,39 @@ namespace {
 const QString syncCursorKey = QStringLiteral("sync.cursor");
 const QString syncLastSuccessKey = QStringLiteral("sync.lastSuccessfulAt");
 
-// A store that opens claims an images folder that holds no image, before anything of this
-// program writes one there: every image written from then on is known to be the store's.
 // A folder that could not be marked keeps its files from the clean-up; the store opens all
 // the same.
+void warnUnmarked(const ImageStore& images, const Error& error)
+{
+    qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
+              qUtf8Printable(images.dir()), qUtf8Printable(LogFormat::errorText(error)));
+}
+
+// A store that opens claims an images folder that holds no image, before anything of this
+// program writes one there: every image written from then on is known to be the store's.
 Result<std::shared_ptr<ModelContainer>>
 claimingImages(Result<std::shared_ptr<ModelContainer>> opened, const ImageStore& images)
 {
     if (!opened)
         return opened;
     if (const auto standing = ImageOwnership::claimIfEmpty(**opened, images); !standing)
-        qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
-                  qUtf8Printable(images.dir()),
-                  qUtf8Printable(LogFormat::errorText(standing.error())));
+        warnUnmarked(images, standing.error());
     return opened;
 }
 
 // The claim for a store the GUI thread opened: its identifier is read there, on the connection
 // the window uses, and the folder (its marker, whether it holds an image, which may mean
-// reading through a large folder) is looked into on the thread pool.
+// reading through a large folder) is looked into on the thread pool. Awaited by a reset
+// before the services start; the launch's runs beside them, and an image they write before
+// it looks leaves the folder unclaimed, which keeps every file and only spares the folder
+// the clean-up.
 QCoro::Task<void> claimImagesInBackground(std::shared_ptr<ModelContainer> container,
                                           ImageStore images)
 {
     const Result<std::optional<QString>> identifier = container->storeIdentifier();
     container.reset();
     if (!identifier) {
-        qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
-                  qUtf8Printable(images.dir()),
-                  qUtf8Printable(LogFormat::errorText(identifier.error())));
+        warnUnmarked(images, identifier.error());
         co_return;
     }
     auto claiming = ClipboardCapture::inBackground([identifier = *identifier, images] {
@@ -58,9 +63,7 @@ QCoro::Task<void> claimImagesInBackground(std::shared_ptr<ModelContainer> contai
     });
     const Result<ImageOwnership::Standing> standing = co_await claiming;
     if (!standing)
-        qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
-                  qUtf8Printable(images.dir()),
-                  qUtf8Printable(LogFormat::errorText(standing.error())));
+        warnUnmarked(images, standing.error());
 }
 
 // An open off the GUI thread and what moving the store over took on the disk, when it did.

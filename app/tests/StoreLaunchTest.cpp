@@ -693,8 +693,8 @@ TEST_F(StoreLaunchTest, AMissingOrEmptyStoreFileBesideImagesIsALibraryThatCannot
         if (c.refusedWith == 0) {
             ASSERT_TRUE(lastContainer);
             const QString identifier = *lastContainer->storeIdentifier().value();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ImageOwnership::marker(images) == identifier; },
-                                        30'000))
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return ImageOwnership::marker(images) == identifier; }, 30'000))
                 << "the store did not claim the folder without images";
             continue;
         }

@@ -188,7 +188,8 @@ TEST(CardEditorOpening, AStoreThatCannotBeReadIsNoCardDeletedElsewhere)
     const QList<Case> cases = {
         {"the store file was taken away",
          [](DiskStore& store, const std::shared_ptr<ClipCard>&) {
-             ASSERT_TRUE(QFile::rename(store.configuration.url, store.configuration.url + ".aside"));
+             ASSERT_TRUE(
+                 QFile::rename(store.configuration.url, store.configuration.url + ".aside"));
          },
          true, false},
         {"the card left the store",
@@ -216,7 +217,8 @@ TEST(CardEditorOpening, AStoreThatCannotBeReadIsNoCardDeletedElsewhere)
 
         CardEditor editor(grid, store.inbox, found->first());
         editor.prepare();
-        ASSERT_TRUE(waitUntil([&] { return editor.readFailed() || editor.cardDeletedElsewhere(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return editor.readFailed() || editor.cardDeletedElsewhere(); }));
         EXPECT_EQ(editor.readFailed(), c.readFailed);
         EXPECT_EQ(editor.cardDeletedElsewhere(), c.deletedElsewhere);
         EXPECT_FALSE(editor.edited().has_value());

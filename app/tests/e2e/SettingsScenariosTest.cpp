@@ -149,7 +149,8 @@ TEST_F(SettingsWindow, SigningOutKeepsTheImagesOfALostLibraryBesideTheStore)
     const QString window = user.waitForWindow();
     ASSERT_FALSE(window.isEmpty()) << app->log().join('\n').toStdString();
     ASSERT_TRUE(app->waitForLog("orphan image cleanup left " + imagesPath(user) +
-                                " as it is: the folder belongs to another store", 30000))
+                                    " as it is: the folder belongs to another store",
+                                30000))
         << app->log().join('\n').toStdString();
     // An image the user pastes: a card of the library the account takes over on signing in,
     // its files in the same folder.
@@ -179,10 +180,12 @@ TEST_F(SettingsWindow, SigningOutKeepsTheImagesOfALostLibraryBesideTheStore)
     ASSERT_TRUE(app->waitForLog("settings shows account"));
     clickAt(user, settings, accountDetails);
     clickAt(user, settings, signOutButton);
-    ASSERT_TRUE(app->waitForLog("settings asks to sign out")) << app->log().join('\n').toStdString();
+    ASSERT_TRUE(app->waitForLog("settings asks to sign out"))
+        << app->log().join('\n').toStdString();
     const int seeded = app->count("starter folders seeded");
     clickAt(user, settings, confirmSignOutButton);
-    ASSERT_TRUE(app->waitForLog("account signed out", 20000)) << app->log().join('\n').toStdString();
+    ASSERT_TRUE(app->waitForLog("account signed out", 20000))
+        << app->log().join('\n').toStdString();
     EXPECT_TRUE(Session::waitUntil(
         [&] {
             return user.queryStore("SELECT count(*) FROM ClipCard WHERE id = '" + card + "'") ==
@@ -190,8 +193,8 @@ TEST_F(SettingsWindow, SigningOutKeepsTheImagesOfALostLibraryBesideTheStore)
         },
         20000));
     // The erase is over once the emptied library has its starter folders again.
-    EXPECT_TRUE(Session::waitUntil([&] { return app->count("starter folders seeded") > seeded; },
-                                   20000))
+    EXPECT_TRUE(
+        Session::waitUntil([&] { return app->count("starter folders seeded") > seeded; }, 20000))
         << app->log().join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(cardImage)) << "the erased card's image stayed";
     for (const QString& path : lostImages)

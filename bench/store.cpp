@@ -15,12 +15,14 @@
 #include "ClipStore.h"
 #include "Folder.h"
 #include "FormerLayoutStore.h"
+#include "ImageStore.h"
 #include "ModelContext.h"
 #include "SortKeys.h"
 #include "SqliteConnection.h"
 #include "StoreWrite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -511,5 +513,28 @@ DROP TABLE CurrentCard;
     state.counters["cards"] = cardCount;
 }
 BENCHMARK(BM_UpgradeFormerLayout)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Whether an images folder of 100,000 files (a library's originals and thumbnails) holds an
+// image, as the launch's claim of the folder asks it: the answer is there at the first file.
+void BM_ImagesFolderHoldsFiles(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const QString blobs = dir.path() + QStringLiteral("/blobs");
+    if (!QFileInfo::exists(blobs + QStringLiteral("/.filled"))) {
+        const ImageStore filling(blobs);
+        for (int card = 0; card < 50'000; ++card) {
+            const QUuid id = QUuid::createUuid();
+            filling.store("x", id, BlobKind::original);
+            filling.store("x", id, BlobKind::thumbnail);
+        }
+        QFile(blobs + QStringLiteral("/.filled")).open(QIODevice::WriteOnly);
+    }
+    const ImageStore images(blobs);
+    for (auto _ : state) {
+        if (!images.holdsFiles())
+            state.SkipWithError("the folder holds no image");
+    }
+}
+BENCHMARK(BM_ImagesFolderHoldsFiles)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -18,8 +18,8 @@ madeWith(std::shared_ptr<ClipCard> card,
         CardBody::withBody(std::move(card), [item, make = std::move(make)](const ClipCard& held) {
             *item = make(held);
         });
-    const bool read = co_await reading;
-    if (!read)
+    const CardBody::Reading read = co_await reading;
+    if (read != CardBody::Reading::read)
         co_return std::nullopt;
     co_return std::move(*item);
 }
@@ -51,8 +51,8 @@ QCoro::Task<QList<PasteboardWriter::Item>> madeTogether(QList<std::shared_ptr<Cl
         CardBody::withBodies(std::move(cards), [items, imageBytes](const CardBody::CardList& held) {
             *items = ClipboardService::cardsItems(held, imageBytes);
         });
-    const bool read = co_await reading;
-    if (!read)
+    const CardBody::Reading read = co_await reading;
+    if (read != CardBody::Reading::read)
         co_return QList<PasteboardWriter::Item>();
     co_return std::move(*items);
 }

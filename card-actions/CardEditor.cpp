@@ -125,6 +125,14 @@ void CardEditor::setCardDeletedElsewhere(bool on)
     }
 }
 
+void CardEditor::setReadFailed(bool on)
+{
+    if (m_readFailed != on) {
+        m_readFailed = on;
+        emit alertsChanged();
+    }
+}
+
 void CardEditor::prepare()
 {
     if (!m_card || m_snapshot || m_opening)
@@ -154,11 +162,17 @@ QCoro::Task<void> CardEditor::takeSnapshot()
     auto reading = CardBody::withBody(m_card, [opening](const ClipCard& held) {
         opening->emplace(held);
     });
-    const bool read = co_await reading;
+    const CardBody::Reading read = co_await reading;
     if (!self)
         co_return;
     m_opening = false;
-    if (!read || !*opening) {
+    if (read == CardBody::Reading::failed) {
+        // The card may well be there still: it is not offered for discarding.
+        if (!m_snapshot)
+            setReadFailed(true);
+        co_return;
+    }
+    if (read == CardBody::Reading::gone || !*opening) {
         // The card left the store since the sheet opened: there is nothing left to edit.
         if (!m_snapshot)
             setCardDeletedElsewhere(true);

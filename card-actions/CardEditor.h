@@ -38,6 +38,8 @@ class CardEditor : public QObject {
         bool contentTooLarge READ contentTooLarge WRITE setContentTooLarge NOTIFY alertsChanged)
     Q_PROPERTY(bool cardDeletedElsewhere READ cardDeletedElsewhere WRITE setCardDeletedElsewhere
                    NOTIFY alertsChanged)
+    // The card's body could not be read from the store: nothing to edit, and nothing lost.
+    Q_PROPERTY(bool readFailed READ readFailed WRITE setReadFailed NOTIFY alertsChanged)
     Q_PROPERTY(bool canSaveAsNew READ canSaveAsNew NOTIFY fieldsChanged)
     Q_PROPERTY(QString deletedMessageKey READ deletedMessageKey NOTIFY fieldsChanged)
     // A save waits for the store in line: the sheet stays live meanwhile.
@@ -90,11 +92,14 @@ public:
     void setContentTooLarge(bool on);
     bool cardDeletedElsewhere() const { return m_cardDeletedElsewhere; }
     void setCardDeletedElsewhere(bool on);
+    bool readFailed() const { return m_readFailed; }
+    void setReadFailed(bool on);
     bool saving() const { return m_saving; }
 
     // Fills the title at once and takes the snapshot once, its body read on the thread
     // pool; the fields follow when it is in (at once for a store in memory). Save waits
-    // for it. A card gone meanwhile shows cardDeletedElsewhere.
+    // for it. A card gone meanwhile shows cardDeletedElsewhere; a store that cannot be read
+    // shows readFailed.
     Q_INVOKABLE void prepare();
     // Both wait for the store's write lease in line and write apart from the window (see
     // userWriteApart); closeRequested is sent once the save is done. A store in memory is
@@ -155,6 +160,7 @@ private:
     bool m_saveFailed = false;
     bool m_contentTooLarge = false;
     bool m_cardDeletedElsewhere = false;
+    bool m_readFailed = false;
     bool m_saving = false;
 };
 

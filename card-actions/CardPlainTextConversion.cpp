@@ -81,10 +81,10 @@ QCoro::Task<Outcome> convert(std::shared_ptr<ClipCard> card, ModelContext& conte
         texts->html = held.content();
         texts->plain = HTMLPlainText::plainText(texts->html);
     });
-    const bool reduced = co_await reducing;
+    const CardBody::Reading reduced = co_await reducing;
     if (awaited.isGone())
         co_return Outcome::cardGone;
-    if (!reduced)
+    if (reduced != CardBody::Reading::read)
         co_return Outcome::failed;
 
     // The rewrite runs apart from the window on what the store holds of the card.

@@ -85,8 +85,8 @@ QCoro::Task<ShareFile> makeShareFile(std::shared_ptr<ClipCard> card, Services se
             if (Result<QString> path = file.write(text.toUtf8(), root); path.ok())
                 *written = path.value();
         });
-    const bool ran = co_await writing;
-    if (!ran || !*written)
+    const CardBody::Reading ran = co_await writing;
+    if (ran != CardBody::Reading::read || !*written)
         co_return ShareFile{};
     co_return ShareFile{std::move(**written), false};
 }

@@ -36,21 +36,21 @@ std::shared_ptr<ClipCard> detachedCopy(const ClipCard& card)
 }
 
 // The cards with those ids as a reader of the store reads them there, bodies included; ids
-// not stored are left out.
-QHash<QUuid, std::shared_ptr<ClipCard>> readCards(const ModelConfiguration& configuration,
-                                                  const QList<QUuid>& ids)
+// not stored are left out. Nothing when the store could not be read.
+std::optional<QHash<QUuid, std::shared_ptr<ClipCard>>>
+readCards(const ModelConfiguration& configuration, const QList<QUuid>& ids)
 {
     QHash<QUuid, std::shared_ptr<ClipCard>> byID;
     if (ids.isEmpty())
         return byID;
     auto reader = ClipStore::threadReadingContext(configuration);
     if (!reader)
-        return byID;
+        return std::nullopt;
     FetchDescriptor<ClipCard> descriptor;
     descriptor.predicate = CardKey::id.in(ids);
     auto fetched = (*reader)->fetch(descriptor);
     if (!fetched)
-        return byID;
+        return std::nullopt;
     for (auto& card : *fetched)
         byID.insert(card->id(), std::move(card));
     return byID;
@@ -58,7 +58,7 @@ QHash<QUuid, std::shared_ptr<ClipCard>> readCards(const ModelConfiguration& conf
 
 } // namespace
 
-QCoro::Task<bool> withBodies(CardList cards, std::function<void(const CardList&)> work)
+QCoro::Task<Reading> withBodies(CardList cards, std::function<void(const CardList&)> work)
 {
     ModelContext* context = nullptr;
     CardList live;
@@ -69,11 +69,11 @@ QCoro::Task<bool> withBodies(CardList cards, std::function<void(const CardList&)
         live.append(card);
     }
     if (!context)
-        co_return false;
+        co_return Reading::gone;
     const ModelConfiguration configuration = context->configuration();
     if (configuration.isStoredInMemoryOnly || configuration.url.isEmpty()) {
         work(live);
-        co_return true;
+        co_return Reading::read;
     }
     // Each card keeps its place: a copy where the card holds its body, else its id, read
     // on the pool with the others in one fetch.
@@ -87,31 +87,33 @@ QCoro::Task<bool> withBodies(CardList cards, std::function<void(const CardList&)
             toRead.append(card->id());
     }
     auto running = QtConcurrent::run([held = std::move(held), ids, toRead, configuration,
-                                      work = std::move(work)]() mutable -> bool {
-        const QHash<QUuid, std::shared_ptr<ClipCard>> read = readCards(configuration, toRead);
+                                      work = std::move(work)]() mutable -> Reading {
+        const auto read = readCards(configuration, toRead);
+        if (!read)
+            return Reading::failed;
         CardList ordered;
         for (qsizetype i = 0; i < ids.size(); ++i) {
-            if (auto card = held.at(i) ? held.at(i) : read.value(ids.at(i)))
+            if (auto card = held.at(i) ? held.at(i) : read->value(ids.at(i)))
                 ordered.append(std::move(card));
         }
         if (ordered.isEmpty())
-            return false;
+            return Reading::gone;
         work(ordered);
         // The copies leave with the pool's thread, not on the caller's.
         ordered.clear();
         held.clear();
-        return true;
+        return Reading::read;
     });
-    const bool ran = co_await running;
+    const Reading ran = co_await running;
     co_return ran;
 }
 
-QCoro::Task<bool> withBody(std::shared_ptr<ClipCard> card,
-                           std::function<void(const ClipCard&)> work)
+QCoro::Task<Reading> withBody(std::shared_ptr<ClipCard> card,
+                              std::function<void(const ClipCard&)> work)
 {
     auto running = withBodies(
         {std::move(card)}, [work = std::move(work)](const CardList& held) { work(*held.first()); });
-    const bool ran = co_await running;
+    const Reading ran = co_await running;
     co_return ran;
 }
 
@@ -122,8 +124,8 @@ QCoro::Task<std::optional<QString>> transformed(std::shared_ptr<ClipCard> card,
     auto running = withBody(std::move(card), [made, work = std::move(work)](const ClipCard& held) {
         *made = work(held.content());
     });
-    const bool ran = co_await running;
-    if (!ran)
+    const Reading ran = co_await running;
+    if (ran != Reading::read)
         co_return std::nullopt;
     co_return std::move(*made);
 }

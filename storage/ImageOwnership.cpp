@@ -36,12 +36,9 @@ struct Claim {
     Standing standing = Standing::unproven;
 };
 
-Result<Claim> claim(const ModelContainer& container, const ImageStore& images)
+Result<Claim> claimFor(const std::optional<QString>& identifier, const ImageStore& images)
 {
-    auto identifier = container.storeIdentifier();
-    if (!identifier)
-        return identifier.error();
-    Claim out{*identifier, marker(images), Standing::unproven};
+    Claim out{identifier, marker(images), Standing::unproven};
     if (!out.identifier)
         return out;
     if (out.named == *out.identifier) {
@@ -56,6 +53,14 @@ Result<Claim> claim(const ModelContainer& container, const ImageStore& images)
         return written.error();
     out.standing = Standing::claimed;
     return out;
+}
+
+Result<Claim> claim(const ModelContainer& container, const ImageStore& images)
+{
+    auto identifier = container.storeIdentifier();
+    if (!identifier)
+        return identifier.error();
+    return claimFor(*identifier, images);
 }
 
 // Whether a card of the store, soft-deleted or not, owns one of the folder's files.
@@ -130,6 +135,14 @@ std::optional<QString> marker(const ImageStore& images)
 Result<Standing> claimIfEmpty(const ModelContainer& container, const ImageStore& images)
 {
     Result<Claim> found = claim(container, images);
+    if (!found)
+        return found.error();
+    return found->standing;
+}
+
+Result<Standing> claimIfEmpty(const std::optional<QString>& identifier, const ImageStore& images)
+{
+    Result<Claim> found = claimFor(identifier, images);
     if (!found)
         return found.error();
     return found->standing;

@@ -55,6 +55,10 @@ std::optional<QString> marker(const ImageStore& images);
 // marker names another store or none, and writes the marker at most.
 Result<Standing> claimIfEmpty(const ModelContainer& container, const ImageStore& images);
 
+// The same for a store whose identifier (nothing for a store of older making) has been
+// read: touches no store, only the folder, and so runs on any thread.
+Result<Standing> claimIfEmpty(const std::optional<QString>& identifier, const ImageStore& images);
+
 // For the orphan clean-up, on the thread of `context`: claimIfEmpty, and the adoption of the
 // folder by a store of older making, which gives the store its identifier under the store's
 // "write" lease.

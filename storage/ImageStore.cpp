@@ -11,8 +11,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-
 namespace pinora {
 namespace {
 
@@ -142,10 +140,7 @@ bool ImageStore::deleteAll() const
 
 bool ImageStore::holdsFiles() const
 {
-    const std::optional<QStringList> names = LocalFiles::entryNames(m_dir);
-    if (!names)
-        return false;
-    return std::any_of(names->cbegin(), names->cend(), [](const QString& name) {
+    return LocalFiles::anyEntry(m_dir, [](const QString& name) {
         return !name.startsWith(QLatin1Char('.')) && blobClipID(name).has_value();
     });
 }

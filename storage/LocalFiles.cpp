@@ -116,6 +116,22 @@ std::optional<QStringList> entryNames(const QString& directory)
     return names;
 }
 
+bool anyEntry(const QString& directory, const std::function<bool(const QString&)>& matches)
+{
+    DIR* dir = ::opendir(QFile::encodeName(directory).constData());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isDotOrDotDot(entry->d_name) && matches(QFile::decodeName(entry->d_name))) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 bool removeTree(const QString& path)
 {
     // "link/" would name the link's target; the link itself is what goes.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // File chores the shared-container types have in common: the program's own files are
@@ -30,6 +31,11 @@ bool isTooLarge(const Error& error);
 // The names directly inside `directory`, hidden ones included, in the order the file
 // system gives them; nothing when the directory cannot be listed.
 std::optional<QStringList> entryNames(const QString& directory);
+
+// Whether a name directly inside `directory` satisfies `matches`; reading stops at the first
+// that does, so a large folder is not read through to answer. False when the directory
+// cannot be listed, or fails before such a name is reached.
+bool anyEntry(const QString& directory, const std::function<bool(const QString&)>& matches);
 
 // Removes the item at `path`, a directory with everything in it. A symbolic link is
 // removed as a link: its target, and anything reached through a link inside the tree, is

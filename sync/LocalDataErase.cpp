@@ -4,11 +4,14 @@
 #include "ClipLocalStore.h"
 #include "ClipStore.h"
 #include "Folder.h"
+#include "LocalFiles.h"
 #include "ModelContext.h"
 #include "StoreLease.h"
 #include "StoreWrite.h"
+#include "UuidText.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -58,20 +61,74 @@ Status eraseBatch(ClipLocalStore& store, Key key, const QList<QUuid>& ids, Remov
     return {};
 }
 
-// The image files of cards that are no longer in the store: those of the erased cards
-// whose batch could not remove them, and any left over from before.
-Status removeUnheldImages(ClipLocalStore& store)
+// The cards an erase takes out, written before the first of them goes: a run that ends
+// between a batch's save and the removal of its files leaves files that no card names any
+// more, and the next run learns here that they were the erased cards' own. Hidden, so no
+// listing of images sees it; one identifier a line.
+QString journalPath(const ImageStore& images)
 {
+    return QDir(images.dir()).filePath(QStringLiteral(".erasing"));
+}
+
+// A journal longer than this is no journal of ours (a million cards take 37 MB).
+constexpr qint64 journalLimit = 64 * 1024 * 1024;
+
+Result<QList<QUuid>> readJournal(const ImageStore& images)
+{
+    Result<std::optional<QByteArray>> bytes =
+        LocalFiles::readWhole(journalPath(images), journalLimit);
+    if (!bytes)
+        return bytes.error();
+    QList<QUuid> ids;
+    if (!*bytes)
+        return ids;
+    for (const QByteArray& line : (*bytes)->split('\n')) {
+        if (const std::optional<QUuid> id = parseUuid(QString::fromLatin1(line)))
+            ids.append(*id);
+    }
+    return ids;
+}
+
+// The cards of this run and those an earlier run that did not finish had named.
+Result<QList<QUuid>> journalled(const ImageStore& images, const QList<QUuid>& cards)
+{
+    Result<QList<QUuid>> earlier = readJournal(images);
+    if (!earlier)
+        return earlier.error();
+    QSet<QUuid> seen(earlier->begin(), earlier->end());
+    QList<QUuid> all = std::move(*earlier);
+    for (const QUuid& id : cards) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            all.append(id);
+        }
+    }
+    if (all.isEmpty())
+        return all;
+    QByteArray text;
+    text.reserve(all.size() * 37);
+    for (const QUuid& id : std::as_const(all))
+        text += uuidText(id).toLatin1() + '\n';
+    QDir().mkpath(images.dir());
+    if (Status written = LocalFiles::writeAtomically(journalPath(images), text); !written)
+        return written.error();
+    return all;
+}
+
+// The image files of the erased cards that their batches could not remove. Only files named
+// after a card this erase took out go: the folder may also hold the images of a library whose
+// store was lost, which nothing here can tell from orphans, and files another process has
+// just written for a card it is about to save.
+Status removeErasedCardsImages(ClipLocalStore& store, const QList<QUuid>& erased)
+{
+    // Cards saved after the erase began stay, with their files, even under an id it erased.
     auto remaining = idsOf<ClipCard>(store.context(), CardKey::id);
     if (!remaining)
         return remaining.error();
     const QSet<QUuid> held(remaining->begin(), remaining->end());
-    QSet<QUuid> done;
-    for (const ImageStore::StoredFile& file : store.images().storedFiles()) {
-        if (!held.contains(file.clipID) && !done.contains(file.clipID)) {
-            store.images().deleteFiles(file.clipID);
-            done.insert(file.clipID);
-        }
+    for (const QUuid& id : erased) {
+        if (!held.contains(id))
+            store.images().deleteFiles(id);
     }
     return {};
 }
@@ -112,6 +169,10 @@ Status erase(ModelContext& context, const ImageStore& images, const UnderLease& 
     auto folders = idsOf<Folder>(context, FolderKey::id);
     if (!folders)
         return folders.error();
+    // Named before any of them goes; without the record no card is erased.
+    auto erased = journalled(images, *cards);
+    if (!erased)
+        return erased.error();
     const qint64 total = cards->size() + folders->size();
     qint64 done = 0;
     if (progress)
@@ -146,7 +207,15 @@ Status erase(ModelContext& context, const ImageStore& images, const UnderLease& 
         if (progress)
             progress(done, total);
     }
-    return underLease([&] { return removeUnheldImages(store); });
+    Status removed = underLease([&] { return removeErasedCardsImages(store, *erased); });
+    if (!removed)
+        return removed;
+    // Done: a later erase has nothing of this one to finish.
+    if (!LocalFiles::removeTree(journalPath(images))) {
+        const int failure = errno != 0 ? errno : EIO;
+        return posixError(failure, QStringLiteral("the list of erased cards stayed"));
+    }
+    return {};
 }
 
 QCoro::Task<Status> eraseInBackground(ModelConfiguration configuration, ImageStore images,

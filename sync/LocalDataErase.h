@@ -17,11 +17,16 @@ class ModelContext;
 // files, a batch at a time: each batch is one save under the store's "write" lease, taken
 // for that batch alone, so other writers (the widget, a capture in another process) go on
 // between two batches instead of waiting for the whole library. Cards saved after the
-// erase began are kept, as they would have been after a deletion in one go; image files
-// that no card holds at the end go too, and so do left-over share copies.
+// erase began are kept, as they would have been after a deletion in one go. The erase
+// removes the image files of the cards it erased and no other file of the images folder:
+// what else lies there (the images of a lost library, a file written for a card not saved
+// yet) is for the orphan clean-up, which asks first whose folder it is.
 //
 // A failed batch stops the erase: what earlier batches deleted stays deleted, the rest
-// stays as it was, and running the erase again finishes the job.
+// stays as it was, and running the erase again finishes the job. The cards to erase are
+// written down in the images folder before the first goes, so that a run that ends between
+// a batch's save and the removal of its files leaves the next run knowing whose files those
+// were; a record that cannot be written stops the erase before it starts.
 namespace LocalDataErase {
 
 inline constexpr qsizetype batchSize = 500;

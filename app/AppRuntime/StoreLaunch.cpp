@@ -24,20 +24,47 @@ namespace {
 const QString syncCursorKey = QStringLiteral("sync.cursor");
 const QString syncLastSuccessKey = QStringLiteral("sync.lastSuccessfulAt");
 
-// A store that opens claims an images folder that holds no image, before anything of this
-// program writes one there: every image written from then on is known to be the store's.
 // A folder that could not be marked keeps its files from the clean-up; the store opens all
 // the same.
+void warnUnmarked(const ImageStore& images, const Error& error)
+{
+    qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
+              qUtf8Printable(images.dir()), qUtf8Printable(LogFormat::errorText(error)));
+}
+
+// A store that opens claims an images folder that holds no image, before anything of this
+// program writes one there: every image written from then on is known to be the store's.
 Result<std::shared_ptr<ModelContainer>>
 claimingImages(Result<std::shared_ptr<ModelContainer>> opened, const ImageStore& images)
 {
     if (!opened)
         return opened;
     if (const auto standing = ImageOwnership::claimIfEmpty(**opened, images); !standing)
-        qCWarning(log::store(), "images folder %s not marked as the store's [%s]",
-                  qUtf8Printable(images.dir()),
-                  qUtf8Printable(LogFormat::errorText(standing.error())));
+        warnUnmarked(images, standing.error());
     return opened;
+}
+
+// The claim for a store the GUI thread opened: its identifier is read there, on the connection
+// the window uses, and the folder (its marker, whether it holds an image, which may mean
+// reading through a large folder) is looked into on the thread pool. Awaited by a reset
+// before the services start; the launch's runs beside them, and an image they write before
+// it looks leaves the folder unclaimed, which keeps every file and only spares the folder
+// the clean-up.
+QCoro::Task<void> claimImagesInBackground(std::shared_ptr<ModelContainer> container,
+                                          ImageStore images)
+{
+    const Result<std::optional<QString>> identifier = container->storeIdentifier();
+    container.reset();
+    if (!identifier) {
+        warnUnmarked(images, identifier.error());
+        co_return;
+    }
+    auto claiming = ClipboardCapture::inBackground([identifier = *identifier, images] {
+        return ImageOwnership::claimIfEmpty(identifier, images);
+    });
+    const Result<ImageOwnership::Standing> standing = co_await claiming;
+    if (!standing)
+        warnUnmarked(images, standing.error());
 }
 
 // An open off the GUI thread and what moving the store over took on the disk, when it did.
@@ -112,7 +139,7 @@ Result<std::shared_ptr<ModelContainer>> StoreLaunch::openIntact() const
 {
     if (Status intact = ClipStore::checkNotLost(m_configuration, m_images); !intact)
         return intact.error();
-    return claimingImages(m_operations.openStore(m_configuration), m_images);
+    return m_operations.openStore(m_configuration);
 }
 
 void StoreLaunch::open(Reason reason)
@@ -125,7 +152,13 @@ void StoreLaunch::open(Reason reason)
         QCoro::connect(std::move(task), this, [] {});
         return;
     }
-    opened(reason, openIntact());
+    Result<std::shared_ptr<ModelContainer>> container = openIntact();
+    if (container) {
+        // Runs to its end on its own; it holds nothing of this object.
+        auto claiming = claimImagesInBackground(*container, m_images);
+        QCoro::connect(std::move(claiming), this, [] {});
+    }
+    opened(reason, std::move(container));
 }
 
 void StoreLaunch::tryAgain()
@@ -267,12 +300,17 @@ QCoro::Task<void> StoreLaunch::reset()
         qCInfo(log::store(), "store reset: moved the old images to %s",
                qUtf8Printable(*imagesAside));
 
-    auto container = claimingImages(m_operations.openStore(m_configuration), m_images);
+    auto container = m_operations.openStore(m_configuration);
     if (!container) {
         reportResetFailure("new store not opened", container.error());
         setResetting(false);
         co_return;
     }
+    // Before the services start, so that no image of theirs is taken for the old library's.
+    auto claiming = claimImagesInBackground(*container, m_images);
+    co_await claiming;
+    if (!self)
+        co_return;
     qCInfo(log::store(), "store reset: opened an empty store");
     setServices(std::move(*container));
     setResetting(false);

@@ -46,6 +46,8 @@ namespace pinora {
 // GUI thread only. The launch opens the store on the GUI thread, unless the store is of a
 // former layout: moving a large library over takes seconds, so that open, like any retry
 // that moves it, runs on the thread pool while `isUpdating` holds and the window says so.
+// Whether the images folder holds an image is never asked there: after the launch's open
+// the claim looks into the folder on the thread pool while the services start.
 // A retry opens it on the
 // thread pool, since an open can wait seconds for another process's write, and hands the
 // container to the GUI thread, where the main model context then uses it alone. Moving

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
 
 using namespace pinora;
 using Step = AppServices::Step;
@@ -149,8 +150,10 @@ TEST_F(AppServicesTest, EachStepLeavesWhatItMakes)
     for (const Case c : {Case{false, true}, Case{true, false}}) {
         SCOPED_TRACE(c.testHost ? "test host" : "desktop");
         auto services = build(c.testHost);
-        EXPECT_NO_THROW(services->mainContext());
-        EXPECT_NE(&services->searchIndexer(), nullptr);
+        // The main context is the container's, on the thread the services were built on.
+        EXPECT_EQ(services->mainContext().container(), services->container());
+        EXPECT_EQ(services->mainContext().thread(), QThread::currentThread());
+        EXPECT_TRUE(services->searchIndexer().isWorking()) << "the indexer was not started";
         EXPECT_TRUE(services->menuBar().onPanelShown);
         EXPECT_EQ(services->hasObservers(), c.reachesOut);
         EXPECT_EQ(services->hasLaunchMaintenance(), c.reachesOut);

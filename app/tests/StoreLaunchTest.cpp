@@ -19,12 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -804,7 +807,9 @@ TEST_F(StoreLaunchTest, AMissingOrEmptyStoreFileBesideImagesIsALibraryThatCannot
         EXPECT_EQ(launch->isOpen(), c.refusedWith == 0);
         if (c.refusedWith == 0) {
             ASSERT_TRUE(lastContainer);
-            EXPECT_EQ(ImageOwnership::marker(images), *lastContainer->storeIdentifier().value())
+            const QString identifier = *lastContainer->storeIdentifier().value();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return ImageOwnership::marker(images) == identifier; }, 30'000))
                 << "the store did not claim the folder without images";
             continue;
         }
@@ -835,6 +840,91 @@ TEST_F(StoreLaunchTest, AMissingOrEmptyStoreFileBesideImagesIsALibraryThatCannot
         launch.reset();
         QDir(aside.dir()).removeRecursively();
         QFile::remove(configuration.url + QStringLiteral(".reset-20261216-111500"));
+    }
+}
+
+// Every thread of the shared pool kept busy until `free`: work handed to the pool meanwhile
+// waits, and what the GUI thread does shows alone.
+class HeldPool {
+public:
+    HeldPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] { m_release.acquire(); });
+    }
+    ~HeldPool() { free(); }
+    // Lets the pool go and waits for what was handed to it, then for the GUI thread's part.
+    void free()
+    {
+        if (m_freed)
+            return;
+        m_freed = true;
+        m_release.release(m_threads);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    const int m_threads;
+    QSemaphore m_release;
+    bool m_freed = false;
+};
+
+// The launch opens the store where it runs, but whether the images folder holds an image is
+// found on the thread pool, with the same outcome as ever: a folder without images becomes the
+// store's, and one with images no marker ties to the store stays as it was.
+TEST_F(StoreLaunchTest, TheLaunchLooksIntoTheImagesFolderOffTheGuiThread)
+{
+    const QString otherStore = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const struct {
+        const char* name;
+        bool image;
+        std::optional<QString> marker;
+        bool claimed;
+    } cases[] = {
+        {"a folder without images", false, std::nullopt, true},
+        {"the images of a lost library, unmarked", true, std::nullopt, false},
+        {"the images of another store", true, otherStore, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lastContainer.reset();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(configuration.url + suffix);
+        ASSERT_TRUE(images.deleteAll());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(configuration.url).absolutePath()));
+        // A store that exists already: the launch asks the folder only to claim it.
+        ASSERT_TRUE(ClipStore::makeContainer(configuration).ok());
+        const QUuid card = QUuid::createUuid();
+        if (c.image) {
+            ASSERT_TRUE(images.store("image bytes", card, BlobKind::original));
+        }
+        if (c.marker) {
+            ASSERT_TRUE(QDir().mkpath(images.dir()));
+            QFile file(QDir(images.dir()).filePath(ImageOwnership::markerName));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.marker->toUtf8());
+        }
+
+        auto launch = make();
+        HeldPool pool;
+        launch->open(Reason::launch);
+        EXPECT_TRUE(launch->isOpen()) << "the services wait for the folder";
+        EXPECT_EQ(ImageOwnership::marker(images), c.marker) << "the folder was looked into here";
+
+        pool.free();
+        ASSERT_TRUE(lastContainer);
+        const QString identifier = *lastContainer->storeIdentifier().value();
+        if (c.claimed)
+            EXPECT_EQ(ImageOwnership::marker(images), identifier);
+        else
+            EXPECT_EQ(ImageOwnership::marker(images), c.marker);
+        if (c.image) {
+            EXPECT_TRUE(images.exists(card, BlobKind::original));
+        }
+        launch.reset();
+        lastContainer.reset();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "support/LeaseHolder.h"
 #include "support/MemoryStore.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 #include "MemoryLibrary.h"
@@ -173,6 +174,58 @@ TEST(CardEditBusyStore, EditorWaitsForTheStoreWithoutBlocking)
 
 // The text editor gets a body up to its limit in UTF-8 bytes (not UTF-16 units) and with
 // no longer run of characters without whitespace; a longer one is shown by its start.
+// The editor of a card whose body the grid never loaded reads it from the store: a store
+// that cannot be read is told as such, and only a card the store no longer holds is offered
+// for discarding.
+TEST(CardEditorOpening, AStoreThatCannotBeReadIsNoCardDeletedElsewhere)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DiskStore&, const std::shared_ptr<ClipCard>&)> meanwhile;
+        bool readFailed;
+        bool deletedElsewhere;
+    };
+    const QList<Case> cases = {
+        {"the store file was taken away",
+         [](DiskStore& store, const std::shared_ptr<ClipCard>&) {
+             ASSERT_TRUE(
+                 QFile::rename(store.configuration.url, store.configuration.url + ".aside"));
+         },
+         true, false},
+        {"the card left the store",
+         [](DiskStore& store, const std::shared_ptr<ClipCard>& card) {
+             store.context->remove(card);
+             ASSERT_TRUE(store.context->save().ok());
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskStore store;
+        ASSERT_TRUE(store.context);
+        auto card = ClipCard::make("Title", "the body", ClipType::text, store.inbox);
+        card->setFolderID(store.inbox->id());
+        store.context->insert(card);
+        ASSERT_TRUE(store.context->save().ok());
+        // The card as the grid lists it, without its body.
+        ModelContext grid(store.context->container());
+        FetchDescriptor<ClipCard> listed;
+        listed.fetchOnly(CardKey::title);
+        auto found = grid.fetch(listed);
+        ASSERT_TRUE(found && found->size() == 1);
+        c.meanwhile(store, card);
+
+        CardEditor editor(grid, store.inbox, found->first());
+        editor.prepare();
+        ASSERT_TRUE(
+            waitUntil([&] { return editor.readFailed() || editor.cardDeletedElsewhere(); }));
+        EXPECT_EQ(editor.readFailed(), c.readFailed);
+        EXPECT_EQ(editor.cardDeletedElsewhere(), c.deletedElsewhere);
+        EXPECT_FALSE(editor.edited().has_value());
+        EXPECT_EQ(editor.title(), "Title");
+    }
+}
+
 TEST(CardEditorLongText, TheEditorTakesABodyUpToItsLimitInBytesAndRun)
 {
     const qsizetype limit = CardEditor::editableBytes;

@@ -17,6 +17,7 @@ FocusScope {
     readonly property QtObject editor: sheet.editor
     readonly property bool alertShown: failedAlert.visible || tooLargeAlert.visible
                                        || deletedAlert.visible || shareAlert.visible
+                                       || readFailedAlert.visible
 
     implicitWidth: 520
     implicitHeight: 380
@@ -29,7 +30,14 @@ FocusScope {
     palette.button: Theme.textBackground
     palette.buttonText: Theme.foreground
 
+    // Whether the sheet sits in a window, noted a turn of the event loop after it came there:
+    // an alert opened in that same turn may not find the window yet.
+    property bool inWindow: false
+    function noteWindow() { inWindow = Window.window !== null }
+    Window.onWindowChanged: Qt.callLater(noteWindow)
+
     Component.onCompleted: {
+        Qt.callLater(noteWindow)
         sheet.prepare()
         takeFocus()
     }
@@ -240,6 +248,19 @@ FocusScope {
         Button {
             text: L10n.text("common.ok")
             onClicked: tooLargeAlert.close()
+        }
+    }
+    EditorAlert {
+        id: readFailedAlert
+        objectName: "editor.readFailedAlert"
+        title: L10n.text("widget.readFailed")
+        // A read that fails at once fails while the sheet is still being made, before it
+        // has a window for the alert to open in.
+        visible: root.editor.readFailed && root.inWindow
+        onClosed: root.editor.readFailed = false
+        Button {
+            text: L10n.text("common.ok")
+            onClicked: readFailedAlert.close()
         }
     }
     DeletedCardAlert {

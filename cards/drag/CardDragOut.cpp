@@ -108,9 +108,9 @@ QCoro::Task<void> offerBody(QPointer<CardDragMimeData> mime, std::shared_ptr<Cli
         for (CardDragMimeData::Offer& offer : *made)
             offer.data = [bytes = offer.data()] { return bytes; };
     });
-    const bool read = co_await reading;
+    const CardBody::Reading read = co_await reading;
     // The drag may be over, and its data gone, by the time the body is in.
-    if (read && mime)
+    if (read == CardBody::Reading::read && mime)
         mime->setOffers(std::move(*made));
 }
 

@@ -1,8 +1,10 @@
 #include "AwaitTask.h"
 #include "ClipCard.h"
 #include "Folder.h"
+#include "ImageOwnership.h"
 #include "LocalDataErase.h"
 #include "LocalDataOwnerGuard.h"
+#include "LocalFiles.h"
 #include "MemoryDefaultsSuite.h"
 #include "ModelContext.h"
 #include "SaveNotifications.h"
@@ -16,6 +18,7 @@
 #include "support/MemoryStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -188,17 +191,27 @@ TEST_F(SignOutReset, LaunchWhoseSyncLeaseStaysBusyFailsAndKeepsEverything)
 
 TEST_F(SignOutReset, AnInterruptedEraseFinishesAtLaunchWithTheImagesItLeftBehind)
 {
-    // A reset that died halfway: some cards are gone while their image files remain.
-    const QUuid kept = addCard();
+    // An erase that ends after the cards' batch is saved and before its files go: the
+    // process stops there, with the erased card's file still on disk.
     const QUuid erased = addCard();
-    FetchDescriptor<ClipCard> one;
-    one.predicate = CardKey::id == erased;
-    auto found = context->fetch(one);
-    ASSERT_TRUE(found && found->size() == 1);
-    context->remove(found->first());
-    ASSERT_TRUE(context->save().ok());
-    ASSERT_TRUE(images.exists(erased, BlobKind::original));
     ASSERT_TRUE(SyncPreferences::setPendingSignOut(alice).ok());
+    int batches = 0;
+    const Status first = LocalDataErase::erase(
+        *context, images,
+        [&](const std::function<Status()>& body) {
+            if (++batches > 1)
+                return Status(posixError(EINTR, QStringLiteral("the process ended")));
+            const Status saved = body();
+            EXPECT_TRUE(images.store("orig", erased, BlobKind::original));
+            return saved;
+        },
+        {});
+    ASSERT_FALSE(first.ok());
+    ASSERT_EQ(cardCount(), 0);
+    ASSERT_TRUE(images.exists(erased, BlobKind::original));
+    // A card of the next library, saved before the launch finishes the erase, is erased
+    // with its file as any other.
+    const QUuid kept = addCard();
 
     EXPECT_EQ(await(coordinator.finishInterruptedSignOut(std::nullopt)),
               SignOutCoordinator::ResetResult::cleared);
@@ -207,6 +220,38 @@ TEST_F(SignOutReset, AnInterruptedEraseFinishesAtLaunchWithTheImagesItLeftBehind
     EXPECT_FALSE(images.exists(kept, BlobKind::original));
     EXPECT_FALSE(images.exists(erased, BlobKind::original));
     EXPECT_EQ(marker(), std::nullopt);
+    EXPECT_EQ(QDir(images.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+TEST_F(SignOutReset, TheEraseRemovesTheImagesOfTheCardsItErasedAndNoOtherFile)
+{
+    // The erased library's two cards, one with both of its files.
+    const QUuid card = addCard();
+    const QUuid other = addCard();
+    ASSERT_TRUE(images.store("thumb", other, BlobKind::thumbnail));
+    // Files no card of this store holds: the images of a library whose store was lost, in
+    // the folder its marker names, and the file of a card another process is about to save.
+    const QUuid lost = QUuid::createUuid();
+    const QUuid lostToo = QUuid::createUuid();
+    const QUuid unsaved = QUuid::createUuid();
+    for (const QUuid& id : {lost, lostToo, unsaved})
+        ASSERT_TRUE(images.store("bytes", id, BlobKind::original));
+    ASSERT_TRUE(images.store("thumb", lost, BlobKind::thumbnail));
+    ASSERT_TRUE(LocalFiles::writeAtomically(QDir(images.dir()).filePath(ImageOwnership::markerName),
+                                            QUuid::createUuid().toByteArray())
+                    .ok());
+    ASSERT_TRUE(await(coordinator.begin(alice)));
+
+    EXPECT_EQ(await(coordinator.resetAfterSignOut()), SignOutCoordinator::ResetResult::cleared);
+    EXPECT_EQ(cardCount(), 0);
+    for (const QUuid& id : {card, other})
+        for (const BlobKind kind : {BlobKind::original, BlobKind::thumbnail})
+            EXPECT_FALSE(images.exists(id, kind));
+    for (const QUuid& id : {lost, lostToo, unsaved})
+        EXPECT_EQ(images.data(id, BlobKind::original), QByteArray("bytes"));
+    EXPECT_EQ(images.data(lost, BlobKind::thumbnail), QByteArray("thumb"));
+    EXPECT_TRUE(ImageOwnership::marker(images).has_value());
 }
 
 TEST_F(SignOutReset, TheEraseRunsInBatchesOffTheGuiThreadWhileAWriterHoldsTheStore)

@@ -1,9 +1,12 @@
+#include "LibrarySteps.h"
 #include "PinoraE2e.h"
 #include "SignInSteps.h"
 #include "WalkSteps.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,84 @@ TEST_F(SettingsWindow, TheSignOutQuestionDoesNotComeBackAfterAnotherPane)
     ASSERT_TRUE(logsAgain(*app, "settings asks to sign out", 1)) << app->log().join('\n').toStdString();
     clickAt(user, settings, confirmSignOutButton);
     EXPECT_TRUE(app->waitForLog("account signed out", 20000)) << app->log().join('\n').toStdString();
+}
+
+// The images folder beside the store holds what is left of a library whose store was
+// replaced: its marker names that other store, so the orphan clean-up leaves it alone. A
+// sign-out takes the account's cards and their image files, and those images stay.
+TEST_F(SettingsWindow, SigningOutKeepsTheImagesOfALostLibraryBesideTheStore)
+{
+    SignInUser signIn;
+    Session& user = signIn.user;
+    ASSERT_TRUE(user.startWindowManager());
+    // A first start makes the store, whose images folder it marks as its own.
+    auto* app = &user.start();
+    ASSERT_FALSE(startHome(user, *app).isEmpty()) << app->log().join('\n').toStdString();
+    ASSERT_TRUE(app->stop());
+    const QString marker = QDir(imagesPath(user)).filePath(QStringLiteral(".library"));
+    ASSERT_TRUE(QFile::exists(marker));
+    // The folder as another store left it: its marker and its cards' images.
+    {
+        QFile file(marker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8());
+    }
+    const QStringList lostImages = writeLibraryImages(user, 3);
+
+    app = &user.start();
+    const QString window = user.waitForWindow();
+    ASSERT_FALSE(window.isEmpty()) << app->log().join('\n').toStdString();
+    ASSERT_TRUE(app->waitForLog("orphan image cleanup left " + imagesPath(user) +
+                                    " as it is: the folder belongs to another store",
+                                30000))
+        << app->log().join('\n').toStdString();
+    // An image the user pastes: a card of the library the account takes over on signing in,
+    // its files in the same folder.
+    ASSERT_TRUE(app->waitForLog("home shows")) << app->log().join('\n').toStdString();
+    offer(pngOfText(QStringLiteral("ACCOUNT")), QStringLiteral("image/png"));
+    ASSERT_TRUE(pasteAndWait(user, *app, window, 1)) << app->log().join('\n').toStdString();
+    const QString card =
+        user.queryStore("SELECT id FROM ClipCard WHERE typeRawValue = 'image'").value_or(QString());
+    ASSERT_FALSE(card.isEmpty());
+    const QString cardImage = QDir(imagesPath(user)).filePath(card + QStringLiteral("-orig.img"));
+    ASSERT_TRUE(Session::waitUntil([&] { return QFile::exists(cardImage); }, 15000))
+        << cardImage.toStdString();
+    const QString signedIn = signInThroughApple(signIn, *app, window);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString() << "\n"
+                                    << app->log().join('\n').toStdString();
+
+    ASSERT_TRUE(Session::waitUntil(
+        [&] {
+            user.typeKeys(window, {"Escape"});
+            user.typeKeys(window, {"ctrl+comma"});
+            return settingsWindows().size() == 1;
+        },
+        15000));
+    const QString settings = waitForSettings();
+    ASSERT_FALSE(settings.isEmpty()) << app->log().join('\n').toStdString();
+    clickAt(user, settings, accountRow);
+    ASSERT_TRUE(app->waitForLog("settings shows account"));
+    clickAt(user, settings, accountDetails);
+    clickAt(user, settings, signOutButton);
+    ASSERT_TRUE(app->waitForLog("settings asks to sign out"))
+        << app->log().join('\n').toStdString();
+    const int seeded = app->count("starter folders seeded");
+    clickAt(user, settings, confirmSignOutButton);
+    ASSERT_TRUE(app->waitForLog("account signed out", 20000))
+        << app->log().join('\n').toStdString();
+    EXPECT_TRUE(Session::waitUntil(
+        [&] {
+            return user.queryStore("SELECT count(*) FROM ClipCard WHERE id = '" + card + "'") ==
+                   "0";
+        },
+        20000));
+    // The erase is over once the emptied library has its starter folders again.
+    EXPECT_TRUE(
+        Session::waitUntil([&] { return app->count("starter folders seeded") > seeded; }, 20000))
+        << app->log().join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(cardImage)) << "the erased card's image stayed";
+    for (const QString& path : lostImages)
+        EXPECT_TRUE(QFile::exists(path)) << "the lost library's " << path.toStdString() << " went";
 }
 
 TEST_F(SettingsWindow, CtrlCommaOpensItOnceAndTheHelpItemShowsTheGuides)

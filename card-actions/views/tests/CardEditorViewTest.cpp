@@ -2,6 +2,7 @@
 
 #include "support/MemoryStore.h"
 
+#include "../../tests/DiskStore.h"
 #include "../../tests/MemoryLibrary.h"
 #include "../../tests/ScriptedAssets.h"
 #include "AwaitTask.h"
@@ -152,6 +153,39 @@ TEST_F(EditorView, EditingFillsTheFieldsAndTheDeletedAlertOffersWhatFits)
     ASSERT_TRUE(saveAsNew && findAnywhere("editor.deleted.discard"));
     EXPECT_TRUE(saveAsNew->isVisible());
     shoot(QStringLiteral("editor-deleted"));
+}
+
+// A body the store cannot give is told as a read failure, with the one button that closes
+// the alert; the card is not offered for discarding as one deleted elsewhere.
+TEST_F(EditorView, ABodyThatCannotBeReadShowsTheReadFailure)
+{
+    DiskStore store;
+    ASSERT_TRUE(store.context);
+    auto card = ClipCard::make("Recipe", "two eggs", ClipType::text, store.inbox);
+    card->setFolderID(store.inbox->id());
+    store.context->insert(card);
+    ASSERT_TRUE(store.context->save().ok());
+    // The card as the grid lists it, without its body; then the store file goes away.
+    ModelContext grid(store.context->container());
+    FetchDescriptor<ClipCard> listed;
+    listed.fetchOnly(CardKey::title);
+    auto found = grid.fetch(listed);
+    ASSERT_TRUE(found && found->size() == 1);
+    ASSERT_TRUE(QFile::rename(store.configuration.url, store.configuration.url + ".aside"));
+
+    auto sheet = std::make_unique<CardEditorSheet>(grid, assets, store.inbox, found->first());
+    show(*sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->editor()->readFailed(); }, 5000));
+    QObject* alert = findAnywhere("editor.readFailedAlert");
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 2000));
+    EXPECT_EQ(alert->property("title").toString(), l10n::text(QStringLiteral("widget.readFailed")));
+    EXPECT_FALSE(sheet->editor()->cardDeletedElsewhere());
+    EXPECT_FALSE(findAnywhere("editor.deletedAlert")->property("visible").toBool());
+    EXPECT_EQ(find("editor.titleField")->property("text").toString(), "Recipe");
+    shoot(QStringLiteral("editor-read-failed"));
+    view.reset();
+    window.reset();
 }
 
 TEST_F(EditorView, TitleOnlyCardsShowTheirRowAndNote)

@@ -63,6 +63,8 @@ ToastText message(const ClipboardCapture::Outcome& outcome, CaptureSource source
         return problem("toast.imageFailed");
     case Kind::saveFailed:
         return problem("common.saveFailed");
+    case Kind::libraryMissing:
+        return problem("toast.libraryMissing");
     case Kind::unsupportedFile:
         return problem(drop ? "toast.dropUnsupportedFile" : "toast.unsupportedFile");
     case Kind::fileUnreadable:

@@ -44,10 +44,12 @@ std::optional<ToastText> PasteFlow::Step::message(CaptureSource source) const
         return std::nullopt;
     }
     const bool drop = source == CaptureSource::drop;
-    if (result.problem && result.problem->kind() == Outcome::Kind::saveFailed) {
+    if (result.problem && result.problem->keepsItem()) {
         if (!result.unsaved.isEmpty())
-            return ToastText{QStringLiteral("toast.saveFailedKept"), std::nullopt,
-                             ToastTone::problem};
+            return ToastText{result.problem->kind() == Outcome::Kind::libraryMissing
+                                 ? QStringLiteral("toast.libraryMissingKept")
+                                 : QStringLiteral("toast.saveFailedKept"),
+                             std::nullopt, ToastTone::problem};
         return ClipboardMessages::message(*result.problem, source);
     }
     std::optional<ToastText> text;

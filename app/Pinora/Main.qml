@@ -78,6 +78,7 @@ Window {
             item.failedAttempts = Qt.binding(() => window.launch.failedUserAttempts)
             item.isShortOfSpace = Qt.binding(() => window.launch.isShortOfSpace)
             item.spaceNeeded = Qt.binding(() => window.launch.spaceNeeded)
+            item.isLibraryMissing = Qt.binding(() => window.launch.isLibraryMissing)
             item.tryAgain.connect(() => window.launch.tryAgain())
             item.reset.connect(() => window.launch.startReset())
         }

@@ -2,6 +2,7 @@
 
 #include "ClipCard.h"
 #include "ClipQueries.h"
+#include "ClipStore.h"
 #include "Folder.h"
 #include "ImageCardAssets.h"
 #include "ImageUtils.h"
@@ -58,6 +59,12 @@ QCoro::Task<Status> create(Pending item, QUuid folderID, std::optional<ItemBlob>
     co_return saved;
 }
 
+// Why a card the store did not take stays with the caller.
+Outcome unsaved(const Error& error)
+{
+    return ClipStore::isMissing(error) ? OutcomeKind::libraryMissing : OutcomeKind::saveFailed;
+}
+
 } // namespace
 
 Outcome outcome(ReadError error)
@@ -91,7 +98,7 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
             // No retry stores it: it is not kept for one, and it does not stop the batch.
             if (ClipCreation::failure(saved.error()) == ClipCreation::Failure::contentTooLarge)
                 co_return OutcomeKind::contentTooLarge;
-            co_return OutcomeKind::saveFailed;
+            co_return unsaved(saved.error());
         }
         co_return Outcome::captured(type);
     }
@@ -111,7 +118,7 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
     if (!saved) {
         auto discarding = assets.discardStoredImage(blob.id);
         co_await std::move(discarding);
-        co_return OutcomeKind::saveFailed;
+        co_return unsaved(saved.error());
     }
     co_return Outcome::captured(type);
 }
@@ -130,7 +137,7 @@ QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> fold
             continue;
         }
         result.problem = outcome;
-        if (outcome.kind() == OutcomeKind::saveFailed) {
+        if (outcome.keepsItem()) {
             result.unsaved = items.mid(i);
             break;
         }

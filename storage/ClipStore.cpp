@@ -88,8 +88,7 @@ Status checkNotLost(const ModelConfiguration& configuration, const ImageStore& i
     }
     // Every store that opened marked the images folder, with or without images in it: a
     // library of text cards alone leaves that mark behind.
-    const bool marked =
-        QFileInfo::exists(QDir(images.dir()).filePath(ImageOwnership::markerName));
+    const bool marked = QFileInfo::exists(QDir(images.dir()).filePath(ImageOwnership::markerName));
     if (!images.holdsFiles()) {
         if (!marked)
             return {};

@@ -23,8 +23,8 @@ class StoreUnavailableScreen : public QObject {
                    failedAttemptsChanged)
     Q_PROPERTY(bool isShortOfSpace READ isShortOfSpace WRITE setShortOfSpace NOTIFY spaceChanged)
     Q_PROPERTY(qint64 spaceNeeded READ spaceNeeded WRITE setSpaceNeeded NOTIFY spaceChanged)
-    Q_PROPERTY(bool isLibraryMissing READ isLibraryMissing WRITE setLibraryMissing NOTIFY
-                   spaceChanged)
+    Q_PROPERTY(
+        bool isLibraryMissing READ isLibraryMissing WRITE setLibraryMissing NOTIFY spaceChanged)
     Q_PROPERTY(bool confirmingReset READ confirmingReset NOTIFY confirmingResetChanged)
     Q_PROPERTY(bool buttonsEnabled READ buttonsEnabled NOTIFY isResettingChanged)
     Q_PROPERTY(bool showsReset READ showsReset NOTIFY showsResetChanged)

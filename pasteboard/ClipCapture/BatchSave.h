@@ -92,10 +92,10 @@ struct BatchResult {
 // Stores one item as a new card in front of `folder`. The card is made and saved apart from
 // the window (see userWriteApart), `persist` running on that write's context; a card that
 // cannot be saved has its blob files removed, so a failure leaves nothing behind. Gives
-// captured, imageTooLarge, contentTooLarge, imageFailed, saveFailed or libraryMissing. The store's "write"
-// lease is waited for without holding up the thread, up to the patience of a write the
-// user started (userWritePatience); a store that stays busy longer gives saveFailed.
-// `context` and `assets` must outlive the call.
+// captured, imageTooLarge, contentTooLarge, imageFailed, saveFailed or libraryMissing. The store's
+// "write" lease is waited for without holding up the thread, up to the patience of a write the user
+// started (userWritePatience); a store that stays busy longer gives saveFailed. `context` and
+// `assets` must outlive the call.
 QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, ModelContext& context,
                               ImageCardAssets& assets, ClipCreation::Persist persist);
 

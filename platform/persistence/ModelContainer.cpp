@@ -196,9 +196,10 @@ Status moveBodiesOut(SqliteConnection& connection, const Schema& schema)
     return setVersion(connection, schema);
 }
 
-// Creates the schema in a fresh store, once, also when two processes open it together.
-// `created` tells whether this call wrote it, `upgraded` whether it moved a store of the
-// former layout over.
+// Creates the schema in a fresh store, once, also when two processes open it together; an
+// open that may not begin a store (`mayCreate` false) finds it missing instead. `created`
+// tells whether this call wrote it, `upgraded` whether it moved a store of the former layout
+// over.
 Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool mayWrite,
                      bool mayCreate, bool& created, bool& upgraded)
 {
@@ -216,7 +217,7 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
         return PersistenceError::make(
             PersistenceError::incompatibleSchema,
             QStringLiteral("store schema version %1 awaits an upgrade").arg(*version));
-    if (!mayWrite || (!upgrade && !mayCreate))
+    if (!mayWrite)
         return PersistenceError::make(PersistenceError::missingSchema,
                                       QStringLiteral("store has no schema"));
     if (auto status = connection.exec(QStringLiteral("BEGIN IMMEDIATE")); !status)
@@ -372,8 +373,7 @@ Status configure(SqliteConnection& connection, const ModelConfiguration& configu
 } // namespace
 
 Result<std::shared_ptr<ModelContainer>>
-ModelContainer::open(const Schema& schema, const ModelConfiguration& configuration,
-                     Missing missing)
+ModelContainer::open(const Schema& schema, const ModelConfiguration& configuration, Missing missing)
 {
     const bool inMemory = configuration.isStoredInMemoryOnly;
     if (!inMemory && configuration.url.isEmpty())
@@ -402,8 +402,7 @@ ModelContainer::open(const Schema& schema, const ModelConfiguration& configurati
         return status.error();
     bool created = false;
     bool upgraded = false;
-    if (auto status =
-            prepareSchema(**connection, schema, mayWrite, mayCreate, created, upgraded);
+    if (auto status = prepareSchema(**connection, schema, mayWrite, mayCreate, created, upgraded);
         !status)
         return status.error();
     if (upgraded)
@@ -480,7 +479,8 @@ bool ModelContainer::storeFileGone() const
     struct stat info {};
     if (::stat(QFile::encodeName(m_configuration.url).constData(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR;
-    return m_inode != 0 && (qulonglong(info.st_ino) != m_inode || qulonglong(info.st_dev) != m_device);
+    return m_inode != 0 &&
+           (qulonglong(info.st_ino) != m_inode || qulonglong(info.st_dev) != m_device);
 }
 
 ModelContainer::~ModelContainer()

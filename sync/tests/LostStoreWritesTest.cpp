@@ -27,8 +27,8 @@ namespace {
 // A card saved through whatever context the writer hands over.
 Status saveACard(ModelContext& context)
 {
-    context.insert(ClipCard::make(QStringLiteral("kept"), QStringLiteral("body"), ClipType::text,
-                                  nullptr));
+    context.insert(
+        ClipCard::make(QStringLiteral("kept"), QStringLiteral("body"), ClipType::text, nullptr));
     return context.save();
 }
 
@@ -81,10 +81,8 @@ TEST(LostStoreWrites, EveryLaterWriterFailsAsMissingAndMakesNoStore)
     } writers[] = {
         {"a write apart from the window",
          [](RunningStore& running) {
-             return pinora::testing::await(
-                 userWriteApart(nullptr, *running.context, [](ModelContext& own) {
-                     return saveACard(own);
-                 }));
+             return pinora::testing::await(userWriteApart(
+                 nullptr, *running.context, [](ModelContext& own) { return saveACard(own); }));
          }},
         {"background store work",
          [](RunningStore& running) {
@@ -109,7 +107,8 @@ TEST(LostStoreWrites, EveryLaterWriterFailsAsMissingAndMakesNoStore)
 
         expectStoreMissing(writer.write(running));
         for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            EXPECT_FALSE(QFileInfo::exists(running.configuration.url + suffix)) << suffix.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(running.configuration.url + suffix))
+                << suffix.toStdString();
     }
 }
 
@@ -121,10 +120,9 @@ TEST(LostStoreWrites, AHeldConnectionNoticesTheFileIsGone)
     ASSERT_TRUE(running.store);
     BackgroundStoreWork::HeldConnection held(*running.store);
     const auto write = [&] {
-        return pinora::testing::await(held.write(nullptr, {}, std::chrono::seconds(5),
-                                                 [](ClipLocalStore& own) {
-                                                     return saveACard(own.context());
-                                                 }));
+        return pinora::testing::await(
+            held.write(nullptr, {}, std::chrono::seconds(5),
+                       [](ClipLocalStore& own) { return saveACard(own.context()); }));
     };
     ASSERT_TRUE(write().ok());
 

@@ -227,5 +227,29 @@ TEST(Shell, DISABLED_Screenshots)
         user.typeKeys(window, {"Tab", "space"});
         settle();
         user.screenshot().save(dir + QStringLiteral("/unavailable-confirm-") + look + ".png");
+
+        // A library whose store file went missing: its images folder still bears its mark.
+        ASSERT_TRUE(app.stop());
+        Session lost;
+        lost.serveAppearance(dark);
+        ASSERT_TRUE(lost.startWindowManager());
+        ASSERT_TRUE(QDir().mkpath(pinora::e2e::imagesPath(lost)));
+        {
+            QFile mark(pinora::e2e::imagesPath(lost) + QStringLiteral("/.library"));
+            ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+            mark.write(QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+        }
+        auto& lostApp = lost.start();
+        const QString lostWindow = lost.waitForWindow();
+        ASSERT_FALSE(lostWindow.isEmpty());
+        ASSERT_TRUE(lostApp.waitForLog("store open failed (launch) [clip_store:2"));
+        settle();
+        lost.screenshot().save(dir + QStringLiteral("/missing-") + look + ".png");
+        const QSize before = lost.windowSize(lostWindow);
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), lostWindow,
+                                                 QStringLiteral("100"), QStringLiteral("100")});
+        Session::waitUntil([&] { return lost.windowSize(lostWindow) != before; }, 5000);
+        settle();
+        lost.screenshot().save(dir + QStringLiteral("/missing-smallest-") + look + ".png");
     }
 }

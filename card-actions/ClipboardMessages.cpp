@@ -146,6 +146,8 @@ ToastText message(const ClipboardCapture::Outcome& outcome, CaptureSource source
         return problem(diskFull ? "toast.imageFailed.diskFull" : "toast.imageFailed");
     case Kind::saveFailed:
         return problem(diskFull ? "toast.saveFailed.diskFull" : "common.saveFailed");
+    case Kind::libraryMissing:
+        return problem("toast.libraryMissing");
     case Kind::unsupportedFile:
         return problem(drop ? "toast.dropUnsupportedFile" : "toast.unsupportedFile");
     case Kind::fileUnreadable:

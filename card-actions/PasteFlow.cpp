@@ -44,9 +44,11 @@ std::optional<ToastText> PasteFlow::Step::message(CaptureSource source) const
         return std::nullopt;
     }
     const bool drop = source == CaptureSource::drop;
-    if (result.problem && result.problem->kind() == Outcome::Kind::saveFailed) {
+    if (result.problem && result.problem->keepsItem()) {
         if (!result.unsaved.isEmpty())
-            return ToastText{result.problem->cause() == Outcome::Cause::diskFull
+            return ToastText{result.problem->kind() == Outcome::Kind::libraryMissing
+                                 ? QStringLiteral("toast.libraryMissingKept")
+                             : result.problem->cause() == Outcome::Cause::diskFull
                                  ? QStringLiteral("toast.saveFailedKept.diskFull")
                                  : QStringLiteral("toast.saveFailedKept"),
                              std::nullopt, ToastTone::problem};

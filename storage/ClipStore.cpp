@@ -2,6 +2,10 @@
 
 #include "ClipCard.h"
 #include "Folder.h"
+#include "ImageOwnership.h"
+#include "Log.h"
+#include "LogFormat.h"
+#include "PersistenceError.h"
 #include "StoreFiles.h"
 #include "StoreWrite.h"
 
@@ -82,8 +86,18 @@ Status checkNotLost(const ModelConfiguration& configuration, const ImageStore& i
             return {};
         what = QStringLiteral("the store file %1 is empty while the images of cards remain in %2");
     }
-    if (!images.holdsFiles())
-        return {};
+    // Every store that opened marked the images folder, with or without images in it: a
+    // library of text cards alone leaves that mark behind.
+    const bool marked = QFileInfo::exists(QDir(images.dir()).filePath(ImageOwnership::markerName));
+    if (!images.holdsFiles()) {
+        if (!marked)
+            return {};
+        what = failure == Failure::missingStoreBesideImages
+                   ? QStringLiteral("the store file %1 is missing while the images folder %2 is "
+                                    "still marked as a store's")
+                   : QStringLiteral("the store file %1 is empty while the images folder %2 is "
+                                    "still marked as a store's");
+    }
     return Error{errorDomain, qint64(failure), what.arg(configuration.url, images.dir())};
 }
 
@@ -94,6 +108,22 @@ Result<std::shared_ptr<ModelContainer>> makeContainer(const ModelConfiguration& 
             return status.error();
     }
     return ModelContainer::open(schema(), configuration);
+}
+
+Result<std::shared_ptr<ModelContainer>> openContainer(const ModelConfiguration& configuration)
+{
+    auto opened = ModelContainer::open(schema(), configuration, ModelContainer::Missing::fail);
+    if (!opened && isMissing(opened.error()))
+        qCCritical(log::store(), "library missing: %s [%s]", qUtf8Printable(configuration.url),
+                   qUtf8Printable(LogFormat::errorText(opened.error())));
+    return opened;
+}
+
+bool isMissing(const Error& error)
+{
+    return error.domain == PersistenceError::domain &&
+           (error.code == PersistenceError::storeMissing ||
+            error.code == PersistenceError::missingSchema);
 }
 
 Result<std::unique_ptr<ModelContext>> makeReadingContext(const ModelConfiguration& configuration)

@@ -186,7 +186,7 @@ QCoro::Task<Status> writeApart(const QObject* owner, ModelContext& context,
     auto writing = underWriteLeaseOnPool(owner, configuration, cancel, timeout,
                                          [configuration, write, saved]() -> Status {
                                              auto container =
-                                                 ClipStore::makeContainer(configuration);
+                                                 ClipStore::openContainer(configuration);
                                              if (!container)
                                                  return container.error();
                                              ModelContext own(*container);

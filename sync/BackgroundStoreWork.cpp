@@ -50,7 +50,7 @@ QCoro::Task<Status> write(const QObject* owner, ClipLocalStore& store, Cancellat
     const ImageStore images = store.images();
     auto writing = underWriteLease(
         owner, configuration, cancel, patience, [configuration, images, work]() -> Status {
-            return writeThrough(ClipStore::makeContainer(configuration), images, work);
+            return writeThrough(ClipStore::openContainer(configuration), images, work);
         });
     const Status written = co_await writing;
     co_return written;
@@ -92,8 +92,11 @@ struct HeldConnection::Connection {
 
     Result<std::shared_ptr<ModelContainer>> open()
     {
+        // A connection to a file since removed would go on writing what nobody reads again.
+        if (container && container->storeFileGone())
+            container.reset();
         if (!container) {
-            auto opened = ClipStore::makeContainer(configuration);
+            auto opened = ClipStore::openContainer(configuration);
             if (!opened)
                 return opened.error();
             container = std::move(*opened);

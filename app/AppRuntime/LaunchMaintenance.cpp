@@ -61,7 +61,7 @@ QCoro::Task<Outcome> runPass(ModelConfiguration configuration, ImageStore images
     co_await sleep;
     if (*cancelled)
         co_return outcome;
-    auto container = ClipStore::makeContainer(configuration);
+    auto container = ClipStore::openContainer(configuration);
     if (!container) {
         qCCritical(log::maintenance(), "preview backfill failed [%s]",
                    qUtf8Printable(LogFormat::errorText(container.error())));

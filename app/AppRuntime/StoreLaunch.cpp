@@ -229,6 +229,8 @@ void StoreLaunch::opened(Reason reason, Result<std::shared_ptr<ModelContainer>> 
                    qUtf8Printable(LogFormat::errorText(error)));
         const bool shortOfSpace = PersistenceError::isShortOfSpace(error);
         setShortOfSpace(shortOfSpace, shortOfSpace ? spaceNeeded : 0);
+        setLibraryMissing(error.domain == ClipStore::errorDomain &&
+                          error.code == qint64(ClipStore::Failure::missingStoreBesideImages));
         switch (reason) {
         case Reason::launch:
             m_recordFailure(error, "clip_store.open");
@@ -326,6 +328,7 @@ void StoreLaunch::reportResetFailure(const char* step, const Error& error)
 
 void StoreLaunch::setServices(std::shared_ptr<ModelContainer> container)
 {
+    setLibraryMissing(false);
     m_services = m_makeServices(std::move(container));
     emit servicesChanged();
 }
@@ -361,6 +364,14 @@ void StoreLaunch::setShortOfSpace(bool shortOfSpace, qint64 needed)
     m_isShortOfSpace = shortOfSpace;
     m_spaceNeeded = needed;
     emit spaceChanged();
+}
+
+void StoreLaunch::setLibraryMissing(bool value)
+{
+    if (m_isLibraryMissing == value)
+        return;
+    m_isLibraryMissing = value;
+    emit libraryMissingChanged();
 }
 
 void StoreLaunch::setResetting(bool value)

@@ -61,6 +61,7 @@ class StoreLaunch : public QObject {
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY isUpdatingChanged)
     Q_PROPERTY(bool isShortOfSpace READ isShortOfSpace NOTIFY spaceChanged)
     Q_PROPERTY(qint64 spaceNeeded READ spaceNeeded NOTIFY spaceChanged)
+    Q_PROPERTY(bool isLibraryMissing READ isLibraryMissing NOTIFY libraryMissingChanged)
 public:
     enum class Reason { launch, automatic, user };
     // "launch", "automatic" or "user", as the log lines show it.
@@ -124,6 +125,8 @@ public:
     // the open does not know how many).
     bool isShortOfSpace() const { return m_isShortOfSpace; }
     qint64 spaceNeeded() const { return m_spaceNeeded; }
+    // The last open found the store file of a library gone (ClipStore::checkNotLost).
+    bool isLibraryMissing() const { return m_isLibraryMissing; }
     const ModelConfiguration& configuration() const { return m_configuration; }
 
 signals:
@@ -133,6 +136,7 @@ signals:
     void isResettingChanged();
     void isUpdatingChanged();
     void spaceChanged();
+    void libraryMissingChanged();
 
 private:
     // The store, unless it is an empty file beside the images of a lost library.
@@ -147,6 +151,7 @@ private:
     void setResetting(bool value);
     void setUpdating(bool value);
     void setShortOfSpace(bool shortOfSpace, qint64 needed);
+    void setLibraryMissing(bool value);
 
     Services m_services;
     bool m_offersReset = false;
@@ -157,6 +162,7 @@ private:
     bool m_userJoinedOpening = false;
     bool m_isShortOfSpace = false;
     qint64 m_spaceNeeded = 0;
+    bool m_isLibraryMissing = false;
     const ModelConfiguration m_configuration;
     const ImageStore m_images;
     const ServicesFactory m_makeServices;

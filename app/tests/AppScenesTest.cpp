@@ -164,6 +164,9 @@ protected:
         AppScenes::Options options;
         options.testHost = testHost;
         options.maintenanceTiming.startDelay = std::chrono::hours(1);
+        // The images beside this test's store: the process-wide folder is the first test's,
+        // marked as that test's store, which makes this test's missing store a lost one.
+        options.images = ImageStore(container.path() + QStringLiteral("/blobs"));
         return std::make_unique<AppScenes>(options);
     }
 

@@ -768,7 +768,8 @@ TEST(StoreLaunchOperations, ClearSyncProgressRemovesCursorAndLastSuccess)
 }
 
 // A missing or empty store file is a new library only when nothing of an old one lies beside
-// it; beside the images of cards it is a lost store, and opening it would start over them.
+// it; beside the images of cards, or beside an images folder a store marked as its own (all a
+// library of text cards leaves), it is a lost store, and opening it would start over them.
 // A store that opens claims the images folder when it holds no image.
 TEST_F(StoreLaunchTest, AMissingOrEmptyStoreFileBesideImagesIsALibraryThatCannotBeOpened)
 {
@@ -776,13 +777,16 @@ TEST_F(StoreLaunchTest, AMissingOrEmptyStoreFileBesideImagesIsALibraryThatCannot
         const char* name;
         bool emptyFile;
         bool images;
+        bool marked;
         // The failure's code in the clip_store domain; 0 when the store opens.
         int refusedWith;
     } cases[] = {
-        {"an empty file beside images", true, true, 1},
-        {"an empty file alone", true, false, 0},
-        {"no file beside images", false, true, 2},
-        {"no file and no images: a first start", false, false, 0},
+        {"an empty file beside images", true, true, false, 1},
+        {"an empty file beside a marked folder", true, false, true, 1},
+        {"an empty file alone", true, false, false, 0},
+        {"no file beside images", false, true, false, 2},
+        {"no file beside a marked folder", false, false, true, 2},
+        {"no file and no images: a first start", false, false, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -800,11 +804,18 @@ TEST_F(StoreLaunchTest, AMissingOrEmptyStoreFileBesideImagesIsALibraryThatCannot
         if (c.images) {
             ASSERT_TRUE(images.store("image bytes", card, BlobKind::original));
         }
+        if (c.marked) {
+            ASSERT_TRUE(QDir().mkpath(images.dir()));
+            QFile mark(QDir(images.dir()).filePath(ImageOwnership::markerName));
+            ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+            mark.write(QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+        }
 
         auto launch = make();
         pinora::testing::LogCapture log;
         launch->open(Reason::launch);
         EXPECT_EQ(launch->isOpen(), c.refusedWith == 0);
+        EXPECT_EQ(launch->isLibraryMissing(), c.refusedWith == 2);
         if (c.refusedWith == 0) {
             ASSERT_TRUE(lastContainer);
             const QString identifier = *lastContainer->storeIdentifier().value();
@@ -822,8 +833,10 @@ TEST_F(StoreLaunchTest, AMissingOrEmptyStoreFileBesideImagesIsALibraryThatCannot
             EXPECT_EQ(QFileInfo(configuration.url).size(), 0) << "the lost store was written over";
         else
             EXPECT_FALSE(QFileInfo::exists(configuration.url)) << "a new store was made";
-        EXPECT_TRUE(images.exists(card, BlobKind::original));
-        EXPECT_FALSE(ImageOwnership::marker(images));
+        if (c.images) {
+            EXPECT_TRUE(images.exists(card, BlobKind::original));
+        }
+        EXPECT_EQ(ImageOwnership::marker(images).has_value(), c.marked);
 
         // A retry changes nothing; the reset keeps the images aside and starts afresh, with
         // the new, empty images folder its own.
@@ -832,8 +845,9 @@ TEST_F(StoreLaunchTest, AMissingOrEmptyStoreFileBesideImagesIsALibraryThatCannot
         ASSERT_TRUE(launch->offersReset());
         finish(launch->reset());
         EXPECT_TRUE(launch->isOpen());
+        EXPECT_FALSE(launch->isLibraryMissing());
         const ImageStore aside(images.dir() + QStringLiteral(".reset-20261216-111500"));
-        EXPECT_TRUE(aside.exists(card, BlobKind::original));
+        EXPECT_EQ(aside.exists(card, BlobKind::original), c.images);
         ASSERT_TRUE(lastContainer);
         EXPECT_EQ(ImageOwnership::marker(images), *lastContainer->storeIdentifier().value());
         lastContainer.reset();

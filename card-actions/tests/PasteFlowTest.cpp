@@ -19,6 +19,8 @@
 #include "support/EventWaits.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -521,6 +523,51 @@ TEST(PasteFlowBusyStore, DropIsKeptWhileTheStoreIsBusyAndStoredOnceOnTheNextTry)
     QList<ClipType> types = {cards[0]->type(), cards[1]->type()};
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (QList<ClipType>{ClipType::text, ClipType::image}));
+}
+
+// The library's files are removed while the program runs: a paste makes no store in their
+// place, says the library went missing and keeps what was pasted; once the files are back,
+// the next paste stores it once.
+TEST(PasteFlowLostStore, APasteIntoALibraryThatWentMissingIsKeptAndMakesNoStore)
+{
+    DiskStore store;
+    ASSERT_TRUE(store.context);
+    const auto inbox = store.inbox;
+    ScriptedAssets assets{ImageStore(makeTempDir())};
+    Snapshot clipboard = snapshotOf({"pasted while gone"});
+    clipboard.items.append(CapturedPasteboardItem(
+        {ClipRepresentation{"image/png", TypeId::png, smallPng(), false}}, std::nullopt));
+    PasteFlow flow(
+        *store.context, assets,
+        [&clipboard](CancellationToken) -> QCoro::Task<Result<Snapshot, ReadError>> {
+            Result<Snapshot, ReadError> copy = clipboard;
+            co_return copy;
+        },
+        [&inbox] { return DuplicateScope::folder(inbox->id()); },
+        answering([&inbox] { return Result<std::shared_ptr<Folder>>(inbox); }), [] {});
+    const QStringList files = {store.configuration.url, store.configuration.url + "-wal",
+                               store.configuration.url + "-shm"};
+    // Moved off their paths, as a removal leaves them to the program, and kept to put back.
+    for (const QString& file : files)
+        ASSERT_TRUE(!QFileInfo::exists(file) || QFile::rename(file, file + ".away"));
+
+    const auto missing = await(flow.paste());
+    ASSERT_EQ(missing.kind, StepKind::committed);
+    ASSERT_TRUE(missing.result.problem.has_value());
+    EXPECT_EQ(missing.result.problem->kind(), Outcome::Kind::libraryMissing);
+    EXPECT_EQ(missing.message(CaptureSource::clipboard),
+              (ToastText{"toast.libraryMissingKept", std::nullopt, ToastTone::problem}));
+    EXPECT_EQ(flow.unsaved().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(store.configuration.url)) << "a new store was made";
+    EXPECT_TRUE(QDir(assets.store().dir()).entryList(QDir::Files).isEmpty());
+
+    for (const QString& file : files)
+        ASSERT_TRUE(!QFileInfo::exists(file + ".away") || QFile::rename(file + ".away", file));
+    clipboard = snapshotOf({"pasted while gone"});
+    const auto back = await(flow.paste());
+    EXPECT_EQ(back.result.added, 2);
+    EXPECT_TRUE(flow.unsaved().isEmpty());
+    EXPECT_EQ(store.storedCards().size(), 2);
 }
 
 // A drop made while another process holds the store waits in line with the window live,

@@ -28,9 +28,12 @@ struct SearchIndexer::Worker {
 
     Status open()
     {
+        // A connection to a file since removed would index what nobody reads again.
+        if (container && container->storeFileGone())
+            container.reset();
         if (container)
             return {};
-        auto opened = ClipStore::makeContainer(configuration);
+        auto opened = ClipStore::openContainer(configuration);
         if (!opened)
             return opened.error();
         SqliteConnection& connection = (*opened)->connection();

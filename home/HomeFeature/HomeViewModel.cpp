@@ -234,8 +234,12 @@ void HomeViewModel::showCaptureResult(const PasteFlow::Step& step, CaptureSource
                source == CaptureSource::drop ? "drop" : "clipboard", step.result.added);
         if (step.result.added >= 2 && source == CaptureSource::clipboard)
             FeatureAdoption::record(FeatureAdoption::Milestone::multiPaste);
-        const bool failed = step.result.problem && step.result.problem->kind() ==
-                                                       ClipboardCapture::Outcome::Kind::saveFailed;
+        const bool failed = step.result.problem && step.result.problem->keepsItem();
+        if (step.result.problem &&
+            step.result.problem->kind() == ClipboardCapture::Outcome::Kind::libraryMissing)
+            qCWarning(log::pasteboard(), "%s kept %lld items: the library went missing",
+                      source == CaptureSource::drop ? "drop" : "clipboard",
+                      qint64(step.result.unsaved.size()));
         tone = failed || step.result.added <= 0 ? ToastTone::problem : ToastTone::done;
     }
     const std::optional<ToastText> text = step.message(source);

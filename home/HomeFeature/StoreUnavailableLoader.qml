@@ -15,6 +15,7 @@ Loader {
         item.failedAttempts = Qt.binding(() => root.launch.failedUserAttempts)
         item.isShortOfSpace = Qt.binding(() => root.launch.isShortOfSpace)
         item.spaceNeeded = Qt.binding(() => root.launch.spaceNeeded)
+        item.isLibraryMissing = Qt.binding(() => root.launch.isLibraryMissing)
         item.tryAgain.connect(() => root.launch.tryAgain())
         item.reset.connect(() => root.launch.startReset())
     }

@@ -8,14 +8,17 @@ namespace pinora {
 
 QString StoreUnavailableScreen::title() const
 {
-    return l10n::text(m_isShortOfSpace ? QStringLiteral("store.noSpace.title")
-                                       : QStringLiteral("store.unavailable.title"));
+    if (m_isShortOfSpace)
+        return l10n::text(QStringLiteral("store.noSpace.title"));
+    return l10n::text(m_isLibraryMissing ? QStringLiteral("store.missing.title")
+                                         : QStringLiteral("store.unavailable.title"));
 }
 
 QString StoreUnavailableScreen::message() const
 {
     if (!m_isShortOfSpace)
-        return l10n::text(QStringLiteral("store.unavailable.message"));
+        return l10n::text(m_isLibraryMissing ? QStringLiteral("store.missing.message")
+                                             : QStringLiteral("store.unavailable.message"));
     if (m_spaceNeeded <= 0)
         return l10n::text(QStringLiteral("store.noSpace.message"));
     // Shown as the desktop shows sizes, in decimal units ("1.5 GB" is 1,500,000,000 bytes),
@@ -54,6 +57,14 @@ void StoreUnavailableScreen::setSpaceNeeded(qint64 bytes)
     if (m_spaceNeeded == bytes)
         return;
     m_spaceNeeded = bytes;
+    emit spaceChanged();
+}
+
+void StoreUnavailableScreen::setLibraryMissing(bool value)
+{
+    if (m_isLibraryMissing == value)
+        return;
+    m_isLibraryMissing = value;
     emit spaceChanged();
 }
 

@@ -6,7 +6,8 @@ import Pinora.HomeFeature
 
 // The main window's content while the card store cannot be opened: what happened, a
 // retry, and once a retry has failed, a reset after a confirmation. A disk too full to
-// open the store on says so, with the room needed, and offers only the retry. The shell
+// open the store on says so, with the room needed, and offers only the retry. A library
+// whose store file is gone says it went missing. The shell
 // decides everything; this screen shows its state and passes the two requests on.
 Rectangle {
     id: root
@@ -17,6 +18,7 @@ Rectangle {
     property int failedAttempts: 0
     property bool isShortOfSpace: false
     property real spaceNeeded: 0
+    property bool isLibraryMissing: false
     signal tryAgain()
     signal reset()
 
@@ -33,6 +35,7 @@ Rectangle {
         failedAttempts: root.failedAttempts
         isShortOfSpace: root.isShortOfSpace
         spaceNeeded: root.spaceNeeded
+        isLibraryMissing: root.isLibraryMissing
         onTryAgainRequested: root.tryAgain()
         onResetRequested: root.reset()
         onAttemptFailed: {

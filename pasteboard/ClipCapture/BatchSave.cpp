@@ -2,6 +2,7 @@
 
 #include "ClipCard.h"
 #include "ClipQueries.h"
+#include "ClipStore.h"
 #include "DiskSpace.h"
 #include "Folder.h"
 #include "ImageCardAssets.h"
@@ -60,9 +61,12 @@ QCoro::Task<Status> create(Pending item, QUuid folderID, std::optional<ItemBlob>
     co_return saved;
 }
 
-// A store that refused a card for want of room says so; freeing space is the way out.
-Outcome saveFailure(const Error& error)
+// Why a card the store did not take stays with the caller: the store went missing, or it
+// refused the card (for want of room, when it says so; freeing space is the way out).
+Outcome unsaved(const Error& error)
 {
+    if (ClipStore::isMissing(error))
+        return OutcomeKind::libraryMissing;
     return {OutcomeKind::saveFailed, PersistenceError::isShortOfSpace(error)
                                          ? Outcome::Cause::diskFull
                                          : Outcome::Cause::unknown};
@@ -101,7 +105,7 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
             // No retry stores it: it is not kept for one, and it does not stop the batch.
             if (ClipCreation::failure(saved.error()) == ClipCreation::Failure::contentTooLarge)
                 co_return OutcomeKind::contentTooLarge;
-            co_return saveFailure(saved.error());
+            co_return unsaved(saved.error());
         }
         co_return Outcome::captured(type);
     }
@@ -128,7 +132,7 @@ QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, Mode
     if (!saved) {
         auto discarding = assets.discardStoredImage(blob.id);
         co_await std::move(discarding);
-        co_return saveFailure(saved.error());
+        co_return unsaved(saved.error());
     }
     co_return Outcome::captured(type);
 }
@@ -147,7 +151,7 @@ QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> fold
             continue;
         }
         result.problem = outcome;
-        if (outcome.kind() == OutcomeKind::saveFailed) {
+        if (outcome.keepsItem()) {
             result.unsaved = items.mid(i);
             break;
         }

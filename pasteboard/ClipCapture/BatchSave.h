@@ -31,6 +31,9 @@ public:
         contentTooLarge,
         imageFailed,
         saveFailed,
+        // The store file went missing (removed or emptied) under the running program. No
+        // store is made in its place; like saveFailed, the item is kept for another try.
+        libraryMissing,
         unsupportedFile,
         fileUnreadable,
         clipboardUnreadable,
@@ -54,6 +57,8 @@ public:
 
     Kind kind() const { return m_kind; }
     Cause cause() const { return m_cause; }
+    // The item was not stored for want of a store to take it, and is kept to try again.
+    bool keepsItem() const { return m_kind == Kind::saveFailed || m_kind == Kind::libraryMissing; }
     // The type of the stored card; nothing for every other kind.
     std::optional<ClipType> capturedType() const
     {
@@ -108,15 +113,15 @@ struct BatchResult {
 // Stores one item as a new card in front of `folder`. The card is made and saved apart from
 // the window (see userWriteApart), `persist` running on that write's context; a card that
 // cannot be saved has its blob files removed, so a failure leaves nothing behind. Gives
-// captured, imageTooLarge, contentTooLarge, imageFailed or saveFailed. The store's "write"
-// lease is waited for without holding up the thread, up to the patience of a write the
-// user started (userWritePatience); a store that stays busy longer gives saveFailed.
-// `context` and `assets` must outlive the call.
+// captured, imageTooLarge, contentTooLarge, imageFailed, saveFailed or libraryMissing. The store's
+// "write" lease is waited for without holding up the thread, up to the patience of a write the user
+// started (userWritePatience); a store that stays busy longer gives saveFailed. `context` and
+// `assets` must outlive the call.
 QCoro::Task<Outcome> saveItem(Pending item, std::shared_ptr<Folder> folder, ModelContext& context,
                               ImageCardAssets& assets, ClipCreation::Persist persist);
 
 // Stores the items one after another. A saveFailed (the folder is gone, the store
-// stayed busy or refuses) stops the batch and hands the items not stored back in
+// stayed busy or refuses) or libraryMissing stops the batch and hands the items not stored back in
 // `unsaved`; any other failure is noted and the rest are still stored.
 QCoro::Task<BatchResult> save(QList<Pending> items, std::shared_ptr<Folder> folder,
                               ModelContext& context, ImageCardAssets& assets);

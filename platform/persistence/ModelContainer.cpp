@@ -7,10 +7,14 @@
 #include "StoreFiles.h"
 #include "StoreUpgrade.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace pinora {
 
@@ -229,11 +233,12 @@ Status moveBodiesOut(SqliteConnection& connection, const Schema& schema)
     return setVersion(connection, schema);
 }
 
-// Creates the schema in a fresh store, once, also when two processes open it together.
-// `created` tells whether this call wrote it, `upgraded` whether it moved a store of the
-// former layout over.
+// Creates the schema in a fresh store, once, also when two processes open it together; an
+// open that may not begin a store (`mayCreate` false) finds it missing instead. `created`
+// tells whether this call wrote it, `upgraded` whether it moved a store of the former layout
+// over.
 Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool mayWrite,
-                     bool& created, bool& upgraded)
+                     bool mayCreate, bool& created, bool& upgraded)
 {
     auto version = singleInt(connection, QStringLiteral("PRAGMA user_version"));
     if (!version)
@@ -270,6 +275,9 @@ Status prepareSchema(SqliteConnection& connection, const Schema& schema, bool ma
         if (*again != 0 || *tables != 0)
             return PersistenceError::make(PersistenceError::incompatibleSchema,
                                           QStringLiteral("store holds other data"));
+        if (!mayCreate)
+            return PersistenceError::make(PersistenceError::missingSchema,
+                                          QStringLiteral("store has no schema"));
         created = true;
         return createTables(connection, schema);
     }();
@@ -394,6 +402,28 @@ Status useWriteAheadLog(SqliteConnection& connection, const QString& path)
     return {};
 }
 
+// A file with no schema version and no table is no store yet: an open that may not begin one
+// leaves it as it is.
+Status refuseWithoutSchema(SqliteConnection& connection)
+{
+    if (auto status =
+            connection.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
+        !status)
+        return status;
+    auto version = singleInt(connection, QStringLiteral("PRAGMA user_version"));
+    if (!version)
+        return version.error();
+    if (*version != 0)
+        return {};
+    auto tables = singleInt(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    if (!tables)
+        return tables.error();
+    if (*tables != 0)
+        return {};
+    return PersistenceError::make(PersistenceError::missingSchema,
+                                  QStringLiteral("store has no schema"));
+}
+
 Status configure(SqliteConnection& connection, const ModelConfiguration& configuration)
 {
     if (auto status =
@@ -413,25 +443,37 @@ Status configure(SqliteConnection& connection, const ModelConfiguration& configu
 } // namespace
 
 Result<std::shared_ptr<ModelContainer>>
-ModelContainer::open(const Schema& schema, const ModelConfiguration& configuration)
+ModelContainer::open(const Schema& schema, const ModelConfiguration& configuration, Missing missing)
 {
     const bool inMemory = configuration.isStoredInMemoryOnly;
     if (!inMemory && configuration.url.isEmpty())
         return PersistenceError::make(PersistenceError::invalidConfiguration,
                                       QStringLiteral("configuration names no store file"));
+    const bool mayWrite = inMemory || configuration.allowsSave;
+    const bool mayCreate = inMemory || (configuration.allowsSave && missing == Missing::create);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (inMemory || configuration.allowsSave)
+    if (mayCreate)
         flags |= SQLITE_OPEN_CREATE;
     auto connection =
         SqliteConnection::open(inMemory ? QStringLiteral(":memory:") : configuration.url, flags);
-    if (!connection)
+    if (!connection) {
+        if (missing == Missing::fail && !inMemory && !QFileInfo::exists(configuration.url))
+            return PersistenceError::make(
+                PersistenceError::storeMissing,
+                QStringLiteral("the store file %1 is not there").arg(configuration.url));
         return connection.error();
-    const bool mayWrite = inMemory || configuration.allowsSave;
+    }
+    // Told before the journal mode is set, which would write a header into an empty file.
+    if (!inMemory && mayWrite && !mayCreate) {
+        if (auto status = refuseWithoutSchema(**connection); !status)
+            return status.error();
+    }
     if (auto status = configure(**connection, configuration); !status)
         return status.error();
     bool created = false;
     bool upgraded = false;
-    if (auto status = prepareSchema(**connection, schema, mayWrite, created, upgraded); !status)
+    if (auto status = prepareSchema(**connection, schema, mayWrite, mayCreate, created, upgraded);
+        !status)
         return status.error();
     if (upgraded)
         giveBackFreePages(**connection, configuration.url);
@@ -442,6 +484,11 @@ ModelContainer::open(const Schema& schema, const ModelConfiguration& configurati
     auto container = std::shared_ptr<ModelContainer>(
         new ModelContainer(schema, configuration, std::move(*connection)));
     container->m_createdStore = created;
+    struct stat info {};
+    if (!inMemory && ::stat(QFile::encodeName(configuration.url).constData(), &info) == 0) {
+        container->m_device = qulonglong(info.st_dev);
+        container->m_inode = qulonglong(info.st_ino);
+    }
     return container;
 }
 
@@ -513,6 +560,17 @@ ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration,
 {
     if (!m_configuration.isStoredInMemoryOnly)
         StoreFiles::retain(m_configuration.url);
+}
+
+bool ModelContainer::storeFileGone() const
+{
+    if (m_configuration.isStoredInMemoryOnly)
+        return false;
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_configuration.url).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return m_inode != 0 &&
+           (qulonglong(info.st_ino) != m_inode || qulonglong(info.st_dev) != m_device);
 }
 
 ModelContainer::~ModelContainer()

@@ -28,10 +28,18 @@ class SqliteConnection;
 // A configuration that does not allow saving opens the existing file read-write with
 // PRAGMA query_only: a read-only open cannot create a missing "-shm" and then fails. Such
 // a container never creates the file, nor its schema.
+//
+// A writer that must not begin a store opens with Missing::fail: a store file that is not
+// there fails with PersistenceError::storeMissing and is not made, and a file without schema
+// (an emptied one) fails with PersistenceError::missingSchema and is not given one.
 class ModelContainer {
 public:
+    // What an open that may save does where the store file is not there or holds no schema.
+    enum class Missing { create, fail };
+
     static Result<std::shared_ptr<ModelContainer>> open(const Schema& schema,
-                                                        const ModelConfiguration& configuration);
+                                                        const ModelConfiguration& configuration,
+                                                        Missing missing = Missing::create);
     ~ModelContainer();
     ModelContainer(const ModelContainer&) = delete;
     ModelContainer& operator=(const ModelContainer&) = delete;
@@ -42,6 +50,10 @@ public:
     // Whether this open wrote the schema into a missing or empty file: the store began
     // now, and knows nothing of what was kept beside it before.
     bool createdStore() const { return m_createdStore; }
+    // Whether the file this container opened is no longer at its path (removed, or another
+    // file put there): its connection goes on reading and writing a file nobody will open
+    // again. Always false for a store in memory.
+    bool storeFileGone() const;
 
     // The identifier the store was given when it was made, which files kept beside the store
     // name to say which store they belong to; nothing for a store made before stores carried
@@ -59,6 +71,9 @@ private:
     ModelConfiguration m_configuration;
     std::unique_ptr<SqliteConnection> m_connection;
     bool m_createdStore = false;
+    // The opened file's identity on its file system; 0 in memory.
+    qulonglong m_device = 0;
+    qulonglong m_inode = 0;
 };
 
 } // namespace pinora

@@ -27,6 +27,8 @@ enum Code {
     foreignObject = 7,
     // The disk holds too little free space for the work asked (checked before it starts).
     insufficientSpace = 8,
+    // The store file is not there, and the open was one that may not make it.
+    storeMissing = 9,
 };
 
 // SQLite's SQLITE_FULL, in the low byte of its extended result codes.

@@ -135,6 +135,41 @@ TEST(Shell, ADeletedStoreFileKeepsEveryImageStartAfterStart)
         EXPECT_TRUE(QFileInfo::exists(image)) << image.toStdString();
 }
 
+// The library's files are removed while Pinora runs. A paste makes no store in their place:
+// what was pasted is kept and the window says the library went missing. The next starts do
+// not open an empty library as the user's either: the images folder is still marked as the
+// lost store's, so each shows the library as missing.
+TEST(Shell, ALibraryDeletedWhilePinoraRunsIsNotReplacedByAnEmptyOne)
+{
+    Session user;
+    ASSERT_TRUE(user.startWindowManager());
+    {
+        auto& app = user.start();
+        const QString window = pinora::e2e::startHome(user, app);
+        ASSERT_FALSE(window.isEmpty()) << app.log().join('\n').toStdString();
+        const QString marker = pinora::e2e::imagesPath(user) + QStringLiteral("/.library");
+        ASSERT_TRUE(Session::waitUntil([&] { return QFileInfo::exists(marker); }, 15000))
+            << app.log().join('\n').toStdString();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(user.storePath() + suffix);
+
+        pinora::e2e::copyText(QStringLiteral("copied after the library went"));
+        user.typeKeys(window, {"ctrl+v"});
+        EXPECT_TRUE(app.waitForLog("clipboard kept 1 items: the library went missing"))
+            << app.log().join('\n').toStdString();
+        EXPECT_TRUE(app.waitForLog("clipboard captured: 0 added"))
+            << app.log().join('\n').toStdString();
+        pinora::e2e::keepShot(user, "library-missing-paste");
+        EXPECT_FALSE(QFileInfo::exists(user.storePath())) << "a new store was made";
+        ASSERT_TRUE(app.stop());
+    }
+    EXPECT_FALSE(QFileInfo::exists(user.storePath())) << "a new store was made";
+
+    ASSERT_NO_FATAL_FAILURE(pinora::e2e::startTwiceOverALostStore(
+        user, QStringLiteral("clip_store:2"), QStringLiteral("unavailable-missing-library")));
+    EXPECT_FALSE(QFileInfo::exists(user.storePath())) << "a new library was made";
+}
+
 TEST(Shell, WithoutASessionBusItRunsAloneAndSaysSoOnce)
 {
     Session user;
@@ -198,5 +233,29 @@ TEST(Shell, DISABLED_Screenshots)
         user.typeKeys(window, {"Tab", "space"});
         settle();
         user.screenshot().save(dir + QStringLiteral("/unavailable-confirm-") + look + ".png");
+
+        // A library whose store file went missing: its images folder still bears its mark.
+        ASSERT_TRUE(app.stop());
+        Session lost;
+        lost.serveAppearance(dark);
+        ASSERT_TRUE(lost.startWindowManager());
+        ASSERT_TRUE(QDir().mkpath(pinora::e2e::imagesPath(lost)));
+        {
+            QFile mark(pinora::e2e::imagesPath(lost) + QStringLiteral("/.library"));
+            ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+            mark.write(QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+        }
+        auto& lostApp = lost.start();
+        const QString lostWindow = lost.waitForWindow();
+        ASSERT_FALSE(lostWindow.isEmpty());
+        ASSERT_TRUE(lostApp.waitForLog("store open failed (launch) [clip_store:2"));
+        settle();
+        lost.screenshot().save(dir + QStringLiteral("/missing-") + look + ".png");
+        const QSize before = lost.windowSize(lostWindow);
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), lostWindow,
+                                                 QStringLiteral("100"), QStringLiteral("100")});
+        Session::waitUntil([&] { return lost.windowSize(lostWindow) != before; }, 5000);
+        settle();
+        lost.screenshot().save(dir + QStringLiteral("/missing-smallest-") + look + ".png");
     }
 }

@@ -190,6 +190,9 @@ MadeEntriesMenu {
             exportPlace.proposedName = suggestedName
             exportPlace.ask()
         }
+        function onExportWouldReplace(shareFile, destination, folder, fileName) {
+            exportPlace.askReplace(fileName, () => root.grid.exportShare(shareFile, destination, folder, true))
+        }
     }
 
     FileChooserDialog {
@@ -198,7 +201,7 @@ MadeEntriesMenu {
         host: root.host
         property string shareFile
         fileMode: FileDialog.SaveFile
-        onAccepted: root.grid.exportShare(shareFile, selectedFile, currentFolder)
+        onAccepted: root.grid.exportShare(shareFile, selectedFile, currentFolder, askedToReplace)
     }
 
     // The questions outlive the menu, which closes as they open: they sit in the overlay of

@@ -1,6 +1,7 @@
 #include "CardCellModel.h"
 #include "CardGrid.h"
 #include "CardsScrollMemory.h"
+#include "FileChooser.h"
 #include "GridCells.h"
 #include "GridFixture.h"
 #include "MemoryDefaultsSuite.h"
@@ -11,6 +12,7 @@
 #include "support/VisualTree.h"
 
 #include <QAbstractItemModel>
+#include <QFile>
 #include <QFontInfo>
 #include <QPointer>
 #include <QQmlContext>
@@ -489,6 +491,76 @@ TEST_F(CardsListViewTest, OpeningAShareWithNoApplicationSaysSo)
     grid->share(card->id(), QStringLiteral("open"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return toast.isShown(); }));
     EXPECT_EQ(toast.messageText(), l10n::text(QStringLiteral("share.open.noApplication")));
+}
+
+// Export through Qt's own file dialog: Return in its name field saves as Save does, and a
+// name that is taken asks first. Cancel leaves the user's file byte for byte as it was;
+// Replace writes the card there.
+TEST_F(CardsListViewTest, ExportSavesOnReturnAndAsksBeforeReplacingAFile)
+{
+    OneCard shown;
+    ASSERT_NO_FATAL_FAILURE(showOneCard(shown));
+    auto* grid = shown.view->property("controller").value<CardGrid*>();
+    ASSERT_TRUE(grid);
+    const QString folder = makeTempDir("export");
+    FileChooser::instance()->noteSavedIn(QUrl::fromLocalFile(folder));
+    const QByteArray users(42, 'u');
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto nameField = [&]() -> QQuickItem* {
+        QQuickItem* field = findItem(window.contentItem(), "fileNameTextField");
+        return field && field->isVisible() ? field : nullptr;
+    };
+    // Opens the export's dialog, types `name` over the proposed one and presses Return.
+    const auto exportAs = [&](const QString& name) {
+        grid->share(shown.cell->property("cardID").toUuid(), QStringLiteral("export"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nameField() != nullptr; }, 5000))
+            << harness.warnings().join('\n').toStdString();
+        QQuickItem* field = nameField();
+        field->forceActiveFocus();
+        QTest::keySequence(&window, QKeySequence::SelectAll);
+        for (const QChar letter : name)
+            QTest::keyClick(&window, letter.toLatin1());
+        ASSERT_EQ(field->property("text").toString(), name);
+        QTest::keyClick(&window, Qt::Key_Return);
+    };
+    const auto question = [&]() -> QObject* {
+        QObject* asked = shown.view->findChild<QObject*>("fileChooser.replace");
+        return asked && asked->property("opened").toBool() ? asked : nullptr;
+    };
+
+    // A new name is written on Return.
+    ASSERT_NO_FATAL_FAILURE(exportAs(QStringLiteral("fresh.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contents(folder + "/fresh.txt") == "some words"; },
+                                5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nameField() == nullptr; }, 5000));
+
+    // A name that is taken: the question, with the mark on Cancel.
+    const QString taken = folder + "/notes.txt";
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(users);
+    }
+    for (const char* answer : {"fileChooser.replace.cancel", "fileChooser.replace.replace"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_NO_FATAL_FAILURE(exportAs(QStringLiteral("notes.txt")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 5000))
+            << harness.warnings().join('\n').toStdString();
+        EXPECT_TRUE(question()->property("title").toString().contains("notes.txt"));
+        auto* cancel = question()->findChild<QQuickItem*>("fileChooser.replace.cancel");
+        ASSERT_TRUE(cancel);
+        EXPECT_TRUE(cancel->hasActiveFocus());
+        EXPECT_EQ(contents(taken), users) << "nothing is written before the answer";
+        auto* button = question()->findChild<QQuickItem*>(answer);
+        ASSERT_TRUE(button);
+        clickItem(window, button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question() == nullptr; }, 5000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contents(taken) == "some words"; }, 5000));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
 // The entries made for the last opening are gone before the next: a collection of garbage

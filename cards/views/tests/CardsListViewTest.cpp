@@ -705,8 +705,8 @@ TEST_F(CardsListViewTest, AColourIsLabelledCentredMonospacedOnOneLine)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
-// A code too long for its swatch shrinks, to 0.7 of the font at most, and stays on one
-// line inside the swatch's padding.
+// A code too long for its swatch shrinks, as far as 0.7 of the font and no further, and
+// stays on one line inside the swatch's padding; one that needs more is cut at its end.
 TEST_F(CardsListViewTest, ALongColourCodeShrinksAndStaysOnOneLine)
 {
     auto view = harness.create(QStringLiteral(R"(
@@ -722,15 +722,44 @@ TEST_F(CardsListViewTest, ALongColourCodeShrinksAndStaysOnOneLine)
     ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
     auto* swatch = qobject_cast<QQuickItem*>(view.get());
     swatch->setParentItem(window.contentItem());
-    window.resize(200, 100);
+    window.resize(400, 100);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QQuickItem* label = findItem(swatch, QStringLiteral("swatchLabel"));
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->property("lineCount").toInt(), 1);
-    EXPECT_LE(label->property("contentWidth").toReal(), swatch->width() - 16 + 0.5);
     const QFont font = label->property("font").value<QFont>();
-    EXPECT_EQ(font.pointSizeF(), 16) << "the font asked for, before any shrinking";
-    EXPECT_NEAR(label->property("minimumPointSize").toReal(), 16 * 0.7, 1.0);
+    EXPECT_EQ(font.pointSizeF(), 16) << "the font asked for, drawn smaller as a whole";
+    // The code's width at the font's own size.
+    const qreal full = label->implicitWidth();
+    ASSERT_GT(full, 0);
+
+    struct Case {
+        const char* what;
+        qreal needed; // the share of the font the code needs to fit
+        qreal drawn;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"fits as it is", 1.2, 1, false},
+        {"shrinks a little", 0.85, 0.85, false},
+        {"shrinks to just above the least", 0.72, 0.72, false},
+        {"shrinks to the least", 0.7, 0.7, false},
+        {"needs more than the least", 0.6, 0.7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        swatch->setWidth(16 + full * c.needed);
+        QCoreApplication::processEvents();
+        const qreal scale = label->scale();
+        EXPECT_NEAR(scale, c.drawn, 0.001);
+        EXPECT_EQ(label->property("lineCount").toInt(), 1);
+        EXPECT_EQ(label->property("truncated").toBool(), c.cut);
+        const QRectF shown = label->mapRectToItem(
+            swatch, QRectF(0, 0, label->width(), label->height()));
+        const qreal shownText = label->property("contentWidth").toReal() * scale;
+        EXPECT_LE(shownText, swatch->width() - 16 + 0.5);
+        EXPECT_NEAR(shown.center().x(), swatch->width() / 2, 0.5);
+        EXPECT_NEAR(shown.center().y(), swatch->height() / 2, 0.5);
+    }
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

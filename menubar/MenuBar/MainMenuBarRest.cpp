@@ -34,20 +34,20 @@ void MainMenuBarRest::followWindow()
     QQuickWindow* window = m_bar ? m_bar->window() : nullptr;
     if (window == m_window)
         return;
-    if (m_window)
-        disconnect(m_window->contentItem(), nullptr, this, nullptr);
+    if (m_content)
+        disconnect(m_content, nullptr, this, nullptr);
     m_window = window;
-    if (m_window)
-        connect(m_window->contentItem(), &QQuickItem::childrenChanged, this,
-                &MainMenuBarRest::followOverlay);
+    m_content = m_window ? m_window->contentItem() : nullptr;
+    if (m_content)
+        connect(m_content, &QQuickItem::childrenChanged, this, &MainMenuBarRest::followOverlay);
     followOverlay();
 }
 
 void MainMenuBarRest::followOverlay()
 {
     QQuickItem* overlay = nullptr;
-    if (m_window) {
-        for (QQuickItem* item : m_window->contentItem()->childItems()) {
+    if (m_content) {
+        for (QQuickItem* item : m_content->childItems()) {
             if (item->inherits("QQuickOverlay"))
                 overlay = item;
         }

@@ -62,6 +62,7 @@ private:
     bool m_open = false;
     QPointer<QQuickItem> m_keyboard;
     QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_content;
     QPointer<QQuickItem> m_overlay;
     bool m_windowHeld = false;
 };

@@ -17,6 +17,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace pinora::CardShareActions {
 
 std::optional<Form> formOf(const Facts& facts)
@@ -163,25 +169,31 @@ std::optional<QString> destinationPath(const QUrl& destination, const QUrl& fold
     return QDir::cleanPath(QDir(folder.toLocalFile()).filePath(path));
 }
 
-QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination, QUrl folder)
+QString destinationName(const QUrl& destination, const QUrl& folder)
+{
+    return QFileInfo(destinationPath(destination, folder).value_or(QString())).fileName();
+}
+
+QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination, QUrl folder,
+                                   Existing existing)
 {
     const std::optional<QString> target = destinationPath(destination, folder);
     if (!target)
         co_return QStringLiteral("share.export.notLocal");
     auto copying = ClipboardCapture::inBackground(
-        [shareFile, target = *target] { return exportTo(shareFile, target); });
+        [shareFile, target = *target, existing] { return exportTo(shareFile, target, existing); });
     const Status exported = co_await copying;
-    co_return exported.ok() ? QString() : QStringLiteral("share.export.failed");
+    if (exported.ok())
+        co_return QString();
+    if (exported.error() == posixError(EEXIST))
+        co_return QString::fromLatin1(existsProblem);
+    co_return QStringLiteral("share.export.failed");
 }
 
-Status exportTo(const QString& shareFile, const QString& destination)
+namespace {
+
+Status copyInto(QFile& source, QFileDevice& target)
 {
-    QFile source(shareFile);
-    if (!source.open(QIODevice::ReadOnly))
-        return posixError(ENOENT, QStringLiteral("the share file is gone"));
-    QSaveFile target(destination);
-    if (!target.open(QIODevice::WriteOnly))
-        return posixError(EACCES, target.errorString());
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
         if (chunk.isEmpty() && source.error() != QFile::NoError)
@@ -189,6 +201,48 @@ Status exportTo(const QString& shareFile, const QString& destination)
         if (target.write(chunk) != chunk.size())
             return posixError(EIO, target.errorString());
     }
+    return {};
+}
+
+// Made only where nothing is: the create itself fails when a file (or a link) is there, so
+// one that appeared since the user chose the place is never written over.
+Status writeNew(QFile& source, const QString& destination)
+{
+    const QByteArray path = QFile::encodeName(destination);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return posixError(errno, QString::fromLocal8Bit(std::strerror(errno)));
+    QFile target;
+    if (!target.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(path.constData());
+        return posixError(EIO, target.errorString());
+    }
+    Status written = copyInto(source, target);
+    if (written.ok() && !target.flush())
+        written = posixError(EIO, target.errorString());
+    target.close();
+    // What was made here is ours alone: a half-written file does not stay behind.
+    if (!written.ok())
+        ::unlink(path.constData());
+    return written;
+}
+
+} // namespace
+
+Status exportTo(const QString& shareFile, const QString& destination, Existing existing)
+{
+    QFile source(shareFile);
+    if (!source.open(QIODevice::ReadOnly))
+        return posixError(ENOENT, QStringLiteral("the share file is gone"));
+    if (existing == Existing::keep)
+        return writeNew(source, destination);
+    QSaveFile target(destination);
+    if (!target.open(QIODevice::WriteOnly))
+        return posixError(EACCES, target.errorString());
+    const Status copied = copyInto(source, target);
+    if (!copied.ok())
+        return copied;
     if (!target.commit())
         return posixError(EIO, target.errorString());
     return {};

@@ -72,15 +72,28 @@ QCoro::Task<Outcome> share(std::shared_ptr<ClipCard> card, Way way, Services ser
 // chooser, which it may hand back bare (no scheme, relative) and which then names a file
 // in `folder`, the folder the chooser showed. None when it names no file on this machine.
 std::optional<QString> destinationPath(const QUrl& destination, const QUrl& folder);
+// The name of the file a chosen destination names, as a question about it shows it.
+QString destinationName(const QUrl& destination, const QUrl& folder);
+
+// Whether an export may take the place of a file already at its destination: only once the
+// user agreed to replace it. Kept, a file there (even one that appeared after the user
+// chose the place) stops the export with nothing written.
+enum class Existing { keep, replace };
+
+// What exportToPlace gives back when it kept a file already at the destination: the view
+// asks whether to replace it.
+inline constexpr char existsProblem[] = "share.export.exists";
 
 // Copies the share file to the file `destination` names (see destinationPath) off the
-// calling thread, replacing what is there in one step; the localisation key of the
-// problem, empty only when it was written. A destination that names no local file is a
-// problem too: the user chose it, and nothing was written.
-QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination, QUrl folder = {});
+// calling thread; the localisation key of the problem, empty only when it was written,
+// existsProblem when a file kept was in the way. A destination that names no local file is
+// a problem too: the user chose it, and nothing was written.
+QCoro::Task<QString> exportToPlace(QString shareFile, QUrl destination, QUrl folder = {},
+                                   Existing existing = Existing::keep);
 
-// Copies the share file to `destination`, replacing what is there in one step.
-Status exportTo(const QString& shareFile, const QString& destination);
+// Copies the share file to `destination`: replacing what is there in one step, or kept,
+// into a file created there only when none was (EEXIST when one is).
+Status exportTo(const QString& shareFile, const QString& destination, Existing existing);
 
 // Never for programs, scripts or desktop entries.
 Status openWithDefaultApplication(const QString& shareFile);

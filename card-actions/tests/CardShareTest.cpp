@@ -59,7 +59,7 @@ TEST_F(CardShare, ImageIsWrittenUnderItsNameAndCanBeExportedAndCopied)
     EXPECT_FALSE(feedback.kind().has_value());
 
     const QString exported = QDir(makeTempDir()).filePath("chosen.png");
-    EXPECT_TRUE(CardShareActions::exportTo(*path, exported));
+    EXPECT_TRUE(CardShareActions::exportTo(*path, exported, CardShareActions::Existing::keep));
     EXPECT_EQ(read(exported), "png bytes");
 
     ASSERT_TRUE(CardShareActions::copyFile(*path, board));
@@ -248,6 +248,61 @@ TEST_F(CardShare, ExportingToAPlaceWritesItOrSaysWhyNot)
     EXPECT_TRUE(QDir(workingDir).isEmpty()) << "nothing lands in the working directory";
     EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 4);
     ASSERT_TRUE(QDir::setCurrent(startedIn));
+}
+
+// A file already at the place chosen stays byte for byte as it was until the user agrees to
+// replace it, whenever it got there: before the chooser closed, or between the question and
+// the write. Nothing of the export is left beside it.
+TEST_F(CardShare, AnExportReplacesAFileThereOnlyWhenTheUserAgreed)
+{
+    using CardShareActions::Existing;
+    auto card = addCard("kept words", ClipType::text);
+    const auto made =
+        await(CardShareActions::share(card, Way::exportFile, {&feedback, &board, root}));
+    ASSERT_TRUE(made.exportFile.has_value());
+    const QString dir = makeTempDir();
+    const QByteArray users(42, 'u');
+    const auto place = [&](const QString& name) {
+        const QString path = dir + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(users);
+        return path;
+    };
+    const QString kept = place("notes.txt");
+    const QString link = dir + "/link.txt";
+    ASSERT_TRUE(QFile::link(dir + "/nowhere.txt", link));
+
+    struct Case {
+        const char* what;
+        QUrl destination;
+        QUrl folder;
+        Existing existing;
+        QString outcome;
+    };
+    const QString exists = QString::fromLatin1(CardShareActions::existsProblem);
+    const Case cases[] = {
+        {"a chosen file", QUrl::fromLocalFile(kept), {}, Existing::keep, exists},
+        {"a typed name", QUrl("notes.txt"), QUrl::fromLocalFile(dir), Existing::keep, exists},
+        {"a link to nowhere", QUrl::fromLocalFile(link), {}, Existing::keep, exists},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(await(CardShareActions::exportToPlace(*made.exportFile, c.destination, c.folder,
+                                                        c.existing)),
+                  c.outcome);
+        EXPECT_EQ(read(kept), users);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir + "/nowhere.txt")) << "nothing is written through a link";
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 2)
+        << "nothing of the export is left beside the file kept";
+    EXPECT_EQ(CardShareActions::destinationName(QUrl("notes.txt"), QUrl::fromLocalFile(dir)),
+              "notes.txt");
+
+    EXPECT_EQ(await(CardShareActions::exportToPlace(*made.exportFile, QUrl::fromLocalFile(kept),
+                                                    {}, Existing::replace)),
+              QString());
+    EXPECT_EQ(read(kept), "kept words");
 }
 
 } // namespace

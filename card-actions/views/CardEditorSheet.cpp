@@ -249,18 +249,25 @@ QCoro::Task<void> CardEditorSheet::shareCard(CardShareActions::Way way)
 }
 
 void CardEditorSheet::exportShare(const QString& shareFile, const QUrl& destination,
-                                  const QUrl& folder)
+                                  const QUrl& folder, bool replace)
 {
-    exportTo(shareFile, destination, folder);
+    exportTo(shareFile, destination, folder, replace);
 }
 
-QCoro::Task<void> CardEditorSheet::exportTo(QString shareFile, QUrl destination, QUrl folder)
+QCoro::Task<void> CardEditorSheet::exportTo(QString shareFile, QUrl destination, QUrl folder,
+                                            bool replace)
 {
+    using CardShareActions::Existing;
     QPointer<CardEditorSheet> self(this);
-    auto exporting = CardShareActions::exportToPlace(std::move(shareFile), std::move(destination),
-                                                     std::move(folder));
+    auto exporting = CardShareActions::exportToPlace(shareFile, destination, folder,
+                                                     replace ? Existing::replace : Existing::keep);
     const QString failure = co_await exporting;
-    if (self && !failure.isEmpty())
+    if (!self || failure.isEmpty())
+        co_return;
+    if (failure == QLatin1String(CardShareActions::existsProblem))
+        emit exportWouldReplace(shareFile, destination, folder,
+                                CardShareActions::destinationName(destination, folder));
+    else
         setShareProblem(failure);
 }
 

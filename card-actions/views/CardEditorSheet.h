@@ -94,9 +94,10 @@ public:
     // through exportReady), "open", "showInFolder" or "copyFile".
     Q_INVOKABLE void share(const QString& how);
     // Writes the share file where the export's chooser said: `destination` as it handed
-    // it back, in `folder`, the folder it showed.
+    // it back, in `folder`, the folder it showed. A file already there is replaced only when
+    // `replace` says the user agreed; otherwise it stays as it is and exportWouldReplace asks.
     Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination,
-                                 const QUrl& folder);
+                                 const QUrl& folder, bool replace = false);
 
     // The preview of an image card, then the download of awaited content. The sheet
     // starts it from prepare(); public for tests that await it.
@@ -117,6 +118,10 @@ signals:
     void shareChanged();
     // A share file is ready to be exported; the view asks where.
     void exportReady(const QString& shareFile, const QString& suggestedName);
+    // An export found a file named `fileName` at the place chosen and wrote nothing; the view
+    // asks whether to replace it, and exports again with the same place if so.
+    void exportWouldReplace(const QString& shareFile, const QUrl& destination,
+                            const QUrl& folder, const QString& fileName);
 
 private:
     QCoro::Task<void> underWriteLease(std::function<void()> step,
@@ -130,7 +135,7 @@ private:
     void startLoading();
     void setSharingBusy(bool on);
     QCoro::Task<void> shareCard(CardShareActions::Way way);
-    QCoro::Task<void> exportTo(QString shareFile, QUrl destination, QUrl folder);
+    QCoro::Task<void> exportTo(QString shareFile, QUrl destination, QUrl folder, bool replace);
 
     ModelContext& m_context;
     CardAssets& m_assets;

@@ -304,6 +304,9 @@ FocusScope {
             exportPlace.proposedName = suggestedName
             exportPlace.ask()
         }
+        function onExportWouldReplace(shareFile, destination, folder, fileName) {
+            exportPlace.askReplace(fileName, () => root.sheet.exportShare(shareFile, destination, folder, true))
+        }
     }
     FileChooserDialog {
         id: exportPlace
@@ -311,7 +314,7 @@ FocusScope {
         host: root
         property string shareFile
         fileMode: FileDialog.SaveFile
-        onAccepted: root.sheet.exportShare(shareFile, selectedFile, currentFolder)
+        onAccepted: root.sheet.exportShare(shareFile, selectedFile, currentFolder, askedToReplace)
     }
     EditorAlert {
         id: shareAlert

@@ -621,13 +621,21 @@ void CardGrid::noteMenuShown(bool shown) const
     qCInfo(log::app(), shown ? "card menu opened" : "card menu closed");
 }
 
-void CardGrid::exportShare(const QString& shareFile, const QUrl& destination, const QUrl& folder)
+void CardGrid::exportShare(const QString& shareFile, const QUrl& destination, const QUrl& folder,
+                           bool replace)
 {
-    auto exporting = CardShareActions::exportToPlace(shareFile, destination, folder);
-    QCoro::connect(std::move(exporting), this, [this](const QString& failure) {
-        if (!failure.isEmpty())
-            problem(failure);
-    });
+    using CardShareActions::Existing;
+    auto exporting = CardShareActions::exportToPlace(shareFile, destination, folder,
+                                                     replace ? Existing::replace : Existing::keep);
+    QCoro::connect(std::move(exporting), this,
+                   [this, shareFile, destination, folder](const QString& failure) {
+                       if (failure == QLatin1String(CardShareActions::existsProblem))
+                           emit exportWouldReplace(
+                               shareFile, destination, folder,
+                               CardShareActions::destinationName(destination, folder));
+                       else if (!failure.isEmpty())
+                           problem(failure);
+                   });
 }
 
 } // namespace pinora

@@ -109,9 +109,10 @@ public:
     // "open", "showInFolder" or "copyFile".
     Q_INVOKABLE void share(const QUuid& cardID, const QString& how);
     // Writes the share file where the export's chooser said: `destination` as it handed
-    // it back, in `folder`, the folder it showed.
+    // it back, in `folder`, the folder it showed. A file already there is replaced only when
+    // `replace` says the user agreed; otherwise it stays as it is and exportWouldReplace asks.
     Q_INVOKABLE void exportShare(const QString& shareFile, const QUrl& destination,
-                                 const QUrl& folder);
+                                 const QUrl& folder, bool replace = false);
     // Logs "card menu opened" or "card menu closed", so that what drives the program from
     // outside knows the menu is up, or gone, before it types or looks.
     Q_INVOKABLE void noteMenuShown(bool shown) const;
@@ -132,6 +133,10 @@ signals:
     void reorderEnabledChanged();
     // A share file is ready to be exported; the view asks where.
     void exportReady(const QString& shareFile, const QString& suggestedName);
+    // An export found a file named `fileName` at the place chosen and wrote nothing; the view
+    // asks whether to replace it, and exports again with the same place if so.
+    void exportWouldReplace(const QString& shareFile, const QUrl& destination,
+                            const QUrl& folder, const QString& fileName);
 
 private:
     void rebuild();

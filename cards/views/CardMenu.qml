@@ -10,6 +10,14 @@ import Pinora.Cards
 // and the place-picker of an export.
 MadeEntriesMenu {
     id: root
+    // In the theme's colours whatever window it opens in, and as the appearance changes: a
+    // popup does not take the palette of the item it opens from.
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.foreground
+    palette.base: Theme.textBackground
+    palette.text: Theme.foreground
+    palette.button: Theme.textBackground
+    palette.buttonText: Theme.foreground
 
     required property CardGrid grid
     // The view the menu serves, which outlives every cell: popup() makes the cell it opens
@@ -102,6 +110,9 @@ MadeEntriesMenu {
     Component {
         id: action
         PlainMenuItem {
+            // Never checked: without the style's check mark, whose bindings would read an
+            // entry taken apart with the menu once the menu's colours changed.
+            indicator: null
             property string command
             property string label
             property string symbolSource
@@ -136,6 +147,7 @@ MadeEntriesMenu {
             Repeater {
                 model: folders.targets
                 delegate: PlainMenuItem {
+                    indicator: null
                     required property var modelData
                     text: root.literal(modelData.name)
                     icon.source: "qrc:/qt/qml/Pinora/DesignSystem/icons/folder-fill.svg"
@@ -190,6 +202,9 @@ MadeEntriesMenu {
             exportPlace.proposedName = suggestedName
             exportPlace.ask()
         }
+        function onExportWouldReplace(shareFile, destination, folder, fileName) {
+            exportPlace.askReplace(fileName, () => root.grid.exportShare(shareFile, destination, folder, true))
+        }
     }
 
     FileChooserDialog {
@@ -198,7 +213,7 @@ MadeEntriesMenu {
         host: root.host
         property string shareFile
         fileMode: FileDialog.SaveFile
-        onAccepted: root.grid.exportShare(shareFile, selectedFile, currentFolder)
+        onAccepted: root.grid.exportShare(shareFile, selectedFile, currentFolder, askedToReplace)
     }
 
     // The questions outlive the menu, which closes as they open: they sit in the overlay of

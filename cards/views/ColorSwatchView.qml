@@ -23,8 +23,16 @@ Rectangle {
 
     Text {
         objectName: "swatchLabel"
-        anchors.fill: parent
-        anchors.margins: 8
+        // Inside 8 points of padding. A code too long for it shrinks as a whole, down to 0.7
+        // of the font, then it is cut: the text's own fitting steps in whole points and stops
+        // short of 0.7 at the card's sizes.
+        readonly property real room: Math.max(0, root.width - 16)
+        readonly property real fit: implicitWidth > 0
+                                    ? Math.max(0.7, Math.min(1, room / implicitWidth)) : 1
+        anchors.centerIn: parent
+        width: room / fit
+        height: Math.max(0, root.height - 16) / fit
+        scale: fit
         text: root.label
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
@@ -32,8 +40,6 @@ Rectangle {
         font.family: "monospace"
         font.weight: Font.Medium
         font.pointSize: root.font.pointSize
-        fontSizeMode: Text.HorizontalFit
-        minimumPointSize: Math.ceil(root.font.pointSize * 0.7)
         wrapMode: Text.NoWrap
         maximumLineCount: 1
         elide: Text.ElideRight

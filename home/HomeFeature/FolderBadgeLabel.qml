@@ -27,7 +27,7 @@ Row {
         width: Math.min(implicitWidth, 200 - 24)
         text: root.hasName ? root.name : Strings.text("folders.choose")
         textFormat: Text.PlainText
-        font: AppFont.weighted(AppFont.body, Font.DemiBold)
+        font: AppFont.headline
         color: root.color
         elide: Text.ElideRight
         maximumLineCount: 1

@@ -4,7 +4,7 @@ import Pinora.DesignSystem
 import Pinora.AppUI
 
 // A toolbar button of the home screen: a symbol with an optional title, its help text
-// shown as a tool tip and read as its name.
+// shown as a tool tip and read as its name unless it says otherwise.
 ToolButton {
     id: root
 
@@ -12,6 +12,10 @@ ToolButton {
     // A picture of its own in place of the symbol (the paste button's), or null.
     property Component image: null
     property string help
+    // What a screen reader calls it: its help text where it has one, else its title.
+    property string accessibleName: help.length > 0 ? help : text
+    // A button that opens a menu may say so with a small chevron after its title.
+    property bool showsMenuIndicator: false
     // The one action the toolbar leads to (the selection bar's copy): drawn filled in the
     // brand colour.
     property bool prominent: false
@@ -20,7 +24,8 @@ ToolButton {
     display: text.length > 0 ? AbstractButton.TextBesideIcon : AbstractButton.IconOnly
     font: AppFont.body
     focusPolicy: Qt.TabFocus
-    Accessible.name: help.length > 0 ? help : text
+    Accessible.name: accessibleName
+    Accessible.description: accessibleName === help ? "" : help
     ToolTip.visible: hovered && help.length > 0
     ToolTip.delay: 600
     ToolTip.text: help
@@ -48,6 +53,15 @@ ToolButton {
             textFormat: Text.PlainText
             font: root.font
             color: root.foreground
+        }
+        SymbolIcon {
+            objectName: "menuIndicator"
+            visible: root.showsMenuIndicator
+            name: "chevron.down"
+            color: root.foreground
+            width: 9
+            height: 9
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 

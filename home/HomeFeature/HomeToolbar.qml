@@ -145,6 +145,7 @@ ToolBar {
             text: Strings.text("selection.moveTo")
             iconName: "folder"
             help: Strings.format("a11y.selection.move %lld", [root.pickCount])
+            showsMenuIndicator: true
             onClicked: moveMenu.make().open()
 
             OnDemand {
@@ -161,6 +162,8 @@ ToolBar {
             visible: root.picking
             text: Strings.text("common.cancel")
             help: Strings.text("selection.cancel.help")
+            // Read by its title; the help text stays its tool tip.
+            accessibleName: text
             onClicked: root.home.selection.end()
         }
 

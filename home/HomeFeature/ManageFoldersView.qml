@@ -237,11 +237,35 @@ Rectangle {
                                 text: folderRow.draft
                                 placeholderText: Strings.text("folders.row.placeholder")
                                 background: null
-                                color: Theme.foreground
+                                // Outside a rename the name reads from its start, cut at its
+                                // end as the menus and the toolbar cut it; the field itself
+                                // would scroll to the end, where it puts its cursor.
+                                color: activeFocus ? Theme.foreground : "transparent"
                                 font: AppFont.body
                                 selectByMouse: true
                                 onTextEdited: root.manager.setDraft(folderRow.index, text)
-                                onActiveFocusChanged: root.manager.setEditing(folderRow.index, activeFocus)
+                                onTextChanged: {
+                                    if (!activeFocus)
+                                        cursorPosition = 0
+                                }
+                                // A rename starts at the end of the name, a click where it is.
+                                onActiveFocusChanged: {
+                                    cursorPosition = activeFocus ? text.length : 0
+                                    root.manager.setEditing(folderRow.index, activeFocus)
+                                }
+                                Text {
+                                    objectName: "manageFolders.folder." + folderRow.index + ".shownName"
+                                    visible: !nameField.activeFocus
+                                    x: nameField.leftPadding
+                                    width: nameField.width - nameField.leftPadding - nameField.rightPadding
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: nameField.text
+                                    textFormat: Text.PlainText
+                                    font: nameField.font
+                                    color: Theme.foreground
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
                                 onAccepted: {
                                     root.manager.commitDraft(folderRow.index)
                                     focus = false

@@ -15,6 +15,7 @@
 #include "SyncStatusButtonModel.h"
 #include "support/ViewWindow.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -332,6 +333,36 @@ TEST_F(HomeWindowViewsTest, TheSelectionBarMovesThePicksAndItsCancelEndsPicking)
     expectNoWarnings();
 }
 
+// The selection bar's move-to button shows that it opens a menu, as the add button does
+// not; its cancel button is read by its title, its help text staying its tool tip.
+TEST_F(HomeWindowViewsTest, TheSelectionBarSaysWhatItsButtonsDo)
+{
+    auto inbox = addFolder("Inbox", 0);
+    auto a = addCard(inbox, "alpha");
+    open();
+    screen->selection()->toggle(a->id());
+    ASSERT_TRUE(shows("selection.move"));
+    const auto indicatorShows = [&](const char* button) {
+        QQuickItem* indicator = child(find(button), "menuIndicator");
+        return indicator && indicator->isVisible();
+    };
+    EXPECT_TRUE(indicatorShows("selection.move"));
+    EXPECT_FALSE(indicatorShows("selection.cancel"));
+    QQuickItem* cancel = find("selection.cancel");
+    ASSERT_TRUE(cancel);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(cancel);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), l10n::text(QStringLiteral("common.cancel")));
+    QAccessibleInterface* move = QAccessible::queryAccessibleInterface(find("selection.move"));
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->text(QAccessible::Name),
+              l10n::format(QStringLiteral("a11y.selection.move %lld"), {1}));
+    screen->selection()->end();
+    ASSERT_TRUE(shows("home.add"));
+    EXPECT_FALSE(indicatorShows("home.add"));
+    expectNoWarnings();
+}
+
 TEST_F(HomeWindowViewsTest, AFolderMadeInTheManagerJoinsTheFolderMenu)
 {
     addFolder("Inbox", 0);
@@ -587,6 +618,60 @@ TEST_F(HomeWindowViewsTest, ControlsAndSheetsFollowTheThemeWhileShown)
     expectNoWarnings();
 }
 
+// A card's menu follows the appearance wherever the grid is shown: shown in the light, it
+// opens dark once the appearance turned, its entries too, and light again after.
+TEST_F(HomeWindowViewsTest, TheCardMenuFollowsTheTheme)
+{
+    auto inbox = addFolder("Inbox", 0);
+    addCard(inbox, "alpha");
+    open();
+    screen->selectScope(inbox->id().toString());
+    window->setDark(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("card.item.0") != nullptr; }, 5000));
+    QQuickItem* cell = find("card.item.0");
+    QObject* menu = QmlHarness::madeOnDemand(view.get(), "card.menu.maker");
+    ASSERT_TRUE(menu);
+    const auto openMenu = [&] {
+        QMetaObject::invokeMethod(menu, "openFor", Q_ARG(QVariant, QVariant::fromValue(cell)),
+                                  Q_ARG(QVariant, cell->property("cardID")),
+                                  Q_ARG(QVariant, QVariant(QPointF(-1, -1))));
+        return QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000);
+    };
+    const auto closeMenu = [&] {
+        QMetaObject::invokeMethod(menu, "close");
+        return QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000);
+    };
+    // The menu's own face and its first entry, as the style draws them.
+    const auto expectLook = [&](bool dark, const char* when) {
+        auto* face = menu->property("background").value<QQuickItem*>();
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+        ASSERT_TRUE(face && entry) << when;
+        for (QQuickItem* item : {face, entry}) {
+            for (const char* role : {"window", "base"}) {
+                const int lightness = paletteColor(item, role).lightness();
+                EXPECT_TRUE(dark ? lightness < 100 : lightness > 200) << when << " " << role;
+            }
+            const int text = paletteColor(item, "windowText").lightness();
+            EXPECT_TRUE(dark ? text > 200 : text < 100) << when;
+        }
+    };
+    ASSERT_TRUE(openMenu());
+    expectLook(false, "light");
+    ASSERT_TRUE(closeMenu());
+    window->setDark(true);
+    ASSERT_TRUE(openMenu());
+    expectLook(true, "opened after the change");
+    window->shoot(QStringLiteral("home-card-menu"));
+    ASSERT_TRUE(closeMenu());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window->setDark(false);
+    ASSERT_TRUE(openMenu());
+    expectLook(false, "light again");
+    ASSERT_TRUE(closeMenu());
+    expectNoWarnings();
+}
+
 // Pasting what the folder already holds asks first; declining stores nothing.
 TEST_F(HomeWindowViewsTest, PastingADuplicateAsksAndCancelStoresNothing)
 {
@@ -815,6 +900,46 @@ TEST_F(HomeWindowViewsTest, ARenameInTheManagerReachesTheHeaderAndTheFolderMenus
     EXPECT_TRUE(menuNames().contains(QStringLiteral("Projects")))
         << menuNames().join(',').toStdString();
     EXPECT_FALSE(menuNames().contains(QStringLiteral("Inbox")));
+    expectNoWarnings();
+}
+
+// A folder name too long for its row in the manager reads from its start, cut at its end as
+// the menus and the toolbar cut it; a rename shows the whole field again, and its end
+// leaves it at its start.
+TEST_F(HomeWindowViewsTest, TheFolderManagerShowsALongNameFromItsStart)
+{
+    const QString name = QStringLiteral(
+        "Signature migration project for the spring release of every team in the company");
+    addFolder(name, 0);
+    open();
+    screen->setShowManageFolders(true);
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (field = findInWindow("manageFolders.folder.0.name")) && field->isVisible(); },
+        5000));
+    const auto firstLetterShows = [&] {
+        QRectF first;
+        QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, first),
+                                  Q_ARG(int, 0));
+        return first.x() >= 0;
+    };
+    EXPECT_TRUE(firstLetterShows());
+    QQuickItem* shown = findInWindow("manageFolders.folder.0.shownName");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->property("text").toString(), name);
+    EXPECT_TRUE(shown->property("truncated").toBool()) << "cut at its end";
+    EXPECT_LE(shown->mapRectToScene(shown->boundingRect()).right(),
+              field->mapRectToScene(field->boundingRect()).right());
+    window->shoot(QStringLiteral("home-folder-manager-long-name"));
+
+    field->forceActiveFocus();
+    EXPECT_FALSE(shown->isVisible()) << "a rename edits the field itself";
+    QTest::keyClick(&window->window(), Qt::Key_End);
+    QTest::keyClick(&window->window(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasActiveFocus(); }, 5000));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(firstLetterShows());
     expectNoWarnings();
 }
 

@@ -11,6 +11,8 @@ import Pinora.MenuBar
 MenuBar {
     id: root
     required property var commands
+    // While a sheet or a question holds the window, its titles take no click: they look so.
+    enabled: !root.rest.windowHeld
     readonly property bool home: commands.isHomeReachable
     readonly property var targets: home ? commands.actions.switchTargets : []
 

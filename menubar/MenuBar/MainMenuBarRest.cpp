@@ -20,10 +20,69 @@ void MainMenuBarRest::setBar(QQuickItem* bar)
     if (m_bar)
         disconnect(m_bar, nullptr, this, nullptr);
     m_bar = bar;
-    if (m_bar)
+    if (m_bar) {
         connect(m_bar, SIGNAL(menusChanged()), this, SLOT(followMenus()));
+        connect(m_bar, &QQuickItem::windowChanged, this, &MainMenuBarRest::followWindow);
+    }
     followMenus();
+    followWindow();
     emit barChanged();
+}
+
+void MainMenuBarRest::followWindow()
+{
+    QQuickWindow* window = m_bar ? m_bar->window() : nullptr;
+    if (window == m_window)
+        return;
+    if (m_content)
+        disconnect(m_content, nullptr, this, nullptr);
+    m_window = window;
+    m_content = m_window ? m_window->contentItem() : nullptr;
+    if (m_content)
+        connect(m_content, &QQuickItem::childrenChanged, this, &MainMenuBarRest::followOverlay);
+    followOverlay();
+}
+
+void MainMenuBarRest::followOverlay()
+{
+    QQuickItem* overlay = nullptr;
+    if (m_content) {
+        for (QQuickItem* item : m_content->childItems()) {
+            if (item->inherits("QQuickOverlay"))
+                overlay = item;
+        }
+    }
+    if (overlay != m_overlay) {
+        if (m_overlay)
+            disconnect(m_overlay, nullptr, this, nullptr);
+        m_overlay = overlay;
+        if (m_overlay)
+            connect(m_overlay, &QQuickItem::childrenChanged, this, &MainMenuBarRest::checkHeld);
+    }
+    checkHeld();
+}
+
+void MainMenuBarRest::checkHeld()
+{
+    bool held = false;
+    if (m_overlay) {
+        for (QQuickItem* item : m_overlay->childItems()) {
+            // A popup's own item sits in the overlay, the popup is its QObject parent.
+            QObject* popup = item->parent();
+            if (!popup || !popup->inherits("QQuickPopup"))
+                continue;
+            connect(popup, SIGNAL(visibleChanged()), this, SLOT(checkHeld()),
+                    Qt::UniqueConnection);
+            connect(popup, SIGNAL(modalChanged()), this, SLOT(checkHeld()),
+                    Qt::UniqueConnection);
+            held = held ||
+                   (popup->property("modal").toBool() && popup->property("visible").toBool());
+        }
+    }
+    if (held == m_windowHeld)
+        return;
+    m_windowHeld = held;
+    emit windowHeldChanged();
 }
 
 void MainMenuBarRest::followMenus()

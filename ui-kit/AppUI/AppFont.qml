@@ -6,6 +6,8 @@ import Pinora.DesignSystem
 // stay separate, so one role can change without touching the others.
 QtObject {
     readonly property font body: Theme.bodyFont
+    // The body text in semibold, as a desktop sets a short emphasised label.
+    readonly property font headline: weighted(Theme.bodyFont, Font.DemiBold)
     readonly property font title2: Theme.title2Font
     readonly property font subtitle: Theme.bodyFont
     readonly property font caption: Theme.subheadlineFont

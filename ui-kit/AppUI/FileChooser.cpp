@@ -12,6 +12,10 @@
 #include <QLibraryInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <functional>
 
 namespace pinora {
 
@@ -23,6 +27,28 @@ bool portalThemeChosen()
 {
     return qgetenv("QT_QPA_PLATFORMTHEME") == portalTheme;
 }
+
+// The parts of Qt's own dialog are known by their object names and classes alone: the
+// controls export none of them.
+QQuickItem* findItem(QQuickItem* under, const std::function<bool(QQuickItem*)>& wanted)
+{
+    if (!under)
+        return nullptr;
+    for (QQuickItem* child : under->childItems()) {
+        if (wanted(child))
+            return child;
+        if (QQuickItem* found = findItem(child, wanted))
+            return found;
+    }
+    return nullptr;
+}
+
+bool isA(const QObject* object, const char* className)
+{
+    return object && object->inherits(className);
+}
+
+const char* const savesOnReturn = "pinoraSavesOnReturn";
 
 } // namespace
 
@@ -124,6 +150,16 @@ void FileChooser::reportUnavailable() const
     qCWarning(log::app(), "a file dialog was not opened: %s", qPrintable(m_problem));
 }
 
+void FileChooser::reportReplaceAsked() const
+{
+    qCInfo(log::app(), "a save asks before replacing a file");
+}
+
+void FileChooser::reportReplaceAnswered(bool replace) const
+{
+    qCInfo(log::app(), replace ? "a save replaces the file" : "a save keeps the file");
+}
+
 QUrl FileChooser::saveFolder() const
 {
     if (!m_saveFolder.isEmpty())
@@ -143,6 +179,54 @@ void FileChooser::noteSavedIn(const QUrl& folder)
         return;
     m_saveFolder = folder;
     emit saveFolderChanged();
+}
+
+void FileChooser::saveOnReturn(QWindow* window)
+{
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+    if (!quickWindow)
+        return;
+    // Every dialog of the window has its field; the one of a dialog that opens files is
+    // never shown.
+    QList<QQuickItem*> fields;
+    findItem(quickWindow->contentItem(), [&fields](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("fileNameTextField"))
+            fields.append(item);
+        return false;
+    });
+    for (QQuickItem* field : fields) {
+        if (field->property(savesOnReturn).toBool())
+            continue;
+        field->setProperty(savesOnReturn, true);
+        // Queued: the field takes the typed name in as its editing finishes, which it tells
+        // right after it tells of Return.
+        connect(field, SIGNAL(accepted()), this, SLOT(saveFromNameField()),
+                Qt::QueuedConnection);
+    }
+}
+
+void FileChooser::saveFromNameField()
+{
+    auto* field = qobject_cast<QQuickItem*>(sender());
+    QQuickItem* dialog = field;
+    while (dialog && dialog->parentItem() && !isA(dialog->parentItem(), "QQuickOverlay"))
+        dialog = dialog->parentItem();
+    if (!dialog || !dialog->isVisible())
+        return;
+    // The button of the accepting role, as its box's attached object (a child of the
+    // button) says: Save, whatever it reads.
+    QQuickItem* save = findItem(dialog, [](QQuickItem* item) {
+        if (!isA(item, "QQuickAbstractButton"))
+            return false;
+        for (QObject* attached : item->children()) {
+            if (isA(attached, "QQuickDialogButtonBoxAttached"))
+                return attached->property("buttonRole").toInt() == 0;
+        }
+        return false;
+    });
+    // What a click on Save does: the dialog takes the name, or opens a folder named so.
+    if (save)
+        QMetaObject::invokeMethod(save, "clicked");
 }
 
 void FileChooser::useDesktop(bool uses)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -47,6 +48,9 @@ public:
     // Logs which chooser opens, or why none does, for each dialog asked for.
     Q_INVOKABLE void reportOpening() const;
     Q_INVOKABLE void reportUnavailable() const;
+    // Logs that a save asks before replacing a file, and what the user answered.
+    Q_INVOKABLE void reportReplaceAsked() const;
+    Q_INVOKABLE void reportReplaceAnswered(bool replace) const;
 
     // Where a save dialog opens: the folder the user last saved into in this run, their
     // home folder until then; never the program's working directory.
@@ -56,6 +60,10 @@ public:
     // A save dialog was accepted in `folder`: the next one opens there.
     Q_INVOKABLE void noteSavedIn(const QUrl& folder);
 
+    // Return in the name field of Qt's own save dialog, open in `window`, saves as its Save
+    // button does; by itself the field only takes the name in.
+    Q_INVOKABLE void saveOnReturn(QWindow* window);
+
     // Checks that the Qt Quick dialog's `imports` load in `engine`; a later engine of the
     // process checks again.
     void probe(QQmlEngine& engine, const QStringList& imports = quickDialogImports());
@@ -63,6 +71,9 @@ public:
 signals:
     void changed();
     void saveFolderChanged();
+
+private slots:
+    void saveFromNameField();
 
 private:
     explicit FileChooser(QObject* parent = nullptr) : QObject(parent) {}

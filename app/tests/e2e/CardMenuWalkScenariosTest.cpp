@@ -464,3 +464,88 @@ TEST_F(CardMenuWalk, ExportWritesWhereTheUserChoseWhenStartedElsewhere)
 
     EXPECT_TRUE(QDir(startedIn).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
+
+// Export to a name that is taken asks first, in the window, with the mark on Cancel: Cancel
+// leaves the user's file byte for byte as it was, Replace writes the card there. Return in
+// the dialog's name field saves as Save does.
+TEST_F(CardMenuWalk, ExportAsksBeforeReplacingAFileAndSavesOnReturn)
+{
+    shown = QStringLiteral("replace");
+    const Kind kind = kinds().at(0);
+    offer(kind.offered, kind.mimeType);
+    ASSERT_TRUE(pasteAndWait(user, *app, window,
+                             app->count(QStringLiteral("clipboard captured: 1 added")) + 1))
+        << fail(*app).toStdString();
+    const QString taken = user.home() + QStringLiteral("/Pinora.txt");
+    const QByteArray users(42, 'u');
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(users);
+    }
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // Qt's own dialog, 600 by 400 in the middle of the window: the name field and Save at
+    // its bottom.
+    const QSize size = user.windowSize(window);
+    const QPoint save(size.width() / 2 + 161, size.height() / 2 + 175);
+    const QPoint nameField(size.width() / 2 - 55, size.height() / 2 + 146);
+    const auto openExport = [&] {
+        const int dialogs = app->count(QStringLiteral("a file dialog opens"));
+        ASSERT_TRUE(changesAt(user, window, save,
+                              [&] { choose(kind.entries, "share", {"Right", "Return"}); }))
+            << fail(*app).toStdString();
+        ASSERT_TRUE(logsAgain(QStringLiteral("a file dialog opens"), dialogs));
+    };
+    const QString asked = QStringLiteral("a save asks before replacing a file");
+
+    // Save on the proposed name, which is taken: the question, and nothing written.
+    ASSERT_NO_FATAL_FAILURE(openExport());
+    int asks = app->count(asked);
+    clickAt(user, window, save);
+    ASSERT_TRUE(logsAgain(asked, asks)) << fail(*app).toStdString();
+    shoot(QStringLiteral("export-replace-question"));
+    EXPECT_EQ(contents(taken), users);
+    // Return takes Cancel, where the mark starts.
+    const int kept = app->count(QStringLiteral("a save keeps the file"));
+    user.typeKeys(window, {"Return"});
+    ASSERT_TRUE(logsAgain(QStringLiteral("a save keeps the file"), kept))
+        << fail(*app).toStdString();
+    EXPECT_EQ(contents(taken), users) << "Cancel leaves the file as it was";
+
+    // Again, and Replace: the card's text is the file.
+    ASSERT_NO_FATAL_FAILURE(openExport());
+    asks = app->count(asked);
+    clickAt(user, window, save);
+    ASSERT_TRUE(logsAgain(asked, asks)) << fail(*app).toStdString();
+    EXPECT_EQ(contents(taken), users);
+    user.typeKeys(window, {"Right", "Return"});
+    EXPECT_TRUE(Session::waitUntil(
+        [&] { return QString::fromUtf8(contents(taken)) == kind.plainText; }, 15000))
+        << fail(*app).toStdString();
+
+    // A new name typed in the field, then Return: saved there, with no question.
+    asks = app->count(asked);
+    ASSERT_NO_FATAL_FAILURE(openExport());
+    const auto place = [&](QPoint at) {
+        return user.screenshot().copy(QRect(screenPoint(user, window, at), QSize(16, 16)));
+    };
+    const QPoint firstRowIcon(size.width() / 2 - 272, size.height() / 2 - 146);
+    ASSERT_TRUE(Session::waitUntil(
+        [&] { return place(firstRowIcon) != place(firstRowIcon + QPoint(0, 200)); }, 15000));
+    clickAt(user, window, nameField);
+    user.typeKeys(window, {"ctrl+a"});
+    Session::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("by return.txt")});
+    user.typeKeys(window, {"Return"});
+    EXPECT_TRUE(Session::waitUntil(
+        [&] {
+            return QString::fromUtf8(contents(user.home() + QStringLiteral("/by return.txt"))) ==
+                   kind.plainText;
+        },
+        15000))
+        << fail(*app).toStdString();
+    EXPECT_EQ(app->count(asked), asks);
+}

@@ -190,3 +190,73 @@ TEST(Home, DISABLED_Screenshots)
         user.screenshot().save(dir + QStringLiteral("/home-search-") + look + ".png");
     }
 }
+
+// Not a check: pictures of the window's File menu, a card's menu and the folder manager with
+// a long folder name, in light and dark, for a person to look at. Run as the one above.
+TEST(Home, DISABLED_MenuAndFolderManagerScreenshots)
+{
+    const QString dir = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    ASSERT_FALSE(dir.isEmpty());
+    const auto settle = [] { Session::waitUntil([] { return false; }, 900); };
+    for (bool dark : {false, true}) {
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        Session user;
+        user.serveAppearance(dark);
+        auto& app = user.start();
+        const QString window = startHome(user, app);
+        ASSERT_FALSE(window.isEmpty());
+        chooseInFolderMenu(user, app, window, 2);
+        ASSERT_TRUE(app.waitForLog("home shows folder 1 of 2"));
+        settle();
+        clickAt(user, window, QPoint(16, 12));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/menu-file-") + look + ".png");
+        user.typeKeys(window, {"Escape"});
+        settle();
+        openFirstCardMenu(user, app, window);
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/menu-card-") + look + ".png");
+        // Edit, the second entry: the editor's sheet over the window, under its menu bar.
+        user.typeKeys(window, {"Down", "Down", "Return"});
+        settle();
+        clickAt(user, window, QPoint(16, 12));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/editor-") + look + ".png");
+        user.typeKeys(window, {"Escape"});
+        settle();
+        user.typeKeys(window, {"ctrl+shift+o"});
+        ASSERT_TRUE(app.waitForLog("folder manager opened"));
+        settle();
+        Session::run(QStringLiteral("xdotool"),
+                     {QStringLiteral("type"),
+                      QStringLiteral("Signature migration project for the spring release of every team "
+                                     "in the company")});
+        user.typeKeys(window, {"Return"});
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/folder-manager-") + look + ".png");
+        user.typeKeys(window, {"Escape"});
+        settle();
+        chooseInFolderMenu(user, app, window, 4);
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/home-long-folder-") + look + ".png");
+        // The desktop turns the other way while the menus have been shown.
+        user.changeAppearance(!dark);
+        settle();
+        clickAt(user, window, QPoint(16, 12));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/menu-file-turned-") + look + ".png");
+        user.typeKeys(window, {"Escape"});
+        settle();
+        chooseInFolderMenu(user, app, window, 2);
+        settle();
+        openFirstCardMenu(user, app, window);
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/menu-card-turned-") + look + ".png");
+        user.typeKeys(window, {"Escape"});
+        settle();
+        clickAt(user, window, QPoint(user.windowSize(window).width() / 2, 46));
+        settle();
+        user.screenshot().save(dir + QStringLiteral("/folder-menu-long-") + look + ".png");
+        user.typeKeys(window, {"Escape"});
+    }
+}

@@ -33,6 +33,7 @@ class AppearancePortal : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     explicit AppearancePortal(bool dark) : m_dark(dark) {}
+    void setDark(bool dark) { m_dark = dark; }
 
 public slots:
     Q_SCRIPTABLE QDBusVariant Read(const QString& group, const QString& key)
@@ -515,6 +516,20 @@ void Session::serveAppearance(bool dark)
     m_portal = std::make_unique<AppearancePortal>(dark);
     bus.registerObject(portalPath, m_portal.get(), QDBusConnection::ExportScriptableSlots);
     bus.interface()->registerService(portalService);
+}
+
+void Session::changeAppearance(bool dark)
+{
+    auto* portal = static_cast<AppearancePortal*>(m_portal.get());
+    if (!portal)
+        return;
+    portal->setDark(dark);
+    QDBusMessage changed = QDBusMessage::createSignal(
+        portalPath, QStringLiteral("org.freedesktop.portal.Settings"),
+        QStringLiteral("SettingChanged"));
+    changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+            << QVariant::fromValue(QDBusVariant(uint(dark ? 1 : 2)));
+    QDBusConnection::sessionBus().send(changed);
 }
 
 void Session::serveFileManager()

@@ -132,6 +132,8 @@ public:
     // Serves the desktop settings portal on the session bus, so the program sees the
     // desktop in dark (or light) appearance. Must be called before start().
     void serveAppearance(bool dark);
+    // The desktop served so turns dark (or light) while the program runs.
+    void changeAppearance(bool dark);
     // Serves the desktop's file manager on the session bus; the items "Show in Folder"
     // asked it to show, as URIs.
     void serveFileManager();

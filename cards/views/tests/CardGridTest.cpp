@@ -472,6 +472,43 @@ TEST_F(CardGridTest, ATextCardIsSharedAsAFileOfItsText)
     EXPECT_EQ(exported.readAll(), "hello there");
 }
 
+// An export to a file that is there writes nothing and asks, naming the file; the answer
+// Replace exports again to the same place, and only then is the file replaced.
+TEST_F(CardGridTest, AnExportAsksBeforeReplacingAFile)
+{
+    auto card = addTitled("Notes", "hello there");
+    QSignalSpy ready(&grid, &CardGrid::exportReady);
+    grid.share(card->id(), "export");
+    ASSERT_TRUE(ready.count() > 0 || ready.wait(5000));
+    const QString path = ready.first().at(0).toString();
+    const QString folder = makeTempDir("export");
+    const QString destination = folder + "/notes.txt";
+    const QByteArray users(42, 'u');
+    {
+        QFile file(destination);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(users);
+    }
+    const auto contents = [&] {
+        QFile file(destination);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    QSignalSpy asked(&grid, &CardGrid::exportWouldReplace);
+    grid.exportShare(path, QUrl("notes.txt"), QUrl::fromLocalFile(folder));
+    ASSERT_TRUE(asked.wait(5000));
+    EXPECT_EQ(asked.first().at(0).toString(), path);
+    EXPECT_EQ(asked.first().at(1).toUrl(), QUrl("notes.txt"));
+    EXPECT_EQ(asked.first().at(2).toUrl(), QUrl::fromLocalFile(folder));
+    EXPECT_EQ(asked.first().at(3).toString(), "notes.txt");
+    EXPECT_EQ(contents(), users);
+    EXPECT_FALSE(toast.isShown()) << "a question is no failure";
+
+    grid.exportShare(path, QUrl("notes.txt"), QUrl::fromLocalFile(folder), true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contents() == "hello there"; }, 5000));
+    EXPECT_EQ(asked.count(), 1);
+}
+
 TEST(CardThumbnails, PicturesCoverTheirPlaceWithRoundedCorners)
 {
     QImage wide(480, 300, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 #include "CardCellModel.h"
 #include "CardGrid.h"
 #include "CardsScrollMemory.h"
+#include "FileChooser.h"
 #include "GridCells.h"
 #include "GridFixture.h"
 #include "MemoryDefaultsSuite.h"
@@ -11,6 +12,7 @@
 #include "support/VisualTree.h"
 
 #include <QAbstractItemModel>
+#include <QFile>
 #include <QFontInfo>
 #include <QPointer>
 #include <QQmlContext>
@@ -491,6 +493,76 @@ TEST_F(CardsListViewTest, OpeningAShareWithNoApplicationSaysSo)
     EXPECT_EQ(toast.messageText(), l10n::text(QStringLiteral("share.open.noApplication")));
 }
 
+// Export through Qt's own file dialog: Return in its name field saves as Save does, and a
+// name that is taken asks first. Cancel leaves the user's file byte for byte as it was;
+// Replace writes the card there.
+TEST_F(CardsListViewTest, ExportSavesOnReturnAndAsksBeforeReplacingAFile)
+{
+    OneCard shown;
+    ASSERT_NO_FATAL_FAILURE(showOneCard(shown));
+    auto* grid = shown.view->property("controller").value<CardGrid*>();
+    ASSERT_TRUE(grid);
+    const QString folder = makeTempDir("export");
+    FileChooser::instance()->noteSavedIn(QUrl::fromLocalFile(folder));
+    const QByteArray users(42, 'u');
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto nameField = [&]() -> QQuickItem* {
+        QQuickItem* field = findItem(window.contentItem(), "fileNameTextField");
+        return field && field->isVisible() ? field : nullptr;
+    };
+    // Opens the export's dialog, types `name` over the proposed one and presses Return.
+    const auto exportAs = [&](const QString& name) {
+        grid->share(shown.cell->property("cardID").toUuid(), QStringLiteral("export"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nameField() != nullptr; }, 5000))
+            << harness.warnings().join('\n').toStdString();
+        QQuickItem* field = nameField();
+        field->forceActiveFocus();
+        QTest::keySequence(&window, QKeySequence::SelectAll);
+        for (const QChar letter : name)
+            QTest::keyClick(&window, letter.toLatin1());
+        ASSERT_EQ(field->property("text").toString(), name);
+        QTest::keyClick(&window, Qt::Key_Return);
+    };
+    const auto question = [&]() -> QObject* {
+        QObject* asked = shown.view->findChild<QObject*>("fileChooser.replace");
+        return asked && asked->property("opened").toBool() ? asked : nullptr;
+    };
+
+    // A new name is written on Return.
+    ASSERT_NO_FATAL_FAILURE(exportAs(QStringLiteral("fresh.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contents(folder + "/fresh.txt") == "some words"; },
+                                5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nameField() == nullptr; }, 5000));
+
+    // A name that is taken: the question, with the mark on Cancel.
+    const QString taken = folder + "/notes.txt";
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(users);
+    }
+    for (const char* answer : {"fileChooser.replace.cancel", "fileChooser.replace.replace"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_NO_FATAL_FAILURE(exportAs(QStringLiteral("notes.txt")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 5000))
+            << harness.warnings().join('\n').toStdString();
+        EXPECT_TRUE(question()->property("title").toString().contains("notes.txt"));
+        auto* cancel = question()->findChild<QQuickItem*>("fileChooser.replace.cancel");
+        ASSERT_TRUE(cancel);
+        EXPECT_TRUE(cancel->hasActiveFocus());
+        EXPECT_EQ(contents(taken), users) << "nothing is written before the answer";
+        auto* button = question()->findChild<QQuickItem*>(answer);
+        ASSERT_TRUE(button);
+        clickItem(window, button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question() == nullptr; }, 5000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contents(taken) == "some words"; }, 5000));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
 // The entries made for the last opening are gone before the next: a collection of garbage
 // as the menu opens again and a change of its colours meanwhile wake none of them.
 TEST_F(CardsListViewTest, EntriesLetGoOfByTheMenuStayQuiet)
@@ -633,8 +705,8 @@ TEST_F(CardsListViewTest, AColourIsLabelledCentredMonospacedOnOneLine)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
-// A code too long for its swatch shrinks, to 0.7 of the font at most, and stays on one
-// line inside the swatch's padding.
+// A code too long for its swatch shrinks, as far as 0.7 of the font and no further, and
+// stays on one line inside the swatch's padding; one that needs more is cut at its end.
 TEST_F(CardsListViewTest, ALongColourCodeShrinksAndStaysOnOneLine)
 {
     auto view = harness.create(QStringLiteral(R"(
@@ -650,15 +722,44 @@ TEST_F(CardsListViewTest, ALongColourCodeShrinksAndStaysOnOneLine)
     ASSERT_TRUE(view) << harness.warnings().join('\n').toStdString();
     auto* swatch = qobject_cast<QQuickItem*>(view.get());
     swatch->setParentItem(window.contentItem());
-    window.resize(200, 100);
+    window.resize(400, 100);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QQuickItem* label = findItem(swatch, QStringLiteral("swatchLabel"));
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->property("lineCount").toInt(), 1);
-    EXPECT_LE(label->property("contentWidth").toReal(), swatch->width() - 16 + 0.5);
     const QFont font = label->property("font").value<QFont>();
-    EXPECT_EQ(font.pointSizeF(), 16) << "the font asked for, before any shrinking";
-    EXPECT_NEAR(label->property("minimumPointSize").toReal(), 16 * 0.7, 1.0);
+    EXPECT_EQ(font.pointSizeF(), 16) << "the font asked for, drawn smaller as a whole";
+    // The code's width at the font's own size.
+    const qreal full = label->implicitWidth();
+    ASSERT_GT(full, 0);
+
+    struct Case {
+        const char* what;
+        qreal needed; // the share of the font the code needs to fit
+        qreal drawn;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"fits as it is", 1.2, 1, false},
+        {"shrinks a little", 0.85, 0.85, false},
+        {"shrinks to just above the least", 0.72, 0.72, false},
+        {"shrinks to the least", 0.7, 0.7, false},
+        {"needs more than the least", 0.6, 0.7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        swatch->setWidth(16 + full * c.needed);
+        QCoreApplication::processEvents();
+        const qreal scale = label->scale();
+        EXPECT_NEAR(scale, c.drawn, 0.001);
+        EXPECT_EQ(label->property("lineCount").toInt(), 1);
+        EXPECT_EQ(label->property("truncated").toBool(), c.cut);
+        const QRectF shown = label->mapRectToItem(
+            swatch, QRectF(0, 0, label->width(), label->height()));
+        const qreal shownText = label->property("contentWidth").toReal() * scale;
+        EXPECT_LE(shownText, swatch->width() - 16 + 0.5);
+        EXPECT_NEAR(shown.center().x(), swatch->width() / 2, 0.5);
+        EXPECT_NEAR(shown.center().y(), swatch->height() / 2, 0.5);
+    }
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

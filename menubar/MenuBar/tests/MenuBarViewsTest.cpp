@@ -1123,7 +1123,17 @@ Window {
     palette.text: Theme.foreground
     palette.button: Theme.textBackground
     palette.buttonText: Theme.foreground
-    MainMenuBar { id: bar; width: parent.width; commands: window.commands }
+    MainMenuBar { id: bar; objectName: "bar"; width: parent.width; commands: window.commands }
+    // A sheet over the window, as the card editor is.
+    Popup {
+        objectName: "sheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 200
+        height: 120
+        modal: true
+        closePolicy: Popup.NoAutoClose
+    }
     function openMenu(index) {
         const entry = bar.itemAt(index)
         entry.menu.popup(entry, 0, entry.height)
@@ -1455,7 +1465,53 @@ TEST_F(MainMenuView, TheUpdateCheckLooksOffWhileItCannotRun)
     EXPECT_EQ(harness.warnings(), QStringList());
 }
 
-// In the dark the menus are dark too, whatever the desktop's widget palette says.
+// While a sheet holds the window its bar's titles take no click, and the bar shows it; once
+// the sheet is gone they open their menus again.
+TEST_F(MainMenuView, TheBarShowsItRestsWhileASheetHoldsTheWindow)
+{
+    auto window = load();
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* bar = window->findChild<QQuickItem*>("bar");
+    auto* sheet = window->findChild<QObject*>("sheet");
+    ASSERT_TRUE(bar && sheet);
+    QQuickItem* file = nullptr;
+    QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, file), Q_ARG(int, 0));
+    ASSERT_TRUE(file);
+    auto* fileMenu = file->property("menu").value<QObject*>();
+    ASSERT_TRUE(fileMenu);
+    const QPoint title = file->mapToScene(QPointF(file->width() / 2, file->height() / 2)).toPoint();
+    const auto titlesEnabled = [&] {
+        bool all = true;
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            all = all && item && item->isEnabled();
+        }
+        return all;
+    };
+    EXPECT_TRUE(titlesEnabled());
+
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !titlesEnabled(); }))
+        << "the bar looks as it acts: its titles open nothing";
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, title);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fileMenu->property("visible").toBool());
+
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titlesEnabled(); }));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileMenu->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(fileMenu, "close");
+    EXPECT_EQ(harness.warnings(), QStringList());
+}
+
+// In the dark the menus are dark too, whatever the desktop's widget palette says, also
+// those shown in the light before the desktop turned dark, and back.
 TEST_F(MainMenuView, MenusFollowTheDarkAppearance)
 {
     auto window = load();
@@ -1464,26 +1520,39 @@ TEST_F(MainMenuView, MenusFollowTheDarkAppearance)
         harness.engine().singletonInstance<Theme*>(qmlTypeId("Pinora.DesignSystem", 1, 0, "Theme"));
     ASSERT_TRUE(theme);
     theme->setSource(&appearance);
-    appearance.set({true, false, 1.0});
     window->show();
-    for (int index : {0, 1}) {
-        QVariant menu;
-        QMetaObject::invokeMethod(window.get(), "openMenu", Q_RETURN_ARG(QVariant, menu),
-                                  Q_ARG(QVariant, index));
-        auto* popup = menu.value<QObject*>();
-        ASSERT_TRUE(popup);
-        ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }));
-        const QImage shot = window->grabWindow();
-        QQuickItem* first = nullptr;
-        QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
-        ASSERT_TRUE(first);
-        // A point of the menu's background beside its first entry's text.
-        const QPointF inside = first->mapToScene(QPointF(first->width() - 4, 2));
-        const QColor background = shot.pixelColor((inside * shot.devicePixelRatio()).toPoint());
-        EXPECT_LT(background.lightness(), 110)
-            << "menu " << index << ": " << background.name().toStdString();
-        QMetaObject::invokeMethod(popup, "close");
-        ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }));
+    for (const bool dark : {false, true, false, true}) {
+        appearance.set({dark, false, 1.0});
+        for (int index : {0, 1, 2}) {
+            QVariant menu;
+            QMetaObject::invokeMethod(window.get(), "openMenu", Q_RETURN_ARG(QVariant, menu),
+                                      Q_ARG(QVariant, index));
+            auto* popup = menu.value<QObject*>();
+            ASSERT_TRUE(popup);
+            ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }));
+            const QImage shot = window->grabWindow();
+            QQuickItem* first = nullptr;
+            QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem*, first),
+                                      Q_ARG(int, 0));
+            ASSERT_TRUE(first);
+            // A point of the menu's background beside its first entry's text, and the text.
+            const QPointF inside = first->mapToScene(QPointF(first->width() - 4, 2));
+            const QColor background = shot.pixelColor((inside * shot.devicePixelRatio()).toPoint());
+            auto* label = first->findChild<QQuickItem*>("menuItemText");
+            ASSERT_TRUE(label);
+            const QColor text = label->property("color").value<QColor>();
+            if (dark) {
+                EXPECT_LT(background.lightness(), 110)
+                    << "menu " << index << ": " << background.name().toStdString();
+                EXPECT_GT(text.lightness(), 150) << "menu " << index;
+            } else {
+                EXPECT_GT(background.lightness(), 200)
+                    << "menu " << index << ": " << background.name().toStdString();
+                EXPECT_LT(text.lightness(), 110) << "menu " << index;
+            }
+            QMetaObject::invokeMethod(popup, "close");
+            ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }));
+        }
     }
     theme->setSource(nullptr);
     EXPECT_EQ(harness.warnings(), QStringList());

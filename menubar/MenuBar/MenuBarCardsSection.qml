@@ -55,6 +55,9 @@ Item {
         anchors.fill: parent
         anchors.topMargin: 2
         anchors.bottomMargin: 2
+        // Every cell leaves the 10 points between columns on its right, the last column's
+        // past the section's edge: the three columns are as wide as one another.
+        anchors.rightMargin: -10
         clip: true
         cellWidth: Math.floor(width / 3)
         cellHeight: 134
@@ -98,7 +101,12 @@ Item {
         delegate: MenuBarCardCell {
             required property int index
             required property var model
-            width: grid.cellWidth - (index % 3 === 2 ? 0 : 10)
+            // One width for every cell, whatever its index: the grid hears its cells change
+            // size while its model is still telling it of a change, and lays itself out
+            // there, applying what it held back (a panel away from the screen lays nothing
+            // out) to rows that already moved on; its cells then show other rows' cards,
+            // over one another, until a change makes them again.
+            width: grid.cellWidth - 10
             panel: root.panel
             cardID: root.panel.idText(model.cardID)
             // A row the model has not read yet (a large folder reads in pages) has no

@@ -2,12 +2,16 @@
 #include "PinoraE2e.h"
 #include "WalkSteps.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace pinora::e2e;
 
@@ -429,6 +433,108 @@ TEST(PanelWalk, ARightClickOnTheTrayWhileThePanelIsOpenShowsTheStatusMenu)
                                              QStringLiteral("Down"), QStringLiteral("Return")});
     EXPECT_FALSE(user.waitForWindow().isEmpty()) << logOf(app).toStdString();
     EXPECT_TRUE(windowsNamed(panelTitle).isEmpty());
+}
+
+// The user on a desktop with a tray: the window shows Recents; new copies come in from
+// other programs, a card is clicked in the window and the hot key is pressed a moment
+// after, many times over. At every opening the panel's first nine places each show the card
+// that stands there in Recents once the panel is still: no card lies over another or in
+// another's place. The cards are colours, told apart on the screen by their swatches.
+TEST(PanelWalk, EveryOpeningAfterACopyInTheWindowShowsTheCardsInTheirPlaces)
+{
+    Session user;
+    ASSERT_TRUE(user.startTray());
+    auto& app = user.start();
+    const QString window = startHome(user, app);
+    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("global shortcut registered")) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("panel ready")) << logOf(app).toStdString();
+    ASSERT_FALSE(user.waitForTrayIcon().isEmpty()) << logOf(app).toStdString();
+    ASSERT_TRUE(app.waitForLog("home shows the recents")) << logOf(app).toStdString();
+
+    const int rounds = 8;
+    const int perRound = 2;
+    QList<QColor> colours;
+    for (int i = 0; i < 9 + rounds * perRound; ++i)
+        colours.append(QColor::fromHsv(i * 360 / (9 + rounds * perRound), 200, 230));
+    // Recents as the window and the panel show it, newest first: what is pasted comes in
+    // front, and so does a card copied.
+    QList<QColor> recents;
+    int pasted = 0;
+    const auto paste = [&] {
+        const QColor colour = colours.at(pasted);
+        ASSERT_TRUE(copyAndWait(colour.name(QColor::HexRgb).toUpper()));
+        user.typeKeys(window, {"ctrl+v"});
+        ++pasted;
+        ASSERT_TRUE(Session::waitUntil(
+            [&] { return app.count("clipboard captured: 1 added") == pasted; }, 15000))
+            << logOf(app).toStdString();
+        recents.prepend(colour);
+    };
+    for (int i = 0; i < 9; ++i)
+        ASSERT_NO_FATAL_FAILURE(paste());
+
+    // The panel's place of the card at `index`, as cell height, the columns' width and where
+    // the grid begins below the auto-paste notice give it; a point of the card's swatch left
+    // of its label.
+    const auto swatchPoint = [](int index) {
+        return QPoint(10 + (index % 3) * 154 + 24, 165 + (index / 3) * 134 + 66);
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 &&
+               std::abs(a.blue() - b.blue()) <= 12;
+    };
+    const QRect cardArea(QPoint(10, 160), QSize(460, 400));
+    const QString shots = qEnvironmentVariable("PINORA_E2E_SHOTS");
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < perRound; ++i)
+            ASSERT_NO_FATAL_FAILURE(paste());
+        // The window's cards at rest, so that the click finds the card it aims at.
+        ASSERT_TRUE(settlesAt(user, window, QRect(QPoint(16, 110), QSize(860, 520))));
+        const int clicked = (round * 5 + 2) % 9;
+        const QPoint card = cardPoint(user, window, clicked);
+        const int pressed = app.count("hot key pressed");
+        // The click, and the hot key a moment after it, in one go.
+        Session::run(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                      QString::number(card.x()), QString::number(card.y()),
+                      QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("sleep"),
+                      QStringLiteral("0.06"), QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
+        ASSERT_TRUE(logsAgain(app, QStringLiteral("hot key pressed"), pressed))
+            << logOf(app).toStdString();
+        recents.move(clicked, 0);
+        ASSERT_TRUE(Session::waitUntil([&] { return !windowsNamed(panelTitle).isEmpty(); }, 15000))
+            << "the panel did not open\n"
+            << logOf(app).toStdString();
+        const QRect panel = settledPanel(user);
+        // Still: cards moved after it showed slide into place first.
+        QImage last;
+        int same = 0;
+        ASSERT_TRUE(Session::waitUntil(
+            [&] {
+                const QImage now = user.screenshot().copy(cardArea.translated(panel.topLeft()));
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return same >= 3;
+            },
+            15000));
+        const QImage shot = user.screenshot().copy(panel);
+        if (!shots.isEmpty())
+            shot.save(shots + QStringLiteral("/panel-places-%1.png").arg(round));
+        QStringList misplaced;
+        for (int index = 0; index < 9; ++index) {
+            const QColor seen = shot.pixelColor(swatchPoint(index));
+            if (!near(seen, recents.at(index)))
+                misplaced << QStringLiteral("place %1 shows %2, not %3")
+                                 .arg(index)
+                                 .arg(seen.name(), recents.at(index).name());
+        }
+        EXPECT_TRUE(misplaced.isEmpty())
+            << "opening " << round << ": " << misplaced.join(QStringLiteral("; ")).toStdString();
+        Session::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitForNoWindowNamed(panelTitle));
+        ASSERT_TRUE(waitForFocus(window));
+    }
 }
 
 // Not a check: the keyboard's place among the cards and the search results of the window

@@ -1092,6 +1092,64 @@ TEST_F(PanelToggle, TheCardsStandInTheirPlacesAfterRecentsReorders)
     }
 }
 
+// Cards that came in one after another while the panel was closed (copies made elsewhere,
+// another device's cards) stand each in its own place at the next opening, each cell showing
+// the card of its place, and so at the openings after it.
+TEST_F(PanelToggle, CardsThatCameOneByOneWhileThePanelWasClosedStandInTheirPlaces)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    int made = 0;
+    const auto addOne = [&] {
+        auto card = addCard(QStringLiteral("card %1").arg(made), ClipType::text, inbox,
+                            QStringLiteral("Card %1").arg(made));
+        card->setCreatedAt(start.addSecs(made++));
+        ASSERT_TRUE(context->save().ok());
+    };
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NO_FATAL_FAILURE(addOne());
+    MenuBarPanel* panel = controller->panel();
+    panel->selectFolder(smartFolderId(SmartFolder::recents).toString());
+    QQuickWindow* panelWindow = controller->panelWindow();
+    auto* grid = panelWindow->findChild<QQuickItem*>(QStringLiteral("menubar.cards"));
+    ASSERT_TRUE(grid);
+    auto* content = grid->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(content);
+    const QString prefix = QStringLiteral("menubar.card.");
+    // Where the cells stand, and whether each shows the card of its place.
+    const auto faults = [&] {
+        QStringList found = misplacedCells(grid, prefix);
+        for (QQuickItem* cell : content->childItems()) {
+            if (!cell->isVisible() || !cell->objectName().startsWith(prefix))
+                continue;
+            const int row = cell->objectName().mid(prefix.size()).toInt();
+            const QUuid shown(cell->property("cardID").toString());
+            if (shown != panel->cards()->idAt(row))
+                found << QStringLiteral("cell %1 shows another card").arg(row);
+        }
+        return found;
+    };
+    const auto open = [&](const QString& what) {
+        QSignalSpy frames(panelWindow, &QQuickWindow::frameSwapped);
+        pressHotKey();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && !frames.isEmpty(); }));
+        const QStringList found = faults();
+        EXPECT_TRUE(found.isEmpty())
+            << what.toStdString() << ": " << found.join(QStringLiteral("; ")).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panelWindow->isActive(); }));
+        controller->escapePressed();
+        ASSERT_FALSE(shown());
+    };
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("first opening")));
+    // One card, then several one after another, each saved on its own.
+    for (const int count : {1, 2, 3, 5}) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_NO_FATAL_FAILURE(addOne());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->cards()->rowCount() == made; }));
+        ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("%1 cards came").arg(count)));
+        ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("opened again after %1 came").arg(count)));
+    }
+}
+
 class MainMenuView : public ::testing::Test {
 protected:
     MainMenuView()

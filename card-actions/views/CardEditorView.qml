@@ -266,7 +266,9 @@ FocusScope {
     DeletedCardAlert {
         id: deletedAlert
         objectName: "editor.deletedAlert"
-        visible: root.editor.cardDeletedElsewhere
+        // A card already gone when the sheet opens is found while the sheet is being made,
+        // before it has a window for the alert to open in.
+        visible: root.editor.cardDeletedElsewhere && root.inWindow
         canSaveAsNew: root.editor.canSaveAsNew
         onClosed: root.editor.cardDeletedElsewhere = false
         onSaveAsNew: root.sheet.saveAsNew()

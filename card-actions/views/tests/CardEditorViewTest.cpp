@@ -104,8 +104,13 @@ protected:
     {
         view.reset();
         window.reset();
-        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+        QStringList warnings = harness.warnings();
+        warnings.removeIf([this](const QString& line) { return expectedWarnings.contains(line); });
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     }
+
+    // Lines the store logs for what a test does on purpose.
+    QStringList expectedWarnings;
 
     QmlHarness harness;
     ImageStore files{makeTempDir()};
@@ -184,6 +189,37 @@ TEST_F(EditorView, ABodyThatCannotBeReadShowsTheReadFailure)
     EXPECT_FALSE(findAnywhere("editor.deletedAlert")->property("visible").toBool());
     EXPECT_EQ(find("editor.titleField")->property("text").toString(), "Recipe");
     shoot(QStringLiteral("editor-read-failed"));
+    view.reset();
+    window.reset();
+}
+
+// A card deleted elsewhere before its editor opens is found while the sheet is being made;
+// the alert that says so still opens once the sheet is in its window.
+TEST_F(EditorView, ACardGoneBeforeTheEditorOpensShowsTheDeletedAlert)
+{
+    DiskStore store;
+    ASSERT_TRUE(store.context);
+    auto card = ClipCard::make("Recipe", "two eggs", ClipType::text, store.inbox);
+    card->setFolderID(store.inbox->id());
+    store.context->insert(card);
+    ASSERT_TRUE(store.context->save().ok());
+    ModelContext grid(store.context->container());
+    FetchDescriptor<ClipCard> listed;
+    listed.fetchOnly(CardKey::title);
+    auto found = grid.fetch(listed);
+    ASSERT_TRUE(found && found->size() == 1);
+    // Gone from the store, as another device's deletion takes it, while the grid still lists it.
+    store.context->remove(card);
+    ASSERT_TRUE(store.context->save().ok());
+    expectedWarnings << QStringLiteral("record ClipCard 1 no longer exists");
+
+    auto sheet = std::make_unique<CardEditorSheet>(grid, assets, store.inbox, found->first());
+    show(*sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->editor()->cardDeletedElsewhere(); }, 5000));
+    QObject* alert = findAnywhere("editor.deletedAlert");
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 2000));
+    EXPECT_FALSE(sheet->editor()->readFailed());
     view.reset();
     window.reset();
 }

@@ -203,19 +203,14 @@ TEST(CardEditorOpening, AStoreThatCannotBeReadIsNoCardDeletedElsewhere)
         SCOPED_TRACE(c.what);
         DiskStore store;
         ASSERT_TRUE(store.context);
-        auto card = ClipCard::make("Title", "the body", ClipType::text, store.inbox);
-        card->setFolderID(store.inbox->id());
-        store.context->insert(card);
-        ASSERT_TRUE(store.context->save().ok());
         // The card as the grid lists it, without its body.
         ModelContext grid(store.context->container());
-        FetchDescriptor<ClipCard> listed;
-        listed.fetchOnly(CardKey::title);
-        auto found = grid.fetch(listed);
-        ASSERT_TRUE(found && found->size() == 1);
+        std::shared_ptr<ClipCard> card;
+        const auto listed = store.saveListed(grid, "Title", "the body", &card);
+        ASSERT_TRUE(listed);
         c.meanwhile(store, card);
 
-        CardEditor editor(grid, store.inbox, found->first());
+        CardEditor editor(grid, store.inbox, listed);
         editor.prepare();
         ASSERT_TRUE(
             waitUntil([&] { return editor.readFailed() || editor.cardDeletedElsewhere(); }));

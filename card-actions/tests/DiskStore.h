@@ -40,6 +40,23 @@ struct DiskStore {
         return cards ? *cards : QList<std::shared_ptr<ClipCard>>{};
     }
 
+    // Saves a text card in Inbox; the card as `grid` lists it, without its body (nothing
+    // when the grid does not find it).
+    std::shared_ptr<ClipCard> saveListed(ModelContext& grid, const QString& title,
+                                         const QString& body, std::shared_ptr<ClipCard>* saved = nullptr)
+    {
+        auto card = ClipCard::make(title, body, ClipType::text, inbox);
+        card->setFolderID(inbox->id());
+        context->insert(card);
+        EXPECT_TRUE(context->save().ok());
+        if (saved)
+            *saved = card;
+        FetchDescriptor<ClipCard> listed;
+        listed.fetchOnly(CardKey::title);
+        auto found = grid.fetch(listed);
+        return found && found->size() == 1 ? found->first() : nullptr;
+    }
+
     ModelConfiguration configuration;
     std::unique_ptr<ModelContext> context;
     std::shared_ptr<Folder> inbox = Folder::make("Inbox", 0);

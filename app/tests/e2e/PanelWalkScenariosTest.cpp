@@ -107,6 +107,40 @@ int cardsIn(const Session& user, const QString& folder, const QString& content)
         .toInt();
 }
 
+// Clicks the tray icon at `icon` with `button` ("1" the left, "3" the right).
+void clickTrayIcon(const QRect& icon, const char* button)
+{
+    Session::run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                  QString::number(icon.center().y()), QStringLiteral("click"),
+                  QString::fromLatin1(button)});
+}
+
+// A first start's home on a desktop with a tray, its window closed to the tray and the panel
+// opened by a click on the icon, with the keyboard: where the icon docked and the panel's
+// window (empty when something of it did not happen).
+struct PanelFromTheTray {
+    QRect icon;
+    QString panel;
+};
+PanelFromTheTray openPanelFromTheTray(Session& user, Session::Program& app)
+{
+    const QString window = startHome(user, app);
+    if (window.isEmpty())
+        return {};
+    user.typeKeys(window, {"ctrl+w"});
+    if (!user.waitForWindowHidden())
+        return {};
+    const QRect icon = user.waitForTrayIcon();
+    if (!icon.isValid())
+        return {};
+    clickTrayIcon(icon, "1");
+    const QStringList panels = user.waitForWindowsNamed(panelTitle);
+    if (panels.size() != 1 || !waitForFocus(panels.first()))
+        return {icon, {}};
+    return {icon, panels.first()};
+}
+
 } // namespace
 
 // With the main window closed, the hot key opens the panel; its folder picker shows
@@ -314,20 +348,10 @@ TEST(PanelWalk, AFolderChosenInThePickerLeavesTheKeyboardOnItsCards)
     Session user;
     ASSERT_TRUE(user.startTray());
     auto& app = user.start();
-    const QString window = startHome(user, app);
-    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
-    user.typeKeys(window, {"ctrl+w"});
-    ASSERT_TRUE(user.waitForWindowHidden());
-    const QRect icon = user.waitForTrayIcon();
-    ASSERT_TRUE(icon.isValid()) << logOf(app).toStdString();
-
-    Session::run(QStringLiteral("xdotool"),
-                 {QStringLiteral("mousemove"), QString::number(icon.center().x()),
-                  QString::number(icon.center().y()), QStringLiteral("click"),
-                  QStringLiteral("1")});
-    const QStringList panels = user.waitForWindowsNamed(panelTitle);
-    ASSERT_EQ(panels.size(), 1) << logOf(app).toStdString();
-    ASSERT_TRUE(waitForFocus(panels.first()));
+    const PanelFromTheTray opened = openPanelFromTheTray(user, app);
+    ASSERT_FALSE(opened.panel.isEmpty()) << logOf(app).toStdString();
+    const QRect icon = opened.icon;
+    const QStringList panels{opened.panel};
     // Below the tray icon.
     EXPECT_GT(settledPanel(user).top(), icon.bottom());
 
@@ -403,27 +427,14 @@ TEST(PanelWalk, ARightClickOnTheTrayWhileThePanelIsOpenShowsTheStatusMenu)
     Session user;
     ASSERT_TRUE(user.startTray());
     auto& app = user.start();
-    const QString window = startHome(user, app);
-    ASSERT_FALSE(window.isEmpty()) << logOf(app).toStdString();
-    user.typeKeys(window, {"ctrl+w"});
-    ASSERT_TRUE(user.waitForWindowHidden());
-    const QRect icon = user.waitForTrayIcon();
-    ASSERT_TRUE(icon.isValid()) << logOf(app).toStdString();
-    const auto clickIcon = [&](const char* button) {
-        Session::run(QStringLiteral("xdotool"),
-                     {QStringLiteral("mousemove"), QString::number(icon.center().x()),
-                      QString::number(icon.center().y()), QStringLiteral("click"),
-                      QString::fromLatin1(button)});
-    };
-    clickIcon("1");
-    const QStringList panels = user.waitForWindowsNamed(panelTitle);
-    ASSERT_EQ(panels.size(), 1) << logOf(app).toStdString();
-    ASSERT_TRUE(waitForFocus(panels.first()));
+    const PanelFromTheTray opened = openPanelFromTheTray(user, app);
+    ASSERT_FALSE(opened.panel.isEmpty()) << logOf(app).toStdString();
+    const QRect icon = opened.icon;
 
     // The menu opens below the icon, over what the screen showed there.
     const QRect underMenu(icon.bottomLeft() + QPoint(-60, 12), QSize(40, 16));
     const QImage before = user.screenshot().copy(underMenu);
-    clickIcon("3");
+    clickTrayIcon(icon, "3");
     EXPECT_TRUE(waitForNoWindowNamed(panelTitle)) << logOf(app).toStdString();
     ASSERT_TRUE(Session::waitUntil(
         [&] { return user.screenshot().copy(underMenu) != before; }, 15000))

@@ -53,6 +53,21 @@ QString waitForSettings()
     return found;
 }
 
+// Opens the settings window with Ctrl+, from the main window just after a sign-in: the id
+// of the window, or empty. The sign-in sheet may still stand over the home screen; Escape
+// closes it.
+QString openSettingsAfterSignIn(Session& user, const QString& window)
+{
+    const bool opened = Session::waitUntil(
+        [&] {
+            user.typeKeys(window, {"Escape"});
+            user.typeKeys(window, {"ctrl+comma"});
+            return settingsWindows().size() == 1;
+        },
+        15000);
+    return opened ? waitForSettings() : QString();
+}
+
 // A user at a desktop with a window manager, as Pinora's users are.
 class SettingsWindow : public ::testing::Test {
 protected:
@@ -85,15 +100,7 @@ TEST_F(SettingsWindow, SigningOutFromTheAccountPaneLeavesTheNextStartSignedOut)
     ASSERT_TRUE(home.failure.isEmpty()) << home.failure.toStdString() << "\n"
                                         << app->log().join('\n').toStdString();
 
-    // The sign-in sheet may still stand over the home screen; Escape closes it.
-    ASSERT_TRUE(Session::waitUntil(
-        [&] {
-            user.typeKeys(home.window, {"Escape"});
-            user.typeKeys(home.window, {"ctrl+comma"});
-            return settingsWindows().size() == 1;
-        },
-        15000));
-    const QString settings = waitForSettings();
+    const QString settings = openSettingsAfterSignIn(user, home.window);
     ASSERT_FALSE(settings.isEmpty()) << app->log().join('\n').toStdString();
     clickAt(user, settings, accountRow);
     ASSERT_TRUE(app->waitForLog("settings shows account"));
@@ -134,14 +141,7 @@ TEST_F(SettingsWindow, TheSignOutQuestionDoesNotComeBackAfterAnotherPane)
     const SignedInHome home = startSignedIn(signIn, *app);
     ASSERT_TRUE(home.failure.isEmpty()) << home.failure.toStdString() << "\n"
                                         << app->log().join('\n').toStdString();
-    ASSERT_TRUE(Session::waitUntil(
-        [&] {
-            user.typeKeys(home.window, {"Escape"});
-            user.typeKeys(home.window, {"ctrl+comma"});
-            return settingsWindows().size() == 1;
-        },
-        15000));
-    const QString settings = waitForSettings();
+    const QString settings = openSettingsAfterSignIn(user, home.window);
     ASSERT_FALSE(settings.isEmpty()) << app->log().join('\n').toStdString();
     const QRect whole(QPoint(0, 0), QSize(820, 560));
     const auto openDetails = [&] {
@@ -227,14 +227,7 @@ TEST_F(SettingsWindow, SigningOutKeepsTheImagesOfALostLibraryBesideTheStore)
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString() << "\n"
                                     << app->log().join('\n').toStdString();
 
-    ASSERT_TRUE(Session::waitUntil(
-        [&] {
-            user.typeKeys(window, {"Escape"});
-            user.typeKeys(window, {"ctrl+comma"});
-            return settingsWindows().size() == 1;
-        },
-        15000));
-    const QString settings = waitForSettings();
+    const QString settings = openSettingsAfterSignIn(user, window);
     ASSERT_FALSE(settings.isEmpty()) << app->log().join('\n').toStdString();
     clickAt(user, settings, accountRow);
     ASSERT_TRUE(app->waitForLog("settings shows account"));

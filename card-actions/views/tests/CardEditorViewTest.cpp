@@ -166,19 +166,13 @@ TEST_F(EditorView, ABodyThatCannotBeReadShowsTheReadFailure)
 {
     DiskStore store;
     ASSERT_TRUE(store.context);
-    auto card = ClipCard::make("Recipe", "two eggs", ClipType::text, store.inbox);
-    card->setFolderID(store.inbox->id());
-    store.context->insert(card);
-    ASSERT_TRUE(store.context->save().ok());
     // The card as the grid lists it, without its body; then the store file goes away.
     ModelContext grid(store.context->container());
-    FetchDescriptor<ClipCard> listed;
-    listed.fetchOnly(CardKey::title);
-    auto found = grid.fetch(listed);
-    ASSERT_TRUE(found && found->size() == 1);
+    const auto listed = store.saveListed(grid, "Recipe", "two eggs");
+    ASSERT_TRUE(listed);
     ASSERT_TRUE(QFile::rename(store.configuration.url, store.configuration.url + ".aside"));
 
-    auto sheet = std::make_unique<CardEditorSheet>(grid, assets, store.inbox, found->first());
+    auto sheet = std::make_unique<CardEditorSheet>(grid, assets, store.inbox, listed);
     show(*sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->editor()->readFailed(); }, 5000));
     QObject* alert = findAnywhere("editor.readFailedAlert");
@@ -199,21 +193,16 @@ TEST_F(EditorView, ACardGoneBeforeTheEditorOpensShowsTheDeletedAlert)
 {
     DiskStore store;
     ASSERT_TRUE(store.context);
-    auto card = ClipCard::make("Recipe", "two eggs", ClipType::text, store.inbox);
-    card->setFolderID(store.inbox->id());
-    store.context->insert(card);
-    ASSERT_TRUE(store.context->save().ok());
     ModelContext grid(store.context->container());
-    FetchDescriptor<ClipCard> listed;
-    listed.fetchOnly(CardKey::title);
-    auto found = grid.fetch(listed);
-    ASSERT_TRUE(found && found->size() == 1);
+    std::shared_ptr<ClipCard> card;
+    const auto listed = store.saveListed(grid, "Recipe", "two eggs", &card);
+    ASSERT_TRUE(listed);
     // Gone from the store, as another device's deletion takes it, while the grid still lists it.
     store.context->remove(card);
     ASSERT_TRUE(store.context->save().ok());
     expectedWarnings << QStringLiteral("record ClipCard 1 no longer exists");
 
-    auto sheet = std::make_unique<CardEditorSheet>(grid, assets, store.inbox, found->first());
+    auto sheet = std::make_unique<CardEditorSheet>(grid, assets, store.inbox, listed);
     show(*sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->editor()->cardDeletedElsewhere(); }, 5000));
     QObject* alert = findAnywhere("editor.deletedAlert");

@@ -148,7 +148,9 @@ Status underWriteLease(const ModelConfiguration& configuration, const Body& body
 Status eraseThroughOwnConnection(const ModelConfiguration& configuration, const ImageStore& images,
                                  const Progress& progress)
 {
-    auto container = ClipStore::makeContainer(configuration);
+    // A library that went missing is not erased into a new, empty one: the next start would
+    // take that for the user's library.
+    auto container = ClipStore::openContainer(configuration);
     if (!container)
         return container.error();
     ModelContext context(*container);

@@ -9,6 +9,7 @@
 #include "ClipStore.h"
 #include "Folder.h"
 #include "LeaseWait.h"
+#include "LocalDataErase.h"
 #include "ModelContext.h"
 #include "PersistenceError.h"
 #include "TestSupport.h"
@@ -89,6 +90,11 @@ TEST(LostStoreWrites, EveryLaterWriterFailsAsMissingAndMakesNoStore)
              return pinora::testing::await(BackgroundStoreWork::write(
                  nullptr, *running.store, {}, std::chrono::seconds(5),
                  [](ClipLocalStore& own) { return saveACard(own.context()); }));
+         }},
+        {"the erase after a sign-out",
+         [](RunningStore& running) {
+             return pinora::testing::await(LocalDataErase::eraseInBackground(
+                 running.configuration, running.images, *running.context, {}));
          }},
         {"the opening of a container",
          [](RunningStore& running) -> Status {
